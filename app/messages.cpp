@@ -1,0 +1,47 @@
+#include "app/messages.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+Messages::Enregistreur &enregistreurCourant()
+{
+    static Messages::Enregistreur enregistreur;
+    return enregistreur;
+}
+} // namespace
+
+void Messages::installerEnregistreur(Enregistreur enregistreur)
+{
+    enregistreurCourant() = std::move(enregistreur);
+}
+
+Messages::Reponse Messages::afficher(const QString &texte, const QString &titre,
+                                     Boutons boutons, Icone icone)
+{
+    if (enregistreurCourant())
+        return enregistreurCourant()({texte, titre, boutons, icone});
+
+    QMessageBox boite(QApplication::activeWindow());
+    boite.setWindowTitle(titre);
+    // The texts join their lines with CR LF; a label wants LF alone.
+    boite.setText(QString(texte).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    boite.setTextFormat(Qt::PlainText);
+    boite.setIcon(icone == Critique ? QMessageBox::Critical
+                  : icone == Exclamation ? QMessageBox::Warning
+                                         : QMessageBox::NoIcon);
+    if (boutons == OuiNon) {
+        boite.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        boite.setDefaultButton(QMessageBox::Yes);
+        return boite.exec() == QMessageBox::Yes ? Oui : Non;
+    }
+    boite.setStandardButtons(QMessageBox::Ok);
+    boite.exec();
+    return ReponseOk;
+}
+
+void Messages::rapport(const QString &code, int numero, const QString &description,
+                       const QString &titre)
+{
+    afficher(code + QString::number(numero) + QLatin1Char(' ') + description, titre);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// Every message box of the program goes through here: production shows a
+// QMessageBox, tests install a recorder that keeps what was asked and answers.
+class Messages
+{
+public:
+    enum Boutons { Ok, OuiNon };
+    enum Icone { SansIcone, Critique, Exclamation };
+    enum Reponse { ReponseOk, Oui, Non };
+
+    struct Demande {
+        QString texte;
+        QString titre;
+        Boutons boutons;
+        Icone icone;
+    };
+
+    static Reponse afficher(const QString &texte, const QString &titre,
+                            Boutons boutons = Ok, Icone icone = SansIcone);
+
+    // A failure report: code text, number, a blank, description; OK, no icon.
+    static void rapport(const QString &code, int numero, const QString &description,
+                        const QString &titre);
+
+    using Enregistreur = std::function<Reponse(const Demande &)>;
+    // Tests: every box goes to this function instead of the screen (empty: the screen).
+    static void installerEnregistreur(Enregistreur enregistreur);
+};

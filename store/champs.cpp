@@ -1,0 +1,29 @@
+#include "store/champs.h"
+
+#include <array>
+
+namespace {
+const std::array<QString, NbColonnes> noms = {
+    QStringLiteral("Date"),
+    QStringLiteral("Heure"),
+    QStringLiteral("Libellé"),
+    QStringLiteral("Lieu du rendez-vous"),
+    QStringLiteral("Telephone"),
+    QStringLiteral("Remarque"),
+};
+}
+
+QString nomChamp(int colonne)
+{
+    return noms.at(colonne);
+}
+
+QString champSql(int colonne)
+{
+    return QLatin1Char('"') + noms.at(colonne) + QLatin1Char('"');
+}
+
+QString Vues::duJour(int n)
+{
+    return n == 0 ? Aujourdhui : QStringLiteral("Xol+%1").arg(n);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+// The six fields of an appointment, in the column order of every grid.
+enum Colonne : int {
+    ColDate = 0,
+    ColHeure,
+    ColLibelle,
+    ColLieu,
+    ColTelephone,
+    ColRemarque,
+    NbColonnes
+};
+
+// The field's name as the views give it; also the column caption.
+QString nomChamp(int colonne);
+
+// The field's name quoted for SQL text (a constant, never user input).
+QString champSql(int colonne);
+
+// The eight views of the book.
+namespace Vues {
+inline const QString Tries = QStringLiteral("Rendez-vous triés");
+inline const QString Aujourdhui = QStringLiteral("Rendez-vous aujourd'hui");
+// The day view of today + n days (n from 0 to 6).
+QString duJour(int n);
+}

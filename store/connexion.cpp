@@ -1,0 +1,176 @@
+#include "store/connexion.h"
+
+#include "store/horloge.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlError>
+#include <QUrl>
+#include <QVariant>
+#include <sqlite3.h>
+
+namespace {
+
+QHash<QString, std::weak_ptr<Connexion>> &connexionsOuvertes()
+{
+    static QHash<QString, std::weak_ptr<Connexion>> table;
+    return table;
+}
+
+QString descriptionSqlite(int code, const QString &detail)
+{
+    switch (code) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("Le carnet de rendez-vous est verrouillé par un autre programme.");
+    case SQLITE_READONLY:
+        return QStringLiteral("Le carnet de rendez-vous est en lecture seule.");
+    case SQLITE_IOERR:
+        return QStringLiteral("Erreur d'entrée-sortie sur le carnet de rendez-vous.");
+    case SQLITE_CORRUPT:
+        return QStringLiteral("Le carnet de rendez-vous est endommagé.");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("Impossible d'ouvrir le carnet de rendez-vous.");
+    case SQLITE_CONSTRAINT:
+        return QStringLiteral("Date ou heure invalide.");
+    case SQLITE_NOTADB:
+        return QStringLiteral("Ce fichier n'est pas un carnet de rendez-vous.");
+    case SQLITE_FULL:
+        return QStringLiteral("Le disque est plein.");
+    default:
+        return QStringLiteral("Erreur de la base de données : %1").arg(detail);
+    }
+}
+
+// A path as a file: URI, so that '?', '#' and '%' in folder names stay part of it.
+QString uriDe(const QString &chemin)
+{
+    return QStringLiteral("file:")
+           + QString::fromLatin1(QUrl::toPercentEncoding(QDir::fromNativeSeparators(chemin), "/"))
+           + QStringLiteral("?mode=rw");
+}
+
+} // namespace
+
+Erreur Connexion::erreurDe(const QSqlError &erreur)
+{
+    bool ok = false;
+    const int code = erreur.nativeErrorCode().toInt(&ok);
+    const int primaire = ok ? (code & 0xff) : SQLITE_ERROR;
+    return Erreur(primaire, descriptionSqlite(primaire, erreur.databaseText()));
+}
+
+std::shared_ptr<Connexion> Connexion::ouvrir(const QString &chemin)
+{
+    const QFileInfo info(chemin);
+    if (!info.exists() || !info.isFile())
+        throw Erreur(Erreur::FichierIntrouvable,
+                     QStringLiteral("Le carnet de rendez-vous « %1 » est introuvable.").arg(chemin));
+    const QString cle = info.absoluteFilePath();
+    auto &table = connexionsOuvertes();
+    if (auto existante = table.value(cle).lock())
+        return existante;
+
+    static int compteur = 0;
+    std::shared_ptr<Connexion> connexion(
+        new Connexion(cle, QStringLiteral("xol-%1").arg(++compteur)));
+    connexion->verifierCarnet();
+    table.insert(cle, connexion);
+    return connexion;
+}
+
+Connexion::Connexion(QString chemin, QString nomConnexion)
+    : m_chemin(std::move(chemin)), m_nom(std::move(nomConnexion))
+{
+    Horloge::installer();
+    m_base = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_nom);
+    m_base.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1")
+                                 .arg(AttenteVerrouMs));
+    m_base.setDatabaseName(uriDe(m_chemin));
+}
+
+Connexion::~Connexion()
+{
+    if (m_base.isOpen()) {
+        if (m_profondeur > 0)
+            m_base.exec(QStringLiteral("ROLLBACK"));
+        m_base.close();
+    }
+    m_base = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_nom);
+    auto &table = connexionsOuvertes();
+    auto it = table.find(m_chemin);
+    if (it != table.end() && it->expired())
+        table.erase(it);
+}
+
+void Connexion::verifierCarnet()
+{
+    if (!m_base.open())
+        throw erreurDe(m_base.lastError());
+    // A foreign file opens lazily: read its mark before anything can write to it.
+    QSqlQuery marque(m_base);
+    if (!marque.exec(QStringLiteral("PRAGMA application_id")))
+        throw erreurDe(marque.lastError());
+    const int id = marque.next() ? marque.value(0).toInt() : 0;
+    marque.finish();
+    if (id != IdentifiantCarnet)
+        throw Erreur(Erreur::FormatInconnu,
+                     QStringLiteral("Ce fichier n'est pas un carnet de rendez-vous de Xol."));
+}
+
+QSqlQuery Connexion::preparer(const QString &sql) const
+{
+    QSqlQuery requete(m_base);
+    requete.setForwardOnly(true);
+    if (!requete.prepare(sql))
+        throw erreurDe(requete.lastError());
+    return requete;
+}
+
+void Connexion::executer(QSqlQuery &requete)
+{
+    if (!requete.exec())
+        throw erreurDe(requete.lastError());
+}
+
+void Connexion::commencer()
+{
+    if (m_profondeur == 0) {
+        verifierPresence();
+        QSqlQuery debut(m_base);
+        if (!debut.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            throw erreurDe(debut.lastError());
+    }
+    ++m_profondeur;
+}
+
+void Connexion::valider()
+{
+    if (m_profondeur == 0)
+        return;
+    if (m_profondeur == 1) {
+        QSqlQuery fin(m_base);
+        if (!fin.exec(QStringLiteral("COMMIT")))
+            throw erreurDe(fin.lastError());
+    }
+    --m_profondeur;
+}
+
+void Connexion::annuler()
+{
+    if (m_profondeur == 0)
+        return;
+    if (--m_profondeur == 0) {
+        QSqlQuery fin(m_base);
+        fin.exec(QStringLiteral("ROLLBACK"));
+    }
+}
+
+void Connexion::verifierPresence() const
+{
+    if (!QFileInfo::exists(m_chemin))
+        throw Erreur(Erreur::FichierIntrouvable,
+                     QStringLiteral("Le carnet de rendez-vous « %1 » est introuvable.").arg(m_chemin));
+}

@@ -1,0 +1,126 @@
+#include "store/creation.h"
+
+#include <QFile>
+#include <random>
+#include <sqlite3.h>
+
+namespace {
+
+const char *const libelles[] = {
+    "Réunion d'équipe", "Dentiste", "Rendez-vous banque", "Déjeuner avec Claire",
+    "Garage : révision", "Cours de piano", "Médecin", "Anniversaire de Léa",
+    "Entretien annuel", "Coiffeur", "Conseil municipal", "Vétérinaire",
+    "Marché de Noël", "Notaire", "Kinésithérapeute", "Assemblée générale",
+    "Dîner chez les Moreau", "Visite de l'appartement", "Match de hand", "Opticien",
+};
+const char *const lieux[] = {
+    "Bureau, salle 3", "12 rue des Lilas, Lyon", "Agence du Centre", "Brasserie du Port",
+    "Garage Dupré", "Conservatoire", "Cabinet médical", "Maison", "Siège, 4e étage",
+    "Place de la Mairie", "Clinique Saint-Roch", "Étude Maître Girard", "Gymnase Jean-Moulin",
+    "Avenue Foch, Paris", "Café de la Gare",
+};
+const char *const remarques[] = {
+    "", "", "", "Apporter les documents", "Confirmer la veille",
+    "Penser au cadeau\nbudget 30 €", "Code porte : 4512B\n2e étage gauche",
+    "Reporté deux fois ; ne pas annuler", "Prendre le « dossier bleu »",
+    "Parking payant\nprévoir de la monnaie",
+};
+
+QString telephone(std::mt19937 &alea)
+{
+    std::uniform_int_distribution<int> chiffre(0, 99);
+    QString numero = QStringLiteral("0%1").arg(1 + alea() % 7);
+    for (int i = 0; i < 4; ++i)
+        numero += QStringLiteral(" %1").arg(chiffre(alea), 2, 10, QLatin1Char('0'));
+    return numero;
+}
+
+bool echec(QString *message, const QString &texte)
+{
+    if (message)
+        *message = texte;
+    return false;
+}
+
+} // namespace
+
+QString texteSchema()
+{
+    QFile fichier(QStringLiteral(":/store/schema.sql"));
+    if (!fichier.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(fichier.readAll());
+}
+
+bool creerCarnet(const QString &chemin, int nombreExemples, const QDate &autour, QString *message)
+{
+    // Created exclusively, so that an existing book is never overwritten.
+    QFile fichier(chemin);
+    if (!fichier.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return echec(message, fichier.exists()
+                                  ? QStringLiteral("%1 existe déjà : rien n'est écrasé.").arg(chemin)
+                                  : QStringLiteral("Impossible de créer %1 : %2").arg(chemin, fichier.errorString()));
+    fichier.close();
+
+    sqlite3 *base = nullptr;
+    const QByteArray nom = chemin.toUtf8();
+    auto fermer = [&](const QString &texte) {
+        const QString detail = base ? QString::fromUtf8(sqlite3_errmsg(base)) : QString();
+        sqlite3_close(base);
+        QFile::remove(chemin);
+        return echec(message, texte + QStringLiteral(" : ") + detail);
+    };
+    if (sqlite3_open_v2(nom.constData(), &base, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return fermer(QStringLiteral("Ouverture impossible"));
+    const QByteArray schema = texteSchema().toUtf8();
+    if (schema.isEmpty() || sqlite3_exec(base, schema.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fermer(QStringLiteral("Schéma refusé"));
+
+    if (nombreExemples > 0) {
+        sqlite3_exec(base, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt *ajout = nullptr;
+        sqlite3_prepare_v2(base,
+                           "INSERT INTO RendezVous (Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", "
+                           "Telephone, Remarque) VALUES (?, ?, ?, ?, ?, ?)",
+                           -1, &ajout, nullptr);
+        std::mt19937 alea(20261213u + unsigned(nombreExemples));
+        // A few appointments a day over the weeks around the day; a large book
+        // covers more days, within the years a two-digit year can name.
+        const QDate premierPossible(1931, 1, 1), dernierPossible(2029, 12, 31);
+        qint64 etendue = std::max<qint64>(28, nombreExemples / 3);
+        etendue = std::min<qint64>(etendue, premierPossible.daysTo(dernierPossible));
+        QDate debut = autour.addDays(-etendue / 2);
+        if (debut < premierPossible)
+            debut = premierPossible;
+        if (debut.addDays(etendue) > dernierPossible)
+            debut = dernierPossible.addDays(-etendue);
+        std::uniform_int_distribution<qint64> jour(0, etendue);
+        std::uniform_int_distribution<int> quart(8 * 4, 19 * 4);
+        for (int i = 0; i < nombreExemples; ++i) {
+            // The day itself always gets the first appointments, so a sample
+            // book shows something in today's pane.
+            const QDate date = i < 3 ? autour : debut.addDays(jour(alea));
+            const int q = quart(alea);
+            const QByteArray d = date.toString(Qt::ISODate).toUtf8();
+            const QByteArray h = QStringLiteral("%1:%2:00").arg(q / 4, 2, 10, QLatin1Char('0'))
+                                     .arg((q % 4) * 15, 2, 10, QLatin1Char('0')).toUtf8();
+            const QByteArray tel = telephone(alea).toUtf8();
+            sqlite3_bind_text(ajout, 1, d.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(ajout, 2, h.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(ajout, 3, libelles[alea() % std::size(libelles)], -1, SQLITE_STATIC);
+            sqlite3_bind_text(ajout, 4, lieux[alea() % std::size(lieux)], -1, SQLITE_STATIC);
+            sqlite3_bind_text(ajout, 5, tel.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(ajout, 6, remarques[alea() % std::size(remarques)], -1, SQLITE_STATIC);
+            if (sqlite3_step(ajout) != SQLITE_DONE) {
+                sqlite3_finalize(ajout);
+                return fermer(QStringLiteral("Écriture impossible"));
+            }
+            sqlite3_reset(ajout);
+        }
+        sqlite3_finalize(ajout);
+        if (sqlite3_exec(base, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return fermer(QStringLiteral("Écriture impossible"));
+    }
+    sqlite3_close(base);
+    return true;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+// Makes a new appointment book from the schema: empty, or filled with sample
+// appointments spread over the weeks around a day. Never overwrites a file:
+// returns false with a message when the file exists or cannot be written.
+bool creerCarnet(const QString &chemin, int nombreExemples, const QDate &autour,
+                 QString *message = nullptr);
+
+// The schema of the book, as compiled into the program.
+QString texteSchema();

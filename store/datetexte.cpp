@@ -1,0 +1,82 @@
+#include "store/datetexte.h"
+
+#include <QRegularExpression>
+
+QLocale francais()
+{
+    return QLocale(QLocale::French, QLocale::France);
+}
+
+int AnneeQuatreChiffres(int deuxChiffres)
+{
+    return deuxChiffres < 30 ? 2000 + deuxChiffres : 1900 + deuxChiffres;
+}
+
+std::optional<QDate> LireDate(const QString &texte)
+{
+    static const QRegularExpression forme(
+        QStringLiteral("^\\s*(\\d{1,2})[/,](\\d{1,2})[/,](\\d{2}|\\d{4})\\s*$"));
+    const auto m = forme.match(texte);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const int jour = m.captured(1).toInt();
+    const int mois = m.captured(2).toInt();
+    int annee = m.captured(3).toInt();
+    if (m.capturedLength(3) == 2)
+        annee = AnneeQuatreChiffres(annee);
+    const QDate date(annee, mois, jour);
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+QString DateLongue(const QDate &date, const QLocale &locale)
+{
+    return locale.toString(date, QStringLiteral("dddd d MMMM yyyy"));
+}
+
+QString TitreJour(const QDate &date, const QLocale &locale)
+{
+    QString titre = DateLongue(date, locale);
+    if (!titre.isEmpty())
+        titre[0] = titre[0].toUpper();
+    return titre;
+}
+
+namespace {
+// The origin is free; this one makes 1 January 2000 day 36526.
+const qint64 origine = QDate(1899, 12, 30).toJulianDay();
+}
+
+qint64 NumeroSerie(const QDate &date)
+{
+    return date.toJulianDay() - origine;
+}
+
+QDate DateDeNumero(qint64 numero)
+{
+    return QDate::fromJulianDay(numero + origine);
+}
+
+QString FormatJJMMAA(const QDate &date, QChar separateur)
+{
+    const auto deux = [](int n) { return QStringLiteral("%1").arg(n % 100, 2, 10, QLatin1Char('0')); };
+    return deux(date.day()) + separateur + deux(date.month()) + separateur + deux(date.year());
+}
+
+QString FormatDateCourte(const QString &texte)
+{
+    const auto date = LireDate(texte);
+    return date ? FormatJJMMAA(*date) : texte;
+}
+
+QString FormatHeure(const QString &texte)
+{
+    static const QRegularExpression forme(
+        QStringLiteral("^\\s*(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?\\s*$"));
+    const auto m = forme.match(texte);
+    if (!m.hasMatch())
+        return texte;
+    const QTime heure(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    return heure.isValid() ? heure.toString(QStringLiteral("hh:mm:ss")) : texte;
+}

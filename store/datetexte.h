@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDate>
+#include <QLocale>
+#include <QString>
+#include <optional>
+
+// Dates and their texts, as the French user interface writes and reads them.
+// Pure functions: they take the locale they need and change no global state.
+
+QLocale francais();
+
+// The four-digit year of a two-digit one: 00-29 are 2000-2029, 30-99 are 1930-1999.
+int AnneeQuatreChiffres(int deuxChiffres);
+
+// A date text read day first, then month, then year, separated by "/" or ","
+// (dd/mm/yy, d/m/yy, dd,mm,yy, dd/mm/yyyy). No value for a text that names no day.
+std::optional<QDate> LireDate(const QString &texte);
+
+// "samedi 24 juillet 1999".
+QString DateLongue(const QDate &date, const QLocale &locale = francais());
+
+// The long date with its first character upper-cased: "Samedi 24 juillet 1999".
+QString TitreJour(const QDate &date, const QLocale &locale = francais());
+
+// Serial day number: whole days, one more for the next day.
+qint64 NumeroSerie(const QDate &date);
+QDate DateDeNumero(qint64 numero);
+
+// dd<sep>mm<sep>yy, two digits each: "dd/mm/yy" and "dd,mm,yy".
+QString FormatJJMMAA(const QDate &date, QChar separateur = QLatin1Char('/'));
+
+// "dd/mm/yy" of a date text; a text that names no day comes back unchanged,
+// so that the book, not the format, refuses it.
+QString FormatDateCourte(const QString &texte);
+
+// "hh:mm:ss" of a time text h:m:s; a text that names no time comes back unchanged.
+QString FormatHeure(const QString &texte);

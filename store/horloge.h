@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDate>
+
+// The program's own date. It is the real date until the planner moves it to
+// the first day of another week, and SQLite's 'now' follows it, so that the day
+// views select that week. The machine's clock is never touched.
+class Horloge
+{
+public:
+    // The program's date: the moved day, or else the real date.
+    static QDate aujourdhui();
+
+    // The real date, read from the clock at each call (or the day a test fixed).
+    static QDate dateReelle();
+
+    // Moves the program's date to a day; a day equal to the real one ends the move.
+    static void regler(const QDate &jour);
+
+    // Moves the program's date to the day a date text names; false if it names none.
+    static bool reglerTexte(const QString &texte);
+
+    // The program's date becomes the real date again.
+    static void retablir();
+
+    static bool estDecalee();
+
+    // Tests: the real date becomes this day (an invalid date gives the clock back).
+    static void fixerDateReelle(const QDate &jour);
+
+    // Makes SQLite ask the program for 'now'. Called before the first connection.
+    static void installer();
+
+private:
+    static void publier();
+};

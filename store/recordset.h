@@ -1,0 +1,122 @@
+#pragma once
+
+#include "store/champs.h"
+#include "store/connexion.h"
+
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <array>
+#include <QSqlQuery>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// One appointment as its view gives it: the six fields as texts ("dd/mm/yy",
+// "hh:mm:ss"...). A null text is a field with no value.
+using Ligne = std::array<QString, NbColonnes>;
+
+// A keyset cursor over one view of the book. A read keeps the keys of the
+// view's rows in the view's order; the fields of a row are read when it is
+// shown or made current, so a million appointments cost megabytes.
+//
+// Deleted rows stay in the key list as tombstones, so that a Delete leaves the
+// position where it was and MoveNext reaches the row that followed.
+// Changes to the current row are kept aside and written when the row is left,
+// at Update, at the next read and when the record set is closed.
+class Recordset : public QObject
+{
+    Q_OBJECT
+
+public:
+    Recordset(std::shared_ptr<Connexion> connexion, QString vue, QObject *parent = nullptr);
+    ~Recordset() override;
+
+    // Reads the view's keys afresh; the first row becomes current (if any).
+    void lire();
+
+    int RecordCount() const { return int(m_cles.size()) - m_nbMorts; }
+    // Position of the current row counted from 0, -1 when none is current.
+    int AbsolutePosition() const;
+    // True when no row is current (past the last, or nothing to be on).
+    bool Eof() const { return m_pos >= int(m_cles.size()); }
+
+    void MoveFirst();
+    void MoveNext();
+    void AddNew();
+    void Update();
+    void Delete();
+
+    bool enAjout() const { return m_ajout; }
+    // Drops the row started by AddNew; the row current before it is current again.
+    void annulerAjout();
+
+    // The grid's row (counted among the remaining rows) becomes current.
+    void allerA(int ligne);
+    // Grid row of the current row, -1 when none.
+    int ligneCourante() const;
+
+    // A field of the current row (or of the new row), pending changes included.
+    QString valeur(int colonne);
+    // A change to a field of the current (or new) row, written later.
+    void modifier(int colonne, const QString &texte);
+    bool aDesModifications() const { return !m_modifications.isEmpty(); }
+    // Writes the pending changes of the current row now.
+    void ecrire();
+
+    // A field of any row, for the grid.
+    QString valeurLigne(int ligne, int colonne);
+
+    // A run of moves and deletions (a purge): no row-by-row notifications,
+    // one reset at the end.
+    void commencerLot();
+    void finirLot();
+    bool enLot() const { return m_lot; }
+
+    Connexion &connexion() const { return *m_connexion; }
+    const QString &vue() const { return m_vue; }
+
+signals:
+    // Before the current row is left (a move, an update, a delete, a read).
+    void Validate(int action, int save);
+    void ligneCouranteChangee();
+    void valeurChangee(int ligne, int colonne);
+    void avantSuppression(int ligne);
+    void apresSuppression();
+    void avantAjout(int ligne);
+    void apresAjout();
+    void avantRelecture();
+    void apresRelecture();
+
+private:
+    int indexDeLigne(int ligne) const;
+    int rangDe(int index) const;
+    int prochainVivant(int index) const;
+    bool estMort(int index) const;
+    void marquerMort(int index);
+    const Ligne &ligneDeCle(qint64 cle, int index);
+    void chargerBloc(int index);
+    void quitterLigne(int action);
+    void changerCourante(int index);
+
+    std::shared_ptr<Connexion> m_connexion;
+    QString m_vue;
+
+    std::vector<qint64> m_cles;
+    std::vector<quint64> m_morts;
+    int m_nbMorts = 0;
+    mutable std::vector<int> m_mortsAvantMot;
+    mutable bool m_rangsAJour = true;
+
+    int m_pos = 0;
+    bool m_ajout = false;
+    Ligne m_nouvelle;
+    QMap<int, QString> m_modifications;
+    bool m_lot = false;
+
+    QHash<qint64, Ligne> m_cache;
+    // Statements a walk runs once a row, prepared once.
+    std::optional<QSqlQuery> m_requeteBloc;
+    std::optional<QSqlQuery> m_requeteSuppression;
+};

@@ -1,0 +1,120 @@
+#include "tests/outils.h"
+
+#include "store/creation.h"
+
+#include <QFile>
+#include <QTest>
+#include <sqlite3.h>
+
+Enregistreur::Enregistreur()
+{
+    Messages::installerEnregistreur([this](const Messages::Demande &demande) {
+        demandes.append(demande);
+        if (demande.boutons == Messages::OuiNon)
+            return reponses.isEmpty() ? Messages::Oui : reponses.takeFirst();
+        return Messages::ReponseOk;
+    });
+}
+
+Enregistreur::~Enregistreur()
+{
+    Messages::installerEnregistreur({});
+}
+
+QStringList Enregistreur::textes() const
+{
+    QStringList liste;
+    for (const auto &d : demandes)
+        liste << d.texte;
+    return liste;
+}
+
+CarnetTest::CarnetTest(const QList<RendezVousTest> &rendezVous)
+{
+    QString message;
+    if (!creerCarnet(chemin(), 0, QDate::currentDate(), &message))
+        qFatal("carnet de test : %s", qPrintable(message));
+    for (const auto &r : rendezVous)
+        ajouter(r);
+}
+
+namespace {
+struct Base {
+    sqlite3 *db = nullptr;
+    explicit Base(const QString &chemin)
+    {
+        sqlite3_open_v2(chemin.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(db, 5000);
+    }
+    ~Base() { sqlite3_close(db); }
+};
+void lier(sqlite3_stmt *s, int i, const QString &t)
+{
+    if (t.isNull())
+        sqlite3_bind_null(s, i);
+    else
+        sqlite3_bind_text(s, i, t.toUtf8().constData(), -1, SQLITE_TRANSIENT);
+}
+} // namespace
+
+void CarnetTest::ajouter(const RendezVousTest &r) const
+{
+    Base base(chemin());
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(base.db,
+                       "INSERT INTO RendezVous (Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", "
+                       "Telephone, Remarque) VALUES (?,?,?,?,?,?)",
+                       -1, &s, nullptr);
+    lier(s, 1, r.date.isEmpty() ? QString() : r.date);
+    lier(s, 2, r.heure);
+    lier(s, 3, r.libelle);
+    lier(s, 4, r.lieu);
+    lier(s, 5, r.telephone);
+    lier(s, 6, r.remarque);
+    if (sqlite3_step(s) != SQLITE_DONE)
+        qFatal("ajout refusé : %s", sqlite3_errmsg(base.db));
+    sqlite3_finalize(s);
+}
+
+void CarnetTest::executer(const QString &sql) const
+{
+    Base base(chemin());
+    char *erreur = nullptr;
+    if (sqlite3_exec(base.db, sql.toUtf8().constData(), nullptr, nullptr, &erreur) != SQLITE_OK) {
+        const QString texte = QString::fromUtf8(erreur);
+        sqlite3_free(erreur);
+        qFatal("%s : %s", qPrintable(sql), qPrintable(texte));
+    }
+}
+
+QStringList CarnetTest::lignes() const
+{
+    Base base(chemin());
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(base.db,
+                       "SELECT Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque "
+                       "FROM RendezVous ORDER BY Id",
+                       -1, &s, nullptr);
+    QStringList resultat;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        QStringList champs;
+        for (int c = 0; c < 6; ++c) {
+            const auto *t = sqlite3_column_text(s, c);
+            champs << (t ? QString::fromUtf8(reinterpret_cast<const char *>(t)) : QStringLiteral("NULL"));
+        }
+        resultat << champs.join(QLatin1Char('|'));
+    }
+    sqlite3_finalize(s);
+    return resultat;
+}
+
+int CarnetTest::nombre() const
+{
+    return int(lignes().size());
+}
+
+QByteArray contenuFichier(const QString &chemin)
+{
+    QFile f(chemin);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}

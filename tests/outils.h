@@ -1,0 +1,56 @@
+#pragma once
+
+#include "app/messages.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// Keeps every message box that the program asks for and answers it: Yes unless
+// the test queued other answers.
+class Enregistreur
+{
+public:
+    Enregistreur();
+    ~Enregistreur();
+
+    QList<Messages::Demande> demandes;
+    QList<Messages::Reponse> reponses;  // answers to the next Yes/No boxes, in order
+
+    QStringList textes() const;
+    void vider() { demandes.clear(); }
+};
+
+// A row of a test book, with its ISO day (empty: no date).
+struct RendezVousTest {
+    QString date;  // YYYY-MM-DD or empty
+    QString heure = QStringLiteral("10:00:00");
+    QString libelle = QStringLiteral("rdv");
+    QString lieu = QString();
+    QString telephone = QStringLiteral(" ");
+    QString remarque = QString();
+};
+
+// A book in a temporary folder, made with the schema the program ships.
+class CarnetTest
+{
+public:
+    explicit CarnetTest(const QList<RendezVousTest> &rendezVous = {});
+    QString chemin() const { return m_dossier.filePath(QStringLiteral("buro.mdb")); }
+    QString dossier() const { return m_dossier.path(); }
+
+    // Reads the table directly (not through the program): one line a row,
+    // "Date|Heure|Libellé|Lieu|Telephone|Remarque", in Id order.
+    QStringList lignes() const;
+    int nombre() const;
+    void ajouter(const RendezVousTest &rendezVous) const;
+    // Runs one statement with the sqlite3 library directly.
+    void executer(const QString &sql) const;
+
+private:
+    QTemporaryDir m_dossier;
+};
+
+QByteArray contenuFichier(const QString &chemin);
