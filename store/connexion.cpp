@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QUrl>
 #include <QVariant>
@@ -118,6 +119,10 @@ void Connexion::verifierCarnet()
     if (id != IdentifiantCarnet)
         throw Erreur(Erreur::FormatInconnu,
                      QStringLiteral("Ce fichier n'est pas un carnet de rendez-vous de Xol."));
+    // Rows are read in date order, scattered over the file: a larger page cache
+    // keeps a walk over the whole book from re-reading pages.
+    QSqlQuery cache(m_base);
+    cache.exec(QStringLiteral("PRAGMA cache_size = -32768"));
 }
 
 QSqlQuery Connexion::preparer(const QString &sql) const
@@ -173,4 +178,12 @@ void Connexion::verifierPresence() const
     if (!QFileInfo::exists(m_chemin))
         throw Erreur(Erreur::FichierIntrouvable,
                      QStringLiteral("Le carnet de rendez-vous « %1 » est introuvable.").arg(m_chemin));
+}
+
+qint64 Connexion::changementsTotaux() const
+{
+    const QVariant handle = m_base.driver()->handle();
+    if (auto *base = *static_cast<sqlite3 *const *>(handle.data()))
+        return sqlite3_total_changes64(base);
+    return 0;
 }

@@ -49,6 +49,10 @@ public:
 
     static Erreur erreurDe(const QSqlError &erreur);
 
+    // Rows changed since the book was opened, those changed by the views'
+    // triggers included (a view's own change count leaves them out).
+    qint64 changementsTotaux() const;
+
 private:
     Connexion(QString chemin, QString nomConnexion);
     void verifierCarnet();

@@ -326,8 +326,9 @@ void Recordset::ecrire()
 
     m_connexion->commencer();
     try {
+        const qint64 avant = m_connexion->changementsTotaux();
         Connexion::executer(requete);
-        if (requete.numRowsAffected() == 0)
+        if (m_connexion->changementsTotaux() == avant)
             throw Erreur(Erreur::EnregistrementDisparu,
                          QStringLiteral("Ce rendez-vous a été supprimé par un autre programme."));
         m_connexion->valider();

@@ -1,4 +1,446 @@
+// The appointment book through its data sources: the views, the keyset record
+// set, bound boxes and grid cells, and books that must not be opened.
+#include "store/connexion.h"
+#include "store/horloge.h"
+#include "store/modelegrille.h"
+#include "store/sourcedonnees.h"
+#include "tests/outils.h"
+
+#include <QAbstractItemModelTester>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTableView>
 #include <QTest>
-class TestStore : public QObject { Q_OBJECT };
+
+namespace {
+const QDate jourTest(2026, 12, 13);  // a Sunday
+
+QString iso(const QDate &d)
+{
+    return d.toString(Qt::ISODate);
+}
+
+// A data source on a view of the book, read once.
+std::unique_ptr<SourceDonnees> source(const CarnetTest &carnet, const QString &vue = Vues::Tries)
+{
+    auto s = std::make_unique<SourceDonnees>();
+    s->setDatabaseName(carnet.chemin());
+    s->setRecordSource(vue);
+    s->Refresh();
+    return s;
+}
+
+QStringList libellesDe(SourceDonnees &s)
+{
+    QStringList liste;
+    auto *m = s.modele();
+    for (int r = 0; r < m->rowCount(); ++r)
+        liste << m->index(r, ColLibelle).data().toString();
+    return liste;
+}
+} // namespace
+
+class TestStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { Horloge::fixerDateReelle(jourTest); Horloge::retablir(); }
+    void cleanup() { Horloge::fixerDateReelle({}); Horloge::retablir(); }
+
+    void dateEtHeureRelues_data();
+    void dateEtHeureRelues();
+    void updateRefuseUnJourOuUneHeureImpossible_data();
+    void updateRefuseUnJourOuUneHeureImpossible();
+    void vuesDuJourSuiventLaDateDuProgramme();
+    void vuesLisiblesParSqlite();
+    void deleteLaisseLaPositionEtMoveNextAtteintLaSuivante();
+    void moveFirstSurUnJeuVideEchoue();
+    void addNewNAtteintLeFichierQuAUpdate();
+    void modificationEcriteEnQuittantLaLigne_data();
+    void modificationEcriteEnQuittantLaLigne();
+    void celluleDeGrilleEcrite();
+    void celluleRefuseUnJourImpossible();
+    void carnetAbsentNEstPasCree();
+    void fichierEtrangerLaisseIntact_data();
+    void fichierEtrangerLaisseIntact();
+    void uneConnexionParCarnet();
+    void modeleCoherent();
+    void texteDangereuxStockeTelQuel();
+};
+
+void TestStore::dateEtHeureRelues_data()
+{
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("heure");
+    QTest::addColumn<QString>("iso");
+    QTest::newRow("noël 99") << "25/12/99" << "14:30:00" << "1999-12-25";
+    QTest::newRow("an 2000") << "01/01/00" << "00:00:00" << "2000-01-01";
+    QTest::newRow("fin 2029") << "31/12/29" << "23:59:00" << "2029-12-31";
+    QTest::newRow("1930") << "01/01/30" << "08:05:00" << "1930-01-01";
+    QTest::newRow("29 février") << "29/02/00" << "12:00:00" << "2000-02-29";
+}
+
+void TestStore::dateEtHeureRelues()
+{
+    QFETCH(QString, date);
+    QFETCH(QString, heure);
+    QFETCH(QString, iso);
+    CarnetTest carnet;
+    auto s = source(carnet);
+    QLineEdit boiteDate, boiteHeure;
+    s->lier(&boiteDate, ColDate);
+    s->lier(&boiteHeure, ColHeure);
+    s->Recordset().AddNew();
+    QVERIFY(boiteDate.text().isEmpty());
+    boiteDate.setText(date);
+    boiteHeure.setText(heure);
+    s->Recordset().Update();
+    QCOMPARE(carnet.lignes().value(0).section('|', 0, 1), iso + '|' + heure);
+    s->Refresh();
+    QCOMPARE(boiteDate.text(), date);
+    QCOMPARE(boiteHeure.text(), heure);
+}
+
+void TestStore::updateRefuseUnJourOuUneHeureImpossible_data()
+{
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("heure");
+    QTest::newRow("31/04/99") << "31/04/99" << "10:00:00";
+    QTest::newRow("30/02/00") << "30/02/00" << "10:00:00";
+    QTest::newRow("00/00/00") << "00/00/00" << "10:00:00";
+    QTest::newRow("cases vides") << "//" << "10:00:00";
+    QTest::newRow("texte vide") << "" << "10:00:00";
+    QTest::newRow("24:00:00") << "01/01/00" << "24:00:00";
+    QTest::newRow("12:60:00") << "01/01/00" << "12:60:00";
+    QTest::newRow("::00") << "01/01/00" << "::00";
+}
+
+void TestStore::updateRefuseUnJourOuUneHeureImpossible()
+{
+    QFETCH(QString, date);
+    QFETCH(QString, heure);
+    CarnetTest carnet({{iso(jourTest), "09:00:00", "existant"}});
+    const QStringList avant = carnet.lignes();
+    auto s = source(carnet);
+
+    // A new row...
+    s->Recordset().AddNew();
+    s->Recordset().modifier(ColDate, date);
+    s->Recordset().modifier(ColHeure, heure);
+    try {
+        s->Recordset().Update();
+        QFAIL("Update a accepté une date ou une heure impossible");
+    } catch (const Erreur &e) {
+        QCOMPARE(e.numero(), 19);
+        QVERIFY(!e.description().isEmpty());
+    }
+    QCOMPARE(carnet.lignes(), avant);
+    QVERIFY(s->Recordset().enAjout());  // still there to be corrected
+
+    // ...and a change to an existing one.
+    s->Refresh();
+    s->Recordset().modifier(ColDate, date);
+    s->Recordset().modifier(ColHeure, heure);
+    QVERIFY_THROWS_EXCEPTION(Erreur, s->Recordset().Update());
+    QCOMPARE(carnet.lignes(), avant);
+}
+
+void TestStore::vuesDuJourSuiventLaDateDuProgramme()
+{
+    const QDate lundi(2001, 3, 5);
+    QList<RendezVousTest> rdv;
+    for (int n = -1; n <= 7; ++n)
+        rdv << RendezVousTest{iso(lundi.addDays(n)), "10:00:00", QStringLiteral("J%1").arg(n)};
+    rdv << RendezVousTest{iso(lundi.addDays(2)), "08:00:00", "J2 tôt"};
+    CarnetTest carnet(rdv);
+
+    std::vector<std::unique_ptr<SourceDonnees>> jours;
+    Horloge::regler(lundi);
+    for (int n = 0; n <= 6; ++n)
+        jours.push_back(source(carnet, Vues::duJour(n)));
+    Horloge::retablir();
+    QCOMPARE(Horloge::aujourdhui(), jourTest);
+
+    for (int n = 0; n <= 6; ++n) {
+        QStringList attendus;
+        if (n == 2)
+            attendus << "J2 tôt";
+        attendus << QStringLiteral("J%1").arg(n);
+        QCOMPARE(libellesDe(*jours[n]), attendus);
+        QCOMPARE(jours[n]->modele()->index(0, ColDate).data().toString(),
+                 lundi.addDays(n).toString("dd/MM/yy"));
+    }
+    // Read again at the real date: nothing in that week.
+    jours[0]->Refresh();
+    QCOMPARE(jours[0]->Recordset().RecordCount(), 0);
+}
+
+void TestStore::vuesLisiblesParSqlite()
+{
+    CarnetTest carnet({{iso(jourTest), "10:00:00", "ici"},
+                       {iso(jourTest.addDays(1)), "10:00:00", "demain"}});
+    // The day views are plain SQL over the machine's date: any client reads them.
+    carnet.executer(QStringLiteral("UPDATE RendezVous SET Date = date('now','localtime') WHERE Libellé = 'ici'"));
+    carnet.executer(QStringLiteral("CREATE TEMP TABLE t AS SELECT * FROM \"Rendez-vous aujourd'hui\"; "
+                                   "SELECT count(*) FROM t"));
+    QProcess client;
+    client.start(QStringLiteral("sqlite3"), {carnet.chemin(),
+                                              QStringLiteral("SELECT \"Libellé\" FROM \"Rendez-vous aujourd'hui\"")});
+    if (!client.waitForStarted())
+        QSKIP("the sqlite3 command is not installed");
+    client.waitForFinished();
+    QCOMPARE(QString::fromUtf8(client.readAllStandardOutput()).trimmed(), QStringLiteral("ici"));
+}
+
+void TestStore::deleteLaisseLaPositionEtMoveNextAtteintLaSuivante()
+{
+    CarnetTest carnet({{"2000-01-01", "10:00:00", "A"},
+                       {"2000-01-02", "10:00:00", "B"},
+                       {"2000-01-03", "10:00:00", "C"},
+                       {"2000-01-04", "10:00:00", "D"}});
+    auto s = source(carnet);
+    QLineEdit libelle;
+    s->lier(&libelle, ColLibelle);
+    auto &rs = s->Recordset();
+    QCOMPARE(rs.RecordCount(), 4);
+    rs.MoveNext();
+    QCOMPARE(libelle.text(), QStringLiteral("B"));
+    QCOMPARE(rs.AbsolutePosition(), 1);
+    rs.Delete();
+    QCOMPARE(rs.RecordCount(), 3);
+    QCOMPARE(carnet.nombre(), 3);
+    rs.MoveNext();
+    QCOMPARE(libelle.text(), QStringLiteral("C"));
+    QCOMPARE(rs.AbsolutePosition(), 1);
+    QCOMPARE(libellesDe(*s), QStringList({"A", "C", "D"}));
+    rs.MoveNext();
+    rs.MoveNext();
+    QVERIFY(rs.Eof());
+    QVERIFY_THROWS_EXCEPTION(Erreur, rs.MoveNext());
+    rs.MoveFirst();
+    QCOMPARE(libelle.text(), QStringLiteral("A"));
+}
+
+void TestStore::moveFirstSurUnJeuVideEchoue()
+{
+    CarnetTest carnet;
+    auto s = source(carnet);
+    QCOMPARE(s->Recordset().RecordCount(), 0);
+    QVERIFY(s->Recordset().Eof());
+    try {
+        s->Recordset().MoveFirst();
+        QFAIL("MoveFirst sur un jeu vide");
+    } catch (const Erreur &e) {
+        QCOMPARE(e.numero(), int(Erreur::AucunEnregistrement));
+        QCOMPARE(e.description(), QStringLiteral("Aucun enregistrement en cours."));
+    }
+    QVERIFY_THROWS_EXCEPTION(Erreur, s->Recordset().Delete());
+}
+
+void TestStore::addNewNAtteintLeFichierQuAUpdate()
+{
+    CarnetTest carnet({{"2000-01-01", "10:00:00", "A"}});
+    auto s = source(carnet);
+    QLineEdit libelle;
+    s->lier(&libelle, ColLibelle);
+    auto &rs = s->Recordset();
+    rs.AddNew();
+    QVERIFY(libelle.text().isEmpty());
+    QTest::keyClicks(&libelle, "Nouveau");
+    rs.modifier(ColDate, "02/01/00");
+    rs.modifier(ColHeure, "11:00:00");
+    QCOMPARE(carnet.nombre(), 1);
+    rs.Update();
+    QCOMPARE(carnet.nombre(), 2);
+    QCOMPARE(carnet.lignes().last(), QStringLiteral("2000-01-02|11:00:00|Nouveau|NULL|NULL|NULL"));
+    QCOMPARE(rs.RecordCount(), 2);
+    // A new row left without Update is dropped.
+    rs.AddNew();
+    rs.modifier(ColDate, "03/01/00");
+    rs.MoveFirst();
+    QCOMPARE(carnet.nombre(), 2);
+    QCOMPARE(libelle.text(), QStringLiteral("A"));
+}
+
+void TestStore::modificationEcriteEnQuittantLaLigne_data()
+{
+    QTest::addColumn<int>("facon");
+    QTest::newRow("ligne quittée") << 0;
+    QTest::newRow("Refresh") << 1;
+    QTest::newRow("source fermée") << 2;
+    QTest::newRow("Update") << 3;
+}
+
+void TestStore::modificationEcriteEnQuittantLaLigne()
+{
+    QFETCH(int, facon);
+    CarnetTest carnet({{"2000-01-01", "10:00:00", "A"}, {"2000-01-02", "10:00:00", "B"}});
+    auto s = source(carnet);
+    QLineEdit libelle;
+    QPlainTextEdit remarque;
+    s->lier(&libelle, ColLibelle);
+    s->lier(&remarque, ColRemarque);
+    libelle.selectAll();
+    QTest::keyClicks(&libelle, "Reunion ; 'DROP TABLE' 100 %");
+    libelle.insert(QStringLiteral(" é"));
+    remarque.setPlainText("ligne 1\nligne 2");
+    QCOMPARE(carnet.lignes().first(), QStringLiteral("2000-01-01|10:00:00|A|NULL| |NULL"));
+    switch (facon) {
+    case 0: s->Recordset().MoveNext(); break;
+    case 1: s->Refresh(); break;
+    case 2: s.reset(); break;
+    case 3: s->Recordset().Update(); break;
+    }
+    QCOMPARE(carnet.lignes().first(),
+             QStringLiteral("2000-01-01|10:00:00|Reunion ; 'DROP TABLE' 100 % é|NULL| |ligne 1\nligne 2"));
+    QCOMPARE(carnet.lignes().last(), QStringLiteral("2000-01-02|10:00:00|B|NULL| |NULL"));
+}
+
+void TestStore::celluleDeGrilleEcrite()
+{
+    Horloge::regler(QDate(2000, 1, 1));
+    CarnetTest carnet({{"2000-01-01", "10:00:00", "A"}, {"2000-01-01", "11:00:00", "B"}});
+    auto s = source(carnet, Vues::Aujourdhui);
+    Horloge::retablir();
+    QTableView grille;
+    s->lierGrille(&grille);
+    auto *m = s->modele();
+    // The second row's cell: the row becomes current and keeps the change until left.
+    QVERIFY(m->setData(m->index(1, ColLieu), "Salle 2"));
+    QCOMPARE(s->Recordset().AbsolutePosition(), 1);
+    QCOMPARE(m->index(1, ColLieu).data().toString(), QStringLiteral("Salle 2"));
+    QVERIFY(m->setData(m->index(0, ColHeure), "9:15"));
+    // Written through the sorted view although the date moved back meanwhile.
+    QCOMPARE(carnet.lignes(), QStringList({"2000-01-01|10:00:00|A|NULL| |NULL",
+                                           "2000-01-01|11:00:00|B|Salle 2| |NULL"}));
+    s->Refresh();  // a day view read at the real date: the change is written first
+    QCOMPARE(carnet.lignes().first(), QStringLiteral("2000-01-01|09:15:00|A|NULL| |NULL"));
+}
+
+void TestStore::celluleRefuseUnJourImpossible()
+{
+    CarnetTest carnet({{"2000-01-01", "10:00:00", "A"}});
+    auto s = source(carnet);
+    auto *m = s->modele();
+    QVERIFY(!m->setData(m->index(0, ColDate), "31/04/99"));
+    QVERIFY(!m->setData(m->index(0, ColHeure), "25:00"));
+    QVERIFY(m->setData(m->index(0, ColDate), "1/2/99"));
+    QCOMPARE(m->index(0, ColDate).data().toString(), QStringLiteral("01/02/99"));
+    s.reset();
+    QCOMPARE(carnet.lignes().first(), QStringLiteral("1999-02-01|10:00:00|A|NULL| |NULL"));
+}
+
+void TestStore::carnetAbsentNEstPasCree()
+{
+    QTemporaryDir dossier;
+    const QString chemin = dossier.filePath("buro.mdb");
+    SourceDonnees s;
+    s.setDatabaseName(chemin);
+    s.setRecordSource(Vues::Tries);
+    try {
+        s.Refresh();
+        QFAIL("un carnet absent a été ouvert");
+    } catch (const Erreur &e) {
+        QCOMPARE(e.numero(), int(Erreur::FichierIntrouvable));
+    }
+    QVERIFY(!QFile::exists(chemin));
+    QVERIFY(QDir(dossier.path()).entryList(QDir::Files).isEmpty());
+    QVERIFY_THROWS_EXCEPTION(Erreur, s.Recordset());
+}
+
+void TestStore::fichierEtrangerLaisseIntact_data()
+{
+    QTest::addColumn<QByteArray>("contenu");
+    QTest::addColumn<int>("numero");
+    QTest::newRow("texte") << QByteArray("Rendez-vous chez le dentiste\n") << 26;
+    QTest::newRow("zéro octet") << QByteArray() << int(Erreur::FormatInconnu);
+    QTest::newRow("autre format") << QByteArray("\0\1\0\0Standard Jet DB\0", 21) + QByteArray(2000, 'x')
+                                  << 26;
+    QTest::newRow("tronqué") << QByteArray("tronque") << 0;  // filled in below
+    QTest::newRow("sqlite sans marque") << QByteArray("autre") << int(Erreur::FormatInconnu);
+}
+
+void TestStore::fichierEtrangerLaisseIntact()
+{
+    QFETCH(QByteArray, contenu);
+    QFETCH(int, numero);
+    QTemporaryDir dossier;
+    const QString chemin = dossier.filePath("buro.mdb");
+    if (contenu == "tronque" || contenu == "autre") {
+        CarnetTest modele({{"2000-01-01"}, {"2000-01-02"}});
+        if (contenu == "tronque") {
+            contenu = contenuFichier(modele.chemin()).left(1500);
+            numero = -1;
+        } else {
+            modele.executer("PRAGMA application_id = 0");
+            contenu = contenuFichier(modele.chemin());
+        }
+    }
+    {
+        QFile f(chemin);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(contenu);
+    }
+    SourceDonnees s;
+    s.setDatabaseName(chemin);
+    s.setRecordSource(Vues::Tries);
+    try {
+        s.Refresh();
+        QFAIL("un fichier étranger a été lu comme un carnet");
+    } catch (const Erreur &e) {
+        if (numero >= 0)
+            QCOMPARE(e.numero(), numero);
+        QVERIFY(!e.description().isEmpty());
+    }
+    QCOMPARE(contenuFichier(chemin), contenu);
+    QCOMPARE(QDir(dossier.path()).entryList(QDir::Files), QStringList("buro.mdb"));
+}
+
+void TestStore::uneConnexionParCarnet()
+{
+    CarnetTest carnet({{iso(jourTest)}});
+    auto a = source(carnet, Vues::Aujourdhui);
+    auto b = source(carnet, Vues::Tries);
+    QCOMPARE(&a->Recordset().connexion(), &b->Recordset().connexion());
+    QVERIFY(a->Recordset().connexion().base().connectOptions().contains("QSQLITE_BUSY_TIMEOUT=5000"));
+}
+
+void TestStore::modeleCoherent()
+{
+    CarnetTest carnet({{"2000-01-01", "10:00:00", "A"}, {"2000-01-02", "10:00:00", "B"},
+                       {"2000-01-03", "10:00:00", "C"}});
+    auto s = source(carnet);
+    QAbstractItemModelTester testeur(s->modele(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(s->modele()->headerData(ColLieu, Qt::Horizontal).toString(), QStringLiteral("Lieu du rendez-vous"));
+    QCOMPARE(s->modele()->headerData(ColLibelle, Qt::Horizontal).toString(), QStringLiteral("Libellé"));
+    s->Recordset().MoveNext();
+    s->Recordset().Delete();
+    s->Recordset().AddNew();
+    s->Recordset().modifier(ColDate, "04/01/00");
+    s->Recordset().Update();
+    QCOMPARE(libellesDe(*s), QStringList({"A", "C", ""}));
+    s->Refresh();
+    QCOMPARE(s->modele()->rowCount(), 3);
+}
+
+void TestStore::texteDangereuxStockeTelQuel()
+{
+    CarnetTest carnet;
+    auto s = source(carnet);
+    const QString texte = QStringLiteral("O'Brien\"; DELETE FROM RendezVous; -- 50 % é 😀\r\nfin");
+    s->Recordset().AddNew();
+    s->Recordset().modifier(ColDate, "01/01/00");
+    s->Recordset().modifier(ColLibelle, texte);
+    s->Recordset().modifier(ColRemarque, texte);
+    s->Recordset().Update();
+    s->Refresh();
+    QCOMPARE(s->Recordset().valeur(ColLibelle), texte);
+    QCOMPARE(s->Recordset().valeur(ColRemarque), texte);
+    QCOMPARE(carnet.nombre(), 1);
+}
+
 QTEST_MAIN(TestStore)
 #include "test_store.moc"

@@ -1,0 +1,153 @@
+// xol-bench: speed and memory of the appointment book on books of 10,000,
+// 100,000 and 1,000,000 appointments, beside plain SQLite doing the same work.
+//   xol-bench                    every size, each in its own process
+//   xol-bench --rendez-vous N    one size
+// Prints one JSON object a line per book size; figures are medians in ms.
+#include "store/creation.h"
+#include "store/horloge.h"
+#include "store/recordset.h"
+#include "store/sourcedonnees.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+namespace {
+
+const QDate jourBench(2026, 12, 13);
+
+double mediane(int fois, const std::function<void()> &travail)
+{
+    std::vector<double> durees;
+    for (int i = 0; i < fois; ++i) {
+        QElapsedTimer chrono;
+        chrono.start();
+        travail();
+        durees.push_back(chrono.nsecsElapsed() / 1e6);
+    }
+    std::sort(durees.begin(), durees.end());
+    return durees[durees.size() / 2];
+}
+
+double picMemoireMo()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+// Plain SQLite: step through a statement, touching the first column.
+qint64 parcourir(sqlite3 *base, const char *sql, const QByteArray &parametre = {})
+{
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(base, sql, -1, &s, nullptr);
+    if (!parametre.isNull())
+        sqlite3_bind_text(s, 1, parametre.constData(), -1, SQLITE_TRANSIENT);
+    qint64 n = 0;
+    while (sqlite3_step(s) == SQLITE_ROW)
+        n += sqlite3_column_bytes(s, 0) + 1;
+    sqlite3_finalize(s);
+    return n;
+}
+
+QJsonObject mesurer(int taille, const QString &chemin)
+{
+    QJsonObject r;
+    r["rendez_vous"] = taille;
+    Horloge::fixerDateReelle(jourBench);
+
+    // The sorted view's keyset read, and the peak memory it leaves.
+    SourceDonnees tries;
+    tries.setDatabaseName(chemin);
+    tries.setRecordSource(QStringLiteral("Rendez-vous triés"));
+    tries.Refresh();
+    r["memoire_pic_apres_refresh_mo"] = picMemoireMo();
+    r["refresh_tries_ms"] = mediane(5, [&] { tries.Refresh(); });
+
+    // Seven day views read once: a week.
+    std::vector<std::unique_ptr<SourceDonnees>> semaine;
+    for (int n = 0; n <= 6; ++n) {
+        auto s = std::make_unique<SourceDonnees>();
+        s->setDatabaseName(chemin);
+        s->setRecordSource(Vues::duJour(n));
+        s->Refresh();
+        semaine.push_back(std::move(s));
+    }
+    r["semaine_ms"] = mediane(21, [&] {
+        for (auto &s : semaine)
+            s->Refresh();
+    });
+
+    // Every row visited, its Date read.
+    r["movenext_tout_ms"] = mediane(3, [&] {
+        auto &rs = tries.Recordset();
+        rs.MoveFirst();
+        qint64 n = 0;
+        while (!rs.Eof()) {
+            n += rs.valeur(ColDate).size();
+            rs.MoveNext();
+        }
+        if (n == 0)
+            std::abort();
+    });
+
+    // The same work in plain SQLite.
+    sqlite3 *base = nullptr;
+    sqlite3_open_v2(chemin.toUtf8().constData(), &base, SQLITE_OPEN_READONLY, nullptr);
+    r["sqlite_cles_ms"] = mediane(5, [&] {
+        parcourir(base, "SELECT Id FROM RendezVous ORDER BY Date, Heure, Id");
+    });
+    r["sqlite_semaine_ms"] = mediane(21, [&] {
+        for (int n = 0; n <= 6; ++n)
+            parcourir(base, "SELECT * FROM RendezVous WHERE Date = ? ORDER BY Heure, Id",
+                      jourBench.addDays(n).toString(Qt::ISODate).toUtf8());
+    });
+    r["sqlite_dates_tout_ms"] = mediane(3, [&] {
+        parcourir(base, "SELECT Date FROM RendezVous ORDER BY Date, Heure, Id");
+    });
+    sqlite3_close(base);
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    const int place = arguments.indexOf(QStringLiteral("--rendez-vous"));
+    if (place < 0) {
+        // Each size in its own process, so that each peak memory is its own.
+        for (int taille : {10000, 100000, 1000000}) {
+            QProcess enfant;
+            enfant.setProcessChannelMode(QProcess::ForwardedChannels);
+            enfant.start(application.applicationFilePath(),
+                         {QStringLiteral("--rendez-vous"), QString::number(taille)});
+            enfant.waitForFinished(-1);
+            if (enfant.exitCode() != 0)
+                return 1;
+        }
+        return 0;
+    }
+    const int taille = arguments.value(place + 1).toInt();
+    QTemporaryDir dossier;
+    const QString chemin = dossier.filePath(QStringLiteral("buro.mdb"));
+    QString message;
+    if (taille <= 0 || !creerCarnet(chemin, taille, jourBench, &message)) {
+        std::fprintf(stderr, "xol-bench : %s\n", qPrintable(message));
+        return 1;
+    }
+    const QJsonObject r = mesurer(taille, chemin);
+    std::printf("%s\n", QJsonDocument(r).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
+    return 0;
+}

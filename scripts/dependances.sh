@@ -1,0 +1,22 @@
+#!/bin/bash
+# Installs the Debian packages that Xol needs to build, test and run.
+set -euo pipefail
+paquets=(
+    cmake g++ make pkg-config
+    qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n libgl-dev
+    libsqlite3-dev sqlite3
+    fonts-comic-neue
+    xvfb xauth imagemagick
+    clang libclang-rt-14-dev
+)
+manquants=()
+for p in "${paquets[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || manquants+=("$p")
+done
+if ((${#manquants[@]})); then
+    sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    echo "Installation : ${manquants[*]}"
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${manquants[@]}"
+fi
