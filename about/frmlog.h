@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ui_frmlog.h"
+
+#include <QUrl>
+#include <QWidget>
+
+// The About window: the program's name, its makers and a link to its page.
+// No title bar; its own "Fermer" closes it.
+class FrmLog : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit FrmLog(QWidget *parent = nullptr);
+
+    void charger();
+
+    // The page that Label8 shows and opens.
+    static const QUrl &adressePage();
+
+    // Opens an address in the user's browser; tests replace it.
+    using Ouvreur = bool (*)(const QUrl &);
+    static void setOuvreur(Ouvreur ouvreur);
+
+protected:
+    bool eventFilter(QObject *objet, QEvent *evenement) override;
+
+private:
+    void configurerFenetre();
+    void decharger();
+
+    Ui::FrmLog ui;
+};

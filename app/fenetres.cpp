@@ -1,0 +1,116 @@
+#include "app/fenetres.h"
+
+#include "about/frmlog.h"
+#include "entry/frmxol.h"
+#include "planner/frmsem.h"
+#include "planner/frmzoom.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+
+namespace {
+QPointer<FrmSem> planificateur;
+QPointer<FrmXOL> entree;
+QPointer<FrmZoom> fenetreZoom;
+QPointer<FrmLog> apropos;
+bool fin = false;
+} // namespace
+
+FrmSem *Fenetres::afficherSemainier()
+{
+    auto *fenetre = new FrmSem;
+    planificateur = fenetre;
+    fenetre->charger();
+    return fenetre;
+}
+
+FrmXOL *Fenetres::afficherSaisie()
+{
+    auto *fenetre = new FrmXOL;
+    entree = fenetre;
+    fenetre->charger();
+    return fenetre;
+}
+
+FrmLog *Fenetres::afficherAPropos()
+{
+    if (!apropos) {
+        apropos = new FrmLog;
+        apropos->charger();
+    }
+    apropos->show();
+    apropos->raise();
+    apropos->activateWindow();
+    return apropos;
+}
+
+FrmSem *Fenetres::semainier() { return planificateur; }
+FrmXOL *Fenetres::saisie() { return entree; }
+FrmLog *Fenetres::aPropos() { return apropos; }
+FrmZoom *Fenetres::zoom() { return fenetreZoom; }
+
+FrmZoom *Fenetres::chargerZoom()
+{
+    if (!fenetreZoom) {
+        fenetreZoom = new FrmZoom;
+        fenetreZoom->charger();
+    }
+    return fenetreZoom;
+}
+
+void Fenetres::oublier(QWidget *fenetre)
+{
+    if (fenetre == planificateur)
+        planificateur = nullptr;
+    if (fenetre == entree)
+        entree = nullptr;
+    if (fenetre == fenetreZoom)
+        fenetreZoom = nullptr;
+    if (fenetre == apropos)
+        apropos = nullptr;
+}
+
+void Fenetres::quitter()
+{
+    fin = true;
+    QCoreApplication::exit(0);
+}
+
+bool Fenetres::finDemandee()
+{
+    return fin;
+}
+
+QString Fenetres::dossierTravail()
+{
+    return QDir::currentPath();
+}
+
+QString Fenetres::cheminCarnet()
+{
+    return QDir::toNativeSeparators(QDir(dossierTravail()).filePath(QStringLiteral("buro.mdb")));
+}
+
+void Fenetres::placer(QWidget *fenetre, int diviseur)
+{
+    QScreen *ecran = fenetre->screen() ? fenetre->screen() : QGuiApplication::primaryScreen();
+    if (!ecran)
+        return;
+    const QRect libre = ecran->geometry();
+    const QSize taille = fenetre->frameGeometry().size();
+    fenetre->move(libre.x() + (libre.width() - taille.width()) / 2,
+                  libre.y() + (libre.height() - taille.height()) / diviseur);
+}
+
+void Fenetres::toutFermer()
+{
+    delete apropos.data();
+    delete entree.data();
+    delete planificateur.data();
+    delete fenetreZoom.data();
+    fin = false;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+class FrmSem;
+class FrmZoom;
+class FrmXOL;
+class FrmLog;
+class QWidget;
+
+// The traffic between the windows: one main window (planner or entry window)
+// at a time, the zoom loaded hidden beside the planner, one About window.
+// "Unload" deletes a window; the next showing loads it afresh.
+class Fenetres
+{
+public:
+    // Loads a new planner (its load runs) and shows it.
+    static FrmSem *afficherSemainier();
+    // Loads a new entry window (its load runs) and shows it.
+    static FrmXOL *afficherSaisie();
+    // Shows the About window, creating it if there is none.
+    static FrmLog *afficherAPropos();
+
+    static FrmSem *semainier();
+    static FrmXOL *saisie();
+    static FrmLog *aPropos();
+    // The zoom if it is loaded, else null.
+    static FrmZoom *zoom();
+    // The zoom, loaded hidden first if it is not (its load runs then).
+    static FrmZoom *chargerZoom();
+
+    // A window being unloaded: its next use loads a new one.
+    static void oublier(QWidget *fenetre);
+
+    // Ends the program at once: no window's unload step runs.
+    static void quitter();
+    static bool finDemandee();
+
+    // The book's path: the working directory joined with buro.mdb.
+    static QString cheminCarnet();
+    // The working directory as the windows read it at their load (Chemin).
+    static QString dossierTravail();
+
+    // Centres a window on its screen, with its top at 1/diviseur of the free height.
+    static void placer(QWidget *fenetre, int diviseur = 2);
+
+    // Tests: deletes every window and forgets the end of the program.
+    static void toutFermer();
+};

@@ -1,0 +1,68 @@
+#include "app/grille.h"
+
+#include "store/modelegrille.h"
+#include "store/sourcedonnees.h"
+
+#include <QHeaderView>
+#include <QPalette>
+#include <QTableView>
+
+void configurerGrille(QTableView *grille, SourceDonnees *source, const OptionsGrille &options)
+{
+    ModeleGrille *modele = source->modele();
+    for (int c = 0; c < NbColonnes; ++c)
+        modele->setAlignement(c, options.alignements[c] | Qt::AlignVCenter);
+    modele->setSelecteurs(options.selecteurs);
+    source->lierGrille(grille);
+
+    grille->setFont(options.police);
+    grille->horizontalHeader()->setFont(options.police);
+    grille->setSelectionMode(QAbstractItemView::SingleSelection);
+    grille->setSelectionBehavior(QAbstractItemView::SelectItems);
+    grille->setWordWrap(false);
+    grille->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                            | QAbstractItemView::AnyKeyPressed);
+    grille->setFrameShape(options.bordure ? QFrame::Box : QFrame::NoFrame);
+    grille->setGridStyle(Qt::SolidLine);
+
+    QHeaderView *colonnes = grille->horizontalHeader();
+    colonnes->setVisible(options.entetes);
+    colonnes->setSectionResizeMode(QHeaderView::Interactive);
+    colonnes->setHighlightSections(false);
+    colonnes->setStretchLastSection(false);
+    colonnes->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    QHeaderView *lignes = grille->verticalHeader();
+    lignes->setVisible(options.selecteurs);
+    // One line a row; fixed sizes keep a grid of a million rows cheap.
+    const int hauteur = QFontMetrics(options.police).height() + 4;
+    lignes->setMinimumSectionSize(hauteur);
+    lignes->setDefaultSectionSize(hauteur);
+    lignes->setSectionResizeMode(options.lignesRedimensionnables ? QHeaderView::Interactive
+                                                                 : QHeaderView::Fixed);
+    if (options.selecteurs) {
+        lignes->setFixedWidth(14);
+        lignes->setDefaultAlignment(Qt::AlignCenter);
+    }
+
+    const auto politique = options.defilementSiBesoin ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOn;
+    grille->setVerticalScrollBarPolicy(politique);
+    grille->setHorizontalScrollBarPolicy(options.barreHorizontale ? politique : Qt::ScrollBarAlwaysOff);
+    grille->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    for (int c = 0; c < NbColonnes; ++c)
+        grille->setColumnWidth(c, pixels(options.largeursTwips[c]));
+    colorerGrille(grille, options.fond, options.texte);
+}
+
+void colorerGrille(QTableView *grille, const QColor &fond, const QColor &texte)
+{
+    QPalette palette = grille->palette();
+    palette.setColor(QPalette::Base, fond);
+    palette.setColor(QPalette::Text, texte.isValid() ? texte : grille->style()->standardPalette().color(QPalette::WindowText));
+    palette.setColor(QPalette::AlternateBase, fond);
+    palette.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    grille->setPalette(palette);
+    // The dark grey lines between rows and columns.
+    grille->setStyleSheet(QStringLiteral("QTableView { gridline-color: #808080; }"));
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <array>
+
+#include "store/champs.h"
+
+class QTableView;
+class SourceDonnees;
+
+// The look and behaviour of a data grid (DBGrid): six columns bound to the
+// data source's fields, widths in twips, one line a row.
+struct OptionsGrille {
+    std::array<int, NbColonnes> largeursTwips{};
+    std::array<Qt::Alignment, NbColonnes> alignements{};
+    bool entetes = true;        // a heading row with the field names
+    bool selecteurs = false;    // record selectors at the left of each row
+    bool lignesRedimensionnables = false;
+    bool bordure = true;
+    bool defilementSiBesoin = false;  // scroll bars only when needed (else both always)
+    bool barreHorizontale = true;
+    QFont police;
+    QColor fond = QColor(0xFF, 0xFF, 0x00);
+    QColor texte;  // invalid: the system's window text colour
+};
+
+// Binds the grid to the data source and applies the options.
+void configurerGrille(QTableView *grille, SourceDonnees *source, const OptionsGrille &options);
+
+// Background and text colours of a grid (the planner's weekend panes).
+void colorerGrille(QTableView *grille, const QColor &fond, const QColor &texte);
+
+// Twips to pixels (15 twips a pixel).
+constexpr int pixels(int twips) { return (twips + 7) / 15; }

@@ -1,0 +1,32 @@
+// Xol: a desktop appointment book. Opens buro.mdb in the working directory on
+// the weekly planner.
+#include "app/fenetres.h"
+#include "planner/frmsem.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    application.setApplicationName(QStringLiteral("xol"));
+    application.setApplicationDisplayName(QStringLiteral("Xol"));
+    application.setWindowIcon(QIcon(QStringLiteral(":/app/xol.png")));
+    application.setDesktopFileName(QStringLiteral("xol"));
+    // French whatever the machine's locale: dates, calendar, standard buttons.
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    QTranslator traduction;
+    if (traduction.load(QLocale(QLocale::French, QLocale::France), QStringLiteral("qtbase"),
+                        QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        application.installTranslator(&traduction);
+    // Closing the last main window ends the program through its own close step.
+    application.setQuitOnLastWindowClosed(false);
+
+    Fenetres::afficherSemainier();
+    const int code = application.exec();
+    Fenetres::toutFermer();
+    return code;
+}

@@ -1,0 +1,373 @@
+#include "planner/frmsem.h"
+
+#include "app/fenetres.h"
+#include "app/grille.h"
+#include "app/messages.h"
+#include "planner/frmzoom.h"
+#include "store/datetexte.h"
+#include "store/horloge.h"
+
+#include <QCloseEvent>
+
+namespace {
+
+const QColor rougeFonce(0x80, 0x00, 0x00);
+const QColor blanc(0xFF, 0xFF, 0xFF);
+const QColor jaune(0xFF, 0xFF, 0x00);
+
+// Sets the program's date for the time of a re-read and always sets it back to
+// the real date, also when a step fails in between.
+class DateDecaleeTemporaire
+{
+public:
+    explicit DateDecaleeTemporaire(const QDate &jour) { Horloge::regler(jour); }
+    ~DateDecaleeTemporaire() { Horloge::retablir(); }
+};
+
+// The first days the planner can show: their "dd,mm,yy" text keeps its century.
+bool jourAffichable(const QDate &jour)
+{
+    return jour.year() >= 1930 && jour.year() <= 2029;
+}
+
+Erreur depassement()
+{
+    return Erreur(Erreur::DateInvalide,
+                  QStringLiteral("Date hors des années 1930 à 2029 que le calendrier propose."));
+}
+
+// The first day as the text "dd,mm,yy", read back as the calendar and the clock read it.
+QDate parTexteJJMMAA(qint64 numero)
+{
+    const QDate jour = DateDeNumero(numero);
+    if (!jourAffichable(jour))
+        throw depassement();
+    const auto relu = LireDate(FormatJJMMAA(jour, QLatin1Char(',')));
+    if (!relu)
+        throw depassement();
+    return *relu;
+}
+
+} // namespace
+
+FrmSem::FrmSem(QWidget *parent)
+    : QWidget(parent)
+{
+    ui.setupUi(this);
+    configurerFenetre();
+    connecterCommandes();
+}
+
+void FrmSem::configurerFenetre()
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+    setAutoFillBackground(true);
+    QPalette fond = palette();
+    fond.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    fond.setColor(QPalette::WindowText, Qt::black);
+    fond.setColor(QPalette::Button, QColor(0xC0, 0xC0, 0xC0));
+    setPalette(fond);
+
+    m_titres = {ui.Label1, ui.Label2, ui.Label3, ui.Label4, ui.Label5, ui.Label6, ui.Label7};
+    m_grilles = {ui.DBGrid1, ui.DBGrid2, ui.DBGrid3, ui.DBGrid4, ui.DBGrid5, ui.DBGrid6, ui.DBGrid7};
+    for (int k = 0; k < 7; ++k)
+        m_sources[k].setRecordSource(Vues::duJour(k));
+
+    ui.Calendar1->setLocale(francais());
+    ui.Calendar1->setFirstDayOfWeek(Qt::Monday);
+    ui.Calendar1->setGridVisible(true);
+    ui.Calendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    // The years whose two-digit text keeps its century.
+    ui.Calendar1->setDateRange(QDate(1930, 1, 1), QDate(2029, 12, 31));
+    ui.cmdFocus->setFocus();
+}
+
+void FrmSem::connecterCommandes()
+{
+    connect(ui.cmdMoins, &QPushButton::clicked, this, &FrmSem::cmdMoins_Click);
+    connect(ui.cmdPlus, &QPushButton::clicked, this, &FrmSem::cmdPlus_Click);
+    connect(ui.cmdInit, &QPushButton::clicked, this, &FrmSem::cmdInit_Click);
+    // Only the user's pick: the program's own settings of the calendar raise neither.
+    connect(ui.Calendar1, &QCalendarWidget::clicked, this, &FrmSem::Calendar1_Click);
+    connect(ui.Calendar1, &QCalendarWidget::activated, this, &FrmSem::Calendar1_Click);
+    const std::array<QPushButton *, 7> zooms = {ui.cmdZoom1, ui.cmdZoom2, ui.cmdZoom3, ui.cmdZoom4,
+                                                ui.cmdZoom5, ui.cmdZoom6, ui.cmdZoom7};
+    for (int k = 1; k <= 7; ++k)
+        connect(zooms[k - 1], &QPushButton::clicked, this, [this, k] { cmdZoom_Click(k); });
+    connect(ui.cmdSaisie, &QPushButton::clicked, this, &FrmSem::cmdSaisie_Click);
+    connect(ui.cmdLog, &QPushButton::clicked, this, &FrmSem::cmdLog_Click);
+    connect(ui.cmdAide, &QPushButton::clicked, this, &FrmSem::cmdAide_Click);
+    connect(ui.cmdFermer, &QPushButton::clicked, this, &FrmSem::cmdFermer_Click);
+}
+
+// --- load -------------------------------------------------------------------
+
+void FrmSem::charger()
+{
+    m_zoomChargeParMoi = Fenetres::zoom() == nullptr;
+    try {
+        chargerEtapes();
+    } catch (const Erreur &e) {
+        Messages::rapport(QStringLiteral("E35  "), e.numero(), e.description(),
+                          QStringLiteral("Erreur chargement."));
+    }
+    show();
+    lectureAutomatique(m_zoomChargeParMoi);
+}
+
+void FrmSem::chargerEtapes()
+{
+    Fenetres::chargerZoom();
+    Fenetres::placer(this);
+    SautLigne = QStringLiteral("\r\n");
+    Chemin = Fenetres::dossierTravail();
+    const QDate aujourdhui = Horloge::aujourdhui();
+    DateReelle = FormatJJMMAA(aujourdhui);
+    ui.Label8->setText(TitreJour(aujourdhui));
+    DateDecalee = NumeroSerie(aujourdhui);
+    ui.Calendar1->setSelectedDate(aujourdhui);
+    ui.Calendar1->setCurrentPage(aujourdhui.year(), aujourdhui.month());
+    for (auto &source : m_sources)
+        source.setDatabaseName(Fenetres::cheminCarnet());
+
+    OptionsGrille options;
+    options.largeursTwips = {800, 600, 1600, 1500, 900, 1200};
+    options.alignements = {Qt::AlignHCenter, Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignLeft,
+                           Qt::AlignHCenter, Qt::AlignLeft};
+    options.entetes = false;
+    options.selecteurs = false;
+    options.lignesRedimensionnables = true;
+    options.police = QFont(QStringLiteral("Small Fonts"));
+    options.police.setPointSizeF(6.75);
+    for (int k = 0; k < 7; ++k)
+        configurerGrille(m_grilles[k], &m_sources[k], options);
+
+    SubDate();
+    setWindowTitle(titreSemaine(aujourdhui));
+}
+
+void FrmSem::lectureAutomatique(bool avecZoom)
+{
+    // The first read of the views once the load has ended, at the program's date.
+    try {
+        for (auto &source : m_sources)
+            if (!source.DatabaseName().isEmpty())
+                source.Refresh();
+        if (avecZoom)
+            if (FrmZoom *zoom = Fenetres::zoom())
+                zoom->lireListes();
+    } catch (const Erreur &e) {
+        Messages::rapport(QStringLiteral("E35  "), e.numero(), e.description(),
+                          QStringLiteral("Erreur chargement."));
+    }
+}
+
+QString FrmSem::titreSemaine(const QDate &premierJour)
+{
+    return QStringLiteral("Semaine du :    ") + DateLongue(premierJour) + QStringLiteral(" au ")
+           + DateLongue(premierJour.addDays(6));
+}
+
+// --- titles -----------------------------------------------------------------
+
+void FrmSem::SubDate()
+{
+    for (int k = 0; k < 7; ++k)
+        ecrireTitre(k + 1, TitreJour(Horloge::aujourdhui().addDays(k)));
+}
+
+void FrmSem::ecrireTitre(int k, const QString &texte)
+{
+    // A label raises its change only when its text changes.
+    if (titre(k)->text() == texte)
+        return;
+    titre(k)->setText(texte);
+    regleTitre(k);
+}
+
+void FrmSem::regleTitre(int k)
+{
+    const QString texte = titre(k)->text();
+    QColor fond = jaune, ecrit, couleurTitre;
+    if (texte.left(6) == QLatin1String("Samedi") || texte.left(8) == QLatin1String("Dimanche")) {
+        fond = rougeFonce;
+        ecrit = blanc;
+        couleurTitre = rougeFonce;
+    }
+    colorerGrille(grille(k), fond, ecrit);
+    QPalette palette = titre(k)->palette();
+    palette.setColor(QPalette::WindowText,
+                     couleurTitre.isValid() ? couleurTitre : style()->standardPalette().color(QPalette::WindowText));
+    titre(k)->setPalette(palette);
+}
+
+// --- navigation -------------------------------------------------------------
+
+void FrmSem::relireListes()
+{
+    for (auto &source : m_sources)
+        source.Refresh();
+    Fenetres::chargerZoom()->lireListes();
+}
+
+void FrmSem::decalage(const QDate &premierJour)
+{
+    DateDecaleeTemporaire date(premierJour);
+    relireListes();
+    SubDate();
+}
+
+void FrmSem::cmdMoins_Click()
+{
+    try {
+        ui.cmdInit->setEnabled(true);
+        DateDecalee -= 1;
+        const QDate premier = parTexteJJMMAA(DateDecalee);
+        ui.Calendar1->setSelectedDate(premier);
+        setWindowTitle(titreSemaine(ui.Calendar1->selectedDate()));
+        decalage(premier);
+    } catch (const Erreur &e) {
+        Messages::rapport(QStringLiteral("E37  "), e.numero(), e.description(), QStringLiteral("Depassement."));
+    }
+}
+
+void FrmSem::cmdPlus_Click()
+{
+    try {
+        ui.cmdInit->setEnabled(true);
+        DateDecalee += 1;
+        const QDate premier = parTexteJJMMAA(DateDecalee);
+        ui.Calendar1->setSelectedDate(premier);
+        setWindowTitle(titreSemaine(ui.Calendar1->selectedDate()));
+        decalage(premier);
+    } catch (const Erreur &e) {
+        Messages::rapport(QStringLiteral("E36  "), e.numero(), e.description(), QStringLiteral("Depassement."));
+    }
+}
+
+void FrmSem::Calendar1_Click()
+{
+    try {
+        ui.cmdInit->setEnabled(true);
+        const QDate choisi = ui.Calendar1->selectedDate();
+        DateDecalee = NumeroSerie(choisi);
+        if (!jourAffichable(choisi))
+            throw depassement();
+        DateDecaleeTemporaire date(choisi);
+        setWindowTitle(titreSemaine(Horloge::aujourdhui()));
+        relireListes();
+        SubDate();
+    } catch (const Erreur &e) {
+        Messages::rapport(QStringLiteral("E36  "), e.numero(), e.description(), QStringLiteral("Depassement."));
+    }
+}
+
+void FrmSem::cmdInit_Click()
+{
+    try {
+        ui.cmdInit->setEnabled(false);
+        ui.cmdFocus->setFocus();
+        // The real date as the clock gives it now, so that a planner left open
+        // past midnight comes back to the new day.
+        Horloge::retablir();
+        DateReelle = FormatJJMMAA(Horloge::dateReelle());
+        const QDate reelle = parTexteJJMMAA(NumeroSerie(Horloge::dateReelle()));
+        ui.Calendar1->setSelectedDate(reelle);
+        DateDecalee = NumeroSerie(reelle);
+        setWindowTitle(titreSemaine(ui.Calendar1->selectedDate()));
+        relireListes();
+        SubDate();
+    } catch (const Erreur &e) {
+        Messages::rapport(QStringLiteral("E38  "), e.numero(), e.description(), QStringLiteral("Depassement."));
+    }
+}
+
+// --- commands ---------------------------------------------------------------
+
+void FrmSem::cmdZoom_Click(int k)
+{
+    FrmZoom *zoom = Fenetres::chargerZoom();
+    // The zoom's list k is read again at the day that pane k shows, so that it
+    // matches the copied title after a return from the entry window or a reload.
+    try {
+        DateDecaleeTemporaire date(DateDeNumero(DateDecalee));
+        zoom->source(k)->Refresh();
+    } catch (const Erreur &e) {
+        Messages::rapport(QStringLiteral("E35  "), e.numero(), e.description(),
+                          QStringLiteral("Erreur chargement."));
+    }
+    zoom->montrerJour(k, titre(k)->text());
+    ui.cmdFocus->setFocus();
+    zoom->show();
+    hide();
+}
+
+void FrmSem::cmdSaisie_Click()
+{
+    Fenetres::afficherSaisie();
+    decharger();
+    deleteLater();
+}
+
+void FrmSem::cmdLog_Click()
+{
+    Fenetres::afficherAPropos();
+}
+
+void FrmSem::cmdAide_Click()
+{
+    const QString texte =
+        QStringLiteral("   'Semainier' établit un récapitulatif des rendez-vous de la semaine. Mais vous")
+        + SautLigne + QStringLiteral("pouvez tout aussi bien visualiser ceux que vous aurez dans un ou six mois ainsi")
+        + SautLigne + QStringLiteral("que les rendez-vous antérieurs.")
+        + SautLigne + SautLigne
+        + QStringLiteral("   A l'aide du calendrier, sélectionner un jour, un mois et une année et en utilisant")
+        + SautLigne + QStringLiteral("les commandes  <<   et  >>  faites défiler les dates en avant ou en arrière.");
+    Messages::afficher(texte, QStringLiteral("INFORMATION"));
+}
+
+void FrmSem::cmdFermer_Click()
+{
+    try {
+        m_sources[0].Refresh();
+    } catch (const Erreur &e) {
+        Messages::rapport(QStringLiteral("E30  "), e.numero(), e.description(),
+                          QStringLiteral("Erreur d'enregistrement."));
+    }
+    Fenetres::quitter();
+}
+
+// --- unload -----------------------------------------------------------------
+
+void FrmSem::decharger()
+{
+    hide();
+    try {
+        m_sources[0].Refresh();
+    } catch (const Erreur &e) {
+        Messages::rapport(QStringLiteral("E30  "), e.numero(), e.description(),
+                          QStringLiteral("Erreur d'enregistrement."));
+    }
+    // Edits typed into the other panes are written as their data sources close.
+    for (auto &source : m_sources) {
+        try {
+            source.fermer();
+        } catch (const Erreur &e) {
+            Messages::rapport(QStringLiteral("E30  "), e.numero(), e.description(),
+                              QStringLiteral("Erreur d'enregistrement."));
+        }
+    }
+}
+
+void FrmSem::closeEvent(QCloseEvent *evenement)
+{
+    // The close box: the unload step, then the end of the program, since no
+    // window would be left on screen.
+    evenement->accept();
+    decharger();
+    deleteLater();
+    Fenetres::quitter();
+}

@@ -1,0 +1,99 @@
+#include "planner/frmzoom.h"
+
+#include "app/fenetres.h"
+#include "app/grille.h"
+#include "app/messages.h"
+#include "planner/frmsem.h"
+#include "store/datetexte.h"
+#include "store/horloge.h"
+
+#include <QCloseEvent>
+
+FrmZoom::FrmZoom(QWidget *parent)
+    : QWidget(parent)
+{
+    ui.setupUi(this);
+    configurerFenetre();
+}
+
+void FrmZoom::configurerFenetre()
+{
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+    setAutoFillBackground(true);
+    QPalette fond = palette();
+    fond.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    fond.setColor(QPalette::WindowText, Qt::black);
+    setPalette(fond);
+    m_titres = {ui.Label1, ui.Label2, ui.Label3, ui.Label4, ui.Label5, ui.Label6, ui.Label7};
+    m_grilles = {ui.DBGrid1, ui.DBGrid2, ui.DBGrid3, ui.DBGrid4, ui.DBGrid5, ui.DBGrid6, ui.DBGrid7};
+    for (int k = 0; k < 7; ++k)
+        m_sources[k].setRecordSource(Vues::duJour(k));
+    connect(ui.cmdFermer, &QPushButton::clicked, this, &FrmZoom::fermer);
+}
+
+void FrmZoom::charger()
+{
+    try {
+        Fenetres::placer(this);
+        Chemin = Fenetres::dossierTravail();
+        for (auto &source : m_sources)
+            source.setDatabaseName(Fenetres::cheminCarnet());
+        OptionsGrille options;
+        options.largeursTwips = {950, 800, 3200, 2700, 1100, 12000};
+        options.alignements = {Qt::AlignHCenter, Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignLeft,
+                               Qt::AlignHCenter, Qt::AlignLeft};
+        options.entetes = true;
+        options.bordure = false;
+        options.defilementSiBesoin = true;
+        options.lignesRedimensionnables = true;
+        options.police = QFont(QStringLiteral("MS Sans Serif"));
+        options.police.setPointSizeF(8.25);
+        for (int k = 0; k < 7; ++k)
+            configurerGrille(m_grilles[k], &m_sources[k], options);
+        SubDateZoom();
+    } catch (const Erreur &e) {
+        Messages::rapport(QStringLiteral("E35  "), e.numero(), e.description(),
+                          QStringLiteral("Erreur chargement."));
+    }
+}
+
+void FrmZoom::SubDateZoom()
+{
+    for (int k = 0; k < 7; ++k)
+        m_titres[k]->setText(TitreJour(Horloge::aujourdhui().addDays(k)));
+}
+
+void FrmZoom::lireListes()
+{
+    for (auto &source : m_sources)
+        source.Refresh();
+}
+
+void FrmZoom::montrerJour(int k, const QString &texte)
+{
+    titre(k)->setVisible(true);
+    grille(k)->setVisible(true);
+    titre(k)->setText(texte);
+}
+
+void FrmZoom::fermer()
+{
+    for (int k = 0; k < 7; ++k) {
+        m_titres[k]->setVisible(false);
+        m_grilles[k]->setVisible(false);
+    }
+    hide();
+    if (FrmSem *planificateur = Fenetres::semainier())
+        planificateur->show();
+}
+
+void FrmZoom::closeEvent(QCloseEvent *evenement)
+{
+    // The close box: as "Fermer", then the zoom is unloaded; its next use loads it again.
+    fermer();
+    evenement->accept();
+    Fenetres::oublier(this);
+    deleteLater();
+}

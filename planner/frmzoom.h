@@ -1,0 +1,47 @@
+#pragma once
+
+#include "ui_frmzoom.h"
+
+#include "store/sourcedonnees.h"
+
+#include <QWidget>
+#include <array>
+
+class QLabel;
+class QTableView;
+
+// One day of the planner enlarged: seven titles and seven grids, all hidden
+// but the one the planner's "+" shows. Closing it brings the planner back.
+class FrmZoom : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit FrmZoom(QWidget *parent = nullptr);
+
+    // Load: placement, data sources, column widths, titles. Failures are
+    // reported as E35; the seven lists are read afterwards (lireListes).
+    void charger();
+    // Re-reads the seven lists (Data1 to Data7, in order); throws Erreur.
+    void lireListes();
+    // Shows day k (1 to 7) with the given title.
+    void montrerJour(int k, const QString &titre);
+
+    QLabel *titre(int k) const { return m_titres.at(k - 1); }
+    QTableView *grille(int k) const { return m_grilles.at(k - 1); }
+    SourceDonnees *source(int k) { return &m_sources.at(k - 1); }
+
+protected:
+    void closeEvent(QCloseEvent *evenement) override;
+
+private:
+    void configurerFenetre();
+    void SubDateZoom();
+    void fermer();
+
+    Ui::FrmZoom ui;
+    QString Chemin;
+    std::array<QLabel *, 7> m_titres{};
+    std::array<QTableView *, 7> m_grilles{};
+    std::array<SourceDonnees, 7> m_sources;
+};
