@@ -1,0 +1,419 @@
+// The weekly planner, its zoom and the About window, driven as a user would on
+// a real book, with the program's date fixed by the test.
+#include "about/frmlog.h"
+#include "app/fenetres.h"
+#include "planner/frmsem.h"
+#include "planner/frmzoom.h"
+#include "store/datetexte.h"
+#include "store/horloge.h"
+#include "store/modelegrille.h"
+#include "tests/outils.h"
+
+#include <QCalendarWidget>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+
+const QDate jeudi(2026, 12, 10);
+
+QString iso(const QDate &d)
+{
+    return d.toString(Qt::ISODate);
+}
+
+QStringList libelles(QTableView *grille)
+{
+    QStringList liste;
+    auto *m = grille->model();
+    for (int r = 0; r < m->rowCount(); ++r)
+        liste << m->index(r, ColLibelle).data().toString();
+    return liste;
+}
+
+// One appointment a day from 20 days before to 20 after the test's day, named
+// after its day, plus a second one on some days.
+QList<RendezVousTest> unParJour(const QDate &centre)
+{
+    QList<RendezVousTest> liste;
+    for (int n = -20; n <= 20; ++n) {
+        const QDate jour = centre.addDays(n);
+        liste << RendezVousTest{iso(jour), "10:00:00", jour.toString("dd/MM")};
+        if (n % 3 == 0)
+            liste << RendezVousTest{iso(jour), "08:30:00", jour.toString("'tôt' dd/MM")};
+    }
+    return liste;
+}
+
+QStringList attendusDu(const QDate &jour)
+{
+    QStringList liste;
+    const int n = int(jeudi.daysTo(jour));
+    if (n % 3 == 0 && n >= -20 && n <= 20)
+        liste << jour.toString("'tôt' dd/MM");
+    if (n >= -20 && n <= 20)
+        liste << jour.toString("dd/MM");
+    return liste;
+}
+
+} // namespace
+
+class TestSemainier : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void couleursDesFinsDeSemaine_data();
+    void couleursDesFinsDeSemaine();
+    void chargementMontreLaSemaineDuJour();
+    void navigation_data();
+    void navigation();
+    void choixDuCalendrier();
+    void etapeEnEchecRapporteEtRetablitLaDate_data();
+    void etapeEnEchecRapporteEtRetablitLaDate();
+    void chargementSansCarnet();
+    void zoomMontreUnSeulJour();
+    void zoomRechargeApresSaFermeture();
+    void celluleModifieeEcriteALaRelecture();
+    void texteInfo();
+    void aProposUnique();
+    void quitterTermine();
+    void bornesDuCalendrier();
+
+private:
+    FrmSem *charger(const QDate &reelle, const QList<RendezVousTest> &rdv);
+    void verifierSemaine(FrmSem *f, const QDate &premier);
+
+    std::unique_ptr<CarnetTest> m_carnet;
+    std::unique_ptr<Enregistreur> m_boites;
+    QString m_dossierInitial;
+};
+
+void TestSemainier::init()
+{
+    m_dossierInitial = QDir::currentPath();
+    m_boites = std::make_unique<Enregistreur>();
+}
+
+void TestSemainier::cleanup()
+{
+    Fenetres::toutFermer();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QDir::setCurrent(m_dossierInitial);
+    m_carnet.reset();
+    m_boites.reset();
+    Horloge::retablir();
+    Horloge::fixerDateReelle({});
+}
+
+FrmSem *TestSemainier::charger(const QDate &reelle, const QList<RendezVousTest> &rdv)
+{
+    Horloge::fixerDateReelle(reelle);
+    m_carnet = std::make_unique<CarnetTest>(rdv);
+    QDir::setCurrent(m_carnet->dossier());
+    return Fenetres::afficherSemainier();
+}
+
+void TestSemainier::verifierSemaine(FrmSem *f, const QDate &premier)
+{
+    FrmZoom *zoom = Fenetres::zoom();
+    QVERIFY(zoom);
+    for (int k = 1; k <= 7; ++k) {
+        const QDate jour = premier.addDays(k - 1);
+        QCOMPARE(f->titre(k)->text(), TitreJour(jour));
+        QCOMPARE(libelles(f->grille(k)), attendusDu(jour));
+        QCOMPARE(libelles(zoom->grille(k)), attendusDu(jour));
+    }
+    QCOMPARE(f->windowTitle(), FrmSem::titreSemaine(premier));
+    QCOMPARE(f->findChild<QCalendarWidget *>("Calendar1")->selectedDate(), premier);
+    QCOMPARE(DateDeNumero(f->dateDecalee()), premier);
+    // Between the steps the program's date is the real one.
+    QCOMPARE(Horloge::aujourdhui(), jeudi);
+    QVERIFY(!Horloge::estDecalee());
+}
+
+void TestSemainier::couleursDesFinsDeSemaine_data()
+{
+    QTest::addColumn<QDate>("premier");
+    QTest::addColumn<QList<int>>("rouges");
+    QTest::newRow("samedi") << QDate(2026, 12, 12) << QList<int>{1, 2};
+    QTest::newRow("dimanche") << QDate(2026, 12, 13) << QList<int>{1, 7};
+    QTest::newRow("lundi") << QDate(2026, 12, 14) << QList<int>{6, 7};
+    QTest::newRow("jeudi") << jeudi << QList<int>{3, 4};
+}
+
+void TestSemainier::couleursDesFinsDeSemaine()
+{
+    QFETCH(QDate, premier);
+    QFETCH(QList<int>, rouges);
+    FrmSem *f = charger(premier, {{iso(premier), "09:00:00", "x"}});
+    const QColor rouge("#800000"), jaune("#FFFF00");
+    for (int k = 1; k <= 7; ++k) {
+        const QPalette grille = f->grille(k)->palette();
+        const QPalette titre = f->titre(k)->palette();
+        const QString texte = f->titre(k)->text();
+        if (rouges.contains(k)) {
+            QVERIFY2(texte.startsWith("Samedi") || texte.startsWith("Dimanche"), qPrintable(texte));
+            QCOMPARE(grille.color(QPalette::Base), rouge);
+            QCOMPARE(grille.color(QPalette::Text), QColor(Qt::white));
+            QCOMPARE(titre.color(QPalette::WindowText), rouge);
+        } else {
+            QCOMPARE(grille.color(QPalette::Base), jaune);
+            QCOMPARE(titre.color(QPalette::WindowText), QColor(Qt::black));
+            QVERIFY(grille.color(QPalette::Text) != QColor(Qt::white));
+        }
+    }
+    QCOMPARE(f->titre(1)->text(), TitreJour(premier));
+}
+
+void TestSemainier::chargementMontreLaSemaineDuJour()
+{
+    FrmSem *f = charger(jeudi, unParJour(jeudi));
+    QVERIFY(f->isVisible());
+    QVERIFY(!Fenetres::zoom()->isVisible());
+    verifierSemaine(f, jeudi);
+    // The caption's long dates begin in lower case, the titles with a capital.
+    QCOMPARE(f->windowTitle(), QStringLiteral("Semaine du :    jeudi 10 décembre 2026 au mercredi 16 décembre 2026"));
+    QCOMPARE(f->titre(1)->text(), QStringLiteral("Jeudi 10 décembre 2026"));
+    QCOMPARE(f->findChild<QLabel *>("Label8")->text(), QStringLiteral("Jeudi 10 décembre 2026"));
+    QVERIFY(!f->findChild<QPushButton *>("cmdInit")->isEnabled());
+    QVERIFY(m_boites->demandes.isEmpty());
+    // The grids carry the six columns with the planner's widths.
+    QCOMPARE(f->grille(1)->columnWidth(ColLibelle), 107);
+    QCOMPARE(f->grille(1)->model()->headerData(ColLieu, Qt::Horizontal).toString(),
+             QStringLiteral("Lieu du rendez-vous"));
+}
+
+void TestSemainier::navigation_data()
+{
+    QTest::addColumn<QStringList>("boutons");
+    QTest::addColumn<int>("decalage");
+    QTest::addColumn<bool>("initActif");
+    QTest::newRow(">> deux fois") << QStringList{"cmdPlus", "cmdPlus"} << 2 << true;
+    QTest::newRow("<< puis >>") << QStringList{"cmdMoins", "cmdPlus"} << 0 << true;
+    QTest::newRow("<< trois fois") << QStringList{"cmdMoins", "cmdMoins", "cmdMoins"} << -3 << true;
+    QTest::newRow("Aujourd'hui après >>") << QStringList{"cmdPlus", "cmdPlus", "cmdInit"} << 0 << false;
+}
+
+void TestSemainier::navigation()
+{
+    QFETCH(QStringList, boutons);
+    QFETCH(int, decalage);
+    QFETCH(bool, initActif);
+    FrmSem *f = charger(jeudi, unParJour(jeudi));
+    for (const QString &nom : boutons) {
+        QTest::mouseClick(f->findChild<QPushButton *>(nom), Qt::LeftButton);
+        QCOMPARE(Horloge::aujourdhui(), jeudi);
+    }
+    verifierSemaine(f, jeudi.addDays(decalage));
+    QCOMPARE(f->findChild<QPushButton *>("cmdInit")->isEnabled(), initActif);
+    if (!initActif)
+        QVERIFY(f->findChild<QPushButton *>("cmdFocus")->hasFocus() || !f->isActiveWindow());
+    QVERIFY(m_boites->demandes.isEmpty());
+}
+
+void TestSemainier::choixDuCalendrier()
+{
+    FrmSem *f = charger(jeudi, unParJour(jeudi));
+    auto *calendrier = f->findChild<QCalendarWidget *>("Calendar1");
+    const QDate choisi = jeudi.addDays(-15);  // a Wednesday
+    calendrier->setSelectedDate(choisi);
+    // A setting by the program is no pick: the week stays.
+    QCOMPARE(f->titre(1)->text(), TitreJour(jeudi));
+    QCOMPARE(libelles(f->grille(1)), attendusDu(jeudi));
+    QVERIFY(!f->findChild<QPushButton *>("cmdInit")->isEnabled());
+    emit calendrier->clicked(choisi);
+    verifierSemaine(f, choisi);
+    QVERIFY(f->findChild<QPushButton *>("cmdInit")->isEnabled());
+    QTest::mouseClick(f->findChild<QPushButton *>("cmdPlus"), Qt::LeftButton);
+    verifierSemaine(f, choisi.addDays(1));
+    QTest::mouseClick(f->findChild<QPushButton *>("cmdInit"), Qt::LeftButton);
+    verifierSemaine(f, jeudi);
+}
+
+void TestSemainier::etapeEnEchecRapporteEtRetablitLaDate_data()
+{
+    QTest::addColumn<QString>("bouton");
+    QTest::addColumn<QString>("code");
+    QTest::newRow(">>") << "cmdPlus" << "E36  ";
+    QTest::newRow("<<") << "cmdMoins" << "E37  ";
+    QTest::newRow("Aujourd'hui") << "cmdInit" << "E38  ";
+    QTest::newRow("choix") << "Calendar1" << "E36  ";
+}
+
+void TestSemainier::etapeEnEchecRapporteEtRetablitLaDate()
+{
+    QFETCH(QString, bouton);
+    QFETCH(QString, code);
+    FrmSem *f = charger(jeudi, unParJour(jeudi));
+    QTest::mouseClick(f->findChild<QPushButton *>("cmdPlus"), Qt::LeftButton);
+    // The book becomes unreadable while the planner is open.
+    QVERIFY(QFile::rename(m_carnet->chemin(), m_carnet->chemin() + ".ailleurs"));
+    if (bouton == "Calendar1")
+        emit f->findChild<QCalendarWidget *>("Calendar1")->clicked(jeudi.addDays(5));
+    else
+        QTest::mouseClick(f->findChild<QPushButton *>(bouton), Qt::LeftButton);
+    QCOMPARE(m_boites->demandes.size(), 1);
+    const auto &boite = m_boites->demandes.first();
+    QVERIFY2(boite.texte.startsWith(code + "3024 "), qPrintable(boite.texte));
+    QCOMPARE(boite.titre, QStringLiteral("Depassement."));
+    QCOMPARE(boite.boutons, Messages::Ok);
+    QCOMPARE(boite.icone, Messages::SansIcone);
+    QCOMPARE(Horloge::aujourdhui(), jeudi);
+    QVERIFY(!Horloge::estDecalee());
+    QVERIFY(!QFile::exists(m_carnet->chemin()));  // nothing created in its place
+}
+
+void TestSemainier::chargementSansCarnet()
+{
+    Horloge::fixerDateReelle(jeudi);
+    QTemporaryDir vide;
+    QDir::setCurrent(vide.path());
+    FrmSem *f = Fenetres::afficherSemainier();
+    QVERIFY(f->isVisible());
+    QCOMPARE(m_boites->demandes.size(), 1);
+    QVERIFY(m_boites->demandes.first().texte.startsWith("E35  3024 "));
+    QCOMPARE(m_boites->demandes.first().titre, QStringLiteral("Erreur chargement."));
+    QVERIFY(QDir(vide.path()).entryList(QDir::Files).isEmpty());
+    QCOMPARE(f->titre(1)->text(), TitreJour(jeudi));
+}
+
+void TestSemainier::zoomMontreUnSeulJour()
+{
+    FrmSem *f = charger(jeudi, unParJour(jeudi));
+    QTest::mouseClick(f->findChild<QPushButton *>("cmdPlus"), Qt::LeftButton);
+    QTest::mouseClick(f->findChild<QPushButton *>("cmdZoom3"), Qt::LeftButton);
+    FrmZoom *zoom = Fenetres::zoom();
+    QVERIFY(zoom->isVisible());
+    QVERIFY(!f->isVisible());
+    for (int k = 1; k <= 7; ++k) {
+        QCOMPARE(zoom->titre(k)->isVisibleTo(zoom), k == 3);
+        QCOMPARE(zoom->grille(k)->isVisibleTo(zoom), k == 3);
+    }
+    QCOMPARE(zoom->titre(3)->text(), f->titre(3)->text());
+    QCOMPARE(libelles(zoom->grille(3)), libelles(f->grille(3)));
+    QCOMPARE(zoom->grille(3)->columnWidth(ColRemarque), 800);
+
+    QTest::mouseClick(zoom->findChild<QPushButton *>("cmdFermer"), Qt::LeftButton);
+    QVERIFY(!zoom->isVisible());
+    QVERIFY(f->isVisible());
+    QTest::mouseClick(f->findChild<QPushButton *>("cmdZoom6"), Qt::LeftButton);
+    for (int k = 1; k <= 7; ++k)
+        QCOMPARE(zoom->grille(k)->isVisibleTo(zoom), k == 6);
+    QCOMPARE(zoom->titre(6)->text(), TitreJour(jeudi.addDays(6)));
+    QCOMPARE(libelles(zoom->grille(6)), attendusDu(jeudi.addDays(6)));
+}
+
+void TestSemainier::zoomRechargeApresSaFermeture()
+{
+    FrmSem *f = charger(jeudi, unParJour(jeudi));
+    QTest::mouseClick(f->findChild<QPushButton *>("cmdMoins"), Qt::LeftButton);
+    QTest::mouseClick(f->findChild<QPushButton *>("cmdZoom1"), Qt::LeftButton);
+    QPointer<FrmZoom> ancien = Fenetres::zoom();
+    ancien->close();  // the close box
+    QVERIFY(f->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!ancien);
+    // A new zoom is loaded at the next use and shows the pane's own day.
+    m_carnet->ajouter({iso(jeudi.addDays(1)), "07:00:00", "ajouté"});
+    QTest::mouseClick(f->findChild<QPushButton *>("cmdZoom3"), Qt::LeftButton);
+    FrmZoom *zoom = Fenetres::zoom();
+    QVERIFY(zoom && zoom->isVisible());
+    QCOMPARE(zoom->titre(3)->text(), TitreJour(jeudi.addDays(1)));
+    QCOMPARE(libelles(zoom->grille(3)), QStringList{"ajouté"} + attendusDu(jeudi.addDays(1)));
+    QCOMPARE(Horloge::aujourdhui(), jeudi);
+}
+
+void TestSemainier::celluleModifieeEcriteALaRelecture()
+{
+    FrmSem *f = charger(jeudi, unParJour(jeudi));
+    auto *m = f->grille(2)->model();
+    QVERIFY(m->setData(m->index(0, ColLieu), QStringLiteral("Salle « B »")));
+    QTest::mouseClick(f->findChild<QPushButton *>("cmdPlus"), Qt::LeftButton);
+    QVERIFY(m_carnet->lignes().join('\n').contains(QStringLiteral("|Salle « B »|")));
+    QCOMPARE(f->grille(1)->model()->index(0, ColLieu).data().toString(), QStringLiteral("Salle « B »"));
+}
+
+void TestSemainier::texteInfo()
+{
+    FrmSem *f = charger(jeudi, {});
+    QTest::mouseClick(f->findChild<QPushButton *>("cmdAide"), Qt::LeftButton);
+    QCOMPARE(m_boites->demandes.size(), 1);
+    const QString attendu = QStringLiteral(
+        "   'Semainier' établit un récapitulatif des rendez-vous de la semaine. Mais vous\r\n"
+        "pouvez tout aussi bien visualiser ceux que vous aurez dans un ou six mois ainsi\r\n"
+        "que les rendez-vous antérieurs.\r\n"
+        "\r\n"
+        "   A l'aide du calendrier, sélectionner un jour, un mois et une année et en utilisant\r\n"
+        "les commandes  <<   et  >>  faites défiler les dates en avant ou en arrière.");
+    QCOMPARE(m_boites->demandes.first().texte, attendu);
+    QCOMPARE(m_boites->demandes.first().titre, QStringLiteral("INFORMATION"));
+    QCOMPARE(m_boites->demandes.first().boutons, Messages::Ok);
+}
+
+void TestSemainier::aProposUnique()
+{
+    FrmSem *f = charger(jeudi, {});
+    QTest::mouseClick(f->findChild<QPushButton *>("cmdLog"), Qt::LeftButton);
+    QTest::mouseClick(f->findChild<QPushButton *>("cmdLog"), Qt::LeftButton);
+    int nombre = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<FrmLog *>(w) && w->isVisible())
+            ++nombre;
+    QCOMPARE(nombre, 1);
+    FrmLog *a = Fenetres::aPropos();
+    QVERIFY(a->windowFlags() & Qt::FramelessWindowHint);
+    const QRect ecran = a->screen()->geometry();
+    QCOMPARE(a->frameGeometry().top(), ecran.top() + (ecran.height() - a->frameGeometry().height()) / 3);
+    QCOMPARE(a->frameGeometry().left(), ecran.left() + (ecran.width() - a->frameGeometry().width()) / 2);
+    QVERIFY(f->isVisible());  // the planner stays usable beside it
+
+    // The link opens the fixed page, and nothing else.
+    static QList<QUrl> ouvertes;
+    ouvertes.clear();
+    FrmLog::setOuvreur([](const QUrl &url) { ouvertes << url; return true; });
+    QTest::mouseClick(a->findChild<QLabel *>("Label8"), Qt::LeftButton);
+    QTest::mouseClick(a->findChild<QLabel *>("Label7"), Qt::LeftButton);
+    FrmLog::setOuvreur(nullptr);
+    QCOMPARE(ouvertes, QList<QUrl>{QUrl("https://xol.example.org/")});
+    QCOMPARE(a->findChild<QLabel *>("Label8")->text(), QStringLiteral("https://xol.example.org/"));
+
+    QTest::mouseMove(a->findChild<QLabel *>("Label8"));
+    QTest::mouseMove(a->findChild<QLabel *>("Label8"), QPoint(5, 5));
+    QTest::mouseClick(a->findChild<QPushButton *>("cmdFermer"), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!Fenetres::aPropos());
+    QVERIFY(f->isVisible());
+}
+
+void TestSemainier::quitterTermine()
+{
+    FrmSem *f = charger(jeudi, unParJour(jeudi));
+    QVERIFY(!Fenetres::finDemandee());
+    QTest::mouseClick(f->findChild<QPushButton *>("cmdFermer"), Qt::LeftButton);
+    QVERIFY(Fenetres::finDemandee());
+    QVERIFY(m_boites->demandes.isEmpty());
+}
+
+void TestSemainier::bornesDuCalendrier()
+{
+    // A first day whose two-digit year would lose its century is refused.
+    FrmSem *f = charger(QDate(2029, 12, 31), {{"2029-12-31", "10:00:00", "fin"}});
+    QTest::mouseClick(f->findChild<QPushButton *>("cmdPlus"), Qt::LeftButton);
+    QCOMPARE(m_boites->demandes.size(), 1);
+    QVERIFY(m_boites->demandes.first().texte.startsWith("E36  "));
+    QCOMPARE(f->titre(1)->text(), TitreJour(QDate(2029, 12, 31)));
+    QCOMPARE(libelles(f->grille(1)), QStringList{"fin"});
+    QCOMPARE(Horloge::aujourdhui(), QDate(2029, 12, 31));
+}
+
+QTEST_MAIN(TestSemainier)
+#include "test_semainier.moc"
