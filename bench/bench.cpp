@@ -89,6 +89,7 @@ QJsonObject mesurer(int taille, const QString &chemin)
     // Every row visited, its Date read.
     r["movenext_tout_ms"] = mediane(3, [&] {
         auto &rs = tries.Recordset();
+        rs.lireDates();
         rs.MoveFirst();
         qint64 n = 0;
         while (!rs.Eof()) {

@@ -180,10 +180,15 @@ void Connexion::verifierPresence() const
                      QStringLiteral("Le carnet de rendez-vous « %1 » est introuvable.").arg(m_chemin));
 }
 
-qint64 Connexion::changementsTotaux() const
+sqlite3 *Connexion::brut() const
 {
     const QVariant handle = m_base.driver()->handle();
-    if (auto *base = *static_cast<sqlite3 *const *>(handle.data()))
+    return *static_cast<sqlite3 *const *>(handle.data());
+}
+
+qint64 Connexion::changementsTotaux() const
+{
+    if (sqlite3 *base = brut())
         return sqlite3_total_changes64(base);
     return 0;
 }

@@ -53,6 +53,9 @@ public:
     // triggers included (a view's own change count leaves them out).
     qint64 changementsTotaux() const;
 
+    // The SQLite handle under Qt's connection, for the reads Qt makes slow.
+    struct sqlite3 *brut() const;
+
 private:
     Connexion(QString chemin, QString nomConnexion);
     void verifierCarnet();

@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <bit>
+#include <sqlite3.h>
 
 namespace {
 
@@ -23,6 +24,58 @@ constexpr int CacheMaximum = 32 * TailleBloc;
 
 const QString listeChamps = QStringLiteral(
     "Id, Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque");
+
+// Date texts packed as ddmmyy; what is no "dd/mm/yy" text is looked up in the row.
+constexpr qint32 DateNulle = -1;
+constexpr qint32 DateAutre = -2;
+constexpr qint32 DateInconnue = -3;
+
+qint32 compacter(const char *texte, int taille)
+{
+    if (taille != 8 || texte[2] != '/' || texte[5] != '/')
+        return DateAutre;
+    qint32 valeur = 0;
+    for (int i : {0, 1, 3, 4, 6, 7}) {
+        if (texte[i] < '0' || texte[i] > '9')
+            return DateAutre;
+        valeur = valeur * 10 + (texte[i] - '0');
+    }
+    return valeur;
+}
+
+Erreur erreurSqlite(sqlite3 *base)
+{
+    QSqlError erreur(QString(), QString::fromUtf8(sqlite3_errmsg(base)), QSqlError::StatementError,
+                     QString::number(sqlite3_errcode(base)));
+    return Connexion::erreurDe(erreur);
+}
+
+qint32 compacter(const QString &texte)
+{
+    if (texte.isNull())
+        return DateNulle;
+    if (texte.size() != 8 || texte[2] != QLatin1Char('/') || texte[5] != QLatin1Char('/'))
+        return DateAutre;
+    qint32 valeur = 0;
+    for (int i : {0, 1, 3, 4, 6, 7}) {
+        const QChar c = texte[i];
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return DateAutre;
+        valeur = valeur * 10 + (c.unicode() - '0');
+    }
+    return valeur;
+}
+
+QString decompacter(qint32 valeur)
+{
+    QString texte(8, QLatin1Char('/'));
+    const int chiffres[6] = {valeur / 100000, valeur / 10000 % 10, valeur / 1000 % 10,
+                             valeur / 100 % 10, valeur / 10 % 10, valeur % 10};
+    const int places[6] = {0, 1, 3, 4, 6, 7};
+    for (int i = 0; i < 6; ++i)
+        texte[places[i]] = QLatin1Char(char('0' + chiffres[i]));
+    return texte;
+}
 
 QVariant valeurSql(const QString &texte)
 {
@@ -46,19 +99,25 @@ Recordset::~Recordset() = default;
 void Recordset::lire()
 {
     m_connexion->verifierPresence();
-    QSqlQuery requete = m_connexion->preparer(
-        QStringLiteral("SELECT Id FROM \"%1\"").arg(m_vue));
-    Connexion::executer(requete);
+    // The keys of a million rows: read straight from SQLite, without a QVariant a value.
+    sqlite3 *base = m_connexion->brut();
+    const QByteArray sql = QStringLiteral("SELECT Id FROM \"%1\"").arg(m_vue).toUtf8();
+    sqlite3_stmt *requete = nullptr;
+    if (sqlite3_prepare_v2(base, sql.constData(), -1, &requete, nullptr) != SQLITE_OK)
+        throw erreurSqlite(base);
     std::vector<qint64> cles;
-    while (requete.next())
-        cles.push_back(requete.value(0).toLongLong());
-    if (requete.lastError().isValid())
-        throw Connexion::erreurDe(requete.lastError());
-    requete.finish();
+    int rc;
+    while ((rc = sqlite3_step(requete)) == SQLITE_ROW)
+        cles.push_back(sqlite3_column_int64(requete, 0));
+    sqlite3_finalize(requete);
+    if (rc != SQLITE_DONE)
+        throw erreurSqlite(base);
+    std::vector<qint32> jours(cles.size(), DateInconnue);
 
     if (!m_lot)
         emit avantRelecture();
     m_cles = std::move(cles);
+    m_jours = std::move(jours);
     m_morts.assign((m_cles.size() + 63) / 64, 0);
     m_nbMorts = 0;
     m_rangsAJour = false;
@@ -275,7 +334,19 @@ QString Recordset::valeur(int colonne)
     const auto modifiee = m_modifications.constFind(colonne);
     if (modifiee != m_modifications.constEnd())
         return *modifiee;
+    if (colonne == ColDate)
+        return dateDe(m_pos);
     return ligneDeCle(m_cles[m_pos], m_pos)[colonne];
+}
+
+QString Recordset::dateDe(int index)
+{
+    const qint32 jour = m_jours[index];
+    if (jour == DateNulle)
+        return QString();
+    if (jour < 0)
+        return ligneDeCle(m_cles[index], index)[ColDate];
+    return decompacter(jour);
 }
 
 QString Recordset::valeurLigne(int ligne, int colonne)
@@ -288,6 +359,8 @@ QString Recordset::valeurLigne(int ligne, int colonne)
         if (modifiee != m_modifications.constEnd())
             return *modifiee;
     }
+    if (colonne == ColDate)
+        return dateDe(index);
     return ligneDeCle(m_cles[index], index)[colonne];
 }
 
@@ -337,6 +410,9 @@ void Recordset::ecrire()
         throw;
     }
     m_cache.remove(cle);
+    const auto date = m_modifications.constFind(ColDate);
+    if (date != m_modifications.constEnd())
+        m_jours[m_pos] = DateAutre;  // read back as the view shows it
     m_modifications.clear();
 }
 
@@ -403,6 +479,7 @@ void Recordset::Update()
         emit avantAjout(ligne);
     const bool surFin = Eof();
     m_cles.push_back(nouvelleCle);
+    m_jours.push_back(DateAutre);
     if (m_morts.size() * 64 < m_cles.size())
         m_morts.push_back(0);
     m_rangsAJour = false;
@@ -444,6 +521,33 @@ void Recordset::Delete()
     marquerMort(m_pos);
     if (!m_lot)
         emit apresSuppression();
+}
+
+void Recordset::lireDates()
+{
+    // One pass over the view in its order, beside the keys: rows deleted since
+    // the read are skipped; at the first row out of step (one added since) the
+    // pass stops and the rest are read with their rows.
+    sqlite3 *base = m_connexion->brut();
+    const QByteArray sql = QStringLiteral("SELECT Id, Date FROM \"%1\"").arg(m_vue).toUtf8();
+    sqlite3_stmt *requete = nullptr;
+    if (sqlite3_prepare_v2(base, sql.constData(), -1, &requete, nullptr) != SQLITE_OK)
+        throw erreurSqlite(base);
+    size_t index = 0;
+    int rc;
+    while ((rc = sqlite3_step(requete)) == SQLITE_ROW) {
+        while (index < m_cles.size() && estMort(int(index)))
+            ++index;
+        if (index >= m_cles.size() || m_cles[index] != sqlite3_column_int64(requete, 0))
+            break;
+        const auto *texte = reinterpret_cast<const char *>(sqlite3_column_text(requete, 1));
+        if (m_jours[index] == DateInconnue)
+            m_jours[index] = texte ? compacter(texte, sqlite3_column_bytes(requete, 1)) : DateNulle;
+        ++index;
+    }
+    sqlite3_finalize(requete);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw erreurSqlite(base);
 }
 
 void Recordset::commencerLot()

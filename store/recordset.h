@@ -68,6 +68,9 @@ public:
     // A field of any row, for the grid.
     QString valeurLigne(int ligne, int colonne);
 
+    // Reads the Date of every row in one pass, for a walk that tests them all.
+    void lireDates();
+
     // A run of moves and deletions (a purge): no row-by-row notifications,
     // one reset at the end.
     void commencerLot();
@@ -99,11 +102,15 @@ private:
     void chargerBloc(int index);
     void quitterLigne(int action);
     void changerCourante(int index);
+    QString dateDe(int index);
 
     std::shared_ptr<Connexion> m_connexion;
     QString m_vue;
 
     std::vector<qint64> m_cles;
+    // The Date of each key as the view gave it, packed (ddmmyy), read with the
+    // keys from the index: a walk that tests dates never reads whole rows.
+    std::vector<qint32> m_jours;
     std::vector<quint64> m_morts;
     int m_nbMorts = 0;
     mutable std::vector<int> m_mortsAvantMot;
