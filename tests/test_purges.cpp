@@ -1,0 +1,263 @@
+// The purge selectors' rules and the two purge walks, called directly on small
+// real books.
+#include "purge/purges.h"
+#include "purge/selecteur.h"
+#include "store/datetexte.h"
+#include "store/horloge.h"
+#include "store/sourcedonnees.h"
+#include "tests/outils.h"
+
+#include <QTest>
+
+namespace {
+
+std::unique_ptr<SourceDonnees> trie(const CarnetTest &carnet)
+{
+    auto s = std::make_unique<SourceDonnees>();
+    s->setDatabaseName(carnet.chemin());
+    s->setRecordSource(Vues::Tries);
+    s->Refresh();
+    return s;
+}
+
+qint64 numero(const QString &texte)
+{
+    return NumeroSerie(*LireDate(texte));
+}
+
+QList<RendezVousTest> rendezVous(const QStringList &jours)
+{
+    QList<RendezVousTest> liste;
+    int n = 0;
+    for (const QString &jour : jours)
+        liste << RendezVousTest{jour, "10:00:00", QStringLiteral("R%1").arg(++n)};
+    return liste;
+}
+
+QStringList joursRestants(const CarnetTest &carnet)
+{
+    QStringList jours;
+    for (const QString &ligne : carnet.lignes())
+        jours << ligne.section('|', 0, 0);
+    return jours;
+}
+
+} // namespace
+
+class TestPurges : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void listes();
+    void controleDate_data();
+    void controleDate();
+    void dateDuSelecteur_data();
+    void dateDuSelecteur();
+    void purgeAvant_data();
+    void purgeAvant();
+    void purgeEntre_data();
+    void purgeEntre();
+    void purgeAvantSurCarnetVideEchoue();
+    void purgeAvantEchoueSurUneDateIllisible();
+    void purgeAvantGardeLesSuppressionsFaitesAvantUnEchec();
+};
+
+void TestPurges::listes()
+{
+    QCOMPARE(itemsJours().size(), 31);
+    QCOMPARE(itemsJours().first(), QStringLiteral("01"));
+    QCOMPARE(itemsJours().last(), QStringLiteral("31"));
+    QCOMPARE(itemsMois(), QStringList({"Janvier", "Fevrier", "Mars", "Avril", "Mai", "Juin", "Juillet",
+                                       "Aout", "Septembre", "Octobre", "Novembre", "Decembre"}));
+    QCOMPARE(itemsAnnees().size(), 31);
+    QCOMPARE(itemsAnnees().mid(0, 3), QStringList({"99", "00", "01"}));
+    QCOMPARE(itemsAnnees().last(), QStringLiteral("29"));
+}
+
+void TestPurges::controleDate_data()
+{
+    QTest::addColumn<QString>("jour");
+    QTest::addColumn<QString>("mois");
+    QTest::addColumn<QString>("annee");
+    QTest::addColumn<bool>("valide");
+    QTest::newRow("15 Janvier 00") << "15" << "Janvier" << "00" << true;
+    QTest::newRow("31 Fevrier") << "31" << "Fevrier" << "00" << true;
+    QTest::newRow("99") << "01" << "Decembre" << "99" << true;
+    QTest::newRow("tapé 5") << "5" << "Mai" << "5" << true;
+    QTest::newRow("tapé 007") << "007" << "Mai" << "07" << true;
+    QTest::newRow("jour 32") << "32" << "Janvier" << "00" << false;
+    QTest::newRow("jour 0") << "0" << "Janvier" << "00" << false;
+    QTest::newRow("jour vide") << "" << "Janvier" << "00" << false;
+    QTest::newRow("jour lettre") << "a" << "Janvier" << "00" << false;
+    QTest::newRow("mois inconnu") << "01" << "Février" << "00" << false;
+    QTest::newRow("mois minuscule") << "01" << "janvier" << "00" << false;
+    QTest::newRow("année 30") << "01" << "Janvier" << "30" << false;
+    QTest::newRow("année 98") << "01" << "Janvier" << "98" << false;
+    QTest::newRow("année vide") << "01" << "Janvier" << "" << false;
+    QTest::newRow("année signée") << "01" << "Janvier" << "-1" << false;
+}
+
+void TestPurges::controleDate()
+{
+    QFETCH(QString, jour);
+    QFETCH(QString, mois);
+    QFETCH(QString, annee);
+    QFETCH(bool, valide);
+    QCOMPARE(SubControleDate(jour, mois, annee), valide);
+}
+
+void TestPurges::dateDuSelecteur_data()
+{
+    QTest::addColumn<QStringList>("textes");
+    QTest::addColumn<QString>("texte");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("affichee");
+    QTest::newRow("15 Mars 00") << QStringList{"15", "Mars", "00"} << "15/3/00" << QDate(2000, 3, 15) << "15/03/00";
+    QTest::newRow("01 Janvier 99") << QStringList{"01", "Janvier", "99"} << "01/1/99" << QDate(1999, 1, 1) << "01/01/99";
+    QTest::newRow("31 Decembre 29") << QStringList{"31", "Decembre", "29"} << "31/12/29" << QDate(2029, 12, 31) << "31/12/29";
+    QTest::newRow("31 Fevrier") << QStringList{"31", "Fevrier", "00"} << "31/2/00" << QDate() << "31/2/00";
+    QTest::newRow("45 tapé") << QStringList{"45", "Janvier", "00"} << "45/1/00" << QDate() << "45/1/00";
+    QTest::newRow("mois inconnu") << QStringList{"01", "Foo", "00"} << "01/0/00" << QDate() << "01/0/00";
+    QTest::newRow("jour vide") << QStringList{"", "Mars", "00"} << "/0/00" << QDate() << "/0/00";
+}
+
+void TestPurges::dateDuSelecteur()
+{
+    QFETCH(QStringList, textes);
+    QFETCH(QString, texte);
+    QFETCH(QDate, date);
+    QFETCH(QString, affichee);
+    const auto d = dateSelecteur(textes[0], textes[1], textes[2], textes);
+    QCOMPARE(d.texte, texte);
+    QCOMPARE(d.date.value_or(QDate()), date);
+    QCOMPARE(d.affichee(), affichee);
+    if (date.isValid())
+        QCOMPARE(d.numero(), NumeroSerie(date));
+}
+
+void TestPurges::purgeAvant_data()
+{
+    QTest::addColumn<QStringList>("jours");
+    QTest::addColumn<QString>("limite");
+    QTest::addColumn<QStringList>("restants");
+    QTest::addColumn<int>("supprimes");
+    QTest::addColumn<int>("fin");
+    QTest::newRow("un seul") << QStringList{"1990-01-01"} << "01/01/00" << QStringList{"1990-01-01"} << 0
+                             << int(ResultatPurge::SeuleDonnee);
+    QTest::newRow("le jour limite reste") << QStringList{"2000-03-14", "2000-03-15", "2000-03-15", "2000-03-16"}
+                                          << "15/03/00" << QStringList{"2000-03-15", "2000-03-15", "2000-03-16"} << 1
+                                          << int(ResultatPurge::Complete);
+    QTest::newRow("trois avant") << QStringList{"1999-01-01", "1999-02-01", "1999-03-01"} << "01/01/00"
+                                 << QStringList{"1999-03-01"} << 2 << int(ResultatPurge::Arretee);
+    // In date order the record after the limit comes last and is left unvisited.
+    QTest::newRow("un avant, un après") << QStringList{"2001-01-01", "1999-01-01"} << "01/01/00"
+                                        << QStringList{"2001-01-01"} << 1 << int(ResultatPurge::Arretee);
+    QTest::newRow("un avant, deux après") << QStringList{"2001-01-01", "1999-01-01", "2002-01-01"} << "01/01/00"
+                                          << QStringList{"2001-01-01", "2002-01-01"} << 1
+                                          << int(ResultatPurge::Complete);
+    QTest::newRow("aucun avant") << QStringList{"2001-01-01", "2002-01-01"} << "01/01/00"
+                                 << QStringList{"2001-01-01", "2002-01-01"} << 0 << int(ResultatPurge::Complete);
+    QTest::newRow("1999 avant 2000, limite 99") << QStringList{"1998-12-31", "1999-06-01", "2000-01-01"} << "01/01/99"
+                                                << QStringList{"1999-06-01", "2000-01-01"} << 1
+                                                << int(ResultatPurge::Complete);
+    QTest::newRow("1999 avant 2000, limite 00") << QStringList{"1998-12-31", "1999-06-01", "2000-01-01"} << "01/01/00"
+                                                << QStringList{"2000-01-01"} << 2 << int(ResultatPurge::Arretee);
+}
+
+void TestPurges::purgeAvant()
+{
+    QFETCH(QStringList, jours);
+    QFETCH(QString, limite);
+    QFETCH(QStringList, restants);
+    QFETCH(int, supprimes);
+    QFETCH(int, fin);
+    CarnetTest carnet(rendezVous(jours));
+    auto s = trie(carnet);
+    const ResultatPurge r = purgerAvant(s->Recordset(), numero(limite));
+    QCOMPARE(r.supprimes, supprimes);
+    QCOMPARE(int(r.fin), fin);
+    QCOMPARE(joursRestants(carnet), restants);
+    QCOMPARE(s->Recordset().RecordCount(), restants.size());
+}
+
+void TestPurges::purgeEntre_data()
+{
+    QTest::addColumn<QStringList>("jours");
+    QTest::addColumn<QString>("premier");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QStringList>("restants");
+    QTest::addColumn<int>("supprimes");
+    QTest::addColumn<int>("fin");
+    QTest::newRow("bornes gardées") << QStringList{"2000-01-10", "2000-01-11", "2000-01-19", "2000-01-20"}
+                                    << "10/01/00" << "20/01/00" << QStringList{"2000-01-10", "2000-01-20"} << 2
+                                    << int(ResultatPurge::Complete);
+    QTest::newRow("dates égales") << QStringList{"2000-01-10", "2000-01-11"} << "10/01/00" << "10/01/00"
+                                  << QStringList{"2000-01-10", "2000-01-11"} << 0 << int(ResultatPurge::Complete);
+    QTest::newRow("dates inversées") << QStringList{"2000-01-10", "2000-01-15"} << "20/01/00" << "01/01/00"
+                                     << QStringList{"2000-01-10", "2000-01-15"} << 0 << int(ResultatPurge::Complete);
+    QTest::newRow("trois entre") << QStringList{"2000-01-02", "2000-01-03", "2000-01-04"} << "01/01/00" << "31/01/00"
+                                 << QStringList{"2000-01-04"} << 2 << int(ResultatPurge::Arretee);
+    QTest::newRow("le premier dehors") << QStringList{"1999-01-01", "2000-01-05"} << "01/01/00" << "31/01/00"
+                                       << QStringList{"1999-01-01"} << 1 << int(ResultatPurge::Complete);
+    QTest::newRow("sans date gardé") << QStringList{"", "2000-01-05", "2000-01-06"} << "01/01/00" << "31/01/00"
+                                     << QStringList{"NULL"} << 2 << int(ResultatPurge::Complete);
+    QTest::newRow("1999 entre 99 et 00") << QStringList{"1999-01-01", "1999-01-02", "1999-12-31", "2000-01-01"}
+                                         << "01/01/99" << "01/01/00" << QStringList{"1999-01-01", "2000-01-01"} << 2
+                                         << int(ResultatPurge::Complete);
+    QTest::newRow("un seul") << QStringList{"2000-01-05"} << "01/01/00" << "31/01/00"
+                             << QStringList{"2000-01-05"} << 0 << int(ResultatPurge::SeuleDonnee);
+}
+
+void TestPurges::purgeEntre()
+{
+    QFETCH(QStringList, jours);
+    QFETCH(QString, premier);
+    QFETCH(QString, second);
+    QFETCH(QStringList, restants);
+    QFETCH(int, supprimes);
+    QFETCH(int, fin);
+    CarnetTest carnet(rendezVous(jours));
+    auto s = trie(carnet);
+    const ResultatPurge r = purgerEntre(s->Recordset(), numero(premier), numero(second));
+    QCOMPARE(r.supprimes, supprimes);
+    QCOMPARE(int(r.fin), fin);
+    QCOMPARE(joursRestants(carnet), restants);
+}
+
+void TestPurges::purgeAvantSurCarnetVideEchoue()
+{
+    CarnetTest carnet;
+    auto s = trie(carnet);
+    QVERIFY_THROWS_EXCEPTION(Erreur, purgerAvant(s->Recordset(), numero("01/01/00")));
+    QVERIFY_THROWS_EXCEPTION(Erreur, purgerEntre(s->Recordset(), numero("01/01/00"), numero("01/01/01")));
+    // The walk's transaction is over: the book can be written again.
+    carnet.ajouter({"2000-01-01"});
+    QCOMPARE(carnet.nombre(), 1);
+}
+
+void TestPurges::purgeAvantEchoueSurUneDateIllisible()
+{
+    // Sorted first, the appointment without a date stops the purge at once.
+    CarnetTest carnet(rendezVous({"", "1999-01-01", "1999-01-02"}));
+    auto s = trie(carnet);
+    QVERIFY_THROWS_EXCEPTION(Erreur, purgerAvant(s->Recordset(), numero("01/01/00")));
+    QCOMPARE(carnet.nombre(), 3);
+}
+
+void TestPurges::purgeAvantGardeLesSuppressionsFaitesAvantUnEchec()
+{
+    CarnetTest carnet(rendezVous({"1999-01-01", "1999-01-02", "2000-06-01", "2000-06-02"}));
+    auto s = trie(carnet);
+    // Another program empties the date of a later appointment after the read.
+    carnet.executer("UPDATE RendezVous SET Date = NULL WHERE Date = '2000-06-01'");
+    try {
+        purgerAvant(s->Recordset(), numero("01/01/00"));
+        QFAIL("la purge aurait dû échouer");
+    } catch (const Erreur &) {
+    }
+    QCOMPARE(joursRestants(carnet), QStringList({"NULL", "2000-06-02"}));
+}
+
+QTEST_GUILESS_MAIN(TestPurges)
+#include "test_purges.moc"
