@@ -1,8 +1,23 @@
 #!/bin/bash
-# Installs what is needed, builds Xol and runs every test.
+# Installs what is needed, builds Xol and runs every test: the suites, the same
+# suites under AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz
+# targets for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/dependances.sh
+export QT_QPA_PLATFORM=offscreen
+
+echo "== Build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j2
 (cd build && ctest --output-on-failure -j2)
+
+echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DXOL_SANITIZE=ON >/dev/null
+cmake --build build-asan -j2
+(cd build-asan && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j2)
+
+echo "== Fuzzing"
+cmake -S . -B build-fuzz -DXOL_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build build-fuzz -j2
+(cd build-fuzz && ctest --output-on-failure)
