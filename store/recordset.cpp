@@ -116,6 +116,7 @@ void Recordset::lire()
 
     if (!m_lot)
         emit avantRelecture();
+    m_cleMax = cles.empty() ? 0 : *std::max_element(cles.begin(), cles.end());
     m_cles = std::move(cles);
     m_jours = std::move(jours);
     m_morts.assign((m_cles.size() + 63) / 64, 0);
@@ -445,32 +446,39 @@ void Recordset::Update()
         return;
     }
     emit Validate(ActionUpdate, 1);
-    QString champs, marques;
+    QString champs = QStringLiteral("Id"), marques = QStringLiteral("?");
     for (int c = 0; c < NbColonnes; ++c) {
-        champs += (c ? QStringLiteral(", ") : QString()) + champSql(c);
-        marques += c ? QStringLiteral(", ?") : QStringLiteral("?");
+        champs += QStringLiteral(", ") + champSql(c);
+        marques += QStringLiteral(", ?");
     }
     QSqlQuery ajout = m_connexion->preparer(
         QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(Vues::Tries, champs, marques));
-    for (int c = 0; c < NbColonnes; ++c)
-        ajout.bindValue(c, valeurSql(m_nouvelle[c]));
-    // The view's trigger hides the new key from last_insert_rowid: read it back
-    // inside the same write transaction.
-    QSqlQuery cle = m_connexion->preparer(
-        QStringLiteral("SELECT max(Id) FROM \"%1\"").arg(Vues::Tries));
-    qint64 nouvelleCle = 0;
+    // The view's trigger hides the new key from last_insert_rowid, so the key is
+    // chosen here: the first free one above every key known, looked up by key
+    // inside the write transaction, where no other program can take it.
+    QSqlQuery prise = m_connexion->preparer(
+        QStringLiteral("SELECT count(*) FROM \"%1\" WHERE Id = ?").arg(Vues::Tries));
+    qint64 nouvelleCle = m_cleMax + 1;
     m_connexion->commencer();
     try {
+        for (;; ++nouvelleCle) {
+            prise.bindValue(0, nouvelleCle);
+            Connexion::executer(prise);
+            const bool libre = prise.next() && prise.value(0).toInt() == 0;
+            prise.finish();
+            if (libre)
+                break;
+        }
+        ajout.bindValue(0, nouvelleCle);
+        for (int c = 0; c < NbColonnes; ++c)
+            ajout.bindValue(c + 1, valeurSql(m_nouvelle[c]));
         Connexion::executer(ajout);
-        Connexion::executer(cle);
-        if (cle.next())
-            nouvelleCle = cle.value(0).toLongLong();
-        cle.finish();
         m_connexion->valider();
     } catch (...) {
         m_connexion->annuler();
         throw;
     }
+    m_cleMax = nouvelleCle;
     // The new row joins the end of the record set; the row current before
     // AddNew is current again.
     m_ajout = false;

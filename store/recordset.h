@@ -108,6 +108,7 @@ private:
     QString m_vue;
 
     std::vector<qint64> m_cles;
+    qint64 m_cleMax = 0;  // the largest key read or written: new keys start above it
     // The Date of each key as the view gave it, packed (ddmmyy), read with the
     // keys from the index: a walk that tests dates never reads whole rows.
     std::vector<qint32> m_jours;

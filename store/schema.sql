@@ -26,8 +26,8 @@ CREATE VIEW "Rendez-vous triés" AS
     ORDER BY RendezVous.Date, RendezVous.Heure, RendezVous.Id;
 CREATE TRIGGER "Rendez-vous triés ajout" INSTEAD OF INSERT ON "Rendez-vous triés"
 BEGIN
-    INSERT INTO RendezVous (Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
-    VALUES (CASE
+    INSERT INTO RendezVous (Id, Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
+    VALUES (NEW.Id, CASE
         WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9]' THEN
             CASE WHEN substr(NEW.Date, 7, 2) < '30' THEN '20' ELSE '19' END
             || substr(NEW.Date, 7, 2) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
@@ -66,8 +66,8 @@ CREATE VIEW "Rendez-vous aujourd'hui" AS
     ORDER BY RendezVous.Heure, RendezVous.Id;
 CREATE TRIGGER "Rendez-vous aujourd'hui ajout" INSTEAD OF INSERT ON "Rendez-vous aujourd'hui"
 BEGIN
-    INSERT INTO RendezVous (Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
-    VALUES (CASE
+    INSERT INTO RendezVous (Id, Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
+    VALUES (NEW.Id, CASE
         WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9]' THEN
             CASE WHEN substr(NEW.Date, 7, 2) < '30' THEN '20' ELSE '19' END
             || substr(NEW.Date, 7, 2) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
@@ -106,8 +106,8 @@ CREATE VIEW "Xol+1" AS
     ORDER BY RendezVous.Heure, RendezVous.Id;
 CREATE TRIGGER "Xol+1 ajout" INSTEAD OF INSERT ON "Xol+1"
 BEGIN
-    INSERT INTO RendezVous (Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
-    VALUES (CASE
+    INSERT INTO RendezVous (Id, Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
+    VALUES (NEW.Id, CASE
         WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9]' THEN
             CASE WHEN substr(NEW.Date, 7, 2) < '30' THEN '20' ELSE '19' END
             || substr(NEW.Date, 7, 2) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
@@ -146,8 +146,8 @@ CREATE VIEW "Xol+2" AS
     ORDER BY RendezVous.Heure, RendezVous.Id;
 CREATE TRIGGER "Xol+2 ajout" INSTEAD OF INSERT ON "Xol+2"
 BEGIN
-    INSERT INTO RendezVous (Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
-    VALUES (CASE
+    INSERT INTO RendezVous (Id, Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
+    VALUES (NEW.Id, CASE
         WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9]' THEN
             CASE WHEN substr(NEW.Date, 7, 2) < '30' THEN '20' ELSE '19' END
             || substr(NEW.Date, 7, 2) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
@@ -186,8 +186,8 @@ CREATE VIEW "Xol+3" AS
     ORDER BY RendezVous.Heure, RendezVous.Id;
 CREATE TRIGGER "Xol+3 ajout" INSTEAD OF INSERT ON "Xol+3"
 BEGIN
-    INSERT INTO RendezVous (Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
-    VALUES (CASE
+    INSERT INTO RendezVous (Id, Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
+    VALUES (NEW.Id, CASE
         WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9]' THEN
             CASE WHEN substr(NEW.Date, 7, 2) < '30' THEN '20' ELSE '19' END
             || substr(NEW.Date, 7, 2) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
@@ -226,8 +226,8 @@ CREATE VIEW "Xol+4" AS
     ORDER BY RendezVous.Heure, RendezVous.Id;
 CREATE TRIGGER "Xol+4 ajout" INSTEAD OF INSERT ON "Xol+4"
 BEGIN
-    INSERT INTO RendezVous (Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
-    VALUES (CASE
+    INSERT INTO RendezVous (Id, Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
+    VALUES (NEW.Id, CASE
         WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9]' THEN
             CASE WHEN substr(NEW.Date, 7, 2) < '30' THEN '20' ELSE '19' END
             || substr(NEW.Date, 7, 2) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
@@ -266,8 +266,8 @@ CREATE VIEW "Xol+5" AS
     ORDER BY RendezVous.Heure, RendezVous.Id;
 CREATE TRIGGER "Xol+5 ajout" INSTEAD OF INSERT ON "Xol+5"
 BEGIN
-    INSERT INTO RendezVous (Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
-    VALUES (CASE
+    INSERT INTO RendezVous (Id, Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
+    VALUES (NEW.Id, CASE
         WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9]' THEN
             CASE WHEN substr(NEW.Date, 7, 2) < '30' THEN '20' ELSE '19' END
             || substr(NEW.Date, 7, 2) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
@@ -306,8 +306,8 @@ CREATE VIEW "Xol+6" AS
     ORDER BY RendezVous.Heure, RendezVous.Id;
 CREATE TRIGGER "Xol+6 ajout" INSTEAD OF INSERT ON "Xol+6"
 BEGIN
-    INSERT INTO RendezVous (Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
-    VALUES (CASE
+    INSERT INTO RendezVous (Id, Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
+    VALUES (NEW.Id, CASE
         WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9]' THEN
             CASE WHEN substr(NEW.Date, 7, 2) < '30' THEN '20' ELSE '19' END
             || substr(NEW.Date, 7, 2) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)

@@ -1,0 +1,244 @@
+// Whatever happens to the book, the machine or a second copy of the program,
+// nothing written is lost: killed writers, two writers at once, locks,
+// read-only books and folders, a book deleted while in use.
+#include "store/connexion.h"
+#include "store/datetexte.h"
+#include "store/sourcedonnees.h"
+#include "tests/outils.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTest>
+#include <csignal>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace {
+
+QString executer(const QString &programme, const QStringList &arguments, int attenteMs = 60000)
+{
+    QProcess p;
+    p.start(programme, arguments);
+    p.waitForFinished(attenteMs);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString integrite(const QString &chemin)
+{
+    sqlite3 *base = nullptr;
+    sqlite3_open_v2(chemin.toUtf8().constData(), &base, SQLITE_OPEN_READWRITE, nullptr);  // rolls back a hot journal
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(base, "PRAGMA integrity_check", -1, &s, nullptr);
+    QString resultat;
+    while (sqlite3_step(s) == SQLITE_ROW)
+        resultat += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+    sqlite3_finalize(s);
+    sqlite3_close(base);
+    return resultat;
+}
+
+int compter(const QString &chemin, const QString &sql)
+{
+    sqlite3 *base = nullptr;
+    sqlite3_open_v2(chemin.toUtf8().constData(), &base, SQLITE_OPEN_READWRITE, nullptr);  // rolls back a hot journal
+    sqlite3_busy_timeout(base, 5000);
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(base, sql.toUtf8().constData(), -1, &s, nullptr);
+    int n = -1;
+    if (sqlite3_step(s) == SQLITE_ROW)
+        n = sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+    sqlite3_close(base);
+    return n;
+}
+
+std::unique_ptr<SourceDonnees> trie(const QString &chemin)
+{
+    auto s = std::make_unique<SourceDonnees>();
+    s->setDatabaseName(chemin);
+    s->setRecordSource(Vues::Tries);
+    s->Refresh();
+    return s;
+}
+
+void nouveau(SourceDonnees &s, const QString &libelle)
+{
+    auto &rs = s.Recordset();
+    rs.AddNew();
+    rs.modifier(ColDate, QStringLiteral("01/02/03"));
+    rs.modifier(ColHeure, QStringLiteral("10:00:00"));
+    rs.modifier(ColLibelle, libelle);
+}
+
+bool setprivDisponible()
+{
+    return geteuid() == 0 && QProcess::execute(QStringLiteral("setpriv"), {QStringLiteral("--version")}) == 0;
+}
+
+} // namespace
+
+class TestRobustesse : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void ecrivainTueAuHasard();
+    void deuxCopiesSurUnCarnet();
+    void verrouRelacheAvantLeDelai();
+    void verrouTropLongRapporteSansPerte();
+    void carnetSupprimePendantLUsage();
+    void lectureSeule_data();
+    void lectureSeule();
+};
+
+void TestRobustesse::ecrivainTueAuHasard()
+{
+    QTemporaryDir dossier;
+    const QString livre = dossier.filePath("buro.mdb");
+    QCOMPARE(QProcess::execute(XOL_BASE, {"--exemple", "100000", livre}), 0);
+    QRandomGenerator alea(20261213);
+    QStringList sauves;
+    int purgesEntieres = 0, purgesAbsentes = 0;
+    for (int i = 0; i < 50; ++i) {
+        // Each run purges its own range of days, which no other run touches.
+        const QDate premier = QDate(1990, 1, 1).addDays(i * 30);
+        const QDate second = premier.addDays(20);
+        const QString dansLaPlage = QStringLiteral("SELECT count(*) FROM RendezVous WHERE Date > '%1' AND Date < '%2'")
+                                        .arg(premier.toString(Qt::ISODate), second.toString(Qt::ISODate));
+        const int avant = compter(livre, dansLaPlage);
+
+        QProcess enfant;
+        enfant.start(XOL_ENFANT, {"crash", livre, QString::number(i), premier.toString(Qt::ISODate),
+                                  second.toString(Qt::ISODate)});
+        QVERIFY(enfant.waitForStarted());
+        QTest::qWait(int(alea.bounded(30, 700)));
+        const qint64 pid = enfant.processId();  // 0 once the child has ended
+        if (pid > 0)
+            ::kill(pid_t(pid), SIGKILL);
+        enfant.waitForFinished();
+        for (const QString &ligne : QString::fromUtf8(enfant.readAllStandardOutput()).split('\n'))
+            if (ligne.startsWith("SAUVE "))
+                sauves << ligne.mid(6);
+
+        QCOMPARE(integrite(livre), QStringLiteral("ok"));
+        const int apres = compter(livre, dansLaPlage);
+        QVERIFY2(apres == avant || apres == 0,
+                 qPrintable(QStringLiteral("purge à moitié : %1 avant, %2 après").arg(avant).arg(apres)));
+        (apres == avant && avant > 0 ? purgesAbsentes : purgesEntieres)++;
+    }
+    // Every appointment a killed writer reported as saved is in the book.
+    for (const QString &libelle : std::as_const(sauves))
+        QVERIFY2(compter(livre, QStringLiteral("SELECT count(*) FROM RendezVous WHERE \"Libellé\" = '%1'")
+                                    .arg(libelle)) == 1,
+                 qPrintable(libelle));
+    QVERIFY(!sauves.isEmpty());
+    qInfo("%lld sauvegardes vérifiées, %d purges entières, %d absentes", qint64(sauves.size()),
+          purgesEntieres, purgesAbsentes);
+}
+
+void TestRobustesse::deuxCopiesSurUnCarnet()
+{
+    CarnetTest carnet({{"2000-01-01"}});
+    QProcess a, b;
+    a.start(XOL_ENFANT, {"sauver", carnet.chemin(), "150", "A"});
+    b.start(XOL_ENFANT, {"sauver", carnet.chemin(), "150", "B"});
+    QVERIFY(a.waitForFinished(120000) && b.waitForFinished(120000));
+    const QString sortie = QString::fromUtf8(a.readAllStandardOutput() + b.readAllStandardOutput());
+    QVERIFY2(!sortie.contains("ERREUR"), qPrintable(sortie.right(300)));
+    QCOMPARE(sortie.count("SAUVE "), 300);
+    QCOMPARE(carnet.nombre(), 301);
+    QCOMPARE(compter(carnet.chemin(), "SELECT count(DISTINCT \"Libellé\") FROM RendezVous"), 301);
+}
+
+void TestRobustesse::verrouRelacheAvantLeDelai()
+{
+    CarnetTest carnet({{"2000-01-01"}});
+    auto s = trie(carnet.chemin());
+    // Another program holds a write transaction for two seconds.
+    QProcess autre;
+    autre.start("sqlite3", {carnet.chemin(), "BEGIN IMMEDIATE;", ".shell sleep 2", "COMMIT;"});
+    if (!autre.waitForStarted())
+        QSKIP("the sqlite3 command is not installed");
+    QTest::qWait(500);
+    nouveau(*s, "attend son tour");
+    s->Recordset().Update();  // waits for the lock instead of failing
+    QVERIFY(autre.waitForFinished());
+    QCOMPARE(carnet.nombre(), 2);
+}
+
+void TestRobustesse::verrouTropLongRapporteSansPerte()
+{
+    CarnetTest carnet({{"2000-01-01"}});
+    auto s = trie(carnet.chemin());
+    QProcess autre;
+    autre.start("sqlite3", {carnet.chemin(), "BEGIN IMMEDIATE;", ".shell sleep 8", "COMMIT;"});
+    if (!autre.waitForStarted())
+        QSKIP("the sqlite3 command is not installed");
+    QTest::qWait(500);
+    nouveau(*s, "pas perdu");
+    try {
+        s->Recordset().Update();
+        QFAIL("l'écriture aurait dû attendre puis échouer");
+    } catch (const Erreur &e) {
+        QCOMPARE(e.numero(), 5);
+        QCOMPARE(e.description(), QStringLiteral("Le carnet de rendez-vous est verrouillé par un autre programme."));
+    }
+    // The new appointment is still there to be saved once the lock is gone.
+    QVERIFY(s->Recordset().enAjout());
+    QCOMPARE(s->Recordset().valeur(ColLibelle), QStringLiteral("pas perdu"));
+    QVERIFY(autre.waitForFinished());
+    s->Recordset().Update();
+    QCOMPARE(carnet.nombre(), 2);
+}
+
+void TestRobustesse::carnetSupprimePendantLUsage()
+{
+    CarnetTest carnet({{"2000-01-01"}, {"2000-01-02"}});
+    auto s = trie(carnet.chemin());
+    QVERIFY(QFile::remove(carnet.chemin()));
+    nouveau(*s, "perdu ?");
+    try {
+        s->Recordset().Update();
+        QFAIL("une écriture dans un carnet supprimé a réussi");
+    } catch (const Erreur &e) {
+        QCOMPARE(e.numero(), int(Erreur::FichierIntrouvable));
+    }
+    QVERIFY_THROWS_EXCEPTION(Erreur, s->Refresh());
+    QVERIFY(!QFile::exists(carnet.chemin()));
+}
+
+void TestRobustesse::lectureSeule_data()
+{
+    QTest::addColumn<bool>("dossierSeul");
+    QTest::newRow("fichier en lecture seule") << false;
+    QTest::newRow("dossier en lecture seule") << true;
+}
+
+void TestRobustesse::lectureSeule()
+{
+    QFETCH(bool, dossierSeul);
+    if (!setprivDisponible())
+        QSKIP("needs root and setpriv to run the writer as an unprivileged user");
+    CarnetTest carnet({{"2000-01-01"}});
+    // Root ignores permission bits: the writer runs as nobody.
+    QFile::setPermissions(carnet.dossier(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                | QFileDevice::ReadOther | QFileDevice::ExeOther
+                                                | (dossierSeul ? QFileDevice::Permissions() : QFileDevice::WriteOther));
+    QFile::setPermissions(carnet.chemin(), QFileDevice::ReadOwner | QFileDevice::ReadOther
+                                               | (dossierSeul ? QFileDevice::WriteOther : QFileDevice::Permissions()));
+    // The folder of QTemporaryDir's parent must let nobody through.
+    QFile::setPermissions(QFileInfo(carnet.dossier()).path(),
+                          QFile::permissions(QFileInfo(carnet.dossier()).path()) | QFileDevice::ExeOther);
+    const QByteArray avant = contenuFichier(carnet.chemin());
+    const QString sortie = executer("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                                XOL_ENFANT, "ecrire", carnet.chemin()});
+    QVERIFY2(sortie.startsWith("ERREUR "), qPrintable(sortie));
+    const int numero = sortie.section(' ', 1, 1).toInt();
+    QVERIFY2(numero == 8 || numero == 14, qPrintable(sortie));  // read-only, or no journal can be made
+    QCOMPARE(contenuFichier(carnet.chemin()), avant);
+    QCOMPARE(QDir(carnet.dossier()).entryList(QDir::Files), QStringList("buro.mdb"));
+}
+
+QTEST_GUILESS_MAIN(TestRobustesse)
+#include "test_robustesse.moc"
