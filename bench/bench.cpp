@@ -3,12 +3,15 @@
 //   xol-bench                    every size, each in its own process
 //   xol-bench --rendez-vous N    one size
 // Prints one JSON object a line per book size; figures are medians in ms.
+#include "purge/purges.h"
 #include "store/creation.h"
+#include "store/datetexte.h"
 #include "store/horloge.h"
 #include "store/recordset.h"
 #include "store/sourcedonnees.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -114,7 +117,59 @@ QJsonObject mesurer(int taille, const QString &chemin)
     r["sqlite_dates_tout_ms"] = mediane(3, [&] {
         parcourir(base, "SELECT Date FROM RendezVous ORDER BY Date, Heure, Id");
     });
+
+    // The purge of the half of the book that lies before its middle day,
+    // through the window's walk and as one plain DELETE, each on a fresh copy.
+    QByteArray milieu;
+    {
+        sqlite3_stmt *s = nullptr;
+        sqlite3_prepare_v2(base, "SELECT Date FROM RendezVous ORDER BY Date LIMIT 1 OFFSET ?", -1, &s, nullptr);
+        sqlite3_bind_int(s, 1, taille / 2);
+        if (sqlite3_step(s) == SQLITE_ROW)
+            milieu = reinterpret_cast<const char *>(sqlite3_column_text(s, 0));
+        sqlite3_finalize(s);
+    }
     sqlite3_close(base);
+    const QString copie = chemin + QStringLiteral(".copie");
+    auto nouvelleCopie = [&] {
+        QFile::remove(copie);
+        QFile::copy(chemin, copie);
+    };
+    const qint64 limite = NumeroSerie(QDate::fromString(QString::fromLatin1(milieu), Qt::ISODate));
+    int supprimes = 0;
+    std::vector<double> walk, plain;
+    for (int i = 0; i < 3; ++i) {
+        nouvelleCopie();
+        SourceDonnees source;
+        source.setDatabaseName(copie);
+        source.setRecordSource(QStringLiteral("Rendez-vous triés"));
+        source.Refresh();
+        QElapsedTimer chrono;
+        chrono.start();
+        supprimes = purgerAvant(source.Recordset(), limite).supprimes;
+        walk.push_back(chrono.nsecsElapsed() / 1e6);
+        source.fermer();
+
+        nouvelleCopie();
+        sqlite3 *b = nullptr;
+        sqlite3_open(copie.toUtf8().constData(), &b);
+        chrono.restart();
+        sqlite3_exec(b, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_stmt *s = nullptr;
+        sqlite3_prepare_v2(b, "DELETE FROM RendezVous WHERE Date < ?", -1, &s, nullptr);
+        sqlite3_bind_text(s, 1, milieu.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(s);
+        sqlite3_finalize(s);
+        sqlite3_exec(b, "COMMIT", nullptr, nullptr, nullptr);
+        plain.push_back(chrono.nsecsElapsed() / 1e6);
+        sqlite3_close(b);
+    }
+    QFile::remove(copie);
+    std::sort(walk.begin(), walk.end());
+    std::sort(plain.begin(), plain.end());
+    r["purge_moitie_supprimes"] = supprimes;
+    r["purge_moitie_ms"] = walk[1];
+    r["sqlite_delete_moitie_ms"] = plain[1];
     return r;
 }
 
