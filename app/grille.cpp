@@ -20,6 +20,8 @@ void configurerGrille(QTableView *grille, SourceDonnees *source, const OptionsGr
     grille->setSelectionMode(QAbstractItemView::SingleSelection);
     grille->setSelectionBehavior(QAbstractItemView::SelectItems);
     grille->setWordWrap(false);
+    // Narrow columns cut their text rather than hide it behind an ellipsis.
+    grille->setTextElideMode(Qt::ElideNone);
     grille->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                             | QAbstractItemView::AnyKeyPressed);
     grille->setFrameShape(options.bordure ? QFrame::Box : QFrame::NoFrame);

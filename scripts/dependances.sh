@@ -5,7 +5,7 @@ paquets=(
     cmake g++ make pkg-config
     qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n libgl-dev
     libsqlite3-dev sqlite3
-    fonts-comic-neue
+    fonts-comic-neue fonts-liberation2
     xvfb xauth imagemagick
     clang libclang-rt-14-dev
 )
