@@ -3,6 +3,8 @@
 //   xol-bench                    every size, each in its own process
 //   xol-bench --rendez-vous N    one size
 // Prints one JSON object a line per book size; figures are medians in ms.
+#include "app/fenetres.h"
+#include "planner/frmsem.h"
 #include "purge/purges.h"
 #include "store/creation.h"
 #include "store/datetexte.h"
@@ -11,6 +13,8 @@
 #include "store/sourcedonnees.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -66,6 +70,22 @@ QJsonObject mesurer(int taille, const QString &chemin)
     QJsonObject r;
     r["rendez_vous"] = taille;
     Horloge::fixerDateReelle(jourBench);
+
+    // The planner on this book: its load until shown, then ">>" (fourteen
+    // lists re-read and the titles rewritten).
+    {
+        const QString avant = QDir::currentPath();
+        QDir::setCurrent(QFileInfo(chemin).path());
+        QElapsedTimer chrono;
+        chrono.start();
+        FrmSem *planificateur = Fenetres::afficherSemainier();
+        QCoreApplication::processEvents();
+        r["semainier_chargement_ms"] = chrono.nsecsElapsed() / 1e6;
+        r["semainier_plus_ms"] = mediane(21, [&] { planificateur->cmdPlus_Click(); });
+        Fenetres::toutFermer();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QDir::setCurrent(avant);
+    }
 
     // The sorted view's keyset read, and the peak memory it leaves.
     SourceDonnees tries;

@@ -523,9 +523,10 @@ void Recordset::Delete()
             m_connexion->annuler();
         throw;
     }
-    const int ligne = rangDe(m_pos);
+    // The grid's row number costs a count over the tombstones: a walk (lot)
+    // resets the grid once at its end instead.
     if (!m_lot)
-        emit avantSuppression(ligne);
+        emit avantSuppression(rangDe(m_pos));
     marquerMort(m_pos);
     if (!m_lot)
         emit apresSuppression();
