@@ -22,7 +22,11 @@ Messages::Reponse Messages::afficher(const QString &texte, const QString &titre,
     if (enregistreurCourant())
         return enregistreurCourant()({texte, titre, boutons, icone});
 
-    QMessageBox boite(QApplication::activeWindow());
+    // A window disabled for a long step would disable its own boxes too.
+    QWidget *parent = QApplication::activeWindow();
+    if (parent && !parent->isEnabled())
+        parent = nullptr;
+    QMessageBox boite(parent);
     boite.setWindowTitle(titre);
     // The texts join their lines with CR LF; a label wants LF alone.
     boite.setText(QString(texte).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));

@@ -1,0 +1,168 @@
+#include "purge/cadrespurge.h"
+
+#include "app/messages.h"
+#include "purge/purges.h"
+#include "purge/selecteur.h"
+#include "store/erreur.h"
+#include "store/sourcedonnees.h"
+#include "ui_frmxol.h"
+
+#include <QTimer>
+
+CadresPurge::CadresPurge(QWidget *fenetre, Ui::FrmXOL &interface, SourceDonnees &donnees, QTimer &timer4,
+                         QObject *parent)
+    : QObject(parent), m_fenetre(fenetre), ui(interface), m_donnees(donnees), m_timer4(timer4)
+{
+    // A choice is an item picked in a list; typing into its field sets nothing off.
+    auto brancher = [this](QComboBox *liste, QComboBox *jour, QComboBox *mois, QComboBox *annee,
+                           QPushButton *aActiver) {
+        connect(liste, &QComboBox::activated, this,
+                [=, this] { choix(jour, mois, annee, aActiver); });
+    };
+    brancher(ui.Combo1, ui.Combo1, ui.Combo2, ui.Combo3, nullptr);
+    brancher(ui.Combo2, ui.Combo1, ui.Combo2, ui.Combo3, nullptr);
+    brancher(ui.Combo3, ui.Combo1, ui.Combo2, ui.Combo3, ui.cmdAnterieur);
+    brancher(ui.Combo4, ui.Combo4, ui.Combo5, ui.Combo6, nullptr);
+    brancher(ui.Combo5, ui.Combo4, ui.Combo5, ui.Combo6, nullptr);
+    brancher(ui.Combo6, ui.Combo4, ui.Combo5, ui.Combo6, nullptr);
+    brancher(ui.Combo7, ui.Combo7, ui.Combo8, ui.Combo9, nullptr);
+    brancher(ui.Combo8, ui.Combo7, ui.Combo8, ui.Combo9, nullptr);
+    brancher(ui.Combo9, ui.Combo7, ui.Combo8, ui.Combo9, ui.cmdCompris);
+    connect(ui.cmdAnterieur, &QPushButton::clicked, this, &CadresPurge::cmdAnterieur_Click);
+    connect(ui.cmdCompris, &QPushButton::clicked, this, &CadresPurge::cmdCompris_Click);
+}
+
+void CadresPurge::SubCombos()
+{
+    const auto remplir = [](QComboBox *liste, const QStringList &items) {
+        const QString texte = liste->currentText();
+        liste->addItems(items);
+        liste->setCurrentIndex(-1);
+        liste->setEditText(texte);
+    };
+    for (QComboBox *jour : {ui.Combo1, ui.Combo4, ui.Combo7})
+        remplir(jour, itemsJours());
+    for (QComboBox *mois : {ui.Combo2, ui.Combo5, ui.Combo8})
+        remplir(mois, itemsMois());
+    for (QComboBox *annee : {ui.Combo3, ui.Combo6, ui.Combo9})
+        remplir(annee, itemsAnnees());
+}
+
+void CadresPurge::choix(QComboBox *jour, QComboBox *mois, QComboBox *annee, QPushButton *aActiver)
+{
+    if (aActiver)
+        aActiver->setEnabled(true);
+    JourSelection = jour->currentText();
+    MoisSelection = mois->currentText();
+    AnneeSelection = annee->currentText();
+    SubControleDate();
+}
+
+void CadresPurge::SubControleDate()
+{
+    if (::SubControleDate(JourSelection, MoisSelection, AnneeSelection))
+        return;
+    Messages::afficher(QStringLiteral("Erreur de sélection de date. Merci de vérifier les critères de "
+                                      "suppression de rendez-vous."),
+                       QStringLiteral("ATTENTION"), Messages::Ok, Messages::Exclamation);
+    ui.cmdAnterieur->setEnabled(false);
+    ui.cmdCompris->setEnabled(false);
+}
+
+namespace {
+Erreur pasUneDate()
+{
+    return Erreur(Erreur::DateInvalide, QStringLiteral("La date choisie n'existe pas."));
+}
+} // namespace
+
+void CadresPurge::cmdAnterieur_Click()
+{
+    // No input reaches the window while the walk deletes; its boxes still answer.
+    m_fenetre->setCursor(Qt::WaitCursor);
+    m_fenetre->setEnabled(false);
+    try {
+        const QStringList gardes{ui.Combo1->currentText(), ui.Combo2->currentText(), ui.Combo3->currentText()};
+        const DateSelecteur limite = dateSelecteur(gardes[0], gardes[1], gardes[2], gardes);
+        if (!limite.date)
+            throw pasUneDate();
+        const QString affichee = limite.affichee();
+        const auto reponse = Messages::afficher(
+            QStringLiteral("Vous êtes sur le point de supprimer tous les rendez-vous antérieurs au ") + affichee
+                + QStringLiteral(".") + SautLigne + QStringLiteral("Continuer?"),
+            QStringLiteral("ATTENTION"), Messages::OuiNon, Messages::Critique);
+        if (reponse == Messages::Oui) {
+            const ResultatPurge r = purgerAvant(m_donnees.Recordset(), limite.numero());
+            QString texte;
+            if (r.fin == ResultatPurge::SeuleDonnee)
+                texte = QStringLiteral("Pas de suppression si une seule donnée restante.");
+            else if (r.fin == ResultatPurge::Arretee)
+                texte = QString::number(r.supprimes) + QStringLiteral(" rendez-vous antérieurs au ") + affichee
+                        + QStringLiteral(" et supprimés.") + SautLigne
+                        + QStringLiteral("Une ligne est conservée pour securiser la base de donnée.");
+            else if (r.supprimes == 0)
+                texte = QStringLiteral("Pas de rendez-vous antérieurs au ") + affichee + QStringLiteral(".")
+                        + SautLigne + QStringLiteral("Aucun rendez-vous supprimé.");
+            else
+                texte = QString::number(r.supprimes) + QStringLiteral(" rendez-vous antérieurs au ") + affichee
+                        + QStringLiteral(" et supprimés.");
+            Messages::afficher(texte, QStringLiteral("INFORMATION"));
+        }
+    } catch (const Erreur &e) {
+        Messages::afficher(QStringLiteral("E5 ") + QString::number(e.numero())
+                               + QStringLiteral(" Erreur de lecture, écriture dans la base de données."),
+                           QStringLiteral("ERREUR."));
+    }
+    m_fenetre->setEnabled(true);
+    m_fenetre->setCursor(Qt::ArrowCursor);
+    fin(false);
+}
+
+void CadresPurge::cmdCompris_Click()
+{
+    try {
+        const QStringList gardes{ui.Combo4->currentText(), ui.Combo5->currentText(), ui.Combo6->currentText(),
+                                 ui.Combo7->currentText(), ui.Combo8->currentText(), ui.Combo9->currentText()};
+        const DateSelecteur premier = dateSelecteur(gardes[0], gardes[1], gardes[2], gardes);
+        const DateSelecteur second = dateSelecteur(gardes[3], gardes[4], gardes[5], gardes);
+        // A date that names no day is reported before any question, as the
+        // purge before a date does: no one can tell what it would delete.
+        if (!premier.date || !second.date)
+            throw pasUneDate();
+        const QString d1 = premier.affichee(), d2 = second.affichee();
+        const auto reponse = Messages::afficher(
+            QStringLiteral("Vous êtes sur le point de supprimer tous les rendez-vous compris") + SautLigne
+                + QStringLiteral("entre le ") + d1 + QStringLiteral(" et le ") + d2 + QStringLiteral(".")
+                + QStringLiteral(" Continuer?"),
+            QStringLiteral("ATTENTION"), Messages::OuiNon, Messages::Critique);
+        if (reponse == Messages::Oui) {
+            const ResultatPurge r = purgerEntre(m_donnees.Recordset(), premier.numero(), second.numero());
+            const QString entre = QStringLiteral(" rendez-vous compris entre le ") + d1 + QStringLiteral(" et le ") + d2;
+            QString texte;
+            if (r.fin == ResultatPurge::SeuleDonnee)
+                texte = QStringLiteral("Pas de suppression si une seule donnée restante.");
+            else if (r.fin == ResultatPurge::Arretee)
+                texte = QString::number(r.supprimes) + entre + SautLigne
+                        + QStringLiteral("Une ligne est conservée pour securiser la base de donnée.");
+            else if (r.supprimes == 0)
+                texte = QStringLiteral("Aucun rendez-vous compris entre le ") + d1 + QStringLiteral(" et le ") + d2
+                        + QStringLiteral(".") + SautLigne + QStringLiteral("Aucun rendez-vous supprimé.");
+            else
+                texte = QString::number(r.supprimes) + entre + QStringLiteral(" et supprimés.");
+            Messages::afficher(texte, QStringLiteral("INFORMATION"));
+        }
+    } catch (const Erreur &e) {
+        Messages::afficher(QStringLiteral("E6 ") + QString::number(e.numero())
+                               + QStringLiteral(" Erreur de lecture, écriture dans la base de données."),
+                           QStringLiteral("ERREUR."));
+    }
+    ui.DBGrid1->setVisible(false);
+    fin(true);
+}
+
+void CadresPurge::fin(bool)
+{
+    // 300 ms later Timer4 shows the grid again and goes to the first record.
+    m_timer4.start(300);
+    ui.cmdFocus->setFocus();
+}
