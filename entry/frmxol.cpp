@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTableView>
@@ -367,9 +368,13 @@ void FrmXOL::Timer5_Timer()
 
 void FrmXOL::Data1_Validate(int action, int /*save*/)
 {
-    // A move away from a new appointment drops it: the commands go back to browsing.
-    if (action != ActionUpdate && Data1.estOuverte() && Data1.Recordset().enAjout())
+    // A move away from a new appointment drops it: the commands go back to
+    // browsing, and "I N I T I A L I S E R", which resets the time and date of
+    // the current appointment, goes with the new one it was shown for.
+    if (action != ActionUpdate && Data1.estOuverte() && Data1.Recordset().enAjout()) {
         etatConsultation();
+        ui.Label13->hide();
+    }
     Timer1.start(1);
 }
 
@@ -751,6 +756,10 @@ void FrmXOL::cmdSupprimer_Click()
         } else if (rs.RecordCount() < 2) {
             refuserSuppression();
         } else if (!rs.Eof()) {
+            // The grid lets go of its current row first: moving it off a row
+            // being removed would move the record set too, in the middle of
+            // the Delete.
+            ui.DBGrid1->selectionModel()->clearCurrentIndex();
             rs.Delete();
             rs.MoveFirst();
         }

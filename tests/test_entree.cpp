@@ -2,6 +2,7 @@
 // their rules, new, save and delete, the length limits, the status caption, the
 // window traffic. The program's date is fixed by the test.
 #include "app/fenetres.h"
+#include "about/frmlog.h"
 #include "app/grille.h"
 #include "entry/frmxol.h"
 #include "planner/frmsem.h"
@@ -79,6 +80,14 @@ bool calme(QWidget *f)
     return true;
 }
 
+QStringList libelles(QTableView *grille)
+{
+    QStringList liste;
+    for (int r = 0; r < grille->model()->rowCount(); ++r)
+        liste << grille->model()->index(r, ColLibelle).data().toString();
+    return liste;
+}
+
 QString iso(const QDate &d)
 {
     return d.toString(Qt::ISODate);
@@ -119,6 +128,7 @@ private slots:
     void dateImpossibleSurUnRendezVousExistant_data();
     void dateImpossibleSurUnRendezVousExistant();
     void suppressionDUnRendezVousDuMilieu();
+    void suppressionApresEnregistrement();
     void suppressionParLeSelecteur();
     void suppressionDuDernierRefusee_data();
     void suppressionDuDernierRefusee();
@@ -130,7 +140,10 @@ private slots:
     void texteInfo();
     void saisieEtSemainier();
     void quitter();
-    void quitterSansCarnet();
+    void fermetureSansCarnet_data();
+    void fermetureSansCarnet();
+    void aPropos();
+    void initialiserPartiAvecLaNouvelleFiche();
     void caseDeFermeture();
 
 private:
@@ -653,9 +666,31 @@ void TestEntree::suppressionDUnRendezVousDuMilieu()
     QCOMPARE(nomFocus(), QStringLiteral("Text1"));
     QCOMPARE(rangee(f, rangeeHeure), QStringLiteral("0|9|1|5"));
     QCOMPARE(rangee(f, rangeeDate), QStringLiteral("2|0|1|2|2|6"));
-    QCOMPARE(grille->model()->rowCount(), 2);
+    QCOMPARE(libelles(grille), QStringList({"A", "C"}));
     QVERIFY(controle<QPushButton>(f, "cmdNouvelle")->isEnabled());
     QVERIFY(!controle<QPushButton>(f, "cmdEnregistrer")->isEnabled());
+    QCOMPARE(vus(), QStringList());
+}
+
+void TestEntree::suppressionApresEnregistrement()
+{
+    // The appointment just saved is the current one: delete takes it away again.
+    FrmXOL *f = ouvrir({{"2026-12-20", "09:15:00", "A"}, {"2026-12-21", "10:00:00", "B"}});
+    const QStringList avant = m_carnet->lignes();
+    nouvelleFiche(f);
+    taper("Dentiste");
+    cliquer(controle(f, "Text13"));
+    taper("251299");
+    cliquer(controle<QPushButton>(f, "cmdEnregistrer"));
+    QTRY_VERIFY(calme(f));
+    auto *grille = controle<QTableView>(f, "DBGrid1");
+    QCOMPARE(libelles(grille), QStringList({"Dentiste", "A", "B"}));
+    cliquer(controle<QPushButton>(f, "cmdSupprimer"));
+    QCOMPARE(m_carnet->lignes(), avant);
+    QCOMPARE(libelles(grille), QStringList({"A", "B"}));
+    QCOMPARE(controle(f, "Text1")->text(), QStringLiteral("A"));
+    QTRY_COMPARE(f->windowTitle(), QStringLiteral("Rendez-vous:  1/2"));
+    QTRY_VERIFY(calme(f));
     QCOMPARE(vus(), QStringList());
 }
 
@@ -676,6 +711,8 @@ void TestEntree::suppressionParLeSelecteur()
     cliquer(controle<QPushButton>(f, "cmdSupprimer"));
     QCOMPARE(m_carnet->lignes(), QStringList({"2026-12-20|09:15:00|A|NULL| |NULL",
                                               "2026-12-21|10:00:00|B|NULL| |NULL"}));
+    QCOMPARE(libelles(grille), QStringList({"A", "B"}));
+    QCOMPARE(controle(f, "Text1")->text(), QStringLiteral("A"));
 }
 
 void TestEntree::suppressionDuDernierRefusee_data()
@@ -920,16 +957,63 @@ void TestEntree::quitter()
     QCOMPARE(vus(), QStringList());
 }
 
-void TestEntree::quitterSansCarnet()
+void TestEntree::fermetureSansCarnet_data()
 {
+    QTest::addColumn<QString>("commande");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("Quitter") << "cmdQuitter" << "E3  ";
+    QTest::newRow("case de fermeture") << "" << "E2  ";
+}
+
+void TestEntree::fermetureSansCarnet()
+{
+    QFETCH(QString, commande);
+    QFETCH(QString, code);
     FrmXOL *f = ouvrir({{"2026-12-20", "09:15:00", "A"}});
     const QString chemin = QFileInfo(m_carnet->chemin()).absoluteFilePath();
     QVERIFY(QFile::remove(m_carnet->chemin()));
-    cliquer(controle<QPushButton>(f, "cmdQuitter"));
-    QCOMPARE(vus(), QStringList({"Erreur de lecture de la base de donnée. | E3  3024 Le carnet de rendez-vous « "
-                                 + chemin + " » est introuvable."}));
+    if (commande.isEmpty())
+        QVERIFY(f->close());
+    else
+        cliquer(controle<QPushButton>(f, commande));
+    QCOMPARE(vus(), QStringList({"Erreur de lecture de la base de donnée. | " + code
+                                 + "3024 Le carnet de rendez-vous « " + chemin + " » est introuvable."}));
+    // The program ends all the same, and nothing follows on a closed window.
     QVERIFY(Fenetres::finDemandee());
+    QTest::qWait(50);
+    QCOMPARE(vus().size(), 1);
     QVERIFY(!QFile::exists(m_carnet->chemin()));
+}
+
+void TestEntree::aPropos()
+{
+    FrmXOL *f = ouvrir({{"2026-12-20", "09:15:00", "A"}});
+    cliquer(controle<QPushButton>(f, "cmdLog"));
+    QVERIFY(Fenetres::aPropos() && Fenetres::aPropos()->isVisible());
+    QCOMPARE(Fenetres::saisie(), f);
+    QVERIFY(f->isVisible());
+    QVERIFY(!Fenetres::finDemandee());
+}
+
+void TestEntree::initialiserPartiAvecLaNouvelleFiche()
+{
+    // A failed save shows the label; going back to a stored appointment takes
+    // it away, so that it cannot reset that appointment's time and date.
+    FrmXOL *f = ouvrir({{"2026-12-20", "09:15:00", "A"}, {"2026-12-21", "10:00:00", "B"}});
+    const QStringList avant = m_carnet->lignes();
+    nouvelleFiche(f);
+    cliquer(controle(f, "Text7"));  // the time emptied: the save refuses it
+    cliquer(controle<QPushButton>(f, "cmdEnregistrer"));
+    QTRY_VERIFY(calme(f));
+    auto *label = controle<QLabel>(f, "Label13");
+    QVERIFY(label->isVisible());
+    auto *grille = controle<QTableView>(f, "DBGrid1");
+    QTest::mouseClick(grille->viewport(), Qt::LeftButton, {},
+                      grille->visualRect(grille->model()->index(1, ColLibelle)).center());
+    QVERIFY(!label->isVisible());
+    QTRY_VERIFY(calme(f));
+    cliquer(controle<QPushButton>(f, "cmdQuitter"));
+    QCOMPARE(m_carnet->lignes(), avant);
 }
 
 void TestEntree::caseDeFermeture()
