@@ -475,8 +475,8 @@ void TestEntree::dateSeuleNonEclateeApresNouvelleFiche()
     QTest::mouseClick(grille->viewport(), Qt::LeftButton, {},
                       grille->visualRect(grille->model()->index(1, ColLibelle)).center());
     QCOMPARE(controle(f, "Text6")->text(), QStringLiteral("08/03/27"));
-    QTest::qWait(150);
-    QVERIFY(calme(f));
+    QVERIFY(!controle<QTimer>(f, "Timer2")->isActive());
+    QTRY_VERIFY(calme(f));
     QCOMPARE(rangee(f, rangeeDate), QStringLiteral("2|0|1|2|2|6"));
 }
 
@@ -576,6 +576,15 @@ void TestEntree::enregistrementRefuse()
                                  conseil}));
     QCOMPARE(m_carnet->lignes(), avant);
     QCOMPARE(controle(f, "Text1")->text(), QStringLiteral("Essai"));  // still there to be corrected
+
+    // Corrected by the label, the same new appointment is saved.
+    m_boites->vider();
+    cliquer(controle<QLabel>(f, "Label13"));
+    QTRY_VERIFY(calme(f));
+    cliquer(enregistrer);
+    QTRY_VERIFY(calme(f));
+    QCOMPARE(vus(), QStringList());
+    QCOMPARE(m_carnet->lignes(), avant + QStringList{"2001-01-01|00:00:00|Essai|NULL| |NULL"});
 }
 
 void TestEntree::initialiserApresUnEchec()
@@ -978,10 +987,11 @@ void TestEntree::fermetureSansCarnet()
         cliquer(controle<QPushButton>(f, commande));
     QCOMPARE(vus(), QStringList({"Erreur de lecture de la base de donnée. | " + code
                                  + "3024 Le carnet de rendez-vous « " + chemin + " » est introuvable."}));
-    // The program ends all the same, and nothing follows on a closed window.
+    // The program ends all the same, and nothing is left to run on the closed window.
     QVERIFY(Fenetres::finDemandee());
-    QTest::qWait(50);
-    QCOMPARE(vus().size(), 1);
+    QVERIFY(calme(f));
+    // "Quitter" ends the program without unloading; the close box unloads.
+    QCOMPARE(Fenetres::saisie() == nullptr, commande.isEmpty());
     QVERIFY(!QFile::exists(m_carnet->chemin()));
 }
 
