@@ -1,6 +1,7 @@
 #include "app/messages.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 
 namespace {
@@ -31,6 +32,9 @@ Messages::Reponse Messages::afficher(const QString &texte, const QString &titre,
     // The texts join their lines with CR LF; a label wants LF alone.
     boite.setText(QString(texte).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     boite.setTextFormat(Qt::PlainText);
+    // The texts break their own lines; a wrapped line would cut a sentence twice.
+    if (auto *etiquette = boite.findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+        etiquette->setWordWrap(false);
     boite.setIcon(icone == Critique ? QMessageBox::Critical
                   : icone == Exclamation ? QMessageBox::Warning
                                          : QMessageBox::NoIcon);

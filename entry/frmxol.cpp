@@ -1,5 +1,7 @@
 #include "entry/frmxol.h"
 
+#include "purge/cadrespurge.h"
+
 #include "app/fenetres.h"
 #include "app/grille.h"
 #include "app/messages.h"
@@ -115,6 +117,16 @@ FrmXOL::FrmXOL(QWidget *parent)
     connecterCommandes();
     connecterChiffres();
     connecterMinuteries();
+    connecterPurges();
+}
+
+void FrmXOL::connecterPurges()
+{
+    m_purges = new CadresPurge(this, ui, Data1, Timer4, this);
+    // The year lists are narrow: a slimmer arrow leaves room for their two digits.
+    for (QComboBox *liste : findChildren<QComboBox *>())
+        liste->setStyleSheet(QStringLiteral("QComboBox { padding-left: 2px; } "
+                                            "QComboBox::drop-down { width: 11px; }"));
 }
 
 FrmXOL::~FrmXOL()
@@ -294,7 +306,7 @@ void FrmXOL::chargerEtapes()
 
 void FrmXOL::SubCombos()
 {
-    // The nine lists of the purge frames are filled by the purge selectors.
+    m_purges->SubCombos();
 }
 
 void FrmXOL::configurerGrille1()

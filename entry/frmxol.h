@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <array>
 
+class CadresPurge;
 class QLineEdit;
 
 // --- the digit boxes' rules, without a window ---------------------------------
@@ -68,6 +69,7 @@ public:
     void DBGrid1_Click();
 
     SourceDonnees *donnees() { return &Data1; }
+    CadresPurge *purges() { return m_purges; }
 
 protected:
     void closeEvent(QCloseEvent *evenement) override;
@@ -81,6 +83,7 @@ private:
     void connecterCommandes();
     void connecterChiffres();
     void connecterMinuteries();
+    void connecterPurges();
 
     // Load.
     void chargerEtapes();
@@ -138,6 +141,8 @@ private:
 
     Ui::FrmXOL ui;
     SourceDonnees Data1;
+    // The two purge frames: their lists, choices and commands.
+    CadresPurge *m_purges = nullptr;
     QTimer Timer1;
     QTimer Timer2;
     QTimer Timer3;

@@ -52,6 +52,10 @@ void SourceDonnees::Refresh()
         connect(m_recordset, &::Recordset::Validate, this, &SourceDonnees::Validate);
         connect(m_recordset, &::Recordset::ligneCouranteChangee, this,
                 &SourceDonnees::afficherLigneCourante);
+        // While a row leaves the grid, the grid moves its current row off it:
+        // that is no move of the record set.
+        connect(m_recordset, &::Recordset::avantSuppression, this, [this] { m_affichage = true; });
+        connect(m_recordset, &::Recordset::apresSuppression, this, [this] { m_affichage = false; });
         m_modele->setRecordset(m_recordset);
     }
     try {

@@ -58,6 +58,7 @@ private slots:
     void vuesLisiblesParSqlite();
     void deleteLaisseLaPositionEtMoveNextAtteintLaSuivante();
     void moveFirstSurUnJeuVideEchoue();
+    void deleteAvecUneGrilleSupprimeLaBonneLigne();
     void addNewNAtteintLeFichierQuAUpdate();
     void modificationEcriteEnQuittantLaLigne_data();
     void modificationEcriteEnQuittantLaLigne();
@@ -222,6 +223,24 @@ void TestStore::deleteLaisseLaPositionEtMoveNextAtteintLaSuivante()
     QVERIFY_THROWS_EXCEPTION(Erreur, rs.MoveNext());
     rs.MoveFirst();
     QCOMPARE(libelle.text(), QStringLiteral("A"));
+}
+
+void TestStore::deleteAvecUneGrilleSupprimeLaBonneLigne()
+{
+    CarnetTest carnet({{"2000-01-01", "10:00:00", "A"}, {"2000-01-02", "10:00:00", "B"},
+                       {"2000-01-03", "10:00:00", "C"}});
+    auto s = source(carnet);
+    QTableView grille;
+    s->lierGrille(&grille);
+    grille.show();
+    grille.setCurrentIndex(s->modele()->index(1, ColLibelle));
+    QCOMPARE(s->Recordset().AbsolutePosition(), 1);
+    // The grid moves its current row off the row being removed; the record
+    // set must still delete the row that was current.
+    s->Recordset().Delete();
+    QCOMPARE(libellesDe(*s), QStringList({"A", "C"}));
+    QCOMPARE(carnet.lignes().join(' ').count("|B|"), 0);
+    QCOMPARE(carnet.nombre(), 2);
 }
 
 void TestStore::moveFirstSurUnJeuVideEchoue()
