@@ -1,0 +1,378 @@
+// The purge frames of the real entry window: the lists, the choice handlers and
+// their warning, the enabling of the two commands, the confirmation and result
+// texts word for word, and the grid hidden and shown again.
+#include "app/fenetres.h"
+#include "entry/frmxol.h"
+#include "store/horloge.h"
+#include "tests/outils.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+
+const QString avertissement = QStringLiteral(
+    "Erreur de sélection de date. Merci de vérifier les critères de suppression de rendez-vous.");
+
+QList<RendezVousTest> rendezVous(const QStringList &jours)
+{
+    QList<RendezVousTest> liste;
+    int n = 0;
+    for (const QString &jour : jours)
+        liste << RendezVousTest{jour, "10:00:00", QStringLiteral("R%1").arg(++n)};
+    return liste;
+}
+
+// The shown date of a selector: "dd/mm/yy".
+QString resultatDate(const QStringList &textes)
+{
+    static const QStringList mois{"Janvier", "Fevrier", "Mars", "Avril", "Mai", "Juin", "Juillet",
+                                  "Aout", "Septembre", "Octobre", "Novembre", "Decembre"};
+    return QStringLiteral("%1/%2/%3").arg(textes[0]).arg(mois.indexOf(textes[1]) + 1, 2, 10, QLatin1Char('0'))
+        .arg(textes[2]);
+}
+
+} // namespace
+
+class TestPurgeFenetre : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void listesAuChargement();
+    void choixEtControle_data();
+    void choixEtControle();
+    void purgeAvant_data();
+    void purgeAvant();
+    void purgeAvantNonNeSupprimeRien();
+    void purgeAvantDateInexistante();
+    void purgeEntre_data();
+    void purgeEntre();
+    void purgeEntreDateInexistante();
+    void carnetVide_data();
+    void carnetVide();
+
+private:
+    FrmXOL *ouvrir(const QStringList &jours);
+    QComboBox *liste(int n) { return m_fenetre->findChild<QComboBox *>(QStringLiteral("Combo%1").arg(n)); }
+    QPushButton *bouton(const char *nom) { return m_fenetre->findChild<QPushButton *>(nom); }
+    // A choice in a list, as the user makes it in its drop-down.
+    void choisir(int n, const QString &texte);
+    void taper(int n, const QString &texte);
+    void selecteur(int premier, const QString &jour, const QString &mois, const QString &annee);
+
+    std::unique_ptr<CarnetTest> m_carnet;
+    std::unique_ptr<Enregistreur> m_boites;
+    QPointer<FrmXOL> m_fenetre;
+    QString m_dossierInitial;
+};
+
+void TestPurgeFenetre::init()
+{
+    Horloge::fixerDateReelle(QDate(2026, 12, 13));
+    m_dossierInitial = QDir::currentPath();
+    m_boites = std::make_unique<Enregistreur>();
+}
+
+void TestPurgeFenetre::cleanup()
+{
+    Fenetres::toutFermer();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QDir::setCurrent(m_dossierInitial);
+    m_carnet.reset();
+    m_boites.reset();
+    Horloge::fixerDateReelle({});
+}
+
+FrmXOL *TestPurgeFenetre::ouvrir(const QStringList &jours)
+{
+    m_carnet = std::make_unique<CarnetTest>(rendezVous(jours));
+    QDir::setCurrent(m_carnet->dossier());
+    m_fenetre = Fenetres::afficherSaisie();
+    QTest::qWait(350);  // the load's own timers
+    m_boites->vider();
+    return m_fenetre;
+}
+
+void TestPurgeFenetre::choisir(int n, const QString &texte)
+{
+    QComboBox *l = liste(n);
+    const int index = l->findText(texte);
+    QVERIFY2(index >= 0, qPrintable(texte));
+    l->setCurrentIndex(index);
+    emit l->activated(index);
+}
+
+void TestPurgeFenetre::taper(int n, const QString &texte)
+{
+    liste(n)->lineEdit()->selectAll();
+    liste(n)->lineEdit()->del();
+    QTest::keyClicks(liste(n)->lineEdit(), texte);
+}
+
+void TestPurgeFenetre::selecteur(int premier, const QString &jour, const QString &mois, const QString &annee)
+{
+    liste(premier)->setEditText(jour);
+    liste(premier + 1)->setEditText(mois);
+    liste(premier + 2)->setEditText(annee);
+}
+
+void TestPurgeFenetre::listesAuChargement()
+{
+    ouvrir({"2000-01-01"});
+    QVERIFY(!bouton("cmdAnterieur")->isEnabled());
+    QVERIFY(!bouton("cmdCompris")->isEnabled());
+    for (int n = 1; n <= 9; ++n) {
+        const int sorte = (n - 1) % 3;
+        QCOMPARE(liste(n)->currentText(), QStringList({"01", "Janvier", "00"})[sorte]);
+        QCOMPARE(liste(n)->count(), QList<int>({31, 12, 31})[sorte]);
+    }
+    QCOMPARE(liste(3)->itemText(0), QStringLiteral("99"));
+    QCOMPARE(liste(3)->itemText(1), QStringLiteral("00"));
+    QCOMPARE(liste(5)->itemText(7), QStringLiteral("Aout"));
+    QVERIFY(m_boites->demandes.isEmpty());
+}
+
+void TestPurgeFenetre::choixEtControle_data()
+{
+    // Steps: "c<n>=<text>" chooses, "t<n>=<text>" types.
+    QTest::addColumn<QStringList>("etapes");
+    QTest::addColumn<int>("avertissements");
+    QTest::addColumn<bool>("anterieur");
+    QTest::addColumn<bool>("compris");
+    QTest::newRow("15 sans année choisie") << QStringList{"c1=15"} << 0 << false << false;
+    QTest::newRow("15 puis 05") << QStringList{"c1=15", "c3=05"} << 0 << true << false;
+    QTest::newRow("99") << QStringList{"c3=99"} << 0 << true << false;
+    QTest::newRow("32 tapé") << QStringList{"c9=05", "c3=05", "t1=32", "c2=Mars"} << 1 << false << false;
+    QTest::newRow("0 tapé") << QStringList{"c3=05", "t1=0", "c2=Mars"} << 1 << false << false;
+    QTest::newRow("jour vidé") << QStringList{"c3=05", "t1=", "c2=Mars"} << 1 << false << false;
+    QTest::newRow("30 comme année") << QStringList{"t3=30", "c1=02"} << 1 << false << false;
+    QTest::newRow("31 Fevrier") << QStringList{"c5=Fevrier", "c4=31"} << 0 << false << false;
+    QTest::newRow("année de Combo6") << QStringList{"c6=05"} << 0 << false << false;
+    QTest::newRow("année de Combo9") << QStringList{"c9=05"} << 0 << false << true;
+    QTest::newRow("échec du cadre 2") << QStringList{"c3=05", "t4=40", "c5=Mai"} << 1 << false << false;
+    QTest::newRow("45 tapé après") << QStringList{"c3=05", "t1=45"} << 0 << true << false;
+    QTest::newRow("correction sans sa liste d'année") << QStringList{"c3=05", "t1=32", "c2=Mars", "c1=03"}
+                                                      << 1 << false << false;
+}
+
+void TestPurgeFenetre::choixEtControle()
+{
+    QFETCH(QStringList, etapes);
+    QFETCH(int, avertissements);
+    QFETCH(bool, anterieur);
+    QFETCH(bool, compris);
+    ouvrir({"2000-01-01"});
+    for (const QString &etape : etapes) {
+        const int n = etape.mid(1, 1).toInt();
+        const QString texte = etape.section('=', 1);
+        if (etape.startsWith('c'))
+            choisir(n, texte);
+        else
+            taper(n, texte);
+    }
+    QCOMPARE(m_boites->demandes.size(), avertissements);
+    for (const auto &d : m_boites->demandes) {
+        QCOMPARE(d.texte, avertissement);
+        QCOMPARE(d.titre, QStringLiteral("ATTENTION"));
+        QCOMPARE(d.icone, Messages::Exclamation);
+        QCOMPARE(d.boutons, Messages::Ok);
+    }
+    QCOMPARE(bouton("cmdAnterieur")->isEnabled(), anterieur);
+    QCOMPARE(bouton("cmdCompris")->isEnabled(), compris);
+}
+
+void TestPurgeFenetre::purgeAvant_data()
+{
+    QTest::addColumn<QStringList>("jours");
+    QTest::addColumn<QStringList>("limite");
+    QTest::addColumn<QString>("resultat");
+    QTest::addColumn<int>("restants");
+    const QString ligne = QStringLiteral("\r\nUne ligne est conservée pour securiser la base de donnée.");
+    QTest::newRow("un seul") << QStringList{"1990-01-01"} << QStringList{"01", "Janvier", "00"}
+                             << "Pas de suppression si une seule donnée restante." << 1;
+    QTest::newRow("trois avant") << QStringList{"1999-01-01", "1999-02-01", "1999-03-01"}
+                                 << QStringList{"01", "Janvier", "00"}
+                                 << "2 rendez-vous antérieurs au 01/01/00 et supprimés." + ligne << 1;
+    QTest::newRow("un avant, deux après") << QStringList{"1999-06-01", "2000-03-15", "2000-03-16"}
+                                          << QStringList{"15", "Mars", "00"}
+                                          << "1 rendez-vous antérieurs au 15/03/00 et supprimés." << 2;
+    QTest::newRow("aucun avant") << QStringList{"2000-03-15", "2001-01-01"} << QStringList{"15", "Mars", "00"}
+                                 << "Pas de rendez-vous antérieurs au 15/03/00.\r\nAucun rendez-vous supprimé." << 2;
+    QTest::newRow("limite 99") << QStringList{"1998-12-31", "1999-01-01", "1999-06-01"}
+                               << QStringList{"01", "Janvier", "99"}
+                               << "1 rendez-vous antérieurs au 01/01/99 et supprimés." << 2;
+}
+
+void TestPurgeFenetre::purgeAvant()
+{
+    QFETCH(QStringList, jours);
+    QFETCH(QStringList, limite);
+    QFETCH(QString, resultat);
+    QFETCH(int, restants);
+    ouvrir(jours);
+    selecteur(1, limite[0], limite[1], limite[2]);
+    bouton("cmdAnterieur")->setEnabled(true);
+    QTest::mouseClick(bouton("cmdAnterieur"), Qt::LeftButton);
+    QCOMPARE(m_boites->demandes.size(), 2);
+    const auto &question = m_boites->demandes[0];
+    const QString prefixe = QStringLiteral("Vous êtes sur le point de supprimer tous les rendez-vous antérieurs au ");
+    QVERIFY2(question.texte.startsWith(prefixe), qPrintable(question.texte));
+    QCOMPARE(question.texte.mid(prefixe.size()), resultatDate(limite) + QStringLiteral(".\r\nContinuer?"));
+    QCOMPARE(question.titre, QStringLiteral("ATTENTION"));
+    QCOMPARE(question.boutons, Messages::OuiNon);
+    QCOMPARE(question.icone, Messages::Critique);
+    QCOMPARE(m_boites->demandes[1].texte, resultat);
+    QCOMPARE(m_boites->demandes[1].titre, QStringLiteral("INFORMATION"));
+    QCOMPARE(m_carnet->nombre(), restants);
+    QVERIFY(m_fenetre->isEnabled());
+    QVERIFY(bouton("cmdAnterieur")->isEnabled());  // ready for another run
+    QTRY_COMPARE(m_fenetre->findChild<QTableView *>("DBGrid1")->model()->rowCount(), restants);
+    QTRY_COMPARE(m_fenetre->donnees()->Recordset().AbsolutePosition(), 0);
+}
+
+void TestPurgeFenetre::purgeAvantNonNeSupprimeRien()
+{
+    ouvrir({"1999-01-01", "1999-02-01", "2001-01-01"});
+    selecteur(1, "15", "Mars", "00");
+    bouton("cmdAnterieur")->setEnabled(true);
+    m_boites->reponses << Messages::Non;
+    m_fenetre->donnees()->Recordset().MoveNext();
+    QTest::mouseClick(bouton("cmdAnterieur"), Qt::LeftButton);
+    QCOMPARE(m_boites->textes(),
+             QStringList{"Vous êtes sur le point de supprimer tous les rendez-vous antérieurs au 15/03/00.\r\nContinuer?"});
+    QCOMPARE(m_carnet->nombre(), 3);
+    QVERIFY(m_fenetre->isEnabled());
+    QCOMPARE(m_fenetre->cursor().shape(), Qt::ArrowCursor);
+    // 300 ms later the first appointment is current again.
+    QTRY_COMPARE(m_fenetre->donnees()->Recordset().AbsolutePosition(), 0);
+}
+
+void TestPurgeFenetre::purgeAvantDateInexistante()
+{
+    ouvrir({"1999-01-01", "1999-02-01"});
+    choisir(3, "00");
+    QVERIFY(bouton("cmdAnterieur")->isEnabled());
+    // A day typed after the command was enabled, or one the month lacks.
+    for (const QStringList &date : {QStringList{"31", "Fevrier", "00"}, QStringList{"45", "Janvier", "00"}}) {
+        m_boites->vider();
+        selecteur(1, date[0], date[1], date[2]);
+        QTest::mouseClick(bouton("cmdAnterieur"), Qt::LeftButton);
+        QCOMPARE(m_boites->demandes.size(), 1);
+        QVERIFY2(m_boites->demandes[0].texte.contains(
+                     QRegularExpression("^E5 \\d+ Erreur de lecture, écriture dans la base de données\\.$")),
+                 qPrintable(m_boites->demandes[0].texte));
+        QCOMPARE(m_boites->demandes[0].titre, QStringLiteral("ERREUR."));
+        QCOMPARE(m_carnet->nombre(), 2);
+        QVERIFY(m_fenetre->isEnabled());
+    }
+}
+
+void TestPurgeFenetre::purgeEntre_data()
+{
+    QTest::addColumn<QStringList>("jours");
+    QTest::addColumn<QStringList>("dates");
+    QTest::addColumn<QString>("resultat");
+    QTest::addColumn<int>("restants");
+    QTest::newRow("bornes gardées") << QStringList{"2000-01-10", "2000-01-11", "2000-01-19", "2000-01-20"}
+                                    << QStringList{"10", "Janvier", "00", "20", "Janvier", "00"}
+                                    << "2 rendez-vous compris entre le 10/01/00 et le 20/01/00 et supprimés." << 2;
+    QTest::newRow("dates égales") << QStringList{"2000-01-10", "2000-01-11"}
+                                  << QStringList{"10", "Janvier", "00", "10", "Janvier", "00"}
+                                  << "Aucun rendez-vous compris entre le 10/01/00 et le 10/01/00.\r\nAucun rendez-vous supprimé."
+                                  << 2;
+    QTest::newRow("dates inversées") << QStringList{"2000-01-10", "2000-01-11"}
+                                     << QStringList{"20", "Janvier", "00", "01", "Janvier", "00"}
+                                     << "Aucun rendez-vous compris entre le 20/01/00 et le 01/01/00.\r\nAucun rendez-vous supprimé."
+                                     << 2;
+    QTest::newRow("trois entre") << QStringList{"2000-01-02", "2000-01-03", "2000-01-04"}
+                                 << QStringList{"01", "Janvier", "00", "31", "Janvier", "00"}
+                                 << "2 rendez-vous compris entre le 01/01/00 et le 31/01/00\r\n"
+                                    "Une ligne est conservée pour securiser la base de donnée."
+                                 << 1;
+    QTest::newRow("1999") << QStringList{"1999-01-01", "1999-05-05", "2000-01-01"}
+                          << QStringList{"01", "Janvier", "99", "01", "Janvier", "00"}
+                          << "1 rendez-vous compris entre le 01/01/99 et le 01/01/00 et supprimés." << 2;
+    QTest::newRow("un seul") << QStringList{"2000-01-05"} << QStringList{"01", "Janvier", "00", "31", "Janvier", "00"}
+                             << "Pas de suppression si une seule donnée restante." << 1;
+}
+
+void TestPurgeFenetre::purgeEntre()
+{
+    QFETCH(QStringList, jours);
+    QFETCH(QStringList, dates);
+    QFETCH(QString, resultat);
+    QFETCH(int, restants);
+    ouvrir(jours);
+    selecteur(4, dates[0], dates[1], dates[2]);
+    selecteur(7, dates[3], dates[4], dates[5]);
+    choisir(9, dates[5]);
+    QVERIFY(bouton("cmdCompris")->isEnabled());
+    QTest::mouseClick(bouton("cmdCompris"), Qt::LeftButton);
+    QCOMPARE(m_boites->demandes.size(), 2);
+    QCOMPARE(m_boites->demandes[0].texte,
+             QStringLiteral("Vous êtes sur le point de supprimer tous les rendez-vous compris\r\nentre le ")
+                 + resultatDate(dates.mid(0, 3)) + QStringLiteral(" et le ") + resultatDate(dates.mid(3, 3))
+                 + QStringLiteral(". Continuer?"));
+    QCOMPARE(m_boites->demandes[0].icone, Messages::Critique);
+    QCOMPARE(m_boites->demandes[1].texte, resultat);
+    QCOMPARE(m_boites->demandes[1].titre, QStringLiteral("INFORMATION"));
+    QCOMPARE(m_carnet->nombre(), restants);
+    // The grid disappears and comes back 300 ms later on the first appointment.
+    auto *grille = m_fenetre->findChild<QTableView *>("DBGrid1");
+    QVERIFY(!grille->isVisible());
+    QTRY_VERIFY(grille->isVisible());
+    QCOMPARE(m_fenetre->donnees()->Recordset().AbsolutePosition(), 0);
+    QVERIFY(bouton("cmdCompris")->isEnabled());
+}
+
+void TestPurgeFenetre::purgeEntreDateInexistante()
+{
+    ouvrir({"2000-01-10", "2000-01-11", "2000-01-12"});
+    selecteur(4, "31", "Fevrier", "00");
+    selecteur(7, "31", "Decembre", "00");
+    choisir(9, "00");
+    QTest::mouseClick(bouton("cmdCompris"), Qt::LeftButton);
+    QCOMPARE(m_boites->demandes.size(), 1);
+    QVERIFY2(m_boites->demandes[0].texte.contains(
+                 QRegularExpression("^E6 \\d+ Erreur de lecture, écriture dans la base de données\\.$")),
+             qPrintable(m_boites->demandes[0].texte));
+    QCOMPARE(m_carnet->nombre(), 3);
+}
+
+void TestPurgeFenetre::carnetVide_data()
+{
+    QTest::addColumn<QString>("commande");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("avant") << "cmdAnterieur" << "E5 ";
+    QTest::newRow("entre") << "cmdCompris" << "E6 ";
+}
+
+void TestPurgeFenetre::carnetVide()
+{
+    QFETCH(QString, commande);
+    QFETCH(QString, code);
+    ouvrir({});
+    selecteur(7, "31", "Decembre", "29");
+    auto *b = m_fenetre->findChild<QPushButton *>(commande);
+    b->setEnabled(true);
+    QTest::mouseClick(b, Qt::LeftButton);
+    // The question is asked; the first move fails.
+    QCOMPARE(m_boites->demandes.size(), 2);
+    QCOMPARE(m_boites->demandes[0].boutons, Messages::OuiNon);
+    QCOMPARE(m_boites->demandes[1].texte, code + QString::number(Erreur::AucunEnregistrement)
+                                              + " Erreur de lecture, écriture dans la base de données.");
+    QCOMPARE(m_boites->demandes[1].titre, QStringLiteral("ERREUR."));
+    QTRY_VERIFY(m_fenetre->findChild<QTableView *>("DBGrid1")->isVisible());
+}
+
+QTEST_MAIN(TestPurgeFenetre)
+#include "test_purge_fenetre.moc"
