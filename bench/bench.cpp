@@ -4,6 +4,7 @@
 //   xol-bench --rendez-vous N    one size
 // Prints one JSON object a line per book size; figures are medians in ms.
 #include "app/fenetres.h"
+#include "entry/frmxol.h"
 #include "planner/frmsem.h"
 #include "purge/purges.h"
 #include "store/creation.h"
@@ -20,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -82,6 +84,41 @@ QJsonObject mesurer(int taille, const QString &chemin)
         QCoreApplication::processEvents();
         r["semainier_chargement_ms"] = chrono.nsecsElapsed() / 1e6;
         r["semainier_plus_ms"] = mediane(21, [&] { planificateur->cmdPlus_Click(); });
+        Fenetres::toutFermer();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QDir::setCurrent(avant);
+    }
+
+    // The entry window: open until its grid shows the first rows, the peak
+    // memory then, a scroll to the last row, and the save of a new
+    // appointment (its Update and the Refresh that follows).
+    {
+        const QString avant = QDir::currentPath();
+        QDir::setCurrent(QFileInfo(chemin).path());
+        QElapsedTimer chrono;
+        chrono.start();
+        FrmXOL *saisie = Fenetres::afficherSaisie();
+        auto *grille = saisie->findChild<QTableView *>(QStringLiteral("DBGrid1"));
+        QCoreApplication::processEvents();
+        if (grille->model()->index(0, 2).data().toString().isEmpty())
+            std::abort();
+        r["saisie_ouverture_ms"] = chrono.nsecsElapsed() / 1e6;
+        r["memoire_pic_saisie_mo"] = picMemoireMo();
+        chrono.restart();
+        grille->scrollToBottom();
+        QCoreApplication::processEvents();
+        r["saisie_defilement_fin_ms"] = chrono.nsecsElapsed() / 1e6;
+        int n = 0;
+        r["saisie_enregistrement_ms"] = mediane(5, [&] {
+            auto &rs = saisie->donnees()->Recordset();
+            rs.AddNew();
+            rs.modifier(ColDate, QStringLiteral("25/12/99"));
+            rs.modifier(ColHeure, QStringLiteral("14:30:00"));
+            rs.modifier(ColLibelle, QStringLiteral("Banc d'essai %1").arg(++n));
+            rs.modifier(ColTelephone, QStringLiteral(" "));
+            rs.Update();
+            saisie->donnees()->Refresh();
+        });
         Fenetres::toutFermer();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QDir::setCurrent(avant);
