@@ -36,74 +36,6 @@ constexpr int FocusImpossible = 5;
 
 } // namespace
 
-// --- the digit boxes' rules, without a window ---------------------------------
-
-int ValeurChiffre(const QString &texte)
-{
-    int i = 0;
-    while (i < texte.size() && texte.at(i) == QLatin1Char(' '))
-        ++i;
-    int valeur = 0;
-    for (; i < texte.size(); ++i) {
-        const char16_t c = texte.at(i).unicode();
-        if (c < u'0' || c > u'9')
-            break;
-        // A digit box holds one or two digits; stop before any overflow all the same.
-        if (valeur > 99999999)
-            break;
-        valeur = valeur * 10 + (c - u'0');
-    }
-    return valeur;
-}
-
-bool ChiffreSeul(const QString &texte)
-{
-    return texte.size() == 1 && texte.at(0) >= QLatin1Char('0') && texte.at(0) <= QLatin1Char('9');
-}
-
-QString CaractereNo(const QString &texte, int n)
-{
-    return texte.left(n).right(1);
-}
-
-QString AvantDernierCaractere(const QString &texte)
-{
-    return texte.right(2).left(1);
-}
-
-QString DernierCaractere(const QString &texte)
-{
-    return texte.right(1);
-}
-
-QString TexteHeureDesChiffres(const std::array<QString, 4> &c)
-{
-    return FormatHeure(c[0] + c[1] + QLatin1Char(':') + c[2] + c[3] + QStringLiteral(":00"));
-}
-
-QString TexteDateDesChiffres(const std::array<QString, 6> &c)
-{
-    return FormatDateCourte(c[0] + c[1] + QLatin1Char('/') + c[2] + c[3] + QLatin1Char('/') + c[4] + c[5]);
-}
-
-int LongueurSaisie(const QString &texte)
-{
-    return int(texte.size() + texte.count(QLatin1Char('\n')));
-}
-
-QString CouperSaisie(const QString &texte, int limite)
-{
-    QString coupe;
-    int longueur = 0;
-    for (const QChar c : texte) {
-        const int taille = c == QLatin1Char('\n') ? 2 : 1;
-        if (longueur + taille > limite)
-            break;
-        coupe += c;
-        longueur += taille;
-    }
-    return coupe;
-}
 
 // --- construction ---------------------------------------------------------------
 
@@ -427,7 +359,7 @@ void FrmXOL::aller(QWidget *controle)
 
 void FrmXOL::Text7_Change()
 {
-    if (ValeurChiffre(ui.Text7->text()) > 2)
+    if (ChiffreRefuse(7, ui.Text7->text()))
         rejeter(ui.Text7);
     else
         aller(ui.Text8);
@@ -435,7 +367,7 @@ void FrmXOL::Text7_Change()
 
 void FrmXOL::Text8_Change()
 {
-    if (ValeurChiffre(ui.Text7->text()) > 1 && ValeurChiffre(ui.Text8->text()) > 3)
+    if (ChiffreRefuse(8, ui.Text8->text(), ui.Text7->text()))
         rejeter(ui.Text8);
     else
         aller(ui.Text9);
@@ -443,7 +375,7 @@ void FrmXOL::Text8_Change()
 
 void FrmXOL::Text9_Change()
 {
-    if (ValeurChiffre(ui.Text9->text()) > 5)
+    if (ChiffreRefuse(9, ui.Text9->text()))
         rejeter(ui.Text9);
     else
         aller(ui.Text10);
@@ -456,7 +388,7 @@ void FrmXOL::Text10_Change()
 
 void FrmXOL::Text13_Change()
 {
-    if (ValeurChiffre(ui.Text13->text()) > 3)
+    if (ChiffreRefuse(13, ui.Text13->text()))
         rejeter(ui.Text13);
     else
         aller(ui.Text14);
@@ -464,7 +396,7 @@ void FrmXOL::Text13_Change()
 
 void FrmXOL::Text14_Change()
 {
-    if (ValeurChiffre(ui.Text13->text()) > 2 && ValeurChiffre(ui.Text14->text()) > 1)
+    if (ChiffreRefuse(14, ui.Text14->text(), ui.Text13->text()))
         rejeter(ui.Text14);
     else
         aller(ui.Text15);
@@ -472,7 +404,7 @@ void FrmXOL::Text14_Change()
 
 void FrmXOL::Text15_Change()
 {
-    if (ValeurChiffre(ui.Text15->text()) > 1)
+    if (ChiffreRefuse(15, ui.Text15->text()))
         rejeter(ui.Text15);
     else
         aller(ui.Text16);
@@ -480,7 +412,7 @@ void FrmXOL::Text15_Change()
 
 void FrmXOL::Text16_Change()
 {
-    if (ValeurChiffre(ui.Text15->text()) > 0 && ValeurChiffre(ui.Text16->text()) > 2)
+    if (ChiffreRefuse(16, ui.Text16->text(), ui.Text15->text()))
         rejeter(ui.Text16);
     else
         aller(ui.Text17);
