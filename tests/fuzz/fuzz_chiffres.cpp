@@ -1,9 +1,9 @@
 // The digit rules from arbitrary typed characters: each pair of input bytes
 // picks a digit box and a character typed at its end; a box whose rule
 // refuses it is emptied. Never crashes; a tens box never keeps a digit its
-// rule refuses; and the time and date the boxes spell are either refused texts
-// (returned as built, for the book to refuse) or real times and days that read
-// back the same.
+// rule refuses; and the time and date the boxes spell are either handed back
+// as built, for the book to refuse (a units digit typed before its tens can
+// spell 29:00 or 31/02), or real times and days that read back the same.
 #include "entry/chiffres.h"
 #include "store/datetexte.h"
 
@@ -56,10 +56,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *donnees, size_t taille)
                            + texte[9]) {
         std::abort();
     }
-    bool toutChiffres = true;
-    for (const QString &t : texte)
-        toutChiffres = toutChiffres && ChiffreSeul(t);
-    if (toutChiffres && !QTime::fromString(heure, QStringLiteral("hh:mm:ss")).isValid())
-        std::abort();  // the rules let no impossible time through
     return 0;
 }
