@@ -87,6 +87,7 @@ private slots:
     void aProposUnique();
     void quitterTermine();
     void bornesDuCalendrier();
+    void ouvertApresMinuit();
 
 private:
     FrmSem *charger(const QDate &reelle, const QList<RendezVousTest> &rdv);
@@ -413,6 +414,22 @@ void TestSemainier::bornesDuCalendrier()
     QCOMPARE(f->titre(1)->text(), TitreJour(QDate(2029, 12, 31)));
     QCOMPARE(libelles(f->grille(1)), QStringList{"fin"});
     QCOMPARE(Horloge::aujourdhui(), QDate(2029, 12, 31));
+}
+
+void TestSemainier::ouvertApresMinuit()
+{
+    FrmSem *f = charger(jeudi, unParJour(jeudi));
+    // Midnight passes while the planner is open.
+    Horloge::fixerDateReelle(jeudi.addDays(1));
+    QTest::mouseClick(f->findChild<QPushButton *>("cmdPlus"), Qt::LeftButton);
+    QCOMPARE(Horloge::aujourdhui(), jeudi.addDays(1));  // not set back to the day of the load
+    QCOMPARE(f->titre(1)->text(), TitreJour(jeudi.addDays(1)));
+    QTest::mouseClick(f->findChild<QPushButton *>("cmdPlus"), Qt::LeftButton);
+    QTest::mouseClick(f->findChild<QPushButton *>("cmdInit"), Qt::LeftButton);
+    // "Aujourd'hui" is the new day.
+    QCOMPARE(f->titre(1)->text(), TitreJour(jeudi.addDays(1)));
+    QCOMPARE(libelles(f->grille(1)), attendusDu(jeudi.addDays(1)));
+    QCOMPARE(Horloge::aujourdhui(), jeudi.addDays(1));
 }
 
 QTEST_MAIN(TestSemainier)
