@@ -115,7 +115,7 @@ void CadresPurge::cmdAnterieur_Click()
     }
     m_fenetre->setEnabled(true);
     m_fenetre->setCursor(Qt::ArrowCursor);
-    fin(false);
+    fin();
 }
 
 void CadresPurge::cmdCompris_Click()
@@ -157,10 +157,10 @@ void CadresPurge::cmdCompris_Click()
                            QStringLiteral("ERREUR."));
     }
     ui.DBGrid1->setVisible(false);
-    fin(true);
+    fin();
 }
 
-void CadresPurge::fin(bool)
+void CadresPurge::fin()
 {
     // 300 ms later Timer4 shows the grid again and goes to the first record.
     m_timer4.start(300);

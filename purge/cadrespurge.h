@@ -38,7 +38,8 @@ public:
 private:
     void choix(QComboBox *jour, QComboBox *mois, QComboBox *annee, QPushButton *aActiver);
     void SubControleDate();
-    void fin(bool montrerGrille);
+    // The closing steps of both commands.
+    void fin();
 
     QWidget *m_fenetre;
     Ui::FrmXOL &ui;
