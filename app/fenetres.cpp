@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QPalette>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
@@ -93,6 +94,21 @@ QString Fenetres::dossierTravail()
 QString Fenetres::cheminCarnet()
 {
     return QDir::toNativeSeparators(QDir(dossierTravail()).filePath(QStringLiteral("buro.mdb")));
+}
+
+void Fenetres::fenetreFixe(QWidget *fenetre)
+{
+    fenetre->setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                            | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                            | Qt::WindowCloseButtonHint);
+    fenetre->setFixedSize(fenetre->size());
+    fenetre->setAutoFillBackground(true);
+    const QColor gris(0xC0, 0xC0, 0xC0);
+    QPalette fond = fenetre->palette();
+    fond.setColor(QPalette::Window, gris);
+    fond.setColor(QPalette::WindowText, Qt::black);
+    fond.setColor(QPalette::Button, gris);
+    fenetre->setPalette(fond);
 }
 
 void Fenetres::placer(QWidget *fenetre, int diviseur)

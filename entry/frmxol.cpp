@@ -75,15 +75,7 @@ FrmXOL::~FrmXOL()
 
 void FrmXOL::configurerFenetre()
 {
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(size());
-    setAutoFillBackground(true);
-    QPalette fond = palette();
-    fond.setColor(QPalette::Window, gris);
-    fond.setColor(QPalette::WindowText, Qt::black);
-    fond.setColor(QPalette::Button, gris);
-    setPalette(fond);
+    Fenetres::fenetreFixe(this);
 
     m_rangeeHeure = {ui.Text7, ui.Text8, ui.Text9, ui.Text10};
     m_rangeeDate = {ui.Text13, ui.Text14, ui.Text15, ui.Text16, ui.Text17, ui.Text18};

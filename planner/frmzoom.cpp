@@ -18,14 +18,7 @@ FrmZoom::FrmZoom(QWidget *parent)
 
 void FrmZoom::configurerFenetre()
 {
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(size());
-    setAutoFillBackground(true);
-    QPalette fond = palette();
-    fond.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
-    fond.setColor(QPalette::WindowText, Qt::black);
-    setPalette(fond);
+    Fenetres::fenetreFixe(this);
     m_titres = {ui.Label1, ui.Label2, ui.Label3, ui.Label4, ui.Label5, ui.Label6, ui.Label7};
     m_grilles = {ui.DBGrid1, ui.DBGrid2, ui.DBGrid3, ui.DBGrid4, ui.DBGrid5, ui.DBGrid6, ui.DBGrid7};
     for (int k = 0; k < 7; ++k)

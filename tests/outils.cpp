@@ -1,7 +1,9 @@
 #include "tests/outils.h"
 
+#include "app/fenetres.h"
 #include "store/creation.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTest>
 #include <sqlite3.h>
@@ -117,4 +119,22 @@ QByteArray contenuFichier(const QString &chemin)
 {
     QFile f(chemin);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString integrite(const QString &chemin)
+{
+    Base base(chemin);
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(base.db, "PRAGMA integrity_check", -1, &s, nullptr);
+    QString resultat;
+    while (sqlite3_step(s) == SQLITE_ROW)
+        resultat += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+    sqlite3_finalize(s);
+    return resultat;
+}
+
+void fermerFenetres()
+{
+    Fenetres::toutFermer();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -54,3 +54,10 @@ private:
 };
 
 QByteArray contenuFichier(const QString &chemin);
+
+// PRAGMA integrity_check of a book, read-write so that a hot journal left by
+// a killed writer is rolled back first, as any program opening it would.
+QString integrite(const QString &chemin);
+
+// Deletes every window and what waits to be deleted.
+void fermerFenetres();

@@ -91,8 +91,7 @@ void TestCarnetsAbimes::init()
 
 void TestCarnetsAbimes::cleanup()
 {
-    Fenetres::toutFermer();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fermerFenetres();
     QDir::setCurrent(m_dossierInitial);
     m_carnet.reset();
     m_boites.reset();

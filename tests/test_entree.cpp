@@ -166,8 +166,7 @@ void TestEntree::init()
 
 void TestEntree::cleanup()
 {
-    Fenetres::toutFermer();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fermerFenetres();
     QDir::setCurrent(m_dossierInitial);
     m_carnet.reset();
     m_boites.reset();

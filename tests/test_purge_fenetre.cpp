@@ -84,8 +84,7 @@ void TestPurgeFenetre::init()
 
 void TestPurgeFenetre::cleanup()
 {
-    Fenetres::toutFermer();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fermerFenetres();
     QDir::setCurrent(m_dossierInitial);
     m_carnet.reset();
     m_boites.reset();

@@ -24,19 +24,6 @@ QString executer(const QString &programme, const QStringList &arguments, int att
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-QString integrite(const QString &chemin)
-{
-    sqlite3 *base = nullptr;
-    sqlite3_open_v2(chemin.toUtf8().constData(), &base, SQLITE_OPEN_READWRITE, nullptr);  // rolls back a hot journal
-    sqlite3_stmt *s = nullptr;
-    sqlite3_prepare_v2(base, "PRAGMA integrity_check", -1, &s, nullptr);
-    QString resultat;
-    while (sqlite3_step(s) == SQLITE_ROW)
-        resultat += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
-    sqlite3_finalize(s);
-    sqlite3_close(base);
-    return resultat;
-}
 
 int compter(const QString &chemin, const QString &sql)
 {

@@ -106,8 +106,7 @@ void TestSemainier::init()
 
 void TestSemainier::cleanup()
 {
-    Fenetres::toutFermer();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fermerFenetres();
     QDir::setCurrent(m_dossierInitial);
     m_carnet.reset();
     m_boites.reset();

@@ -25,19 +25,6 @@
 
 namespace {
 
-QString integrite(const QString &chemin)
-{
-    sqlite3 *base = nullptr;
-    sqlite3_open_v2(chemin.toUtf8().constData(), &base, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_stmt *s = nullptr;
-    sqlite3_prepare_v2(base, "PRAGMA integrity_check", -1, &s, nullptr);
-    QString resultat;
-    while (sqlite3_step(s) == SQLITE_ROW)
-        resultat += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
-    sqlite3_finalize(s);
-    sqlite3_close(base);
-    return resultat;
-}
 
 // The windows a user could touch now.
 QList<QWidget *> fenetresVisibles()
@@ -179,8 +166,7 @@ void TestSinge::milliersDActionsAuHasard()
         QCoreApplication::processEvents();
         QVERIFY2(!Horloge::estDecalee(), "the program's date stayed moved after a step");
     }
-    Fenetres::toutFermer();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fermerFenetres();
     Messages::installerEnregistreur({});
     QDir::setCurrent(dossierInitial);
     Horloge::fixerDateReelle({});

@@ -44,8 +44,7 @@ void TestTextesSaisis::init()
 
 void TestTextesSaisis::cleanup()
 {
-    Fenetres::toutFermer();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fermerFenetres();
     QDir::setCurrent(m_dossierInitial);
     m_carnet.reset();
     m_boites.reset();
