@@ -27,10 +27,6 @@ const QString titreEnregistrement = QStringLiteral("Erreur d'enregistrement.");
 const QString texteConseil = QStringLiteral(
     "S'il vous plait, modifiez la saisie d'heure ou de date qui pose problème, sinon cliquer sur 'INITIALISER'");
 
-// What the record set is about to do when it raises Validate: only Update keeps
-// a new appointment (the other moves drop it).
-constexpr int ActionUpdate = 6;
-
 // Putting the focus on a control that cannot take it.
 constexpr int FocusImpossible = 5;
 
@@ -304,10 +300,10 @@ void FrmXOL::Timer5_Timer()
 
 void FrmXOL::Data1_Validate(int action, int /*save*/)
 {
-    // A move away from a new appointment drops it: the commands go back to
+    // A move away from a new appointment (anything but Update) drops it: the commands go back to
     // browsing, and "I N I T I A L I S E R", which resets the time and date of
     // the current appointment, goes with the new one it was shown for.
-    if (action != ActionUpdate && Data1.estOuverte() && Data1.Recordset().enAjout()) {
+    if (action != Recordset::ActionUpdate && Data1.estOuverte() && Data1.Recordset().enAjout()) {
         etatConsultation();
         ui.Label13->hide();
     }

@@ -8,17 +8,6 @@
 
 namespace {
 
-// What the data source is about to do when it leaves the current row.
-enum Action : int {
-    ActionMoveFirst = 1,
-    ActionMoveNext = 3,
-    ActionAddNew = 5,
-    ActionUpdate = 6,
-    ActionDelete = 7,
-    ActionBookmark = 8,
-    ActionRefresh = 9,
-};
-
 constexpr int TailleBloc = 128;
 constexpr int CacheMaximum = 32 * TailleBloc;
 
@@ -48,22 +37,6 @@ Erreur erreurSqlite(sqlite3 *base)
     QSqlError erreur(QString(), QString::fromUtf8(sqlite3_errmsg(base)), QSqlError::StatementError,
                      QString::number(sqlite3_errcode(base)));
     return Connexion::erreurDe(erreur);
-}
-
-qint32 compacter(const QString &texte)
-{
-    if (texte.isNull())
-        return DateNulle;
-    if (texte.size() != 8 || texte[2] != QLatin1Char('/') || texte[5] != QLatin1Char('/'))
-        return DateAutre;
-    qint32 valeur = 0;
-    for (int i : {0, 1, 3, 4, 6, 7}) {
-        const QChar c = texte[i];
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return DateAutre;
-        valeur = valeur * 10 + (c.unicode() - '0');
-    }
-    return valeur;
 }
 
 QString decompacter(qint32 valeur)
@@ -243,7 +216,7 @@ void Recordset::MoveFirst()
 {
     if (RecordCount() == 0)
         throw aucunEnregistrement();
-    quitterLigne(ActionMoveFirst);
+    quitterLigne(Recordset::ActionMoveFirst);
     changerCourante(estMort(0) ? prochainVivant(0) : 0);
 }
 
@@ -251,7 +224,7 @@ void Recordset::MoveNext()
 {
     if (Eof())
         throw aucunEnregistrement();
-    quitterLigne(ActionMoveNext);
+    quitterLigne(Recordset::ActionMoveNext);
     changerCourante(prochainVivant(m_pos));
 }
 
@@ -262,7 +235,7 @@ void Recordset::allerA(int ligne)
         throw aucunEnregistrement();
     if (index == m_pos && !m_ajout)
         return;
-    quitterLigne(ActionBookmark);
+    quitterLigne(Recordset::ActionBookmark);
     changerCourante(index);
 }
 
@@ -421,7 +394,7 @@ void Recordset::ecrire()
 
 void Recordset::AddNew()
 {
-    quitterLigne(ActionAddNew);
+    quitterLigne(Recordset::ActionAddNew);
     m_ajout = true;
     m_nouvelle = Ligne{};
     if (!m_lot)
@@ -441,11 +414,11 @@ void Recordset::annulerAjout()
 void Recordset::Update()
 {
     if (!m_ajout) {
-        emit Validate(ActionUpdate, m_modifications.isEmpty() ? 0 : 1);
+        emit Validate(Recordset::ActionUpdate, m_modifications.isEmpty() ? 0 : 1);
         ecrire();
         return;
     }
-    emit Validate(ActionUpdate, 1);
+    emit Validate(Recordset::ActionUpdate, 1);
     QString champs = QStringLiteral("Id"), marques = QStringLiteral("?");
     for (int c = 0; c < NbColonnes; ++c) {
         champs += QStringLiteral(", ") + champSql(c);
@@ -503,7 +476,7 @@ void Recordset::Delete()
 {
     if (m_ajout || Eof() || estMort(m_pos))
         throw aucunEnregistrement();
-    emit Validate(ActionDelete, 0);
+    emit Validate(Recordset::ActionDelete, 0);
     m_modifications.clear();
     const qint64 cle = m_cles[m_pos];
     if (!m_requeteSuppression)

@@ -30,6 +30,17 @@ class Recordset : public QObject
     Q_OBJECT
 
 public:
+    // What the record set is about to do when it raises Validate.
+    enum Action : int {
+        ActionMoveFirst = 1,
+        ActionMoveNext = 3,
+        ActionAddNew = 5,
+        ActionUpdate = 6,
+        ActionDelete = 7,
+        ActionBookmark = 8,
+        ActionRefresh = 9,
+    };
+
     Recordset(std::shared_ptr<Connexion> connexion, QString vue, QObject *parent = nullptr);
     ~Recordset() override;
 
