@@ -31,6 +31,15 @@ QStringList Enregistreur::textes() const
     return liste;
 }
 
+QList<RendezVousTest> rendezVous(const QStringList &jours)
+{
+    QList<RendezVousTest> liste;
+    int n = 0;
+    for (const QString &jour : jours)
+        liste << RendezVousTest{jour, "10:00:00", QStringLiteral("R%1").arg(++n)};
+    return liste;
+}
+
 CarnetTest::CarnetTest(const QList<RendezVousTest> &rendezVous)
 {
     QString message;

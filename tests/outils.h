@@ -33,6 +33,9 @@ struct RendezVousTest {
     QString remarque = QString();
 };
 
+// One appointment a day given (ISO, empty: no date), at 10:00, titled R1, R2...
+QList<RendezVousTest> rendezVous(const QStringList &jours);
+
 // A book in a temporary folder, made with the schema the program ships.
 class CarnetTest
 {

@@ -19,15 +19,6 @@ namespace {
 const QString avertissement = QStringLiteral(
     "Erreur de sélection de date. Merci de vérifier les critères de suppression de rendez-vous.");
 
-QList<RendezVousTest> rendezVous(const QStringList &jours)
-{
-    QList<RendezVousTest> liste;
-    int n = 0;
-    for (const QString &jour : jours)
-        liste << RendezVousTest{jour, "10:00:00", QStringLiteral("R%1").arg(++n)};
-    return liste;
-}
-
 // The shown date of a selector: "dd/mm/yy".
 QString resultatDate(const QStringList &textes)
 {

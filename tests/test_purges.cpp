@@ -25,15 +25,6 @@ qint64 numero(const QString &texte)
     return NumeroSerie(*LireDate(texte));
 }
 
-QList<RendezVousTest> rendezVous(const QStringList &jours)
-{
-    QList<RendezVousTest> liste;
-    int n = 0;
-    for (const QString &jour : jours)
-        liste << RendezVousTest{jour, "10:00:00", QStringLiteral("R%1").arg(++n)};
-    return liste;
-}
-
 QStringList joursRestants(const CarnetTest &carnet)
 {
     QStringList jours;
