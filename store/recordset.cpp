@@ -229,7 +229,16 @@ int Recordset::ligneCourante() const
 void Recordset::quitterLigne(int action)
 {
     emit Validate(action, m_modifications.isEmpty() ? 0 : 1);
-    ecrire();
+    // The write's announcement may take the row out of the view: the move
+    // that follows, not the removal, chooses the next current row.
+    m_enDepart = true;
+    try {
+        ecrire();
+    } catch (...) {
+        m_enDepart = false;
+        throw;
+    }
+    m_enDepart = false;
     m_ajout = false;
 }
 
@@ -526,7 +535,7 @@ void Recordset::retirer(const std::vector<int> &index, Bilan &bilan)
     }
     if (!m_lot && !unParUn)
         emit apresRelecture();
-    if (courantePartie) {
+    if (courantePartie && !m_enDepart) {
         // The row that followed becomes current, else the one before, as a
         // user who sees the row vanish expects.
         int suivante = prochainVivant(m_pos);
@@ -604,6 +613,7 @@ void Recordset::appliquer(const Changements &changements)
         }
         aVerifier += venues;
         if (aVerifier.size() > VerificationsMaximum) {
+            Horloge::Decalage jour(m_jourLu);
             integrerCles(lireCles());
             return;
         }

@@ -173,6 +173,7 @@ private:
     Ligne m_origine;  // the current row as it was when its first change was typed
     QDate m_jourLu;
     qint64 m_suppressionEnCours = -1;
+    bool m_enDepart = false;  // the current row is being left (quitterLigne)
     bool m_lot = false;
 
     QHash<qint64, Ligne> m_cache;

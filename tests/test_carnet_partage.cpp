@@ -150,6 +150,7 @@ private slots:
     void annonceChaqueEcritureParCle_data();
     void annonceChaqueEcritureParCle();
     void sourcesDuMemeCarnetSuiventLesEcritures();
+    void ligneQuiQuitteSaVueEnEcrivant();
     void ecritureNEcrasePasUneValeurPlusRecente_data();
     void ecritureNEcrasePasUneValeurPlusRecente();
     void autreProgrammeVuALaVerification();
@@ -308,6 +309,27 @@ void TestCarnetPartage::sourcesDuMemeCarnetSuiventLesEcritures()
     QCOMPARE(aujourdhui.modele()->index(0, ColLibelle).data().toString(), QStringLiteral("C"));
     // All of it without a single full read of the day view.
     QCOMPARE(lecturesCompletes.count(), 0);
+}
+
+void TestCarnetPartage::ligneQuiQuitteSaVueEnEcrivant()
+{
+    // B moved to another day in today's view: written as the row is left, it
+    // leaves the view, and the move still goes to the row after it.
+    CarnetTest carnet(semaine());
+    SourceDonnees source;
+    source.setDatabaseName(carnet.chemin());
+    source.setRecordSource(Vues::duJour(0));
+    source.Refresh();
+    new QAbstractItemModelTester(source.modele(), QAbstractItemModelTester::FailureReportingMode::QtTest,
+                                 source.modele());
+    Recordset &rs = source.Recordset();
+    rs.allerA(1);
+    rs.modifier(ColDate, QStringLiteral("24/12/26"));
+    rs.MoveNext();
+    QCOMPARE(rs.valeur(ColLibelle), QStringLiteral("C"));
+    QCOMPARE(rs.AbsolutePosition(), 1);
+    QCOMPARE(rs.RecordCount(), 2);
+    QCOMPARE(source.modele()->index(1, ColLibelle).data().toString(), QStringLiteral("C"));
 }
 
 void TestCarnetPartage::ecritureNEcrasePasUneValeurPlusRecente_data()
