@@ -7,6 +7,7 @@
 #include "entry/frmxol.h"
 #include "planner/frmsem.h"
 #include "purge/purges.h"
+#include "store/connexion.h"
 #include "store/creation.h"
 #include "store/datetexte.h"
 #include "store/horloge.h"
@@ -65,6 +66,16 @@ qint64 parcourir(sqlite3 *base, const char *sql, const QByteArray &parametre = {
         n += sqlite3_column_bytes(s, 0) + 1;
     sqlite3_finalize(s);
     return n;
+}
+
+// Plain SQLite: the first column of the first row, as a number.
+qint64 parcourirEntier(sqlite3 *base, const char *sql)
+{
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(base, sql, -1, &s, nullptr);
+    const qint64 valeur = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+    sqlite3_finalize(s);
+    return valeur;
 }
 
 QJsonObject mesurer(int taille, const QString &chemin)
@@ -255,6 +266,11 @@ QJsonObject mesurer(int taille, const QString &chemin)
         nouvelleCopie();
         sqlite3 *b = nullptr;
         sqlite3_open(copie.toUtf8().constData(), &b);
+        // The same page cache as the walk takes: the whole book.
+        const qint64 livreKio = parcourirEntier(b, "PRAGMA page_count") * parcourirEntier(b, "PRAGMA page_size") / 1024;
+        const QByteArray cache = "PRAGMA cache_size = -"
+            + QByteArray::number(std::min<qint64>(livreKio + livreKio / 8 + 1024, Connexion::CacheMaximumKio));
+        sqlite3_exec(b, cache.constData(), nullptr, nullptr, nullptr);
         chrono.restart();
         sqlite3_exec(b, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         sqlite3_stmt *s = nullptr;
@@ -282,7 +298,22 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication application(argc, argv);
     const QStringList arguments = application.arguments();
+    const QString usage = QStringLiteral(
+        "Usage : xol-bench [--rendez-vous N]\n"
+        "Mesure la vitesse et la mémoire du carnet de rendez-vous sur des carnets de\n"
+        "10 000, 100 000 et 1 000 000 rendez-vous (chacun dans son propre processus),\n"
+        "ou sur un carnet de N rendez-vous avec --rendez-vous N.\n"
+        "Affiche un objet JSON par taille de carnet ; les durées sont des médianes en ms.\n");
+    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+        std::printf("%s", qPrintable(usage));
+        return 0;
+    }
     const int place = arguments.indexOf(QStringLiteral("--rendez-vous"));
+    const bool taillePresente = place > 0 && place + 1 < arguments.size();
+    if (arguments.size() != (place > 0 ? 3 : 1) || (place > 0 && !taillePresente)) {
+        std::fprintf(stderr, "xol-bench : option inconnue ou incomplète.\n%s", qPrintable(usage));
+        return 2;
+    }
     if (place < 0) {
         // Each size in its own process, so that each peak memory is its own.
         for (int taille : {10000, 100000, 1000000}) {
@@ -296,11 +327,17 @@ int main(int argc, char *argv[])
         }
         return 0;
     }
-    const int taille = arguments.value(place + 1).toInt();
+    bool nombre = false;
+    const int taille = arguments.value(place + 1).toInt(&nombre);
+    if (!nombre || taille <= 0) {
+        std::fprintf(stderr, "xol-bench : « %s » n'est pas un nombre de rendez-vous.\n%s",
+                     qPrintable(arguments.value(place + 1)), qPrintable(usage));
+        return 2;
+    }
     QTemporaryDir dossier;
     const QString chemin = dossier.filePath(QStringLiteral("buro.mdb"));
     QString message;
-    if (taille <= 0 || !creerCarnet(chemin, taille, jourBench, &message)) {
+    if (!creerCarnet(chemin, taille, jourBench, &message)) {
         std::fprintf(stderr, "xol-bench : %s\n", qPrintable(message));
         return 1;
     }

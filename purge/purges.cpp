@@ -29,6 +29,7 @@ ResultatPurge parcourir(Recordset &rs, const std::function<bool(Recordset &)> &a
         return resultat;
     }
     Connexion &connexion = rs.connexion();
+    const Connexion::CacheEntier cache(connexion);
     connexion.commencer();
     rs.commencerLot();
     auto terminer = [&] {

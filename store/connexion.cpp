@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QUrl>
 #include <QVariant>
+#include <algorithm>
 #include <cstring>
 #include <sqlite3.h>
 
@@ -124,8 +125,7 @@ void Connexion::verifierCarnet()
                      QStringLiteral("Ce fichier n'est pas un carnet de rendez-vous de Xol."));
     // Rows are read in date order, scattered over the file: a larger page cache
     // keeps a walk over the whole book from re-reading pages.
-    QSqlQuery cache(m_base);
-    cache.exec(QStringLiteral("PRAGMA cache_size = -32768"));
+    reglerCache(TailleCacheHabituelle);
     // Every row this process writes, also through a view's trigger, by key.
     sqlite3_update_hook(brut(), &Connexion::surEcriture, this);
     m_versionVue = versionFichier();
@@ -184,16 +184,45 @@ void Connexion::annoncer()
         emit modifications(changements);
 }
 
-qint64 Connexion::versionFichier() const
+qint64 Connexion::pragma(const char *nom) const
 {
     sqlite3 *base = brut();
     sqlite3_stmt *requete = nullptr;
-    if (sqlite3_prepare_v2(base, "PRAGMA data_version", -1, &requete, nullptr) != SQLITE_OK)
+    const QByteArray sql = QByteArray("PRAGMA ") + nom;
+    if (sqlite3_prepare_v2(base, sql.constData(), -1, &requete, nullptr) != SQLITE_OK)
         throw erreurDe(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(base)),
                                  QSqlError::StatementError, QString::number(sqlite3_errcode(base))));
-    const qint64 version = sqlite3_step(requete) == SQLITE_ROW ? sqlite3_column_int64(requete, 0) : 0;
+    const qint64 valeur = sqlite3_step(requete) == SQLITE_ROW ? sqlite3_column_int64(requete, 0) : 0;
     sqlite3_finalize(requete);
-    return version;
+    return valeur;
+}
+
+qint64 Connexion::versionFichier() const
+{
+    return pragma("data_version");
+}
+
+void Connexion::reglerCache(qint64 taille) const
+{
+    // A whole number chosen here, never a text from outside.
+    QSqlQuery cache(m_base);
+    cache.exec(QStringLiteral("PRAGMA cache_size = %1").arg(taille));
+}
+
+Connexion::CacheEntier::CacheEntier(Connexion &connexion)
+    : m_connexion(connexion), m_avant(connexion.pragma("cache_size"))
+{
+    // In KiB (a negative size), with a margin for the pages the walk adds,
+    // bounded so that a huge book cannot take the machine's memory.
+    const qint64 livre = m_connexion.pragma("page_count") * m_connexion.pragma("page_size") / 1024;
+    const qint64 taille = std::min<qint64>(livre + livre / 8 + 1024, CacheMaximumKio);
+    if (-taille < m_avant)
+        m_connexion.reglerCache(-taille);
+}
+
+Connexion::CacheEntier::~CacheEntier()
+{
+    m_connexion.reglerCache(m_avant);
 }
 
 bool Connexion::verifierAutresProgrammes()

@@ -33,6 +33,11 @@ public:
     static constexpr int VersionCarnet = 1;
     // How long a write waits for another program's lock before it fails.
     static constexpr int AttenteVerrouMs = 5000;
+    // SQLite's page cache (negative: KiB). Rows are read in date order,
+    // scattered over the file: 32 MiB keeps a read of the whole book from
+    // re-reading pages; a purge takes the whole book, up to 1 GiB.
+    static constexpr qint64 TailleCacheHabituelle = -32768;
+    static constexpr qint64 CacheMaximumKio = 1024 * 1024;
 
     QSqlDatabase base() const { return m_base; }
     const QString &chemin() const { return m_chemin; }
@@ -68,6 +73,22 @@ public:
     // changementExterne and answers true. Throws Erreur.
     bool verifierAutresProgrammes();
 
+    // The whole book in SQLite's page cache for the length of one walk over it
+    // (a purge), the usual size again after. The walk visits the rows in date
+    // order, scattered over the file: a small cache reads each page many times.
+    class CacheEntier
+    {
+    public:
+        explicit CacheEntier(Connexion &connexion);
+        ~CacheEntier();
+        CacheEntier(const CacheEntier &) = delete;
+        CacheEntier &operator=(const CacheEntier &) = delete;
+
+    private:
+        Connexion &m_connexion;
+        qint64 m_avant = 0;
+    };
+
 signals:
     // After each COMMIT of this process: the rows it added, changed, deleted.
     void modifications(const Changements &changements);
@@ -78,6 +99,8 @@ private:
     Connexion(QString chemin, QString nomConnexion);
     void verifierCarnet();
     qint64 versionFichier() const;
+    qint64 pragma(const char *nom) const;
+    void reglerCache(qint64 taille) const;
     void noterEcriture(int operation, qint64 cle);
     void annoncer();
 

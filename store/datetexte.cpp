@@ -14,6 +14,25 @@ int AnneeQuatreChiffres(int deuxChiffres)
 
 std::optional<QDate> LireDate(const QString &texte)
 {
+    // The view's own form, "dd/mm/yy", read without the pattern: a purge reads
+    // one a row.
+    if (texte.size() == 8 && texte[2] == QLatin1Char('/') && texte[5] == QLatin1Char('/')) {
+        int chiffres[6];
+        int n = 0;
+        for (int i : {0, 1, 3, 4, 6, 7}) {
+            const char16_t c = texte[i].unicode();
+            if (c < u'0' || c > u'9')
+                break;
+            chiffres[n++] = c - u'0';
+        }
+        if (n == 6) {
+            const QDate date(AnneeQuatreChiffres(chiffres[4] * 10 + chiffres[5]),
+                             chiffres[2] * 10 + chiffres[3], chiffres[0] * 10 + chiffres[1]);
+            if (!date.isValid())
+                return std::nullopt;
+            return date;
+        }
+    }
     static const QRegularExpression forme(
         QStringLiteral("^\\s*(\\d{1,2})[/,](\\d{1,2})[/,](\\d{2}|\\d{4})\\s*$"));
     const auto m = forme.match(texte);

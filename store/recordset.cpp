@@ -50,6 +50,16 @@ qint32 compacter(const char *texte, int taille)
     return valeur;
 }
 
+// An ISO day (YYYY-MM-DD) packed as the views show it: day, month, the
+// year's last two digits.
+qint32 compacterIso(const char *texte, int taille)
+{
+    if (taille != 10 || texte[4] != '-' || texte[7] != '-')
+        return DateAutre;
+    const char vue[8] = {texte[8], texte[9], '/', texte[5], texte[6], '/', texte[2], texte[3]};
+    return compacter(vue, 8);
+}
+
 Erreur erreurSqlite(sqlite3 *base)
 {
     QSqlError erreur(QString(), QString::fromUtf8(sqlite3_errmsg(base)), QSqlError::StatementError,
@@ -87,7 +97,10 @@ Recordset::Recordset(std::shared_ptr<Connexion> connexion, QString vue, QObject 
     connect(m_connexion.get(), &Connexion::changementExterne, this, &Recordset::resynchroniser);
 }
 
-Recordset::~Recordset() = default;
+Recordset::~Recordset()
+{
+    sqlite3_finalize(m_suppression);
+}
 
 std::vector<qint64> Recordset::lireCles()
 {
@@ -799,18 +812,25 @@ void Recordset::Delete()
     emit Validate(Recordset::ActionDelete, 0);
     m_modifications.clear();
     const qint64 cle = m_cles[m_pos];
-    if (!m_requeteSuppression)
-        m_requeteSuppression = m_connexion->preparer(
-            QStringLiteral("DELETE FROM \"%1\" WHERE Id = ?").arg(Vues::Tries));
-    QSqlQuery &requete = *m_requeteSuppression;
-    requete.bindValue(0, cle);
+    sqlite3 *base = m_connexion->brut();
+    // Straight from the table, as the sorted view's trigger does, and without
+    // Qt's layer: a purge runs this statement half a million times, and a
+    // DELETE through a view builds a temporary table for each row.
+    if (!m_suppression
+        && sqlite3_prepare_v3(base, "DELETE FROM RendezVous WHERE Id = ?", -1, SQLITE_PREPARE_PERSISTENT,
+                              &m_suppression, nullptr) != SQLITE_OK)
+        throw erreurSqlite(base);
     const bool seule = !m_connexion->enTransaction();
     if (seule)
         m_connexion->commencer();
     // Its own deletion is taken below, where the position stays on the row.
     m_suppressionEnCours = cle;
     try {
-        Connexion::executer(requete);
+        sqlite3_bind_int64(m_suppression, 1, cle);
+        const int rc = sqlite3_step(m_suppression);
+        sqlite3_reset(m_suppression);
+        if (rc != SQLITE_DONE)
+            throw erreurSqlite(base);
         if (seule)
             m_connexion->valider();
     } catch (...) {
@@ -833,9 +853,14 @@ void Recordset::lireDates()
 {
     // One pass over the view in its order, beside the keys: rows deleted since
     // the read are skipped; at the first row out of step (one added since) the
-    // pass stops and the rest are read with their rows.
+    // pass stops and the rest are read with their rows. The sorted view's
+    // order is its table's index: read there, the ISO day is packed as the
+    // view would show it, without building half a million texts.
+    const bool tries = m_vue == Vues::Tries;
     sqlite3 *base = m_connexion->brut();
-    const QByteArray sql = QStringLiteral("SELECT Id, Date FROM \"%1\"").arg(m_vue).toUtf8();
+    const QByteArray sql = tries
+        ? QByteArrayLiteral("SELECT Id, Date FROM RendezVous ORDER BY Date, Heure, Id")
+        : QStringLiteral("SELECT Id, Date FROM \"%1\"").arg(m_vue).toUtf8();
     sqlite3_stmt *requete = nullptr;
     if (sqlite3_prepare_v2(base, sql.constData(), -1, &requete, nullptr) != SQLITE_OK)
         throw erreurSqlite(base);
@@ -847,8 +872,11 @@ void Recordset::lireDates()
         if (index >= m_cles.size() || m_cles[index] != sqlite3_column_int64(requete, 0))
             break;
         const auto *texte = reinterpret_cast<const char *>(sqlite3_column_text(requete, 1));
+        const int taille = sqlite3_column_bytes(requete, 1);
         if (m_jours[index] == DateInconnue)
-            m_jours[index] = texte ? compacter(texte, sqlite3_column_bytes(requete, 1)) : DateNulle;
+            m_jours[index] = !texte ? DateNulle
+                             : tries ? compacterIso(texte, taille)
+                                     : compacter(texte, taille);
         ++index;
     }
     sqlite3_finalize(requete);

@@ -179,6 +179,6 @@ private:
     QHash<qint64, Ligne> m_cache;
     // Statements a walk runs once a row, prepared once.
     std::optional<QSqlQuery> m_requeteBloc;
-    std::optional<QSqlQuery> m_requeteSuppression;
+    struct sqlite3_stmt *m_suppression = nullptr;
     std::optional<QSqlQuery> m_requeteMembres;
 };
