@@ -3,9 +3,40 @@
 #include "store/modelegrille.h"
 #include "store/sourcedonnees.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QPalette>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QTableView>
+
+namespace {
+
+// The dark grey lines between a grid's rows and columns. A style sheet draws
+// them too, but costs milliseconds a grid at every start and every week moved.
+class StyleGrille : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *retour) const override
+    {
+        if (hint == SH_Table_GridLineColor)
+            return int(qRgb(0x80, 0x80, 0x80));
+        return QProxyStyle::styleHint(hint, option, widget, retour);
+    }
+};
+
+QStyle *styleGrille()
+{
+    static QPointer<StyleGrille> style;
+    if (!style) {
+        style = new StyleGrille;
+        style->setParent(qApp);
+    }
+    return style;
+}
+
+} // namespace
 
 void configurerGrille(QTableView *grille, SourceDonnees *source, const OptionsGrille &options)
 {
@@ -15,6 +46,7 @@ void configurerGrille(QTableView *grille, SourceDonnees *source, const OptionsGr
     modele->setSelecteurs(options.selecteurs);
     source->lierGrille(grille);
 
+    grille->setStyle(styleGrille());
     grille->setFont(options.police);
     grille->horizontalHeader()->setFont(options.police);
     grille->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -65,6 +97,4 @@ void colorerGrille(QTableView *grille, const QColor &fond, const QColor &texte)
     palette.setColor(QPalette::AlternateBase, fond);
     palette.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
     grille->setPalette(palette);
-    // The dark grey lines between rows and columns.
-    grille->setStyleSheet(QStringLiteral("QTableView { gridline-color: #808080; }"));
 }

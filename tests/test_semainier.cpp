@@ -12,6 +12,7 @@
 #include <QCalendarWidget>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -73,6 +74,7 @@ private slots:
 
     void couleursDesFinsDeSemaine_data();
     void couleursDesFinsDeSemaine();
+    void lignesDesGrillesGrisFonce();
     void chargementMontreLaSemaineDuJour();
     void navigation_data();
     void navigation();
@@ -172,6 +174,22 @@ void TestSemainier::couleursDesFinsDeSemaine()
         }
     }
     QCOMPARE(f->titre(1)->text(), TitreJour(premier));
+}
+
+void TestSemainier::lignesDesGrillesGrisFonce()
+{
+    // The dark grey lines between the rows and the columns of every pane and zoom grid.
+    FrmSem *f = charger(jeudi, unParJour(jeudi));
+    QList<QTableView *> grilles;
+    for (int k = 1; k <= 7; ++k)
+        grilles << f->grille(k) << Fenetres::zoom()->grille(k);
+    for (QTableView *grille : grilles) {
+        grille->resize(grille->size());
+        const QImage image = grille->viewport()->grab().toImage();
+        const QPoint entreColonnes(grille->columnViewportPosition(ColDate) + grille->columnWidth(ColDate) - 1,
+                                   grille->rowHeight(0) / 2);
+        QCOMPARE(QColor(image.pixel(entreColonnes)), QColor(0x80, 0x80, 0x80));
+    }
 }
 
 void TestSemainier::chargementMontreLaSemaineDuJour()
