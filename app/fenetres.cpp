@@ -1,6 +1,7 @@
 #include "app/fenetres.h"
 
 #include "about/frmlog.h"
+#include "app/messages.h"
 #include "entry/frmxol.h"
 #include "planner/frmsem.h"
 #include "planner/frmzoom.h"
@@ -11,6 +12,7 @@
 #include <QPalette>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -19,6 +21,30 @@ QPointer<FrmXOL> entree;
 QPointer<FrmZoom> fenetreZoom;
 QPointer<FrmLog> apropos;
 bool fin = false;
+
+enum class ZoomAttendu { Non, SansListes, AvecListes };
+ZoomAttendu zoomAttendu = ZoomAttendu::Non;
+
+// The zoom's load put off by the planner's, done now.
+void terminerZoomAttendu()
+{
+    if (zoomAttendu == ZoomAttendu::Non)
+        return;
+    const bool listes = zoomAttendu == ZoomAttendu::AvecListes;
+    zoomAttendu = ZoomAttendu::Non;
+    if (fenetreZoom)
+        return;
+    fenetreZoom = new FrmZoom;
+    fenetreZoom->charger();
+    if (!listes)
+        return;
+    try {
+        fenetreZoom->lireListes();
+    } catch (const Erreur &e) {
+        Messages::rapport(QStringLiteral("E35  "), e.numero(), e.description(),
+                          QStringLiteral("Erreur chargement."));
+    }
+}
 } // namespace
 
 FrmSem *Fenetres::afficherSemainier()
@@ -52,10 +78,21 @@ FrmLog *Fenetres::afficherAPropos()
 FrmSem *Fenetres::semainier() { return planificateur; }
 FrmXOL *Fenetres::saisie() { return entree; }
 FrmLog *Fenetres::aPropos() { return apropos; }
-FrmZoom *Fenetres::zoom() { return fenetreZoom; }
+FrmZoom *Fenetres::zoom()
+{
+    terminerZoomAttendu();
+    return fenetreZoom;
+}
+
+void Fenetres::chargerZoomPlusTard(bool avecListes)
+{
+    zoomAttendu = avecListes ? ZoomAttendu::AvecListes : ZoomAttendu::SansListes;
+    QTimer::singleShot(0, qApp, [] { terminerZoomAttendu(); });
+}
 
 FrmZoom *Fenetres::chargerZoom()
 {
+    terminerZoomAttendu();
     if (!fenetreZoom) {
         fenetreZoom = new FrmZoom;
         fenetreZoom->charger();
@@ -128,5 +165,6 @@ void Fenetres::toutFermer()
     delete entree.data();
     delete planificateur.data();
     delete fenetreZoom.data();
+    zoomAttendu = ZoomAttendu::Non;
     fin = false;
 }

@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 
 int main(int argc, char *argv[])
@@ -19,10 +20,14 @@ int main(int argc, char *argv[])
     application.setDesktopFileName(QStringLiteral("xol"));
     // French whatever the machine's locale: dates, calendar, standard buttons.
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    // Qt's own French texts (standard buttons) are first needed by a message
+    // box: read once the planner is on screen, the first frame does not wait.
     QTranslator traduction;
-    if (traduction.load(QLocale(QLocale::French, QLocale::France), QStringLiteral("qtbase"),
-                        QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        application.installTranslator(&traduction);
+    QTimer::singleShot(0, &application, [&] {
+        if (traduction.load(QLocale(QLocale::French, QLocale::France), QStringLiteral("qtbase"),
+                            QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QApplication::installTranslator(&traduction);
+    });
     // The fonts the layout names, mapped to close metric equivalents.
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                {QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),

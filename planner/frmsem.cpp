@@ -109,12 +109,15 @@ void FrmSem::charger()
                           QStringLiteral("Erreur chargement."));
     }
     show();
-    lectureAutomatique(m_zoomChargeParMoi);
+    const bool lu = lectureAutomatique();
+    // The hidden zoom comes once the planner is on screen: the first frame
+    // does not wait for it.
+    if (m_zoomChargeParMoi)
+        Fenetres::chargerZoomPlusTard(lu);
 }
 
 void FrmSem::chargerEtapes()
 {
-    Fenetres::chargerZoom();
     Fenetres::placer(this);
     SautLigne = QStringLiteral("\r\n");
     Chemin = Fenetres::dossierTravail();
@@ -143,19 +146,18 @@ void FrmSem::chargerEtapes()
     setWindowTitle(titreSemaine(aujourdhui));
 }
 
-void FrmSem::lectureAutomatique(bool avecZoom)
+bool FrmSem::lectureAutomatique()
 {
     // The first read of the views once the load has ended, at the program's date.
     try {
         for (auto &source : m_sources)
             if (!source.DatabaseName().isEmpty())
                 source.Refresh();
-        if (avecZoom)
-            if (FrmZoom *zoom = Fenetres::zoom())
-                zoom->lireListes();
+        return true;
     } catch (const Erreur &e) {
         Messages::rapport(QStringLiteral("E35  "), e.numero(), e.description(),
                           QStringLiteral("Erreur chargement."));
+        return false;
     }
 }
 

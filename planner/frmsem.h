@@ -53,7 +53,8 @@ private:
     void configurerFenetre();
     void connecterCommandes();
     void chargerEtapes();
-    void lectureAutomatique(bool avecZoom);
+    // Reads the seven panes; false when it failed (reported as E35).
+    bool lectureAutomatique();
     void ecrireTitre(int k, const QString &texte);
     void regleTitre(int k);
     void decalage(const QDate &premierJour);
