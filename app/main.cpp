@@ -1,6 +1,8 @@
 // Xol: a desktop appointment book. Opens buro.mdb in the working directory on
-// the weekly planner.
+// the weekly planner; given a calendar file (xol FICHIER.ics), offers first to
+// add its appointments to the book.
 #include "app/fenetres.h"
+#include "app/invitation.h"
 #include "planner/frmsem.h"
 
 #include <QApplication>
@@ -35,7 +37,11 @@ int main(int argc, char *argv[])
     // Closing the last main window ends the program through its own close step.
     application.setQuitOnLastWindowClosed(false);
 
-    Fenetres::afficherSemainier();
+    const QStringList arguments = application.arguments().mid(1);
+    if (!arguments.isEmpty() && Invitation::estCalendrier(arguments.first()))
+        Invitation::ouvrir(arguments.first());
+    else
+        Fenetres::afficherSemainier();
     const int code = application.exec();
     Fenetres::toutFermer();
     return code;

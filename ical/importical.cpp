@@ -1,5 +1,6 @@
 #include "ical/importical.h"
 
+#include <QSet>
 #include <QVariant>
 
 namespace {
@@ -155,11 +156,14 @@ BilanImport ImportIcal::examiner(const QString &chemin, const QDate &aujourdhui)
     BilanImport bilan;
     bilan.finRepetitions = aujourdhui.addYears(AnneesRepetees);
     LectureIcal lecture(bilan.finRepetitions);
-    lecture.lire(chemin, [&bilan](const RendezVousIcal &r) {
-        ++bilan.rendezVous;
+    // A changed occurrence comes twice (in its series and on its own): counted once.
+    QSet<QString> uids;
+    lecture.lire(chemin, [&bilan, &uids](const RendezVousIcal &r) {
+        uids.insert(r.uid);
         if (avant(r, bilan.premier))
             bilan.premier = r;
     });
+    bilan.rendezVous = int(uids.size());
     bilan.evenements = lecture.evenements();
     bilan.occurrences = lecture.occurrences();
     bilan.remarques = lecture.remarques();

@@ -290,7 +290,10 @@ icaltimezone *LectureEnCours::zoneDe(icalproperty *p, const icaltimetype &t, ica
 void LectureEnCours::donnerRendezVous(RendezVousIcal &r, const icaltimetype &t, icaltimezone *zone,
                                       icalcomponent *ev)
 {
-    const auto [date, heure] = versLocal(t, zone);
+    // Checked as written: the conversion to local time would roll 31/02 into March.
+    const bool possible = QDate(t.year, t.month, t.day).isValid()
+                          && (t.is_date || QTime(t.hour, t.minute, t.second).isValid());
+    const auto [date, heure] = possible ? versLocal(t, zone) : std::pair<QDate, QTime>();
     if (!date.isValid() || !heure.isValid())
         throw erreurEvenement(ev, QStringLiteral("jour ou heure impossible (%1).")
                                       .arg(QString::fromUtf8(icaltime_as_ical_string(t))));
