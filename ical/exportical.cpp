@@ -154,8 +154,9 @@ int ExportIcal::exporter(QIODevice &sortie, const QDate &du, const QDate &au)
         Instruction compter;
         if (sqlite3_prepare_v2(base, SqlSansDate, -1, &compter.s, nullptr) != SQLITE_OK)
             throw erreurSqlite(base);
-        if (sqlite3_step(compter.s) == SQLITE_ROW)
-            m_sansDate = sqlite3_column_int(compter.s, 0);
+        if (sqlite3_step(compter.s) != SQLITE_ROW)
+            throw erreurSqlite(base);
+        m_sansDate = sqlite3_column_int(compter.s, 0);
     }
     return ecrits;
 }

@@ -409,10 +409,9 @@ void TestIcal::fichierFautifNEcritRien()
     const Resultat r = xolIcal({"importer", fichier}, carnet.dossier());
     QCOMPARE(r.code, 1);
     QVERIFY2(r.erreurs.contains(attendu), qPrintable(r.erreurs));
+    QCOMPARE(contenuFichier(carnet.chemin()), avant);
     QCOMPARE(carnet.lignes(), QStringList{"2026-12-14|10:00:00|R1|NULL| |NULL"});
     QCOMPARE(contenuFichier(fichier), contenu);
-    QCOMPARE(integrite(carnet.chemin()), QStringLiteral("ok"));
-    Q_UNUSED(avant);
 }
 
 void TestIcal::carnetAbsentNonCree()
