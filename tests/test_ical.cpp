@@ -146,6 +146,7 @@ private slots:
     void allerRetourGardeChaqueChamp();
     void exportEntreDeuxDates();
     void exportFormeDesEvenements();
+    void exportSansHeureNiDate();
     void fichiersDAutresProgrammes_data();
     void fichiersDAutresProgrammes();
     void memeFichierDeuxFoisUnRendezVousParEvenement();
@@ -302,6 +303,17 @@ void TestIcal::exportFormeDesEvenements()
                                     QStringLiteral("DESCRIPTION:Apporter\\; la carte"),
                                     QStringLiteral("X-XOL-TELEPHONE:01 02 03 04 05"), QStringLiteral("UID:") + uid})
         QVERIFY2(lignes.contains(attendue), qPrintable(attendue + "\n" + r.sortie));
+}
+
+void TestIcal::exportSansHeureNiDate()
+{
+    // A row without a time is a day-long event; one without a day cannot be an event.
+    CarnetTest carnet({{"2026-12-14", QString(), "journée"}, {QString(), "10:00:00", "sans jour"}});
+    const Resultat r = xolIcal({"exporter", "-"}, carnet.dossier());
+    QVERIFY2(r.code == 0, qPrintable(r.erreurs));
+    QCOMPARE(r.sortie.count(QStringLiteral("BEGIN:VEVENT")), 1);
+    QVERIFY2(r.sortie.contains(QStringLiteral("DTSTART;VALUE=DATE:20261214\r\n")), qPrintable(r.sortie));
+    QVERIFY2(r.erreurs.contains(QStringLiteral("1 rendez-vous sans date")), qPrintable(r.erreurs));
 }
 
 void TestIcal::fichiersDAutresProgrammes_data()
