@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace {
 Messages::Enregistreur &enregistreurCourant()
@@ -52,4 +53,9 @@ void Messages::rapport(const QString &code, int numero, const QString &descripti
                        const QString &titre)
 {
     afficher(code + QString::number(numero) + QLatin1Char(' ') + description, titre);
+}
+
+void Messages::conflitDEcriture(const QString &texte)
+{
+    QTimer::singleShot(0, qApp, [texte] { afficher(texte, QStringLiteral("ATTENTION")); });
 }

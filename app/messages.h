@@ -26,6 +26,10 @@ public:
     static void rapport(const QString &code, int numero, const QString &description,
                         const QString &titre);
 
+    // An edit that was not written over a newer value: the user is told once
+    // the step that tried to write it is over (a move of the week, a click).
+    static void conflitDEcriture(const QString &texte);
+
     using Enregistreur = std::function<Reponse(const Demande &)>;
     // Tests: every box goes to this function instead of the screen (empty: the screen).
     static void installerEnregistreur(Enregistreur enregistreur);

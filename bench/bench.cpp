@@ -91,10 +91,13 @@ QJsonObject mesurer(int taille, const QString &chemin)
 
     // The entry window: open until its grid shows the first rows, the peak
     // memory then, a scroll to the last row, and the save of a new
-    // appointment (its Update and the Refresh that follows).
+    // appointment (its Update and the Refresh that follows), with the
+    // planner's and the zoom's fourteen sources listening to every write.
     {
         const QString avant = QDir::currentPath();
         QDir::setCurrent(QFileInfo(chemin).path());
+        FrmSem *planificateur = Fenetres::afficherSemainier();
+        QCoreApplication::processEvents();
         QElapsedTimer chrono;
         chrono.start();
         FrmXOL *saisie = Fenetres::afficherSaisie();
@@ -119,6 +122,48 @@ QJsonObject mesurer(int taille, const QString &chemin)
             rs.Update();
             saisie->donnees()->Refresh();
         });
+
+        // A place changed in the entry window on one of today's appointments:
+        // from the save to the planner's pane holding the new value, then
+        // until both windows are repainted.
+        int premierDuJour = 0;
+        {
+            sqlite3 *b = nullptr;
+            sqlite3_open_v2(chemin.toUtf8().constData(), &b, SQLITE_OPEN_READONLY, nullptr);
+            sqlite3_stmt *s = nullptr;
+            sqlite3_prepare_v2(b, "SELECT count(*) FROM RendezVous WHERE Date < ?", -1, &s, nullptr);
+            const QByteArray jour = jourBench.toString(Qt::ISODate).toUtf8();
+            sqlite3_bind_text(s, 1, jour.constData(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(s) == SQLITE_ROW)
+                premierDuJour = sqlite3_column_int(s, 0);
+            sqlite3_finalize(s);
+            sqlite3_close(b);
+        }
+        QAbstractItemModel *volet = planificateur->grille(1)->model();
+        if (volet->rowCount() == 0)
+            std::abort();
+        std::vector<double> versVolet, repeints;
+        for (int i = 0; i < 9; ++i) {
+            auto &rs = saisie->donnees()->Recordset();
+            rs.allerA(premierDuJour);
+            const QString lieu = QStringLiteral("Salle %1").arg(++n);
+            rs.modifier(ColLieu, lieu);
+            QElapsedTimer mesure;
+            mesure.start();
+            rs.Update();
+            bool vu = false;
+            for (int ligne = 0; ligne < volet->rowCount(); ++ligne)
+                vu = vu || volet->index(ligne, ColLieu).data().toString() == lieu;
+            versVolet.push_back(mesure.nsecsElapsed() / 1e6);
+            QCoreApplication::processEvents();
+            repeints.push_back(mesure.nsecsElapsed() / 1e6);
+            if (!vu)
+                std::abort();
+        }
+        std::sort(versVolet.begin(), versVolet.end());
+        std::sort(repeints.begin(), repeints.end());
+        r["saisie_vers_semainier_ms"] = versVolet[versVolet.size() / 2];
+        r["saisie_vers_semainier_repeint_ms"] = repeints[repeints.size() / 2];
         Fenetres::toutFermer();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QDir::setCurrent(avant);

@@ -132,6 +132,9 @@ void FrmXOL::lierChamps()
     connect(ui.Text5, &QPlainTextEdit::textChanged, this, &FrmXOL::Text5_Change);
     connect(ui.Text6, &QLineEdit::textChanged, this, &FrmXOL::Text6_Change);
     connect(&Data1, &SourceDonnees::Validate, this, &FrmXOL::Data1_Validate);
+    // Rows written by another window or program: the caption counts them.
+    connect(&Data1, &SourceDonnees::contenuChange, this, [this] { Timer1.start(1); });
+    connect(&Data1, &SourceDonnees::conflit, this, &Messages::conflitDEcriture);
 }
 
 void FrmXOL::connecterCommandes()
@@ -813,4 +816,12 @@ void FrmXOL::closeEvent(QCloseEvent *evenement)
     Fenetres::oublier(this);
     deleteLater();
     Fenetres::quitter();
+}
+
+void FrmXOL::changeEvent(QEvent *evenement)
+{
+    // Back to the entry window: what another program wrote meanwhile shows at once.
+    if (evenement->type() == QEvent::ActivationChange && isActiveWindow())
+        Data1.suivreAutresProgrammes();
+    QWidget::changeEvent(evenement);
 }

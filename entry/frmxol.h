@@ -46,6 +46,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *evenement) override;
+    void changeEvent(QEvent *evenement) override;
     bool eventFilter(QObject *objet, QEvent *evenement) override;
 
 private:

@@ -65,8 +65,10 @@ void FrmSem::configurerFenetre()
 
     m_titres = {ui.Label1, ui.Label2, ui.Label3, ui.Label4, ui.Label5, ui.Label6, ui.Label7};
     m_grilles = {ui.DBGrid1, ui.DBGrid2, ui.DBGrid3, ui.DBGrid4, ui.DBGrid5, ui.DBGrid6, ui.DBGrid7};
-    for (int k = 0; k < 7; ++k)
+    for (int k = 0; k < 7; ++k) {
         m_sources[k].setRecordSource(Vues::duJour(k));
+        connect(&m_sources[k], &SourceDonnees::conflit, this, &Messages::conflitDEcriture);
+    }
 
     ui.Calendar1->setLocale(francais());
     ui.Calendar1->setFirstDayOfWeek(Qt::Monday);
@@ -279,8 +281,22 @@ void FrmSem::cmdInit_Click()
 
 // --- commands ---------------------------------------------------------------
 
+void FrmSem::ecrireModifications()
+{
+    // What was typed into the panes reaches the file before another window reads it.
+    for (auto &source : m_sources) {
+        try {
+            source.ecrireModifications();
+        } catch (const Erreur &e) {
+            Messages::rapport(QStringLiteral("E30  "), e.numero(), e.description(),
+                              QStringLiteral("Erreur d'enregistrement."));
+        }
+    }
+}
+
 void FrmSem::cmdZoom_Click(int k)
 {
+    ecrireModifications();
     FrmZoom *zoom = Fenetres::chargerZoom();
     // The zoom's list k is read again at the day that pane k shows, so that it
     // matches the copied title after a return from the entry window or a reload.
@@ -299,6 +315,7 @@ void FrmSem::cmdZoom_Click(int k)
 
 void FrmSem::cmdSaisie_Click()
 {
+    ecrireModifications();
     Fenetres::afficherSaisie();
     decharger();
     deleteLater();
@@ -362,4 +379,13 @@ void FrmSem::closeEvent(QCloseEvent *evenement)
     decharger();
     deleteLater();
     Fenetres::quitter();
+}
+
+void FrmSem::changeEvent(QEvent *evenement)
+{
+    // Back to the planner: what another program wrote meanwhile shows at once.
+    if (evenement->type() == QEvent::ActivationChange && isActiveWindow())
+        for (auto &source : m_sources)
+            source.suivreAutresProgrammes();
+    QWidget::changeEvent(evenement);
 }

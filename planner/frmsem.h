@@ -47,6 +47,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *evenement) override;
+    void changeEvent(QEvent *evenement) override;
 
 private:
     void configurerFenetre();
@@ -57,6 +58,7 @@ private:
     void regleTitre(int k);
     void decalage(const QDate &premierJour);
     void relireListes();
+    void ecrireModifications();
     void decharger();
 
     Ui::FrmSem ui;

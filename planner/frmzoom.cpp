@@ -21,8 +21,10 @@ void FrmZoom::configurerFenetre()
     Fenetres::fenetreFixe(this);
     m_titres = {ui.Label1, ui.Label2, ui.Label3, ui.Label4, ui.Label5, ui.Label6, ui.Label7};
     m_grilles = {ui.DBGrid1, ui.DBGrid2, ui.DBGrid3, ui.DBGrid4, ui.DBGrid5, ui.DBGrid6, ui.DBGrid7};
-    for (int k = 0; k < 7; ++k)
+    for (int k = 0; k < 7; ++k) {
         m_sources[k].setRecordSource(Vues::duJour(k));
+        connect(&m_sources[k], &SourceDonnees::conflit, this, &Messages::conflitDEcriture);
+    }
     connect(ui.cmdFermer, &QPushButton::clicked, this, &FrmZoom::fermer);
 }
 
@@ -73,6 +75,16 @@ void FrmZoom::montrerJour(int k, const QString &texte)
 
 void FrmZoom::fermer()
 {
+    // What was typed into the day reaches the file, and the planner's panes,
+    // before the planner shows again.
+    for (auto &source : m_sources) {
+        try {
+            source.ecrireModifications();
+        } catch (const Erreur &e) {
+            Messages::rapport(QStringLiteral("E30  "), e.numero(), e.description(),
+                              QStringLiteral("Erreur d'enregistrement."));
+        }
+    }
     for (int k = 0; k < 7; ++k) {
         m_titres[k]->setVisible(false);
         m_grilles[k]->setVisible(false);
@@ -89,4 +101,12 @@ void FrmZoom::closeEvent(QCloseEvent *evenement)
     evenement->accept();
     Fenetres::oublier(this);
     deleteLater();
+}
+
+void FrmZoom::changeEvent(QEvent *evenement)
+{
+    if (evenement->type() == QEvent::ActivationChange && isActiveWindow())
+        for (auto &source : m_sources)
+            source.suivreAutresProgrammes();
+    QWidget::changeEvent(evenement);
 }

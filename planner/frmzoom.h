@@ -33,6 +33,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *evenement) override;
+    void changeEvent(QEvent *evenement) override;
 
 private:
     void configurerFenetre();

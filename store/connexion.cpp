@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QUrl>
 #include <QVariant>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace {
@@ -107,6 +108,8 @@ Connexion::Connexion(QString chemin, QString nomConnexion)
 Connexion::~Connexion()
 {
     if (m_base.isOpen()) {
+        if (sqlite3 *base = brut())
+            sqlite3_update_hook(base, nullptr, nullptr);
         if (m_profondeur > 0)
             m_base.exec(QStringLiteral("ROLLBACK"));
         m_base.close();
@@ -154,6 +157,87 @@ void Connexion::verifierCarnet()
     // keeps a walk over the whole book from re-reading pages.
     QSqlQuery cache(m_base);
     cache.exec(QStringLiteral("PRAGMA cache_size = -32768"));
+    // Every row this process writes, also through a view's trigger, by key.
+    sqlite3_update_hook(brut(), &Connexion::surEcriture, this);
+    m_versionVue = versionFichier();
+}
+
+void Connexion::surEcriture(void *connexion, int operation, const char * /*base*/,
+                            const char *table, long long cle)
+{
+    if (std::strcmp(table, "RendezVous") == 0)
+        static_cast<Connexion *>(connexion)->noterEcriture(operation, cle);
+}
+
+void Connexion::noterEcriture(int operation, qint64 cle)
+{
+    m_ecritures.emplace_back(operation, cle);
+    // A write outside commencer/valider is committed by itself: tell it once
+    // the statement is over, never from inside SQLite.
+    if (m_profondeur == 0 && !m_annonceDemandee) {
+        m_annonceDemandee = true;
+        QMetaObject::invokeMethod(this, &Connexion::annoncer, Qt::QueuedConnection);
+    }
+}
+
+void Connexion::annoncer()
+{
+    m_annonceDemandee = false;
+    if (m_ecritures.empty() || m_profondeur > 0)
+        return;
+    // What happened to each key over the whole transaction.
+    QHash<qint64, int> bilan;
+    for (const auto &[operation, cle] : m_ecritures) {
+        auto it = bilan.find(cle);
+        if (it == bilan.end()) {
+            bilan.insert(cle, operation);
+        } else if (operation == SQLITE_DELETE) {
+            if (*it == SQLITE_INSERT)
+                bilan.erase(it);  // born and gone inside the transaction
+            else
+                *it = SQLITE_DELETE;
+        } else if (operation == SQLITE_INSERT) {
+            *it = *it == SQLITE_DELETE ? SQLITE_UPDATE : SQLITE_INSERT;
+        } else if (*it == SQLITE_DELETE) {
+            *it = SQLITE_UPDATE;
+        }
+    }
+    m_ecritures.clear();
+    Changements changements;
+    for (auto it = bilan.cbegin(); it != bilan.cend(); ++it) {
+        switch (it.value()) {
+        case SQLITE_INSERT: changements.ajoutes.insert(it.key()); break;
+        case SQLITE_DELETE: changements.supprimes.insert(it.key()); break;
+        default: changements.modifies.insert(it.key()); break;
+        }
+    }
+    if (!changements.estVide())
+        emit modifications(changements);
+}
+
+qint64 Connexion::versionFichier() const
+{
+    sqlite3 *base = brut();
+    sqlite3_stmt *requete = nullptr;
+    if (sqlite3_prepare_v2(base, "PRAGMA data_version", -1, &requete, nullptr) != SQLITE_OK)
+        throw erreurDe(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(base)),
+                                 QSqlError::StatementError, QString::number(sqlite3_errcode(base))));
+    const qint64 version = sqlite3_step(requete) == SQLITE_ROW ? sqlite3_column_int64(requete, 0) : 0;
+    sqlite3_finalize(requete);
+    return version;
+}
+
+bool Connexion::verifierAutresProgrammes()
+{
+    if (m_profondeur > 0)
+        return false;  // inside our own write, the file cannot have moved
+    verifierPresence();
+    const qint64 version = versionFichier();
+    if (version == m_versionVue)
+        return false;
+    m_versionVue = version;
+    emit changementExterne();
+    return true;
 }
 
 void Connexion::mettreAJourVersion1()
@@ -212,7 +296,8 @@ void Connexion::valider()
         if (!fin.exec(QStringLiteral("COMMIT")))
             throw erreurDe(fin.lastError());
     }
-    --m_profondeur;
+    if (--m_profondeur == 0)
+        annoncer();
 }
 
 void Connexion::annuler()
@@ -222,6 +307,7 @@ void Connexion::annuler()
     if (--m_profondeur == 0) {
         QSqlQuery fin(m_base);
         fin.exec(QStringLiteral("ROLLBACK"));
+        m_ecritures.clear();  // nothing of it reached the file
     }
 }
 

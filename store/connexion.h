@@ -1,18 +1,25 @@
 #pragma once
 
+#include "store/changements.h"
 #include "store/erreur.h"
 
+#include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <memory>
+#include <vector>
 
 // One open appointment book, shared by every data source of the process that
 // names the same file. It is opened shared and writable and never created.
-class Connexion
+// It tells every record set of the process what each committed write changed,
+// and notices the writes of other programs.
+class Connexion : public QObject
 {
+    Q_OBJECT
+
 public:
-    ~Connexion();
+    ~Connexion() override;
     Connexion(const Connexion &) = delete;
     Connexion &operator=(const Connexion &) = delete;
 
@@ -57,14 +64,35 @@ public:
     // The SQLite handle under Qt's connection, for the reads Qt makes slow.
     struct sqlite3 *brut() const;
 
+    // Compares the file's version with the one last seen: when another program
+    // (a second copy, the sqlite3 command) has committed since, raises
+    // changementExterne and answers true. Throws Erreur.
+    bool verifierAutresProgrammes();
+
+signals:
+    // After each COMMIT of this process: the rows it added, changed, deleted.
+    void modifications(const Changements &changements);
+    // Another program wrote to the file: what each record set holds may be stale.
+    void changementExterne();
+
 private:
     Connexion(QString chemin, QString nomConnexion);
     void verifierCarnet();
     int lireEntier(const QString &pragma);
     void mettreAJourVersion1();
+    qint64 versionFichier() const;
+    void noterEcriture(int operation, qint64 cle);
+    void annoncer();
+
+    static void surEcriture(void *connexion, int operation, const char *base, const char *table,
+                            long long cle);
 
     QString m_chemin;
     QString m_nom;
     QSqlDatabase m_base;
     int m_profondeur = 0;
+    qint64 m_versionVue = 0;
+    // The rows written in the open transaction, in order, as (operation, key).
+    std::vector<std::pair<int, qint64>> m_ecritures;
+    bool m_annonceDemandee = false;
 };

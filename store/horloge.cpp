@@ -81,6 +81,18 @@ bool Horloge::estDecalee()
     return jourDecale.isValid() && jourDecale != dateReelle();
 }
 
+Horloge::Decalage::Decalage(const QDate &jour)
+    : m_avant(jourDecale)
+{
+    regler(jour);
+}
+
+Horloge::Decalage::~Decalage()
+{
+    jourDecale = m_avant;
+    publier();
+}
+
 void Horloge::fixerDateReelle(const QDate &jour)
 {
     jourFixe = jour;

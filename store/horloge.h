@@ -31,6 +31,21 @@ public:
     // Makes SQLite ask the program for 'now'. Called before the first connection.
     static void installer();
 
+    // Moves the program's date for the length of one read and puts back what
+    // was there before, also when the read fails: a read nested inside a moved
+    // week leaves that week in place.
+    class Decalage
+    {
+    public:
+        explicit Decalage(const QDate &jour);
+        ~Decalage();
+        Decalage(const Decalage &) = delete;
+        Decalage &operator=(const Decalage &) = delete;
+
+    private:
+        QDate m_avant;
+    };
+
 private:
     static void publier();
 };

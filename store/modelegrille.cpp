@@ -44,12 +44,15 @@ void ModeleGrille::brancher()
         m_ligneMarquee = -1;
         endRemoveRows();
     });
-    connect(rs, &Recordset::avantAjout, this, [this](int ligne) {
-        beginInsertRows({}, ligne, ligne);
+    connect(rs, &Recordset::avantAjout, this, [this](int premiere, int derniere) {
+        beginInsertRows({}, premiere, derniere);
     });
     connect(rs, &Recordset::apresAjout, this, [this] { endInsertRows(); });
     connect(rs, &Recordset::valeurChangee, this, [this](int ligne, int colonne) {
         emit dataChanged(index(ligne, colonne), index(ligne, colonne));
+    });
+    connect(rs, &Recordset::lignesModifiees, this, [this](int premiere, int derniere) {
+        emit dataChanged(index(premiere, 0), index(derniere, NbColonnes - 1));
     });
     connect(rs, &Recordset::ligneCouranteChangee, this, &ModeleGrille::ligneCouranteChangee);
 }

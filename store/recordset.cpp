@@ -1,5 +1,7 @@
 #include "store/recordset.h"
 
+#include "store/horloge.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -10,6 +12,22 @@ namespace {
 
 constexpr int TailleBloc = 128;
 constexpr int CacheMaximum = 32 * TailleBloc;
+// Past this many keys to look up one by one, reading the view's keys again is cheaper.
+constexpr int VerificationsMaximum = 8 * TailleBloc;
+// Past this many rows leaving at once, the grid is reset rather than told row by row.
+constexpr int RetraitsUnParUn = 64;
+
+// The list of bound markers of one block read.
+const QString &marquesBloc()
+{
+    static const QString texte = [] {
+        QString marques;
+        for (int i = 0; i < TailleBloc; ++i)
+            marques += i ? QStringLiteral(",?") : QStringLiteral("?");
+        return marques;
+    }();
+    return texte;
+}
 
 const QString listeChamps = QStringLiteral(
     "Id, Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque");
@@ -65,11 +83,13 @@ Erreur aucunEnregistrement()
 Recordset::Recordset(std::shared_ptr<Connexion> connexion, QString vue, QObject *parent)
     : QObject(parent), m_connexion(std::move(connexion)), m_vue(std::move(vue))
 {
+    connect(m_connexion.get(), &Connexion::modifications, this, &Recordset::appliquer);
+    connect(m_connexion.get(), &Connexion::changementExterne, this, &Recordset::resynchroniser);
 }
 
 Recordset::~Recordset() = default;
 
-void Recordset::lire()
+std::vector<qint64> Recordset::lireCles()
 {
     m_connexion->verifierPresence();
     // The keys of a million rows: read straight from SQLite, without a QVariant a value.
@@ -85,10 +105,18 @@ void Recordset::lire()
     sqlite3_finalize(requete);
     if (rc != SQLITE_DONE)
         throw erreurSqlite(base);
+    return cles;
+}
+
+void Recordset::lire()
+{
+    const QDate jour = Horloge::aujourdhui();
+    std::vector<qint64> cles = lireCles();
     std::vector<qint32> jours(cles.size(), DateInconnue);
 
     if (!m_lot)
         emit avantRelecture();
+    m_jourLu = jour;
     m_cleMax = cles.empty() ? 0 : *std::max_element(cles.begin(), cles.end());
     m_cles = std::move(cles);
     m_jours = std::move(jours);
@@ -201,7 +229,16 @@ int Recordset::ligneCourante() const
 void Recordset::quitterLigne(int action)
 {
     emit Validate(action, m_modifications.isEmpty() ? 0 : 1);
-    ecrire();
+    // The write's announcement may take the row out of the view: the move
+    // that follows, not the removal, chooses the next current row.
+    m_enDepart = true;
+    try {
+        ecrire();
+    } catch (...) {
+        m_enDepart = false;
+        throw;
+    }
+    m_enDepart = false;
     m_ajout = false;
 }
 
@@ -248,17 +285,11 @@ void Recordset::chargerBloc(int index)
     if (m_cache.size() > CacheMaximum)
         m_cache.clear();
 
-    static const QString texte = [] {
-        QString marques;
-        for (int i = 0; i < TailleBloc; ++i)
-            marques += i ? QStringLiteral(",?") : QStringLiteral("?");
-        return marques;
-    }();
     // Rows are read through the sorted view, which holds every appointment:
     // a day view read again after the date moved back would no longer have them.
     if (!m_requeteBloc)
         m_requeteBloc = m_connexion->preparer(
-            QStringLiteral("SELECT %1 FROM \"%2\" WHERE Id IN (%3)").arg(listeChamps, Vues::Tries, texte));
+            QStringLiteral("SELECT %1 FROM \"%2\" WHERE Id IN (%3)").arg(listeChamps, Vues::Tries, marquesBloc()));
     QSqlQuery &requete = *m_requeteBloc;
     int place = 0;
     for (int i = debut; i < fin; ++i)
@@ -338,6 +369,13 @@ QString Recordset::valeurLigne(int ligne, int colonne)
     return ligneDeCle(m_cles[index], index)[colonne];
 }
 
+Ligne Recordset::ligneCompleteCourante()
+{
+    Ligne ligne = ligneDeCle(m_cles[m_pos], m_pos);
+    ligne[ColDate] = dateDe(m_pos);
+    return ligne;
+}
+
 void Recordset::modifier(int colonne, const QString &texte)
 {
     if (m_ajout) {
@@ -348,6 +386,8 @@ void Recordset::modifier(int colonne, const QString &texte)
         return;
     if (valeur(colonne) == texte && valeur(colonne).isNull() == texte.isNull())
         return;
+    if (m_modifications.isEmpty())
+        m_origine = ligneCompleteCourante();
     m_modifications.insert(colonne, texte);
     if (!m_lot)
         emit valeurChangee(rangDe(m_pos), colonne);
@@ -357,37 +397,318 @@ void Recordset::ecrire()
 {
     if (m_modifications.isEmpty() || Eof() || estMort(m_pos))
         return;
+    // Written only where the row still holds what the edit was made on: a newer
+    // value, written meanwhile by another window or program, is never overwritten.
     QString affectations;
     for (auto it = m_modifications.cbegin(); it != m_modifications.cend(); ++it) {
         if (!affectations.isEmpty())
             affectations += QStringLiteral(", ");
         affectations += champSql(it.key()) + QStringLiteral(" = ?");
     }
+    QString inchangee;
+    for (int c = 0; c < NbColonnes; ++c)
+        inchangee += QStringLiteral(" AND %1 IS ?").arg(champSql(c));
     const qint64 cle = m_cles[m_pos];
-    QSqlQuery requete = m_connexion->preparer(
-        QStringLiteral("UPDATE \"%1\" SET %2 WHERE Id = ?").arg(Vues::Tries, affectations));
+    QSqlQuery requete = m_connexion->preparer(QStringLiteral("UPDATE \"%1\" SET %2 WHERE Id = ?%3")
+                                                  .arg(Vues::Tries, affectations, inchangee));
     int place = 0;
     for (const QString &texte : std::as_const(m_modifications))
         requete.bindValue(place++, valeurSql(texte));
-    requete.bindValue(place, cle);
+    requete.bindValue(place++, cle);
+    for (const QString &texte : m_origine)
+        requete.bindValue(place++, valeurSql(texte));
 
+    const QMap<int, QString> modifications = m_modifications;
+    bool ecrite = false;
     m_connexion->commencer();
     try {
         const qint64 avant = m_connexion->changementsTotaux();
         Connexion::executer(requete);
-        if (m_connexion->changementsTotaux() == avant)
-            throw Erreur(Erreur::EnregistrementDisparu,
-                         QStringLiteral("Ce rendez-vous a été supprimé par un autre programme."));
-        m_connexion->valider();
+        ecrite = m_connexion->changementsTotaux() != avant;
+        // Once written, the row holds no edit: the commit's announcement may
+        // take it out of a day view it no longer belongs to.
+        m_modifications.clear();
+        m_cache.remove(cle);
+        m_jours[m_pos] = DateInconnue;  // read back as the view shows it
+        if (ecrite)
+            m_connexion->valider();
+        else
+            m_connexion->annuler();
     } catch (...) {
+        m_modifications = modifications;
         m_connexion->annuler();
         throw;
     }
-    m_cache.remove(cle);
-    const auto date = m_modifications.constFind(ColDate);
-    if (date != m_modifications.constEnd())
-        m_jours[m_pos] = DateAutre;  // read back as the view shows it
-    m_modifications.clear();
+    if (!ecrite)
+        signalerConflit(cle, m_origine);
+}
+
+bool Recordset::existe(qint64 cle)
+{
+    QSqlQuery requete = m_connexion->preparer(QStringLiteral("SELECT count(*) FROM RendezVous WHERE Id = ?"));
+    requete.bindValue(0, cle);
+    Connexion::executer(requete);
+    return requete.next() && requete.value(0).toInt() > 0;
+}
+
+void Recordset::signalerConflit(qint64 cle, const Ligne &origine)
+{
+    // One line a sentence, as every message of the program breaks its own lines.
+    const QString rendezVous = QStringLiteral("Le rendez-vous « %1 » du %2 à %3\r\n")
+                                   .arg(origine[ColLibelle], origine[ColDate], origine[ColHeure]);
+    const QString ce = existe(cle)
+        ? QStringLiteral("a été modifié par une autre fenêtre ou un autre programme pendant que vous le changiez.\r\n"
+                         "Votre modification n'a pas été enregistrée : le rendez-vous est affiché tel qu'il est maintenant.")
+        : QStringLiteral("a été supprimé par une autre fenêtre ou un autre programme pendant que vous le changiez.\r\n"
+                         "Votre modification n'a pas été enregistrée.");
+    if (!m_lot) {
+        const int ligne = rangDe(m_pos);
+        emit lignesModifiees(ligne, ligne);
+    }
+    emit conflit(rendezVous + ce);
+    // The row is shown as the file has it, or leaves the view, once the step
+    // that wrote (a move, a grid's click) is over.
+    QMetaObject::invokeMethod(
+        this, [this, cle] { appliquer(Changements{{}, {cle}, {}}); }, Qt::QueuedConnection);
+}
+
+// --- what others wrote --------------------------------------------------------
+
+std::vector<int> Recordset::indexDes(const QSet<qint64> &cles) const
+{
+    std::vector<int> index;
+    if (cles.size() <= 8) {
+        for (qint64 cle : cles) {
+            const auto it = std::find(m_cles.cbegin(), m_cles.cend(), cle);
+            if (it != m_cles.cend() && !estMort(int(it - m_cles.cbegin())))
+                index.push_back(int(it - m_cles.cbegin()));
+        }
+        std::sort(index.begin(), index.end());
+        return index;
+    }
+    for (int i = 0; i < int(m_cles.size()); ++i)
+        if (!estMort(i) && cles.contains(m_cles[i]))
+            index.push_back(i);
+    return index;
+}
+
+QSet<qint64> Recordset::membresDeLaVue(const QList<qint64> &cles)
+{
+    // The view as it was read: a day view at the day it showed, not today.
+    Horloge::Decalage jour(m_jourLu);
+    if (!m_requeteMembres)
+        m_requeteMembres = m_connexion->preparer(
+            QStringLiteral("SELECT Id FROM \"%1\" WHERE Id IN (%2)").arg(m_vue, marquesBloc()));
+    QSqlQuery &requete = *m_requeteMembres;
+    QSet<qint64> membres;
+    for (qsizetype debut = 0; debut < cles.size(); debut += TailleBloc) {
+        for (int i = 0; i < TailleBloc; ++i)
+            requete.bindValue(i, debut + i < cles.size() ? cles[debut + i] : qint64(-1));
+        Connexion::executer(requete);
+        while (requete.next())
+            membres.insert(requete.value(0).toLongLong());
+        requete.finish();
+    }
+    return membres;
+}
+
+void Recordset::retirer(const std::vector<int> &index, Bilan &bilan)
+{
+    std::vector<int> partants;
+    for (int i : index)
+        if (!estMort(i) && !(i == m_pos && !m_ajout && !m_modifications.isEmpty()))
+            partants.push_back(i);
+    if (partants.empty())
+        return;
+    const bool unParUn = !m_lot && partants.size() <= size_t(RetraitsUnParUn);
+    if (!m_lot && !unParUn)
+        emit avantRelecture();
+    bool courantePartie = false;
+    for (int i : partants) {
+        if (unParUn)
+            emit avantSuppression(rangDe(i));
+        marquerMort(i);
+        m_cache.remove(m_cles[i]);
+        if (unParUn)
+            emit apresSuppression();
+        courantePartie = courantePartie || i == m_pos;
+    }
+    if (!m_lot && !unParUn)
+        emit apresRelecture();
+    if (courantePartie && !m_enDepart) {
+        // The row that followed becomes current, else the one before, as a
+        // user who sees the row vanish expects.
+        int suivante = prochainVivant(m_pos);
+        if (suivante >= int(m_cles.size()))
+            for (int i = m_pos - 1; i >= 0; --i)
+                if (!estMort(i)) {
+                    suivante = i;
+                    break;
+                }
+        m_pos = suivante;
+        bilan.courante = bilan.courante || !m_ajout;
+    }
+    bilan.contenu = true;
+}
+
+void Recordset::ajouterALaFin(const QList<qint64> &cles, Bilan &bilan)
+{
+    if (cles.isEmpty())
+        return;
+    const bool surFin = Eof();
+    const int premiere = RecordCount();
+    if (!m_lot)
+        emit avantAjout(premiere, premiere + int(cles.size()) - 1);
+    for (qint64 cle : cles) {
+        m_cles.push_back(cle);
+        m_jours.push_back(DateInconnue);
+        if (m_morts.size() * 64 < m_cles.size())
+            m_morts.push_back(0);
+        m_cleMax = std::max(m_cleMax, cle);
+    }
+    m_rangsAJour = false;
+    if (surFin)
+        m_pos = int(m_cles.size());  // rows coming at the end make none current
+    if (!m_lot)
+        emit apresAjout();
+    bilan.contenu = true;
+}
+
+void Recordset::annoncerBilan(const Bilan &bilan)
+{
+    if (m_lot)
+        return;
+    if (bilan.contenu)
+        emit contenuChange();
+    if (bilan.courante)
+        emit ligneCouranteChangee();
+}
+
+void Recordset::appliquer(const Changements &changements)
+{
+    // A slot: what cannot be read now is read again when shown.
+    try {
+        QSet<qint64> touchees = changements.toutes();
+        touchees.remove(m_suppressionEnCours);
+        const std::vector<int> tenus = indexDes(touchees);
+        QSet<qint64> clesTenues;
+        QList<qint64> aVerifier;
+        for (int i : tenus) {
+            clesTenues.insert(m_cles[i]);
+            aVerifier.push_back(m_cles[i]);
+        }
+        QList<qint64> venues;
+        for (const QSet<qint64> *ensemble : {&changements.ajoutes, &changements.modifies})
+            for (qint64 cle : *ensemble)
+                if (!clesTenues.contains(cle) && cle != m_suppressionEnCours)
+                    venues.push_back(cle);
+        // Keys already in the record set as tombstones stay gone.
+        if (!venues.isEmpty()) {
+            QSet<qint64> mortes;
+            const QSet<qint64> candidates(venues.cbegin(), venues.cend());
+            for (int i = 0; i < int(m_cles.size()); ++i)
+                if (estMort(i) && candidates.contains(m_cles[i]))
+                    mortes.insert(m_cles[i]);
+            venues.removeIf([&](qint64 cle) { return mortes.contains(cle); });
+        }
+        aVerifier += venues;
+        if (aVerifier.size() > VerificationsMaximum) {
+            Horloge::Decalage jour(m_jourLu);
+            integrerCles(lireCles());
+            return;
+        }
+        const QSet<qint64> membres = membresDeLaVue(aVerifier);
+
+        Bilan bilan;
+        std::vector<int> partis;
+        for (int i : tenus) {
+            m_cache.remove(m_cles[i]);
+            m_jours[i] = DateInconnue;
+            if (!membres.contains(m_cles[i]))
+                partis.push_back(i);
+        }
+        if (!m_lot)
+            for (int i : tenus)
+                if (membres.contains(m_cles[i])) {
+                    const int ligne = rangDe(i);
+                    emit lignesModifiees(ligne, ligne);
+                    bilan.contenu = true;
+                    bilan.courante = bilan.courante || (i == m_pos && !m_ajout);
+                }
+        retirer(partis, bilan);
+        QList<qint64> nouvelles;
+        for (qint64 cle : std::as_const(venues))
+            if (membres.contains(cle))
+                nouvelles.push_back(cle);
+        std::sort(nouvelles.begin(), nouvelles.end());
+        ajouterALaFin(nouvelles, bilan);
+        annoncerBilan(bilan);
+    } catch (const Erreur &) {
+        m_cache.clear();
+        if (!m_lot && RecordCount() > 0)
+            emit lignesModifiees(0, RecordCount() - 1);
+    }
+}
+
+void Recordset::resynchroniser()
+{
+    if (m_lot)
+        return;
+    try {
+        Horloge::Decalage jour(m_jourLu);
+        integrerCles(lireCles());
+    } catch (const Erreur &) {
+        // The file cannot be read now: what is held is read again when shown.
+        m_cache.clear();
+        if (RecordCount() > 0)
+            emit lignesModifiees(0, RecordCount() - 1);
+    }
+}
+
+void Recordset::integrerCles(const std::vector<qint64> &cles)
+{
+    // The keys held and those the view gives now, compared in key order.
+    std::vector<std::pair<qint64, int>> tenues;
+    tenues.reserve(m_cles.size());
+    for (int i = 0; i < int(m_cles.size()); ++i)
+        tenues.emplace_back(m_cles[i], i);
+    std::sort(tenues.begin(), tenues.end());
+    std::vector<qint64> lues = cles;
+    std::sort(lues.begin(), lues.end());
+
+    std::vector<int> parties;
+    QSet<qint64> venues;
+    size_t a = 0, b = 0;
+    while (a < tenues.size() || b < lues.size()) {
+        if (b == lues.size() || (a < tenues.size() && tenues[a].first < lues[b])) {
+            if (!estMort(tenues[a].second))
+                parties.push_back(tenues[a].second);
+            ++a;
+        } else if (a == tenues.size() || lues[b] < tenues[a].first) {
+            venues.insert(lues[b++]);
+        } else {
+            ++a;
+            ++b;
+        }
+    }
+    std::sort(parties.begin(), parties.end());
+
+    Bilan bilan;
+    m_cache.clear();
+    std::fill(m_jours.begin(), m_jours.end(), DateInconnue);
+    retirer(parties, bilan);
+    // New rows come in the view's order.
+    QList<qint64> nouvelles;
+    for (qint64 cle : cles)
+        if (venues.contains(cle))
+            nouvelles.push_back(cle);
+    ajouterALaFin(nouvelles, bilan);
+    if (!m_lot && RecordCount() > 0) {
+        emit lignesModifiees(0, RecordCount() - 1);
+        bilan.contenu = true;
+        bilan.courante = bilan.courante || !m_ajout;
+    }
+    annoncerBilan(bilan);
 }
 
 // --- new, update, delete ----------------------------------------------------
@@ -432,6 +753,7 @@ void Recordset::Update()
     QSqlQuery prise = m_connexion->preparer(
         QStringLiteral("SELECT count(*) FROM \"%1\" WHERE Id = ?").arg(Vues::Tries));
     qint64 nouvelleCle = m_cleMax + 1;
+    const bool surFin = Eof();
     m_connexion->commencer();
     try {
         for (;; ++nouvelleCle) {
@@ -446,30 +768,28 @@ void Recordset::Update()
         for (int c = 0; c < NbColonnes; ++c)
             ajout.bindValue(c + 1, valeurSql(m_nouvelle[c]));
         Connexion::executer(ajout);
+        m_ajout = false;
+        // The commit's announcement brings the new row to the end of every
+        // record set whose view holds it, this one included.
         m_connexion->valider();
     } catch (...) {
+        m_ajout = true;
         m_connexion->annuler();
         throw;
     }
-    m_cleMax = nouvelleCle;
-    // The new row joins the end of the record set; the row current before
-    // AddNew is current again.
-    m_ajout = false;
-    const int ligne = RecordCount();
-    if (!m_lot)
-        emit avantAjout(ligne);
-    const bool surFin = Eof();
-    m_cles.push_back(nouvelleCle);
-    m_jours.push_back(DateAutre);
-    if (m_morts.size() * 64 < m_cles.size())
-        m_morts.push_back(0);
-    m_rangsAJour = false;
-    if (surFin)
-        m_pos = int(m_cles.size()) - 1;
-    if (!m_lot) {
-        emit apresAjout();
-        emit ligneCouranteChangee();
+    m_cleMax = std::max(m_cleMax, nouvelleCle);
+    auto index = std::find(m_cles.cbegin(), m_cles.cend(), nouvelleCle);
+    if (index == m_cles.cend()) {
+        Bilan bilan;
+        ajouterALaFin({nouvelleCle}, bilan);
+        index = m_cles.cend() - 1;
     }
+    // The row current before AddNew is current again, or the new row when
+    // there was none.
+    if (surFin)
+        m_pos = int(index - m_cles.cbegin());
+    if (!m_lot)
+        emit ligneCouranteChangee();
 }
 
 void Recordset::Delete()
@@ -487,15 +807,19 @@ void Recordset::Delete()
     const bool seule = !m_connexion->enTransaction();
     if (seule)
         m_connexion->commencer();
+    // Its own deletion is taken below, where the position stays on the row.
+    m_suppressionEnCours = cle;
     try {
         Connexion::executer(requete);
         if (seule)
             m_connexion->valider();
     } catch (...) {
+        m_suppressionEnCours = -1;
         if (seule)
             m_connexion->annuler();
         throw;
     }
+    m_suppressionEnCours = -1;
     // The grid's row number costs a count over the tombstones: a walk (lot)
     // resets the grid once at its end instead.
     if (!m_lot)

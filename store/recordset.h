@@ -3,6 +3,7 @@
 #include "store/champs.h"
 #include "store/connexion.h"
 
+#include <QDate>
 #include <QHash>
 #include <QMap>
 #include <QObject>
@@ -24,7 +25,12 @@ using Ligne = std::array<QString, NbColonnes>;
 // Deleted rows stay in the key list as tombstones, so that a Delete leaves the
 // position where it was and MoveNext reaches the row that followed.
 // Changes to the current row are kept aside and written when the row is left,
-// at Update, at the next read and when the record set is closed.
+// at Update, at the next read and when the record set is closed; they are
+// written only over the values they were made on, never over a newer one.
+//
+// What the book announces (this process's writes) and what another program
+// wrote is taken in at once: the rows held show their new values, rows that
+// left the view go, rows that joined it come at the end.
 class Recordset : public QObject
 {
     Q_OBJECT
@@ -90,6 +96,14 @@ public:
 
     Connexion &connexion() const { return *m_connexion; }
     const QString &vue() const { return m_vue; }
+    // The program's date at the last read: the day the view was evaluated at.
+    const QDate &jourLu() const { return m_jourLu; }
+
+    // Takes in a committed write of this process.
+    void appliquer(const Changements &changements);
+    // Takes in whatever another program wrote: the view's keys read again and
+    // compared with those held, every row held read again when shown.
+    void resynchroniser();
 
 signals:
     // Before the current row is left (a move, an update, a delete, a read).
@@ -98,10 +112,17 @@ signals:
     void valeurChangee(int ligne, int colonne);
     void avantSuppression(int ligne);
     void apresSuppression();
-    void avantAjout(int ligne);
+    void avantAjout(int premiere, int derniere);
     void apresAjout();
     void avantRelecture();
     void apresRelecture();
+    // Rows whose fields may have changed in the file (grid rows).
+    void lignesModifiees(int premiere, int derniere);
+    // Rows came, went or changed without a move of this record set.
+    void contenuChange();
+    // An edit was not written: the row had changed or gone meanwhile. The text
+    // says which appointment and what happened, for the user.
+    void conflit(const QString &texte);
 
 private:
     int indexDeLigne(int ligne) const;
@@ -114,6 +135,23 @@ private:
     void quitterLigne(int action);
     void changerCourante(int index);
     QString dateDe(int index);
+    Ligne ligneCompleteCourante();
+
+    std::vector<qint64> lireCles();
+    std::vector<int> indexDes(const QSet<qint64> &cles) const;
+    QSet<qint64> membresDeLaVue(const QList<qint64> &cles);
+    // Changes the content and reports it; the current row moves only off a
+    // row that went, and never off one holding edits (its write will tell).
+    struct Bilan {
+        bool contenu = false;
+        bool courante = false;
+    };
+    void retirer(const std::vector<int> &index, Bilan &bilan);
+    void ajouterALaFin(const QList<qint64> &cles, Bilan &bilan);
+    void annoncerBilan(const Bilan &bilan);
+    void integrerCles(const std::vector<qint64> &cles);
+    bool existe(qint64 cle);
+    void signalerConflit(qint64 cle, const Ligne &origine);
 
     std::shared_ptr<Connexion> m_connexion;
     QString m_vue;
@@ -132,10 +170,15 @@ private:
     bool m_ajout = false;
     Ligne m_nouvelle;
     QMap<int, QString> m_modifications;
+    Ligne m_origine;  // the current row as it was when its first change was typed
+    QDate m_jourLu;
+    qint64 m_suppressionEnCours = -1;
+    bool m_enDepart = false;  // the current row is being left (quitterLigne)
     bool m_lot = false;
 
     QHash<qint64, Ligne> m_cache;
     // Statements a walk runs once a row, prepared once.
     std::optional<QSqlQuery> m_requeteBloc;
     std::optional<QSqlQuery> m_requeteSuppression;
+    std::optional<QSqlQuery> m_requeteMembres;
 };

@@ -50,6 +50,8 @@ void SourceDonnees::Refresh()
         m_connexion = Connexion::ouvrir(QDir::toNativeSeparators(m_chemin));
         m_recordset = new ::Recordset(m_connexion, m_vue, this);
         connect(m_recordset, &::Recordset::Validate, this, &SourceDonnees::Validate);
+        connect(m_recordset, &::Recordset::contenuChange, this, &SourceDonnees::contenuChange);
+        connect(m_recordset, &::Recordset::conflit, this, &SourceDonnees::conflit);
         connect(m_recordset, &::Recordset::ligneCouranteChangee, this,
                 &SourceDonnees::afficherLigneCourante);
         // While a row leaves the grid, the grid moves its current row off it:
@@ -59,6 +61,8 @@ void SourceDonnees::Refresh()
         m_modele->setRecordset(m_recordset);
     }
     try {
+        // The other sources of the book take in what another program wrote.
+        m_connexion->verifierAutresProgrammes();
         m_recordset->lire();
     } catch (const Erreur &) {
         // A view that cannot be read leaves the grid empty rather than stale.
@@ -92,6 +96,24 @@ void SourceDonnees::fermer()
         throw;
     }
     liberer();
+}
+
+void SourceDonnees::ecrireModifications()
+{
+    if (m_recordset)
+        m_recordset->ecrire();
+}
+
+void SourceDonnees::suivreAutresProgrammes()
+{
+    if (!m_connexion)
+        return;
+    try {
+        m_connexion->verifierAutresProgrammes();
+    } catch (const Erreur &) {
+        // Called on a window's activation, where nothing is asked of the book:
+        // its failure is reported by the next command that needs it.
+    }
 }
 
 void SourceDonnees::lier(QLineEdit *boite, int colonne)

@@ -52,9 +52,22 @@ public:
     // Writes what is pending and lets the book go (the window is closing).
     void fermer();
 
+    // Writes the current row's changes now (the window hides or hands over to
+    // another); throws Erreur. A new row not yet saved stays as it is.
+    void ecrireModifications();
+
+    // Takes in what another program wrote since the book was last looked at
+    // (the window was activated). Nothing to report: a failing book is
+    // reported by the window's next command.
+    void suivreAutresProgrammes();
+
 signals:
     // Raised before the current row is left (move, update, delete, refresh).
     void Validate(int action, int save);
+    // Rows came, went or changed in the file without a move of this source.
+    void contenuChange();
+    // An edit was not written over a newer value; the text is for the user.
+    void conflit(const QString &texte);
 
 private:
     struct Liaison {
