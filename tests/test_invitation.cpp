@@ -2,6 +2,7 @@
 // planner on the first appointment's week, on the real windows.
 #include "app/fenetres.h"
 #include "app/invitation.h"
+#include "ical/importical.h"
 #include "planner/frmsem.h"
 #include "store/champs.h"
 #include "store/datetexte.h"
@@ -45,6 +46,7 @@ private slots:
     void ouiAjouteEtOuvreLaSemaineDuPremier();
     void nonNAjouteRien();
     void fichierIllisibleRienAjoute();
+    void importMontreDansLesFenetresOuvertes();
 
 private:
     std::unique_ptr<CarnetTest> m_carnet;
@@ -116,6 +118,19 @@ void TestInvitation::fichierIllisibleRienAjoute()
              qPrintable(texte));
     QCOMPARE(m_carnet->nombre(), 1);
     QCOMPARE(f->titre(1)->text(), TitreJour(jourTest));
+}
+
+void TestInvitation::importMontreDansLesFenetresOuvertes()
+{
+    // An import writes through the book's one connection: the planner already
+    // open shows the new appointment at once, without being read again.
+    FrmSem *f = Fenetres::afficherSemainier();
+    QCOMPARE(f->titre(3)->text(), TitreJour(QDate(2026, 12, 15)));
+    QCOMPARE(libelles(f->grille(3)), QStringList{});
+    ImportIcal importation(Connexion::ouvrir(Fenetres::cheminCarnet()), jourTest);
+    importation.importer(fixture(QStringLiteral("fuseaux.ics")));
+    QTRY_COMPARE(libelles(f->grille(3)), QStringList{"Réunion à Paris"});
+    QCOMPARE(libelles(f->grille(1)), QStringList{"R1"});
 }
 
 QTEST_MAIN(TestInvitation)
