@@ -77,6 +77,16 @@ int importer(const QString &carnet, const QString &fichier)
     return 0;
 }
 
+// The file read alone, no book: what libical's parsing costs of the import.
+int examiner(const QString &fichier)
+{
+    QElapsedTimer chrono;
+    chrono.start();
+    const BilanImport bilan = ImportIcal::examiner(fichier, jourBench);
+    ecrire({{"ms", chrono.nsecsElapsed() / 1e6}, {"pic_mo", picMemoireMo()}, {"n", bilan.rendezVous}});
+    return 0;
+}
+
 // Plain SQLite: the same rows as the import, read beforehand, inserted in one transaction.
 int insererSql(const QString &source, const QString &carnet)
 {
@@ -141,6 +151,8 @@ int main(int argc, char *argv[])
             return exporter(arguments.value(3), arguments.value(4));
         if (quoi == QLatin1String("importer"))
             return importer(arguments.value(3), arguments.value(4));
+        if (quoi == QLatin1String("examiner"))
+            return examiner(arguments.value(3));
         if (quoi == QLatin1String("inserer"))
             return insererSql(arguments.value(3), arguments.value(4));
         return 2;
@@ -182,6 +194,7 @@ int main(int argc, char *argv[])
     r["import_ms"] = import_["ms"];
     r["import_pic_mo"] = import_["pic_mo"];
     r["import_n"] = import_["n"];
+    r["lecture_seule_ms"] = etape({QStringLiteral("examiner"), petitIcs})["ms"];
     const QJsonObject insertion = etape({QStringLiteral("inserer"), petit, vide2});
     r["sqlite_insert_ms"] = insertion["ms"];
     r["import_rapport"] = r["import_ms"].toDouble() / r["sqlite_insert_ms"].toDouble();
