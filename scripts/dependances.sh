@@ -4,7 +4,7 @@ set -euo pipefail
 paquets=(
     cmake g++ make pkg-config
     qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n libgl-dev
-    libsqlite3-dev sqlite3
+    libsqlite3-dev sqlite3 libical-dev
     fonts-comic-neue fonts-liberation2
     xvfb xauth imagemagick openbox libxcb1-dev
     clang libclang-rt-14-dev

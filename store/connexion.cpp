@@ -54,6 +54,19 @@ QString uriDe(const QString &chemin)
            + QStringLiteral("?mode=rw");
 }
 
+// Version 1 to 2: the appointment's iCalendar identity, as store/schema.sql
+// makes it for a new book.
+const char *const MiseAJourVersion2[] = {
+    "ALTER TABLE RendezVous ADD COLUMN Uid TEXT",
+    "UPDATE RendezVous SET Uid = lower(hex(randomblob(16))) || '@xol'",
+    "CREATE UNIQUE INDEX RendezVousParUid ON RendezVous (Uid)",
+    "CREATE TRIGGER \"RendezVous identité\" AFTER INSERT ON RendezVous WHEN NEW.Uid IS NULL\n"
+    "BEGIN\n"
+    "    UPDATE RendezVous SET Uid = lower(hex(randomblob(16))) || '@xol' WHERE Id = NEW.Id;\n"
+    "END",
+    "PRAGMA user_version = 2",
+};
+
 } // namespace
 
 Erreur Connexion::erreurDe(const QSqlError &erreur)
@@ -110,19 +123,37 @@ Connexion::~Connexion()
         table.erase(it);
 }
 
+int Connexion::lireEntier(const QString &pragma)
+{
+    QSqlQuery lecture(m_base);
+    if (!lecture.exec(pragma))
+        throw erreurDe(lecture.lastError());
+    const int valeur = lecture.next() ? lecture.value(0).toInt() : 0;
+    lecture.finish();
+    return valeur;
+}
+
 void Connexion::verifierCarnet()
 {
     if (!m_base.open())
         throw erreurDe(m_base.lastError());
     // A foreign file opens lazily: read its mark before anything can write to it.
-    QSqlQuery marque(m_base);
-    if (!marque.exec(QStringLiteral("PRAGMA application_id")))
-        throw erreurDe(marque.lastError());
-    const int id = marque.next() ? marque.value(0).toInt() : 0;
-    marque.finish();
-    if (id != IdentifiantCarnet)
+    if (lireEntier(QStringLiteral("PRAGMA application_id")) != IdentifiantCarnet)
         throw Erreur(Erreur::FormatInconnu,
                      QStringLiteral("Ce fichier n'est pas un carnet de rendez-vous de Xol."));
+    const int version = lireEntier(QStringLiteral("PRAGMA user_version"));
+    // A later program's book may hold what this one would spoil: not a byte is written.
+    if (version > VersionCarnet)
+        throw Erreur(Erreur::FormatInconnu,
+                     QStringLiteral("Ce carnet de rendez-vous vient d'une version plus récente de Xol "
+                                    "(format %1, ce programme lit jusqu'au format %2) : il n'est pas ouvert.")
+                         .arg(version)
+                         .arg(VersionCarnet));
+    if (version < 1)
+        throw Erreur(Erreur::FormatInconnu,
+                     QStringLiteral("Ce fichier n'est pas un carnet de rendez-vous de Xol."));
+    if (version == 1)
+        mettreAJourVersion1();
     // Rows are read in date order, scattered over the file: a larger page cache
     // keeps a walk over the whole book from re-reading pages.
     reglerCache(TailleCacheHabituelle);
@@ -236,6 +267,27 @@ bool Connexion::verifierAutresProgrammes()
     m_versionVue = version;
     emit changementExterne();
     return true;
+}
+
+void Connexion::mettreAJourVersion1()
+{
+    // One transaction: another copy of the program sees the old book or the
+    // new one, and a failure leaves the old one as it was.
+    commencer();
+    try {
+        // Another copy may have upgraded it while this one waited for the lock.
+        if (lireEntier(QStringLiteral("PRAGMA user_version")) == 1) {
+            for (const char *etape : MiseAJourVersion2) {
+                QSqlQuery requete(m_base);
+                if (!requete.exec(QString::fromUtf8(etape)))
+                    throw erreurDe(requete.lastError());
+            }
+        }
+        valider();
+    } catch (...) {
+        annuler();
+        throw;
+    }
 }
 
 QSqlQuery Connexion::preparer(const QString &sql) const

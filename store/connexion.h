@@ -30,7 +30,8 @@ public:
 
     // The application id that marks a Xol book (set by store/schema.sql).
     static constexpr int IdentifiantCarnet = 1481591884;
-    static constexpr int VersionCarnet = 1;
+    // The book format this program writes; version 1 books are upgraded on open.
+    static constexpr int VersionCarnet = 2;
     // How long a write waits for another program's lock before it fails.
     static constexpr int AttenteVerrouMs = 5000;
     // SQLite's page cache (negative: KiB). Rows are read in date order,
@@ -98,6 +99,8 @@ signals:
 private:
     Connexion(QString chemin, QString nomConnexion);
     void verifierCarnet();
+    int lireEntier(const QString &pragma);
+    void mettreAJourVersion1();
     qint64 versionFichier() const;
     qint64 pragma(const char *nom) const;
     void reglerCache(qint64 taille) const;

@@ -2,8 +2,9 @@
 -- Days are stored as ISO texts (YYYY-MM-DD) and times as HH:MM:SS. The views show
 -- and take them as dd/mm/yy and hh:mm:ss; a two-digit year 00-29 is 20xx, 30-99 is 19xx.
 -- The day views follow the program's own date, which the program hands to SQLite as 'now'.
+-- Version 2 adds Uid, the appointment's iCalendar identity; no view shows it.
 PRAGMA application_id = 1481591884;
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;
 
 CREATE TABLE RendezVous (
     Id INTEGER PRIMARY KEY,
@@ -12,11 +13,20 @@ CREATE TABLE RendezVous (
     "Libellé" TEXT,
     "Lieu du rendez-vous" TEXT,
     Telephone TEXT,
-    Remarque TEXT
+    Remarque TEXT,
+    Uid TEXT
 );
 
 -- Covers the sorted view's order and each day view's lookup.
 CREATE INDEX RendezVousParJour ON RendezVous (Date, Heure);
+
+-- Each appointment keeps one identity, so that an import of the same event
+-- updates it; rows added without one (through the views) get a random one.
+CREATE UNIQUE INDEX RendezVousParUid ON RendezVous (Uid);
+CREATE TRIGGER "RendezVous identité" AFTER INSERT ON RendezVous WHEN NEW.Uid IS NULL
+BEGIN
+    UPDATE RendezVous SET Uid = lower(hex(randomblob(16))) || '@xol' WHERE Id = NEW.Id;
+END;
 
 CREATE VIEW "Rendez-vous triés" AS
     SELECT Id,

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+class FrmSem;
+
+// An invitation opened with the program (xol FICHIER.ics): the question
+// whether to add its appointments to the book, the import, and the planner
+// on the week of the first of them.
+class Invitation
+{
+public:
+    // Asks, imports on "Oui", reports a file it cannot read. Returns the first
+    // appointment's day when the appointments were added, else no date.
+    static QDate proposer(const QString &fichier, const QString &cheminCarnet, const QDate &aujourdhui);
+
+    // The whole opening: proposer on the working folder's book, then the
+    // planner, moved to the first appointment's week as if that day had been
+    // picked on its calendar.
+    static FrmSem *ouvrir(const QString &fichier);
+
+    // Whether a command-line argument names a calendar file.
+    static bool estCalendrier(const QString &argument);
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "store/connexion.h"
+
+#include <QDate>
+#include <memory>
+
+class QIODevice;
+
+// Writes the book's appointments as iCalendar, one VEVENT at a time: the day
+// and time as floating local time, one hour long, the texts in SUMMARY,
+// LOCATION, DESCRIPTION and X-XOL-TELEPHONE, the stored identity as UID.
+class ExportIcal
+{
+public:
+    explicit ExportIcal(std::shared_ptr<Connexion> connexion);
+
+    // Every appointment, or those of the days from du to au (both included; an
+    // invalid date leaves that end open), in day and time order. Returns how
+    // many were written; throws Erreur when the book or the output fails.
+    int exporter(QIODevice &sortie, const QDate &du = {}, const QDate &au = {});
+
+    // Appointments left out because they have no day (an event needs one).
+    int sansDate() const { return m_sansDate; }
+
+private:
+    std::shared_ptr<Connexion> m_connexion;
+    int m_sansDate = 0;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ical/lectureical.h"
+#include "store/connexion.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+// What an import did, or would do (examiner).
+struct BilanImport {
+    int evenements = 0;   // VEVENTs read
+    int rendezVous = 0;   // appointments made: one an event, one an occurrence
+    int ajoutes = 0;
+    int misAJour = 0;
+    int occurrences = 0;  // appointments made from repeating events
+    QDate finRepetitions; // repeating events are expanded up to this day
+    int horsSiecle = 0;   // days outside 1930-2029, which two-digit years cannot name
+    QStringList coupures; // one line per appointment whose text was cut
+    QStringList remarques;
+    RendezVousIcal premier;  // the earliest appointment (no date: none)
+};
+
+// Brings the appointments of an iCalendar file into the book, all or nothing:
+// an event whose UID is already there updates that appointment. Texts longer
+// than the entry window's boxes take are cut, and said so.
+class ImportIcal
+{
+public:
+    ImportIcal(std::shared_ptr<Connexion> connexion, const QDate &aujourdhui);
+
+    // One transaction; throws Erreur (nothing written) naming the wrong line or event.
+    BilanImport importer(const QString &chemin);
+
+    // Reads the file without touching any book: the counts and the earliest appointment.
+    static BilanImport examiner(const QString &chemin, const QDate &aujourdhui);
+
+    // The report of an import, in French, one line a fact.
+    static QString rapport(const BilanImport &bilan);
+
+    // The entry window's limits, counted as it counts (a line break is two).
+    static constexpr int LongueurLibelle = 50;
+    static constexpr int LongueurLieu = 50;
+    static constexpr int LongueurTelephone = 18;
+    static constexpr int LongueurRemarque = 150;
+    // Cuts the texts to those limits, the whole of a cut text added to the remark
+    // where it fits; returns the report line (empty when nothing was cut).
+    static QString ajuster(RendezVousIcal &r);
+
+    // Repeating events are expanded this far past today.
+    static constexpr int AnneesRepetees = 2;
+
+private:
+    std::shared_ptr<Connexion> m_connexion;
+    QDate m_aujourdhui;
+};

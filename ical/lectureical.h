@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+#include <functional>
+
+// One appointment read from an iCalendar file, in the book's own terms: the
+// day and time as the machine's local time, the texts as they came (a null
+// text: the event had none).
+struct RendezVousIcal {
+    QString uid;
+    QDate date;
+    QTime heure;
+    QString libelle;
+    QString lieu;
+    QString telephone;
+    QString remarque;
+    int ligne = 0;  // line where its VEVENT begins
+};
+
+// Reads an iCalendar file with libical, one event at a time (the calendar is
+// never whole in memory), and hands each appointment it makes to a receiver:
+// one per event, one per occurrence of a repeating event up to a last day.
+// The file is opened read-only.
+class LectureIcal
+{
+public:
+    using Recepteur = std::function<void(const RendezVousIcal &)>;
+
+    // Repeating events are expanded up to this day, included.
+    explicit LectureIcal(const QDate &finRepetitions);
+
+    // Throws Erreur (FichierIcal) naming the line or the event that is wrong;
+    // the receiver has then been given only what came before it.
+    void lire(const QString &chemin, const Recepteur &recevoir);
+
+    int evenements() const { return m_evenements; }
+    // Appointments made from repeating events.
+    int occurrences() const { return m_occurrences; }
+    // What was read but not taken (other components, capped repetitions).
+    const QStringList &remarques() const { return m_remarques; }
+
+    // The identity given to an event without a UID: the same event read again
+    // gets the same one, so that a second import updates it.
+    static QString uidSansUid(const QByteArray &dtstart, const QString &libelle, const QString &lieu);
+
+    // More occurrences than this for one repeating event are not made (reported).
+    static constexpr int OccurrencesMaximum = 100000;
+    // The Erreur number of a file that is not readable iCalendar.
+    static constexpr int FichierIcal = 3001;
+
+private:
+    QDate m_fin;
+    int m_evenements = 0;
+    int m_occurrences = 0;
+    QStringList m_remarques;
+};

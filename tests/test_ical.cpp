@@ -1,0 +1,535 @@
+// Appointments in and out as iCalendar: the book's identity column and its
+// upgrade, the xol-ical command on real files, the mapping classes directly.
+#include "ical/exportical.h"
+#include "ical/importical.h"
+#include "store/connexion.h"
+#include "tests/outils.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <ctime>
+#include <sqlite3.h>
+
+namespace {
+
+const QDate jourTest(2026, 12, 13);
+
+QString fixture(const QString &nom)
+{
+    return QStringLiteral(XOL_ICAL_FICHIERS "/") + nom;
+}
+
+// Every row of a query, its columns joined by '|' (NULL written as NULL).
+QStringList requete(const QString &chemin, const QString &sql)
+{
+    sqlite3 *base = nullptr;
+    sqlite3_open_v2(chemin.toUtf8().constData(), &base, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *s = nullptr;
+    QStringList lignes;
+    if (sqlite3_prepare_v2(base, sql.toUtf8().constData(), -1, &s, nullptr) != SQLITE_OK) {
+        lignes << QStringLiteral("ERREUR %1").arg(QString::fromUtf8(sqlite3_errmsg(base)));
+    } else {
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            QStringList champs;
+            for (int c = 0; c < sqlite3_column_count(s); ++c) {
+                const auto *t = sqlite3_column_text(s, c);
+                champs << (t ? QString::fromUtf8(reinterpret_cast<const char *>(t)) : QStringLiteral("NULL"));
+            }
+            lignes << champs.join(QLatin1Char('|'));
+        }
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(base);
+    return lignes;
+}
+
+struct Resultat {
+    int code = -1;
+    QString sortie;
+    QString erreurs;
+};
+
+// The real xol-ical, in a folder, with the machine's zone set to tz.
+Resultat xolIcal(const QStringList &arguments, const QString &dossier,
+                 const QString &tz = QStringLiteral("Europe/Paris"))
+{
+    QProcess processus;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TZ"), tz);
+    processus.setProcessEnvironment(env);
+    processus.setWorkingDirectory(dossier);
+    processus.start(QStringLiteral(XOL_ICAL), arguments);
+    processus.waitForFinished(120000);
+    return {processus.exitStatus() == QProcess::NormalExit ? processus.exitCode() : -1,
+            QString::fromUtf8(processus.readAllStandardOutput()),
+            QString::fromUtf8(processus.readAllStandardError())};
+}
+
+void executerSur(const QString &chemin, const QString &sql)
+{
+    sqlite3 *base = nullptr;
+    sqlite3_open_v2(chemin.toUtf8().constData(), &base, SQLITE_OPEN_READWRITE, nullptr);
+    char *erreur = nullptr;
+    const int code = sqlite3_exec(base, sql.toUtf8().constData(), nullptr, nullptr, &erreur);
+    const QString texte = QString::fromUtf8(erreur);
+    sqlite3_free(erreur);
+    sqlite3_close(base);
+    if (code != SQLITE_OK)
+        qFatal("%s : %s", qPrintable(sql), qPrintable(texte));
+}
+
+QString litteral(const QString &texte)
+{
+    return texte.isNull() ? QStringLiteral("NULL") : QStringLiteral("'%1'").arg(QString(texte).replace("'", "''"));
+}
+
+// A version-1 book, as xol-base made them before the identity column.
+void creerCarnetV1(const QString &chemin, const QList<RendezVousTest> &rdv)
+{
+    QFile schema(fixture(QStringLiteral("carnet-v1.sql")));
+    QVERIFY(schema.open(QIODevice::ReadOnly));
+    sqlite3 *base = nullptr;
+    QCOMPARE(sqlite3_open(chemin.toUtf8().constData(), &base), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(base, schema.readAll().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(base);
+    for (const auto &r : rdv)
+        executerSur(chemin, QStringLiteral("INSERT INTO RendezVous (Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", "
+                                           "Telephone, Remarque) VALUES (%1, %2, %3, %4, %5, %6)")
+                                .arg(litteral(r.date), litteral(r.heure), litteral(r.libelle), litteral(r.lieu),
+                                     litteral(r.telephone), litteral(r.remarque)));
+}
+
+QString schemaDesVues(const QString &chemin)
+{
+    return requete(chemin, QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE type IN "
+                                          "('view', 'trigger') AND name <> 'RendezVous identité' ORDER BY name"))
+        .join(QLatin1Char('\n'));
+}
+
+const QString champsSql = QStringLiteral(
+    "SELECT Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque FROM RendezVous ORDER BY Date, Heure");
+
+QList<RendezVousTest> textesHostiles()
+{
+    const QString cinquante = QStringLiteral("Réunion ; « annuelle », l'équipe \"Nord\" 😀 — fin!!");
+    return {
+        {"2026-12-14", "08:00:00", cinquante, "Café, 3 rue de l'Église; Paris", "+33 (0)1,23;45\\6", "ligne 1\nligne 2\n\nligne 3 ; , \\n \\ \"x\""},
+        {"1999-12-31", "23:59:59", "'; DROP TABLE RendezVous; --", QString(), QString(), QString()},
+        {"2026-12-14", "08:00:00", "jumeau", "", "", ""},
+        {"2031-02-03", "00:00:00", "Après 2029", "Ελλάδα", "06 12 34 56 78", "日本語のテキスト"},
+    };
+}
+
+} // namespace
+
+class TestIcal : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The machine's zone for the conversions the test process makes itself.
+    void initTestCase() { qputenv("TZ", "Europe/Paris"); tzset(); }
+    void init() { m_dossierInitial = QDir::currentPath(); }
+    void cleanup() { QDir::setCurrent(m_dossierInitial); }
+
+    // The book's identity column.
+    void carnetVersion1MisAJourEnPlace();
+    void miseAJourManqueeLaisseLeCarnetIntact();
+    void versionPlusRecenteRefuseeIntacte();
+    void ajoutParLesVuesDonneUnUid_data();
+    void ajoutParLesVuesDonneUnUid();
+
+    // The command.
+    void allerRetourGardeChaqueChamp();
+    void exportEntreDeuxDates();
+    void exportFormeDesEvenements();
+    void exportSansHeureNiDate();
+    void fichiersDAutresProgrammes_data();
+    void fichiersDAutresProgrammes();
+    void memeFichierDeuxFoisUnRendezVousParEvenement();
+    void evenementModifieMetAJour();
+    void fichierFautifNEcritRien_data();
+    void fichierFautifNEcritRien();
+    void carnetAbsentNonCree();
+    void exportSurLeCarnetRefuse();
+
+    // The mapping classes.
+    void repetitionHebdomadaireAvecException();
+    void texteTropLongCoupeEtSignale_data();
+    void texteTropLongCoupeEtSignale();
+    void examinerNeTouchePasAuCarnet();
+
+private:
+    QString m_dossierInitial;
+};
+
+// --- the book's identity column ---------------------------------------------
+
+void TestIcal::carnetVersion1MisAJourEnPlace()
+{
+    QTemporaryDir dossier;
+    const QString chemin = dossier.filePath(QStringLiteral("buro.mdb"));
+    creerCarnetV1(chemin, textesHostiles());
+    QCOMPARE(requete(chemin, QStringLiteral("PRAGMA user_version")), QStringList{"1"});
+    const QStringList avant = requete(chemin, champsSql);
+    const QStringList vueAvant = requete(chemin, QStringLiteral("SELECT * FROM \"Rendez-vous triés\""));
+    const QString vuesAvant = schemaDesVues(chemin);
+
+    {
+        auto connexion = Connexion::ouvrir(chemin);
+        QVERIFY(connexion);
+    }
+    QCOMPARE(requete(chemin, QStringLiteral("PRAGMA user_version")), QStringList{"2"});
+    QCOMPARE(requete(chemin, champsSql), avant);
+    // The views yield the same columns and rows; their and the triggers' text is kept.
+    QCOMPARE(requete(chemin, QStringLiteral("SELECT * FROM \"Rendez-vous triés\"")), vueAvant);
+    QCOMPARE(schemaDesVues(chemin), vuesAvant);
+    // Every appointment has its own identity.
+    QCOMPARE(requete(chemin, QStringLiteral("SELECT count(DISTINCT Uid) FROM RendezVous WHERE Uid IS NOT NULL")),
+             QStringList{QString::number(avant.size())});
+    QCOMPARE(integrite(chemin), QStringLiteral("ok"));
+    // A row added through a view afterwards gets one too.
+    executerSur(chemin, QStringLiteral("INSERT INTO \"Rendez-vous triés\" (Date, Heure, \"Libellé\") "
+                                                   "VALUES ('01/02/27', '09:00:00', 'après')"));
+    QCOMPARE(requete(chemin, QStringLiteral("SELECT Uid IS NOT NULL FROM RendezVous WHERE \"Libellé\" = 'après'")),
+             QStringList{"1"});
+}
+
+void TestIcal::miseAJourManqueeLaisseLeCarnetIntact()
+{
+    // An object in the way of the upgrade's third step: the first two must not stay.
+    QTemporaryDir dossier;
+    const QString chemin = dossier.filePath(QStringLiteral("buro.mdb"));
+    creerCarnetV1(chemin, rendezVous({"2026-12-14", "2026-12-15"}));
+    executerSur(chemin, QStringLiteral("CREATE TABLE RendezVousParUid (x)"));
+    const QByteArray octets = contenuFichier(chemin);
+    try {
+        Connexion::ouvrir(chemin);
+        QFAIL("the upgrade should have failed");
+    } catch (const Erreur &) {
+    }
+    QCOMPARE(contenuFichier(chemin), octets);
+    QCOMPARE(requete(chemin, QStringLiteral("PRAGMA user_version")), QStringList{"1"});
+}
+
+void TestIcal::versionPlusRecenteRefuseeIntacte()
+{
+    CarnetTest carnet(rendezVous({"2026-12-14"}));
+    carnet.executer(QStringLiteral("PRAGMA user_version = 3"));
+    const QByteArray octets = contenuFichier(carnet.chemin());
+    QString texte;
+    try {
+        Connexion::ouvrir(carnet.chemin());
+    } catch (const Erreur &e) {
+        texte = e.description();
+        QCOMPARE(e.numero(), int(Erreur::FormatInconnu));
+    }
+    QVERIFY2(texte.contains(QStringLiteral("version plus récente")), qPrintable(texte));
+    QCOMPARE(contenuFichier(carnet.chemin()), octets);
+    // The command says so too, and writes nothing.
+    const Resultat r = xolIcal({"importer", fixture("journee.ics")}, carnet.dossier());
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.erreurs.contains(QStringLiteral("version plus récente")), qPrintable(r.erreurs));
+    QCOMPARE(contenuFichier(carnet.chemin()), octets);
+}
+
+void TestIcal::ajoutParLesVuesDonneUnUid_data()
+{
+    QTest::addColumn<QString>("vue");
+    QTest::addColumn<QString>("date");
+    QTest::newRow("triés") << "Rendez-vous triés" << "14/12/26";
+    QTest::newRow("aujourd'hui") << "Rendez-vous aujourd'hui" << "13/12/26";
+    QTest::newRow("Xol+1") << "Xol+1" << "14/12/26";
+}
+
+void TestIcal::ajoutParLesVuesDonneUnUid()
+{
+    QFETCH(QString, vue);
+    QFETCH(QString, date);
+    CarnetTest carnet;
+    for (int i = 0; i < 2; ++i)
+        carnet.executer(QStringLiteral("INSERT INTO \"%1\" (Date, Heure, \"Libellé\") VALUES ('%2', '10:00:00', 'r')")
+                            .arg(vue, date));
+    QCOMPARE(requete(carnet.chemin(), QStringLiteral("SELECT count(DISTINCT Uid) FROM RendezVous WHERE Uid IS NOT NULL")),
+             QStringList{"2"});
+    // The view still yields Id and the six fields only.
+    QCOMPARE(requete(carnet.chemin(), QStringLiteral("SELECT * FROM \"%1\" LIMIT 1").arg(vue)).value(0).count('|'), 6);
+}
+
+// --- the command ------------------------------------------------------------
+
+void TestIcal::allerRetourGardeChaqueChamp()
+{
+    CarnetTest source(textesHostiles());
+    const QString fichier = source.dossier() + QStringLiteral("/sortie.ics");
+    Resultat r = xolIcal({"exporter", fichier}, source.dossier());
+    QVERIFY2(r.code == 0, qPrintable(r.erreurs));
+    QVERIFY2(r.erreurs.contains(QStringLiteral("4 rendez-vous exporté")), qPrintable(r.erreurs));
+
+    CarnetTest cible;
+    r = xolIcal({"--carnet", cible.chemin(), "importer", fichier}, source.dossier());
+    QVERIFY2(r.code == 0, qPrintable(r.erreurs));
+    QVERIFY2(r.sortie.contains(QStringLiteral("4 rendez-vous ajouté(s), 0 mis à jour")), qPrintable(r.sortie));
+    const QString avecUid = QStringLiteral(
+        "SELECT Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque, Uid FROM RendezVous ORDER BY Uid");
+    QCOMPARE(requete(cible.chemin(), avecUid), requete(source.chemin(), avecUid));
+}
+
+void TestIcal::exportEntreDeuxDates()
+{
+    CarnetTest carnet(rendezVous({"2026-12-01", "2026-12-05", "2026-12-07", "2026-12-10", "2026-12-11"}));
+    const Resultat r = xolIcal({"exporter", "-", "--du", "05/12/26", "--au", "10/12/26"}, carnet.dossier());
+    QVERIFY2(r.code == 0, qPrintable(r.erreurs));
+    QCOMPARE(r.sortie.count(QStringLiteral("BEGIN:VEVENT")), 3);
+    QVERIFY(r.sortie.contains(QStringLiteral("DTSTART:20261205T100000")));
+    QVERIFY(r.sortie.contains(QStringLiteral("DTSTART:20261210T100000")));
+    QVERIFY(!r.sortie.contains(QStringLiteral("DTSTART:20261201")));
+    QVERIFY(!r.sortie.contains(QStringLiteral("DTSTART:20261211")));
+}
+
+void TestIcal::exportFormeDesEvenements()
+{
+    CarnetTest carnet({{"2026-12-14", "09:15:00", "Dentiste", "Cabinet", "01 02 03 04 05", "Apporter; la carte"}});
+    const QString uid = requete(carnet.chemin(), QStringLiteral("SELECT Uid FROM RendezVous")).value(0);
+    const Resultat r = xolIcal({"exporter", "-"}, carnet.dossier());
+    QVERIFY2(r.code == 0, qPrintable(r.erreurs));
+    const QStringList lignes = r.sortie.split(QStringLiteral("\r\n"));
+    QCOMPARE(lignes.first(), QStringLiteral("BEGIN:VCALENDAR"));
+    for (const QString &attendue : {QStringLiteral("DTSTART:20261214T091500"), QStringLiteral("DURATION:PT1H"),
+                                    QStringLiteral("SUMMARY:Dentiste"), QStringLiteral("LOCATION:Cabinet"),
+                                    QStringLiteral("DESCRIPTION:Apporter\\; la carte"),
+                                    QStringLiteral("X-XOL-TELEPHONE:01 02 03 04 05"), QStringLiteral("UID:") + uid})
+        QVERIFY2(lignes.contains(attendue), qPrintable(attendue + "\n" + r.sortie));
+}
+
+void TestIcal::exportSansHeureNiDate()
+{
+    // A row without a time is a day-long event; one without a day cannot be an event.
+    CarnetTest carnet({{"2026-12-14", QString(), "journée"}, {QString(), "10:00:00", "sans jour"}});
+    const Resultat r = xolIcal({"exporter", "-"}, carnet.dossier());
+    QVERIFY2(r.code == 0, qPrintable(r.erreurs));
+    QCOMPARE(r.sortie.count(QStringLiteral("BEGIN:VEVENT")), 1);
+    QVERIFY2(r.sortie.contains(QStringLiteral("DTSTART;VALUE=DATE:20261214\r\n")), qPrintable(r.sortie));
+    QVERIFY2(r.erreurs.contains(QStringLiteral("1 rendez-vous sans date")), qPrintable(r.erreurs));
+}
+
+void TestIcal::fichiersDAutresProgrammes_data()
+{
+    QTest::addColumn<QString>("fichier");
+    QTest::addColumn<QString>("tz");
+    QTest::addColumn<QStringList>("attendu");
+    QTest::newRow("Paris et UTC, à Paris") << "fuseaux.ics" << "Europe/Paris"
+        << QStringList{"2026-07-01|10:00:00|Appel en UTC|NULL|NULL|NULL",
+                       "2026-12-15|10:00:00|Réunion à Paris|Salle Mont-Blanc|NULL|NULL"};
+    QTest::newRow("Paris et UTC, à New York") << "fuseaux.ics" << "America/New_York"
+        << QStringList{"2026-07-01|04:00:00|Appel en UTC|NULL|NULL|NULL",
+                       "2026-12-15|04:00:00|Réunion à Paris|Salle Mont-Blanc|NULL|NULL"};
+    QTest::newRow("Paris et UTC, à Tokyo") << "fuseaux.ics" << "Asia/Tokyo"
+        << QStringList{"2026-07-01|17:00:00|Appel en UTC|NULL|NULL|NULL",
+                       "2026-12-15|18:00:00|Réunion à Paris|Salle Mont-Blanc|NULL|NULL"};
+    QTest::newRow("journée entière") << "journee.ics" << "America/New_York"
+        << QStringList{"2026-12-24|00:00:00|Réveillon|NULL|NULL|NULL"};
+    QTest::newRow("lignes pliées") << "plie.ics" << "Europe/Paris"
+        << QStringList{"2026-12-16|14:30:00|Rendez-vous plié|Café de la Gare|NULL|Ceci est une longue description "
+                       "qui est pliée sur plusieurs lignes, comme le font les programmes qui respectent la limite "
+                       "de 75 octets par ligne."};
+    QTest::newRow("sans UID") << "sans-uid.ics" << "Europe/Paris"
+        << QStringList{"2026-12-17|18:00:00|Sans identité|NULL|NULL|NULL"};
+}
+
+void TestIcal::fichiersDAutresProgrammes()
+{
+    QFETCH(QString, fichier);
+    QFETCH(QString, tz);
+    QFETCH(QStringList, attendu);
+    CarnetTest carnet;
+    const QByteArray octets = contenuFichier(fixture(fichier));
+    const Resultat r = xolIcal({"importer", fixture(fichier)}, carnet.dossier(), tz);
+    QVERIFY2(r.code == 0, qPrintable(r.erreurs));
+    QCOMPARE(requete(carnet.chemin(), champsSql), attendu);
+    QCOMPARE(contenuFichier(fixture(fichier)), octets);
+}
+
+void TestIcal::memeFichierDeuxFoisUnRendezVousParEvenement()
+{
+    CarnetTest carnet(rendezVous({"2026-12-14"}));
+    for (const QString &fichier : {"fuseaux.ics", "sans-uid.ics", "fuseaux.ics", "sans-uid.ics"}) {
+        const Resultat r = xolIcal({"importer", fixture(fichier)}, carnet.dossier());
+        QVERIFY2(r.code == 0, qPrintable(r.erreurs));
+    }
+    QCOMPARE(carnet.nombre(), 1 + 2 + 1);
+}
+
+void TestIcal::evenementModifieMetAJour()
+{
+    CarnetTest carnet(rendezVous({"2026-12-14"}));
+    const QString fichier = carnet.dossier() + QStringLiteral("/invitation.ics");
+    QByteArray texte = contenuFichier(fixture(QStringLiteral("fuseaux.ics")));
+    QFile::copy(fixture(QStringLiteral("fuseaux.ics")), fichier);
+    QCOMPARE(xolIcal({"importer", fichier}, carnet.dossier()).code, 0);
+
+    texte.replace("SUMMARY:Réunion à Paris", "SUMMARY:Réunion reportée");
+    texte.replace("DTSTART;TZID=Europe/Paris:20261215T100000", "DTSTART;TZID=Europe/Paris:20261216T153000");
+    QFile modifie(fichier);
+    QVERIFY(modifie.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    modifie.write(texte);
+    modifie.close();
+    const Resultat r = xolIcal({"importer", fichier}, carnet.dossier());
+    QVERIFY2(r.code == 0, qPrintable(r.erreurs));
+    QVERIFY2(r.sortie.contains(QStringLiteral("0 rendez-vous ajouté(s), 2 mis à jour")), qPrintable(r.sortie));
+    QCOMPARE(requete(carnet.chemin(), champsSql),
+             (QStringList{"2026-07-01|10:00:00|Appel en UTC|NULL|NULL|NULL",
+                          "2026-12-14|10:00:00|R1|NULL| |NULL",
+                          "2026-12-16|15:30:00|Réunion reportée|Salle Mont-Blanc|NULL|NULL"}));
+}
+
+void TestIcal::fichierFautifNEcritRien_data()
+{
+    QTest::addColumn<QByteArray>("contenu");
+    QTest::addColumn<QString>("attendu");
+    QTest::newRow("ligne cassée au milieu") << contenuFichier(fixture("ligne-cassee.ics")) << "Ligne 14 :";
+    QTest::newRow("pas un calendrier") << QByteArray("Nom;Date\nDupont;14/12/26\n") << "Ligne 1 : ce fichier n'est pas un calendrier";
+    QTest::newRow("vide") << QByteArray() << "il est vide";
+    QTest::newRow("coupé avant la fin")
+        << contenuFichier(fixture("ligne-cassee.ics")).left(contenuFichier(fixture("ligne-cassee.ics")).indexOf("END:VEVENT"))
+        << "END:VEVENT manque";
+    QByteArray jourImpossible = contenuFichier(fixture("fuseaux.ics"));
+    jourImpossible.replace("DTSTART:20260701T080000Z", "DTSTART:20260231T080000Z");
+    QTest::newRow("jour impossible") << jourImpossible << "Événement de la ligne 29 (« Appel en UTC »)";
+    QByteArray fuseauInconnu = contenuFichier(fixture("fuseaux.ics"));
+    fuseauInconnu.replace("DTSTART;TZID=Europe/Paris:", "DTSTART;TZID=Mars/Olympus:");
+    QTest::newRow("fuseau inconnu") << fuseauInconnu << "fuseau horaire inconnu « Mars/Olympus »";
+    QByteArray fermeMal = contenuFichier(fixture("journee.ics"));
+    fermeMal.replace("END:VEVENT", "END:VTODO");
+    QTest::newRow("END qui ne ferme pas") << fermeMal << "END:VTODO ne ferme pas BEGIN:VEVENT";
+}
+
+void TestIcal::fichierFautifNEcritRien()
+{
+    QFETCH(QByteArray, contenu);
+    QFETCH(QString, attendu);
+    CarnetTest carnet(rendezVous({"2026-12-14"}));
+    const QString fichier = carnet.dossier() + QStringLiteral("/fautif.ics");
+    QFile f(fichier);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(contenu);
+    f.close();
+    const QByteArray avant = contenuFichier(carnet.chemin());
+    const Resultat r = xolIcal({"importer", fichier}, carnet.dossier());
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.erreurs.contains(attendu), qPrintable(r.erreurs));
+    QCOMPARE(contenuFichier(carnet.chemin()), avant);
+    QCOMPARE(carnet.lignes(), QStringList{"2026-12-14|10:00:00|R1|NULL| |NULL"});
+    QCOMPARE(contenuFichier(fichier), contenu);
+}
+
+void TestIcal::carnetAbsentNonCree()
+{
+    QTemporaryDir dossier;
+    const Resultat r = xolIcal({"importer", fixture("journee.ics")}, dossier.path());
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.erreurs.contains(QStringLiteral("introuvable")), qPrintable(r.erreurs));
+    QVERIFY(!QFile::exists(dossier.filePath(QStringLiteral("buro.mdb"))));
+}
+
+void TestIcal::exportSurLeCarnetRefuse()
+{
+    CarnetTest carnet(rendezVous({"2026-12-14"}));
+    const QByteArray avant = contenuFichier(carnet.chemin());
+    const Resultat r = xolIcal({"exporter", "buro.mdb"}, carnet.dossier());
+    QCOMPARE(r.code, 1);
+    QCOMPARE(contenuFichier(carnet.chemin()), avant);
+}
+
+// --- the mapping classes ----------------------------------------------------
+
+void TestIcal::repetitionHebdomadaireAvecException()
+{
+    // The local zone of the test process: the program's own conversions use it.
+    CarnetTest carnet;
+    ImportIcal importation(Connexion::ouvrir(carnet.chemin()), jourTest);
+    const BilanImport bilan = importation.importer(fixture(QStringLiteral("hebdomadaire.ics")));
+    // Every Tuesday from 01/12/26 to 12/12/28 (two years after the 13th), less the one excluded.
+    QCOMPARE(bilan.occurrences, 106);
+    QCOMPARE(carnet.nombre(), 106);
+    QVERIFY2(ImportIcal::rapport(bilan).contains(QStringLiteral("106 rendez-vous viennent d'événements répétés, jusqu'au 13/12/2028")),
+             qPrintable(ImportIcal::rapport(bilan)));
+    const QStringList decembre = requete(carnet.chemin(), QStringLiteral(
+        "SELECT Date, Heure, \"Libellé\" FROM RendezVous WHERE Date < '2027-01-01' ORDER BY Date"));
+    QCOMPARE(decembre, (QStringList{"2026-12-01|09:00:00|Point hebdomadaire",
+                                    "2026-12-08|14:00:00|Point hebdomadaire (déplacé)",
+                                    "2026-12-15|09:00:00|Point hebdomadaire",
+                                    "2026-12-29|09:00:00|Point hebdomadaire"}));
+    QCOMPARE(requete(carnet.chemin(), QStringLiteral("SELECT max(Date) FROM RendezVous")), QStringList{"2028-12-12"});
+    // Imported again: the same occurrences, updated.
+    const BilanImport encore = importation.importer(fixture(QStringLiteral("hebdomadaire.ics")));
+    QCOMPARE(encore.ajoutes, 0);
+    QCOMPARE(carnet.nombre(), 106);
+}
+
+void TestIcal::texteTropLongCoupeEtSignale_data()
+{
+    QTest::addColumn<QString>("libelle");
+    QTest::addColumn<QString>("telephone");
+    QTest::addColumn<QString>("remarque");
+    QTest::addColumn<QString>("libelleGarde");
+    QTest::addColumn<QString>("telephoneGarde");
+    QTest::addColumn<QString>("remarqueGardee");
+    QTest::addColumn<QString>("rapport");
+    const QString cinquante = QString(49, QLatin1Char('a')) + QStringLiteral("b");
+    QTest::newRow("dans les limites") << cinquante << QString(18, QLatin1Char('1')) << QString(150, QLatin1Char('r'))
+                                      << cinquante << QString(18, QLatin1Char('1')) << QString(150, QLatin1Char('r')) << "";
+    QTest::newRow("libellé trop long")
+        << cinquante + "XYZ" << "" << "note" << cinquante << "" << "note\nLibellé : " + cinquante + "XYZ"
+        << "libellé coupé (coupé : « XYZ »), texte entier mis dans la remarque";
+    QTest::newRow("téléphone trop long, remarque pleine")
+        << "x" << "01 23 45 67 89 poste 12" << QString(140, QLatin1Char('r')) << "x" << "01 23 45 67 89 pos"
+        << QString(140, QLatin1Char('r')) << "téléphone coupé (coupé : « te 12 »), la remarque n'a pas la place";
+    QTest::newRow("remarque trop longue, sauts de ligne comptés deux")
+        << "x" << "" << QString(74, QLatin1Char('r')) + "\n" + QString(80, QLatin1Char('s'))
+        << "x" << "" << QString(74, QLatin1Char('r')) + "\n" + QString(74, QLatin1Char('s'))
+        << "remarque coupée après 150 caractères (perdu : « ssssss »)";
+    QTest::newRow("emoji jamais coupé en deux")
+        << QString(49, QLatin1Char('a')) + QStringLiteral("😀") << "" << ""
+        << QString(49, QLatin1Char('a')) << "" << "Libellé : " + QString(49, QLatin1Char('a')) + QStringLiteral("😀")
+        << "libellé coupé (coupé : « 😀 »)";
+}
+
+void TestIcal::texteTropLongCoupeEtSignale()
+{
+    QFETCH(QString, libelle);
+    QFETCH(QString, telephone);
+    QFETCH(QString, remarque);
+    QFETCH(QString, libelleGarde);
+    QFETCH(QString, telephoneGarde);
+    QFETCH(QString, remarqueGardee);
+    QFETCH(QString, rapport);
+    RendezVousIcal r;
+    r.date = jourTest;
+    r.heure = QTime(10, 0);
+    r.libelle = libelle;
+    r.telephone = telephone;
+    r.remarque = remarque;
+    const QString dit = ImportIcal::ajuster(r);
+    QCOMPARE(r.libelle, libelleGarde);
+    QCOMPARE(r.telephone, telephoneGarde);
+    QCOMPARE(r.remarque, remarqueGardee);
+    if (rapport.isEmpty())
+        QCOMPARE(dit, QString());
+    else
+        QVERIFY2(dit.startsWith(QStringLiteral("13/12/2026 10:00:00 « ")) && dit.contains(rapport), qPrintable(dit));
+}
+
+void TestIcal::examinerNeTouchePasAuCarnet()
+{
+    const BilanImport bilan = ImportIcal::examiner(fixture(QStringLiteral("hebdomadaire.ics")), jourTest);
+    QCOMPARE(bilan.rendezVous, 106);
+    QCOMPARE(bilan.premier.date, QDate(2026, 12, 1));
+    QCOMPARE(bilan.premier.libelle, QStringLiteral("Point hebdomadaire"));
+}
+
+QTEST_GUILESS_MAIN(TestIcal)
+#include "test_ical.moc"

@@ -1,0 +1,137 @@
+// Opening an invitation (xol FICHIER.ics): the question, the import, and the
+// planner on the first appointment's week, on the real windows.
+#include "app/fenetres.h"
+#include "app/invitation.h"
+#include "ical/importical.h"
+#include "planner/frmsem.h"
+#include "store/champs.h"
+#include "store/datetexte.h"
+#include "store/horloge.h"
+#include "tests/outils.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <ctime>
+
+namespace {
+
+const QDate jourTest(2026, 12, 13);  // a Sunday
+
+QString fixture(const QString &nom)
+{
+    return QStringLiteral(XOL_ICAL_FICHIERS "/") + nom;
+}
+
+QStringList libelles(QTableView *grille)
+{
+    QStringList liste;
+    for (int r = 0; r < grille->model()->rowCount(); ++r)
+        liste << grille->model()->index(r, ColLibelle).data().toString();
+    return liste;
+}
+
+} // namespace
+
+class TestInvitation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qputenv("TZ", "Europe/Paris"); tzset(); }
+    void init();
+    void cleanup();
+
+    void ouiAjouteEtOuvreLaSemaineDuPremier();
+    void nonNAjouteRien();
+    void fichierIllisibleRienAjoute();
+    void importMontreDansLesFenetresOuvertes();
+
+private:
+    std::unique_ptr<CarnetTest> m_carnet;
+    std::unique_ptr<Enregistreur> m_boites;
+    QString m_dossierInitial;
+};
+
+void TestInvitation::init()
+{
+    m_dossierInitial = QDir::currentPath();
+    m_boites = std::make_unique<Enregistreur>();
+    Horloge::fixerDateReelle(jourTest);
+    m_carnet = std::make_unique<CarnetTest>(rendezVous({"2026-12-13"}));
+    QDir::setCurrent(m_carnet->dossier());
+}
+
+void TestInvitation::cleanup()
+{
+    fermerFenetres();
+    QDir::setCurrent(m_dossierInitial);
+    m_carnet.reset();
+    m_boites.reset();
+    Horloge::retablir();
+    Horloge::fixerDateReelle({});
+}
+
+void TestInvitation::ouiAjouteEtOuvreLaSemaineDuPremier()
+{
+    m_boites->reponses = {Messages::Oui};
+    FrmSem *f = Invitation::ouvrir(fixture(QStringLiteral("invitation.ics")));
+    QVERIFY(f && f->isVisible());
+    QCOMPARE(m_boites->demandes.size(), 1);
+    const Messages::Demande &question = m_boites->demandes.first();
+    QCOMPARE(question.boutons, Messages::OuiNon);
+    QCOMPARE(question.texte, QStringLiteral("« invitation.ics » contient 2 rendez-vous ; le premier : "
+                                            "mercredi 16 décembre 2026 à 14:30, « Comité de lecture ».\r\n"
+                                            "Les ajouter au carnet ?"));
+    QCOMPARE(m_carnet->nombre(), 3);
+    // The panes begin on the first appointment's day and show it.
+    const QDate premier(2026, 12, 16);
+    QCOMPARE(f->titre(1)->text(), TitreJour(premier));
+    QCOMPARE(f->windowTitle(), FrmSem::titreSemaine(premier));
+    QCOMPARE(libelles(f->grille(1)), QStringList{"Comité de lecture"});
+    QCOMPARE(libelles(f->grille(3)), QStringList{"Suite du comité"});
+    // The program's date is the real one again; the planner moves on from there.
+    QCOMPARE(Horloge::aujourdhui(), jourTest);
+    QTest::mouseClick(f->findChild<QPushButton *>(QStringLiteral("cmdPlus")), Qt::LeftButton);
+    QCOMPARE(f->titre(1)->text(), TitreJour(premier.addDays(1)));
+    QCOMPARE(libelles(f->grille(2)), QStringList{"Suite du comité"});
+}
+
+void TestInvitation::nonNAjouteRien()
+{
+    m_boites->reponses = {Messages::Non};
+    const QByteArray avant = contenuFichier(m_carnet->chemin());
+    FrmSem *f = Invitation::ouvrir(fixture(QStringLiteral("invitation.ics")));
+    QCOMPARE(m_boites->demandes.size(), 1);
+    QCOMPARE(contenuFichier(m_carnet->chemin()), avant);
+    QCOMPARE(f->titre(1)->text(), TitreJour(jourTest));
+    QCOMPARE(libelles(f->grille(1)), QStringList{"R1"});
+}
+
+void TestInvitation::fichierIllisibleRienAjoute()
+{
+    FrmSem *f = Invitation::ouvrir(fixture(QStringLiteral("ligne-cassee.ics")));
+    QCOMPARE(m_boites->demandes.size(), 1);
+    const QString texte = m_boites->demandes.first().texte;
+    QVERIFY2(texte.startsWith(QStringLiteral("Rien n'est ajouté au carnet.")) && texte.contains(QStringLiteral("Ligne 14 :")),
+             qPrintable(texte));
+    QCOMPARE(m_carnet->nombre(), 1);
+    QCOMPARE(f->titre(1)->text(), TitreJour(jourTest));
+}
+
+void TestInvitation::importMontreDansLesFenetresOuvertes()
+{
+    // An import writes through the book's one connection: the planner already
+    // open shows the new appointment at once, without being read again.
+    FrmSem *f = Fenetres::afficherSemainier();
+    QCOMPARE(f->titre(3)->text(), TitreJour(QDate(2026, 12, 15)));
+    QCOMPARE(libelles(f->grille(3)), QStringList{});
+    ImportIcal importation(Connexion::ouvrir(Fenetres::cheminCarnet()), jourTest);
+    importation.importer(fixture(QStringLiteral("fuseaux.ics")));
+    QTRY_COMPARE(libelles(f->grille(3)), QStringList{"Réunion à Paris"});
+    QCOMPARE(libelles(f->grille(1)), QStringList{"R1"});
+}
+
+QTEST_MAIN(TestInvitation)
+#include "test_invitation.moc"

@@ -1,0 +1,151 @@
+// xol-ical: the appointments of a book in and out as iCalendar (RFC 5545).
+//   xol-ical exporter FICHIER.ics [--du JJ/MM/AA] [--au JJ/MM/AA]
+//   xol-ical importer FICHIER.ics
+// on buro.mdb in the working folder, or the book given with --carnet CHEMIN.
+// It never creates a book and never changes the file it imports.
+#include "ical/exportical.h"
+#include "ical/importical.h"
+#include "store/datetexte.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+#include <cstdio>
+
+namespace {
+
+const char *const Aide =
+    "usage : xol-ical [--carnet CHEMIN] exporter FICHIER.ics [--du JJ/MM/AA] [--au JJ/MM/AA]\n"
+    "        xol-ical [--carnet CHEMIN] importer FICHIER.ics\n"
+    "\n"
+    "  exporter   écrit les rendez-vous du carnet (tous, ou ceux des jours du --du au --au,\n"
+    "             tous deux compris) dans FICHIER.ics ; « - » écrit sur la sortie standard.\n"
+    "  importer   ajoute au carnet les événements de FICHIER.ics ; un événement dont l'UID\n"
+    "             est déjà dans le carnet met à jour ce rendez-vous. Tout ou rien : un fichier\n"
+    "             illisible n'écrit rien.\n"
+    "  --carnet   le carnet de rendez-vous (par défaut buro.mdb dans le dossier courant) ;\n"
+    "             il doit exister.\n"
+    "  --help     cette aide.\n";
+
+int usage(const QString &message)
+{
+    std::fprintf(stderr, "xol-ical : %s\n\n%s", qPrintable(message), Aide);
+    return 2;
+}
+
+void ecrireErreur(const QString &message)
+{
+    std::fprintf(stderr, "xol-ical : %s\n", message.toUtf8().constData());
+}
+
+bool memeFichier(const QString &a, const QString &b)
+{
+    const QFileInfo fa(a), fb(b);
+    return fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath();
+}
+
+int exporter(const QString &carnet, const QString &fichier, const QDate &du, const QDate &au)
+{
+    // The book itself named as the output would be overwritten by the calendar.
+    if (fichier != QLatin1String("-") && memeFichier(fichier, carnet)) {
+        ecrireErreur(QStringLiteral("« %1 » est le carnet lui-même : rien n'est écrit.").arg(fichier));
+        return 1;
+    }
+    ExportIcal exportation(Connexion::ouvrir(carnet));
+    int ecrits = 0;
+    if (fichier == QLatin1String("-")) {
+        QFile sortie;
+        if (!sortie.open(stdout, QIODevice::WriteOnly)) {
+            ecrireErreur(QStringLiteral("sortie standard : %1").arg(sortie.errorString()));
+            return 1;
+        }
+        ecrits = exportation.exporter(sortie, du, au);
+    } else {
+        // Written beside and renamed at the end: a failed export leaves no half file.
+        QSaveFile sortie(fichier);
+        if (!sortie.open(QIODevice::WriteOnly)) {
+            ecrireErreur(QStringLiteral("impossible d'écrire « %1 » : %2").arg(fichier, sortie.errorString()));
+            return 1;
+        }
+        ecrits = exportation.exporter(sortie, du, au);
+        if (!sortie.commit()) {
+            ecrireErreur(QStringLiteral("impossible d'écrire « %1 » : %2").arg(fichier, sortie.errorString()));
+            return 1;
+        }
+    }
+    QString bilan = QStringLiteral("%1 rendez-vous exporté(s).").arg(ecrits);
+    if (exportation.sansDate() > 0)
+        bilan += QStringLiteral(" %1 rendez-vous sans date ne le sont pas : un événement a besoin d'un jour.")
+                     .arg(exportation.sansDate());
+    std::fprintf(stderr, "%s\n", bilan.toUtf8().constData());
+    return 0;
+}
+
+int importer(const QString &carnet, const QString &fichier)
+{
+    ImportIcal importation(Connexion::ouvrir(carnet), QDate::currentDate());
+    const BilanImport bilan = importation.importer(fichier);
+    std::printf("%s\n", ImportIcal::rapport(bilan).toUtf8().constData());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments().mid(1);
+    QString carnet = QDir::current().filePath(QStringLiteral("buro.mdb"));
+    QString texteDu, texteAu;
+    QStringList positions;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &a = arguments[i];
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            std::fputs(Aide, stdout);
+            return 0;
+        }
+        if (a == QLatin1String("--carnet") || a == QLatin1String("--du") || a == QLatin1String("--au")) {
+            if (i + 1 >= arguments.size())
+                return usage(QStringLiteral("%1 demande une valeur.").arg(a));
+            const QString valeur = arguments[++i];
+            (a == QLatin1String("--carnet") ? carnet : a == QLatin1String("--du") ? texteDu : texteAu) = valeur;
+        } else if (a.startsWith(QLatin1String("--"))) {
+            return usage(QStringLiteral("option inconnue : %1").arg(a));
+        } else {
+            positions << a;
+        }
+    }
+    if (positions.size() != 2)
+        return usage(QStringLiteral("il faut une commande (exporter ou importer) et un fichier."));
+    const QString commande = positions[0], fichier = positions[1];
+
+    QDate du, au;
+    for (auto [texte, date] : {std::pair{&texteDu, &du}, std::pair{&texteAu, &au}}) {
+        if (texte->isEmpty())
+            continue;
+        const auto lue = LireDate(*texte);
+        if (!lue)
+            return usage(QStringLiteral("date invalide : %1 (JJ/MM/AA attendu).").arg(*texte));
+        *date = *lue;
+    }
+    if (du.isValid() && au.isValid() && du > au)
+        return usage(QStringLiteral("--du %1 est après --au %2.").arg(texteDu, texteAu));
+
+    try {
+        if (commande == QLatin1String("exporter"))
+            return exporter(carnet, fichier, du, au);
+        if (commande == QLatin1String("importer")) {
+            if (du.isValid() || au.isValid())
+                return usage(QStringLiteral("--du et --au ne servent qu'à exporter."));
+            return importer(carnet, fichier);
+        }
+        return usage(QStringLiteral("commande inconnue : %1").arg(commande));
+    } catch (const Erreur &e) {
+        ecrireErreur(e.description());
+        return 1;
+    }
+}
