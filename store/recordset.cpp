@@ -615,15 +615,6 @@ void Recordset::appliquer(const Changements &changements)
             for (qint64 cle : *ensemble)
                 if (!clesTenues.contains(cle) && cle != m_suppressionEnCours)
                     venues.push_back(cle);
-        // Keys already in the record set as tombstones stay gone.
-        if (!venues.isEmpty()) {
-            QSet<qint64> mortes;
-            const QSet<qint64> candidates(venues.cbegin(), venues.cend());
-            for (int i = 0; i < int(m_cles.size()); ++i)
-                if (estMort(i) && candidates.contains(m_cles[i]))
-                    mortes.insert(m_cles[i]);
-            venues.removeIf([&](qint64 cle) { return mortes.contains(cle); });
-        }
         aVerifier += venues;
         if (aVerifier.size() > VerificationsMaximum) {
             Horloge::Decalage jour(m_jourLu);

@@ -330,6 +330,20 @@ void TestCarnetPartage::ligneQuiQuitteSaVueEnEcrivant()
     QCOMPARE(rs.AbsolutePosition(), 1);
     QCOMPARE(rs.RecordCount(), 2);
     QCOMPARE(source.modele()->index(1, ColLibelle).data().toString(), QStringLiteral("C"));
+
+    // Brought back to the day by another window, B shows again, once.
+    SourceDonnees tries;
+    tries.setDatabaseName(carnet.chemin());
+    tries.setRecordSource(Vues::Tries);
+    tries.Refresh();
+    Recordset &toutes = tries.Recordset();
+    while (toutes.valeur(ColLibelle) != QStringLiteral("B"))
+        toutes.MoveNext();
+    toutes.modifier(ColDate, QStringLiteral("10/12/26"));
+    toutes.Update();
+    QCOMPARE(rs.RecordCount(), 3);
+    QCOMPARE(source.modele()->index(2, ColLibelle).data().toString(), QStringLiteral("B"));
+    QCOMPARE(rs.valeur(ColLibelle), QStringLiteral("C"));
 }
 
 void TestCarnetPartage::ecritureNEcrasePasUneValeurPlusRecente_data()
