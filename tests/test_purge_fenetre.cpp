@@ -3,9 +3,12 @@
 // texts word for word, and the grid hidden and shown again.
 #include "app/fenetres.h"
 #include "entry/frmxol.h"
+#include "purge/cadrespurge.h"
 #include "store/horloge.h"
 #include "tests/outils.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -41,6 +44,10 @@ private slots:
     void listesAuChargement();
     void choixEtControle_data();
     void choixEtControle();
+    void texteTapeEtEntreeNeChoisitRien_data();
+    void texteTapeEtEntreeNeChoisitRien();
+    void texteTapeResteTel_data();
+    void texteTapeResteTel();
     void purgeAvant_data();
     void purgeAvant();
     void purgeAvantNonNeSupprimeRien();
@@ -56,6 +63,7 @@ private:
     QComboBox *liste(int n) { return m_fenetre->findChild<QComboBox *>(QStringLiteral("Combo%1").arg(n)); }
     QPushButton *bouton(const char *nom) { return m_fenetre->findChild<QPushButton *>(nom); }
     // A choice in a list, as the user makes it in its drop-down.
+    void donnerFocus(int n);
     void choisir(int n, const QString &texte);
     void taper(int n, const QString &texte);
     void selecteur(int premier, const QString &jour, const QString &mois, const QString &annee);
@@ -92,20 +100,39 @@ FrmXOL *TestPurgeFenetre::ouvrir(const QStringList &jours)
     return m_fenetre;
 }
 
+void TestPurgeFenetre::donnerFocus(int n)
+{
+    // A click in the list's field, in the active window, as the user gives it the focus.
+    QComboBox *l = liste(n);
+    QApplication::setActiveWindow(m_fenetre);
+    QVERIFY(QTest::qWaitForWindowActive(m_fenetre));
+    QTest::mouseClick(l->lineEdit(), Qt::LeftButton, {}, QPoint(4, l->lineEdit()->height() / 2));
+    QVERIFY2(l->hasFocus(), qPrintable(l->objectName()));
+}
+
 void TestPurgeFenetre::choisir(int n, const QString &texte)
 {
+    // The drop-down opened with F4, the item reached with the arrows, Enter.
     QComboBox *l = liste(n);
     const int index = l->findText(texte);
     QVERIFY2(index >= 0, qPrintable(texte));
-    l->setCurrentIndex(index);
-    emit l->activated(index);
+    donnerFocus(n);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
+    QTRY_VERIFY(l->view()->isVisible());
+    QTest::keyClick(l->view(), Qt::Key_Home);
+    for (int i = 0; i < index; ++i)
+        QTest::keyClick(l->view(), Qt::Key_Down);
+    QTest::keyClick(l->view(), Qt::Key_Return);
+    QTRY_VERIFY(!l->view()->isVisible());
+    QCOMPARE(l->currentText(), texte);
 }
 
 void TestPurgeFenetre::taper(int n, const QString &texte)
 {
-    liste(n)->lineEdit()->selectAll();
-    liste(n)->lineEdit()->del();
-    QTest::keyClicks(liste(n)->lineEdit(), texte);
+    donnerFocus(n);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    QTest::keyClicks(QApplication::focusWidget(), texte);
 }
 
 void TestPurgeFenetre::selecteur(int premier, const QString &jour, const QString &mois, const QString &annee)
@@ -178,6 +205,68 @@ void TestPurgeFenetre::choixEtControle()
     }
     QCOMPARE(bouton("cmdAnterieur")->isEnabled(), anterieur);
     QCOMPARE(bouton("cmdCompris")->isEnabled(), compris);
+}
+
+void TestPurgeFenetre::texteTapeEtEntreeNeChoisitRien_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("texte");
+    QTest::addColumn<int>("items");
+    QTest::newRow("jour hors de la liste") << 1 << "45" << 31;
+    QTest::newRow("jour de la liste") << 7 << "15" << 31;
+    QTest::newRow("mois inconnu") << 2 << "Brumaire" << 12;
+    QTest::newRow("mois de la liste") << 5 << "Mars" << 12;
+    QTest::newRow("année hors de la liste") << 3 << "45" << 31;
+    // A choice of "05" here would enable "Supprimer...".
+    QTest::newRow("année de la liste") << 3 << "05" << 31;
+    QTest::newRow("année du second cadre") << 9 << "07" << 31;
+}
+
+void TestPurgeFenetre::texteTapeEtEntreeNeChoisitRien()
+{
+    QFETCH(int, n);
+    QFETCH(QString, texte);
+    QFETCH(int, items);
+    ouvrir({"2000-01-01"});
+    taper(n, texte);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::qWait(50);
+    QCOMPARE(liste(n)->currentText(), texte);
+    QCOMPARE(liste(n)->count(), items);
+    QVERIFY2(m_boites->demandes.isEmpty(), qPrintable(m_boites->textes().join('|')));
+    QVERIFY(!bouton("cmdAnterieur")->isEnabled());
+    QVERIFY(!bouton("cmdCompris")->isEnabled());
+    QVERIFY(m_fenetre->purges()->JourSelection.isEmpty());
+    QVERIFY(m_fenetre->purges()->AnneeSelection.isEmpty());
+}
+
+void TestPurgeFenetre::texteTapeResteTel_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("texte");
+    QTest::newRow("0 dans un jour") << 1 << "0";
+    QTest::newRow("3 dans un jour") << 4 << "3";
+    QTest::newRow("f dans un mois") << 2 << "f";
+    QTest::newRow("ma dans un mois") << 8 << "ma";
+    QTest::newRow("2 dans une année") << 3 << "2";
+    QTest::newRow("9 dans une année") << 6 << "9";
+}
+
+void TestPurgeFenetre::texteTapeResteTel()
+{
+    QFETCH(int, n);
+    QFETCH(QString, texte);
+    ouvrir({"2000-01-01"});
+    taper(n, texte);
+    QCOMPARE(liste(n)->currentText(), texte);
+    QCOMPARE(liste(n)->lineEdit()->selectedText(), QString());
+    // Choosing another list's item then tests the typed text, not a completed one.
+    choisir(n % 3 == 1 ? n + 1 : n - 1, n % 3 == 2 ? "01" : "Mars");
+    if (n <= 3)
+        QCOMPARE(m_fenetre->purges()->JourSelection + m_fenetre->purges()->MoisSelection
+                     + m_fenetre->purges()->AnneeSelection,
+                 liste(1)->currentText() + liste(2)->currentText() + liste(3)->currentText());
+    QCOMPARE(liste(n)->currentText(), texte);
 }
 
 void TestPurgeFenetre::purgeAvant_data()
