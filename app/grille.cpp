@@ -1,5 +1,7 @@
 #include "app/grille.h"
 
+#include "app/deleguegrille.h"
+
 #include "store/modelegrille.h"
 #include "store/sourcedonnees.h"
 
@@ -14,6 +16,7 @@ void configurerGrille(QTableView *grille, SourceDonnees *source, const OptionsGr
         modele->setAlignement(c, options.alignements[c] | Qt::AlignVCenter);
     modele->setSelecteurs(options.selecteurs);
     source->lierGrille(grille);
+    grille->setItemDelegate(new DelegueGrille(grille));
 
     grille->setFont(options.police);
     grille->horizontalHeader()->setFont(options.police);
