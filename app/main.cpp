@@ -1,36 +1,15 @@
 // Xol: a desktop appointment book. Opens buro.mdb in the working directory on
 // the weekly planner.
+#include "app/demarrage.h"
 #include "app/fenetres.h"
 #include "planner/frmsem.h"
 
 #include <QApplication>
-#include <QFont>
-#include <QIcon>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    application.setApplicationName(QStringLiteral("xol"));
-    application.setApplicationDisplayName(QStringLiteral("Xol"));
-    application.setWindowIcon(QIcon(QStringLiteral(":/app/xol.png")));
-    application.setDesktopFileName(QStringLiteral("xol"));
-    // French whatever the machine's locale: dates, calendar, standard buttons.
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-    QTranslator traduction;
-    if (traduction.load(QLocale(QLocale::French, QLocale::France), QStringLiteral("qtbase"),
-                        QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        application.installTranslator(&traduction);
-    // The fonts the layout names, mapped to close metric equivalents.
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
-                                QStringLiteral("DejaVu Sans")});
-    QFont::insertSubstitutions(QStringLiteral("Small Fonts"),
-                               {QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Nimbus Sans Narrow"),
-                                QStringLiteral("DejaVu Sans")});
-    QFont::insertSubstitution(QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue"));
+    Demarrage::preparer(application);
 
     // Closing the last main window ends the program through its own close step.
     application.setQuitOnLastWindowClosed(false);
