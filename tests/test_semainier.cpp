@@ -12,11 +12,13 @@
 #include <QCalendarWidget>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -209,6 +211,9 @@ void TestSemainier::navigation()
     QFETCH(int, decalage);
     QFETCH(bool, initActif);
     FrmSem *f = charger(jeudi, unParJour(jeudi));
+    // Active, so that where the focus goes is where a user would see it.
+    QApplication::setActiveWindow(f);
+    QVERIFY(QTest::qWaitForWindowActive(f));
     for (const QString &nom : boutons) {
         QTest::mouseClick(f->findChild<QPushButton *>(nom), Qt::LeftButton);
         QCOMPARE(Horloge::aujourdhui(), jeudi);
@@ -216,7 +221,8 @@ void TestSemainier::navigation()
     verifierSemaine(f, jeudi.addDays(decalage));
     QCOMPARE(f->findChild<QPushButton *>("cmdInit")->isEnabled(), initActif);
     if (!initActif)
-        QVERIFY(f->findChild<QPushButton *>("cmdFocus")->hasFocus() || !f->isActiveWindow());
+        QVERIFY2(f->findChild<QPushButton *>("cmdFocus")->hasFocus(),
+                 qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "aucun"));
     QVERIFY(m_boites->demandes.isEmpty());
 }
 
@@ -386,8 +392,29 @@ void TestSemainier::aProposUnique()
     QCOMPARE(ouvertes, QList<QUrl>{QUrl("https://xol.example.org/")});
     QCOMPARE(a->findChild<QLabel *>("Label8")->text(), QStringLiteral("https://xol.example.org/"));
 
-    QTest::mouseMove(a->findChild<QLabel *>("Label8"));
-    QTest::mouseMove(a->findChild<QLabel *>("Label8"), QPoint(5, 5));
+    // The pointer: the up arrow over either address, the icon pointer over the
+    // rest of the frame; the icon and the command change nothing. The moves go
+    // through the window, as the pointer's do.
+    auto *cadre = a->findChild<QWidget *>("Frame1");
+    const auto survoler = [a](QWidget *controle, QPoint point) {
+        QTest::mouseMove(a->windowHandle(), controle->mapTo(a, point));
+    };
+    survoler(cadre, QPoint(10, 60));
+    QCOMPARE(a->cursor().shape(), Qt::BitmapCursor);
+    survoler(a->findChild<QLabel *>("Label8"), QPoint(20, 5));
+    QCOMPARE(a->cursor().shape(), Qt::UpArrowCursor);
+    survoler(cadre, QPoint(10, 60));
+    QCOMPARE(a->cursor().shape(), Qt::BitmapCursor);
+    survoler(a->findChild<QLabel *>("Label7"), QPoint(20, 5));
+    QCOMPARE(a->cursor().shape(), Qt::UpArrowCursor);
+    survoler(a->findChild<QWidget *>("Image1"), QPoint(5, 5));
+    survoler(a->findChild<QWidget *>("cmdFermer"), QPoint(5, 5));
+    QCOMPARE(a->cursor().shape(), Qt::UpArrowCursor);
+    // The frame in the default colours, as laid out.
+    QGroupBox temoin;  // a frame of the same size with nothing changed
+    temoin.resize(cadre->size());
+    temoin.setFlat(static_cast<QGroupBox *>(cadre)->isFlat());
+    QCOMPARE(cadre->grab().toImage().pixelColor(10, 60), temoin.grab().toImage().pixelColor(10, 60));
     QTest::mouseClick(a->findChild<QPushButton *>("cmdFermer"), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!Fenetres::aPropos());
