@@ -1,6 +1,7 @@
 #include "purge/cadrespurge.h"
 
 #include "app/messages.h"
+#include "purge/interfaceliste.h"
 #include "purge/purges.h"
 #include "purge/selecteur.h"
 #include "store/erreur.h"
@@ -14,6 +15,7 @@ CadresPurge::CadresPurge(QWidget *fenetre, Ui::FrmXOL &interface, SourceDonnees 
                          QObject *parent)
     : QObject(parent), m_fenetre(fenetre), ui(interface), m_donnees(donnees), m_timer4(timer4)
 {
+    InterfaceListe::installer();
     // A choice is an item picked in a list; typing into its field sets nothing off.
     auto brancher = [this](QComboBox *liste, QComboBox *jour, QComboBox *mois, QComboBox *annee,
                            QPushButton *aActiver) {
@@ -44,6 +46,9 @@ void CadresPurge::laisserTaper(QComboBox *liste)
     // A list also takes a typed text that matches an item as a choice of it
     // when its field loses the focus or its drop-down opens: not a choice here.
     disconnect(liste->lineEdit(), &QLineEdit::editingFinished, liste, nullptr);
+    // The field reads as its list: "Jour de la première date", not "01".
+    liste->lineEdit()->setAccessibleName(liste->accessibleName());
+    liste->lineEdit()->setAccessibleDescription(liste->accessibleDescription());
 }
 
 void CadresPurge::SubCombos()
