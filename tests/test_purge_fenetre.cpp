@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -51,6 +52,9 @@ private slots:
     void purgeAvant_data();
     void purgeAvant();
     void purgeAvantNonNeSupprimeRien();
+    void purgeAvantFenetreOccupeePendantLaQuestionEtLaSuppression_data();
+    void purgeAvantFenetreOccupeePendantLaQuestionEtLaSuppression();
+    void purgeEntreNonCacheLaGrille300ms();
     void purgeAvantDateInexistante();
     void purgeEntre_data();
     void purgeEntre();
@@ -333,6 +337,59 @@ void TestPurgeFenetre::purgeAvantNonNeSupprimeRien()
     QCOMPARE(m_fenetre->cursor().shape(), Qt::ArrowCursor);
     // 300 ms later the first appointment is current again.
     QTRY_COMPARE(m_fenetre->donnees()->Recordset().AbsolutePosition(), 0);
+}
+
+void TestPurgeFenetre::purgeAvantFenetreOccupeePendantLaQuestionEtLaSuppression_data()
+{
+    QTest::addColumn<int>("reponse");
+    QTest::addColumn<int>("boites");
+    QTest::newRow("Oui") << int(Messages::Oui) << 2;
+    QTest::newRow("Non") << int(Messages::Non) << 1;
+}
+
+void TestPurgeFenetre::purgeAvantFenetreOccupeePendantLaQuestionEtLaSuppression()
+{
+    QFETCH(int, reponse);
+    QFETCH(int, boites);
+    ouvrir({"1999-01-01", "1999-02-01", "2001-01-01"});
+    selecteur(1, "15", "Mars", "00");
+    bouton("cmdAnterieur")->setEnabled(true);
+    // The state of the window when each box is shown: the question before the
+    // walk, the result after it.
+    QStringList etats;
+    Messages::installerEnregistreur([&](const Messages::Demande &demande) {
+        etats << QStringLiteral("%1 %2").arg(m_fenetre->isEnabled() ? "active" : "désactivée")
+                     .arg(m_fenetre->cursor().shape() == Qt::WaitCursor ? "occupée" : "libre");
+        return demande.boutons == Messages::OuiNon ? Messages::Reponse(reponse) : Messages::ReponseOk;
+    });
+    QTest::mouseClick(bouton("cmdAnterieur"), Qt::LeftButton);
+    QCOMPARE(etats, QStringList(boites, QStringLiteral("désactivée occupée")));
+    QVERIFY(m_fenetre->isEnabled());
+    QCOMPARE(m_fenetre->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(m_carnet->nombre(), reponse == Messages::Oui ? 1 : 3);
+}
+
+void TestPurgeFenetre::purgeEntreNonCacheLaGrille300ms()
+{
+    ouvrir({"2000-01-10", "2000-01-11", "2000-01-20"});
+    selecteur(4, "10", "Janvier", "00");
+    choisir(7, "20");
+    choisir(9, "00");
+    m_fenetre->donnees()->Recordset().MoveNext();
+    m_boites->vider();
+    m_boites->reponses << Messages::Non;
+    auto *grille = m_fenetre->findChild<QTableView *>("DBGrid1");
+    QVERIFY(grille->isVisible());
+    QTest::mouseClick(bouton("cmdCompris"), Qt::LeftButton);
+    QCOMPARE(m_boites->demandes.size(), 1);
+    QCOMPARE(m_carnet->nombre(), 3);
+    // Hidden at once, shown again by the 300 ms timer, on the first appointment.
+    QVERIFY(!grille->isVisible());
+    auto *minuterie = m_fenetre->findChild<QTimer *>("Timer4");
+    QVERIFY(minuterie->isActive());
+    QCOMPARE(minuterie->interval(), 300);
+    QTRY_VERIFY(grille->isVisible());
+    QCOMPARE(m_fenetre->donnees()->Recordset().AbsolutePosition(), 0);
 }
 
 void TestPurgeFenetre::purgeAvantDateInexistante()

@@ -2,6 +2,7 @@
 // a real book, with the program's date fixed by the test.
 #include "about/frmlog.h"
 #include "app/fenetres.h"
+#include "entry/frmxol.h"
 #include "planner/frmsem.h"
 #include "planner/frmzoom.h"
 #include "store/datetexte.h"
@@ -12,6 +13,7 @@
 #include <QCalendarWidget>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -88,6 +90,8 @@ private slots:
     void texteInfo();
     void aProposUnique();
     void quitterTermine();
+    void quitterSansCarnetRapporteEtTermine();
+    void retourDeLaSaisieSurLaSemaineDuJour();
     void bornesDuCalendrier();
     void ouvertApresMinuit();
 
@@ -427,6 +431,53 @@ void TestSemainier::quitterTermine()
     QVERIFY(!Fenetres::finDemandee());
     QTest::mouseClick(f->findChild<QPushButton *>("cmdFermer"), Qt::LeftButton);
     QVERIFY(Fenetres::finDemandee());
+    QVERIFY(m_boites->demandes.isEmpty());
+}
+
+void TestSemainier::quitterSansCarnetRapporteEtTermine()
+{
+    FrmSem *f = charger(jeudi, unParJour(jeudi));
+    const QString chemin = QFileInfo(m_carnet->chemin()).absoluteFilePath();
+    QVERIFY(QFile::remove(m_carnet->chemin()));
+    QTest::mouseClick(f->findChild<QPushButton *>("cmdFermer"), Qt::LeftButton);
+    QCOMPARE(m_boites->demandes.size(), 1);
+    QCOMPARE(m_boites->demandes[0].texte,
+             "E30  3024 Le carnet de rendez-vous « " + chemin + " » est introuvable.");
+    QCOMPARE(m_boites->demandes[0].titre, QStringLiteral("Erreur d'enregistrement."));
+    QCOMPARE(m_boites->demandes[0].boutons, Messages::Ok);
+    QCOMPARE(m_boites->demandes[0].icone, Messages::SansIcone);
+    QVERIFY(Fenetres::finDemandee());  // the program ends all the same
+    QVERIFY(!QFile::exists(m_carnet->chemin()));
+}
+
+void TestSemainier::retourDeLaSaisieSurLaSemaineDuJour()
+{
+    FrmSem *f = charger(jeudi, unParJour(jeudi));
+    QTest::mouseClick(f->findChild<QPushButton *>("cmdPlus"), Qt::LeftButton);
+    QTest::mouseClick(f->findChild<QPushButton *>("cmdPlus"), Qt::LeftButton);
+    QVERIFY(f->findChild<QPushButton *>("cmdInit")->isEnabled());
+    QTest::mouseClick(f->findChild<QPushButton *>("cmdSaisie"), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!Fenetres::semainier());
+    QWidget *saisie = Fenetres::saisie();
+    QVERIFY(saisie && saisie->isVisible());
+    QTest::mouseClick(saisie->findChild<QPushButton *>("cmdSemaine"), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!Fenetres::saisie());
+    FrmSem *retour = Fenetres::semainier();
+    QVERIFY(retour && retour->isVisible());
+    // The planner's whole load ran again: today's week, whatever was shown
+    // before (the zoom, loaded hidden all along, re-reads its day at "+").
+    for (int k = 1; k <= 7; ++k) {
+        QCOMPARE(retour->titre(k)->text(), TitreJour(jeudi.addDays(k - 1)));
+        QCOMPARE(libelles(retour->grille(k)), attendusDu(jeudi.addDays(k - 1)));
+    }
+    QCOMPARE(retour->windowTitle(), FrmSem::titreSemaine(jeudi));
+    QCOMPARE(retour->findChild<QCalendarWidget *>("Calendar1")->selectedDate(), jeudi);
+    QCOMPARE(DateDeNumero(retour->dateDecalee()), jeudi);
+    QVERIFY(!retour->findChild<QPushButton *>("cmdInit")->isEnabled());
+    QTest::mouseClick(retour->findChild<QPushButton *>("cmdZoom3"), Qt::LeftButton);
+    QCOMPARE(libelles(Fenetres::zoom()->grille(3)), attendusDu(jeudi.addDays(2)));
     QVERIFY(m_boites->demandes.isEmpty());
 }
 
