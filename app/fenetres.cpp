@@ -19,6 +19,7 @@ QPointer<FrmXOL> entree;
 QPointer<FrmZoom> fenetreZoom;
 QPointer<FrmLog> apropos;
 bool fin = false;
+QString carnetChoisi;
 } // namespace
 
 FrmSem *Fenetres::afficherSemainier()
@@ -91,8 +92,15 @@ QString Fenetres::dossierTravail()
     return QDir::currentPath();
 }
 
+void Fenetres::definirCarnet(const QString &chemin)
+{
+    carnetChoisi = chemin;
+}
+
 QString Fenetres::cheminCarnet()
 {
+    if (!carnetChoisi.isEmpty())
+        return carnetChoisi;
     return QDir::toNativeSeparators(QDir(dossierTravail()).filePath(QStringLiteral("buro.mdb")));
 }
 

@@ -6,7 +6,7 @@ paquets=(
     qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n libgl-dev
     libsqlite3-dev sqlite3
     fonts-comic-neue fonts-liberation2
-    xvfb xauth x11-utils openbox imagemagick
+    xvfb xauth x11-utils openbox xdotool imagemagick desktop-file-utils
     clang libclang-rt-14-dev
 )
 manquants=()
