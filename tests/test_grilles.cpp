@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 const QDate dimanche(2026, 12, 13);
@@ -141,8 +142,13 @@ void TestGrilles::anneeTapeeDansUneCellule()
     QCOMPARE(g.grille->model()->index(0, ColDate).data().toString(), montree);
     g.source->Recordset().ecrire();
     QCOMPARE(m_carnet->lignes().value(0).section('|', 0, 0), enregistree);
-    QTest::qWait(150);  // the entry window's digit split runs on what the cell holds
-    QCOMPARE(m_carnet->lignes().value(0).section('|', 0, 0), enregistree);
+    // In the entry window a digit split may follow; its rebuild must not give
+    // the appointment another year.
+    if (auto *eclatement = g.fenetre->findChild<QTimer *>(QStringLiteral("Timer2"))) {
+        QTRY_VERIFY(!eclatement->isActive());
+        g.source->Recordset().ecrire();
+        QCOMPARE(m_carnet->lignes().value(0).section('|', 0, 0), enregistree);
+    }
     if (!refusee)
         QVERIFY2(m_boites->demandes.isEmpty(), qPrintable(m_boites->textes().join('|')));
 }

@@ -233,8 +233,9 @@ void TestPurgeFenetre::texteTapeEtEntreeNeChoisitRien()
     QFETCH(int, items);
     ouvrir({"2000-01-01"});
     taper(n, texte);
+    // Enter, then the focus given to another list: each would be a choice.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QTest::qWait(50);
+    donnerFocus(n == 1 ? 2 : 1);
     QCOMPARE(liste(n)->currentText(), texte);
     QCOMPARE(liste(n)->count(), items);
     QVERIFY2(m_boites->demandes.isEmpty(), qPrintable(m_boites->textes().join('|')));
