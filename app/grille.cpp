@@ -1,5 +1,7 @@
 #include "app/grille.h"
 
+#include "app/deleguegrille.h"
+
 #include "store/modelegrille.h"
 #include "store/sourcedonnees.h"
 
@@ -45,6 +47,7 @@ void configurerGrille(QTableView *grille, SourceDonnees *source, const OptionsGr
         modele->setAlignement(c, options.alignements[c] | Qt::AlignVCenter);
     modele->setSelecteurs(options.selecteurs);
     source->lierGrille(grille);
+    grille->setItemDelegate(new DelegueGrille(grille));
 
     grille->setStyle(styleGrille());
     grille->setFont(options.police);

@@ -3,6 +3,7 @@
 #include "app/fenetres.h"
 #include "app/grille.h"
 #include "app/messages.h"
+#include "app/nomsaccessibles.h"
 #include "planner/frmzoom.h"
 #include "store/datetexte.h"
 #include "store/horloge.h"
@@ -181,6 +182,7 @@ void FrmSem::ecrireTitre(int k, const QString &texte)
     if (titre(k)->text() == texte)
         return;
     titre(k)->setText(texte);
+    NomsAccessibles::nommerJour(grille(k), findChild<QPushButton *>(QStringLiteral("cmdZoom%1").arg(k)), texte);
     regleTitre(k);
 }
 

@@ -382,6 +382,10 @@ void TestStore::celluleRefuseUnJourImpossible()
     auto *m = s->modele();
     QVERIFY(!m->setData(m->index(0, ColDate), "31/04/99"));
     QVERIFY(!m->setData(m->index(0, ColHeure), "25:00"));
+    // A year that the two-digit text would turn into another one.
+    QVERIFY(!m->setData(m->index(0, ColDate), "15/06/2035"));
+    QVERIFY(!m->setData(m->index(0, ColDate), "31/12/1929"));
+    QCOMPARE(m->index(0, ColDate).data().toString(), QStringLiteral("01/01/00"));
     QVERIFY(m->setData(m->index(0, ColDate), "1/2/99"));
     QCOMPARE(m->index(0, ColDate).data().toString(), QStringLiteral("01/02/99"));
     s.reset();
