@@ -2,6 +2,7 @@
 
 #include "app/deleguegrille.h"
 
+#include "app/messages.h"
 #include "store/modelegrille.h"
 #include "store/sourcedonnees.h"
 
@@ -100,4 +101,16 @@ void colorerGrille(QTableView *grille, const QColor &fond, const QColor &texte)
     palette.setColor(QPalette::AlternateBase, fond);
     palette.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
     grille->setPalette(palette);
+}
+
+void ecrireModifications(std::span<SourceDonnees> sources)
+{
+    for (SourceDonnees &source : sources) {
+        try {
+            source.ecrireModifications();
+        } catch (const Erreur &e) {
+            Messages::rapport(QStringLiteral("E30  "), e.numero(), e.description(),
+                              QStringLiteral("Erreur d'enregistrement."));
+        }
+    }
 }

@@ -285,22 +285,10 @@ void FrmSem::cmdInit_Click()
 
 // --- commands ---------------------------------------------------------------
 
-void FrmSem::ecrireModifications()
-{
-    // What was typed into the panes reaches the file before another window reads it.
-    for (auto &source : m_sources) {
-        try {
-            source.ecrireModifications();
-        } catch (const Erreur &e) {
-            Messages::rapport(QStringLiteral("E30  "), e.numero(), e.description(),
-                              QStringLiteral("Erreur d'enregistrement."));
-        }
-    }
-}
-
 void FrmSem::cmdZoom_Click(int k)
 {
-    ecrireModifications();
+    // What was typed into the panes reaches the file before the zoom reads it.
+    ecrireModifications(m_sources);
     FrmZoom *zoom = Fenetres::chargerZoom();
     // The zoom's list k is read again at the day that pane k shows, so that it
     // matches the copied title after a return from the entry window or a reload.
@@ -319,7 +307,7 @@ void FrmSem::cmdZoom_Click(int k)
 
 void FrmSem::cmdSaisie_Click()
 {
-    ecrireModifications();
+    ecrireModifications(m_sources);
     Fenetres::afficherSaisie();
     decharger();
     deleteLater();

@@ -82,14 +82,7 @@ void FrmZoom::fermer()
 {
     // What was typed into the day reaches the file, and the planner's panes,
     // before the planner shows again.
-    for (auto &source : m_sources) {
-        try {
-            source.ecrireModifications();
-        } catch (const Erreur &e) {
-            Messages::rapport(QStringLiteral("E30  "), e.numero(), e.description(),
-                              QStringLiteral("Erreur d'enregistrement."));
-        }
-    }
+    ecrireModifications(m_sources);
     for (int k = 0; k < 7; ++k) {
         m_titres[k]->setVisible(false);
         m_grilles[k]->setVisible(false);
