@@ -301,7 +301,7 @@ void FrmXOL::Timer5_Timer()
 
 // --- notifications ------------------------------------------------------------
 
-void FrmXOL::Data1_Validate(int action, int /*save*/)
+void FrmXOL::Data1_Validate(Recordset::Action action, bool /*enregistrer*/)
 {
     // A move away from a new appointment (anything but Update) drops it: the commands go back to
     // browsing, and "I N I T I A L I S E R", which resets the time and date of

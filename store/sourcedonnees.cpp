@@ -43,7 +43,7 @@ void SourceDonnees::Refresh()
 {
     if (m_recordset) {
         m_recordset->annulerAjout();
-        emit Validate(::Recordset::ActionRefresh, m_recordset->aDesModifications() ? 1 : 0);
+        emit Validate(::Recordset::ActionRefresh, m_recordset->aDesModifications());
         m_recordset->ecrire();
     }
     if (!m_connexion) {
