@@ -285,6 +285,8 @@ void FrmXOL::Timer4_Timer()
         ui.DBGrid1->setVisible(true);
         Data1.Recordset().MoveFirst();
     } catch (const Erreur &) {
+        // An empty or unreadable book: the grid shows what it holds, and the
+        // next command that needs the book reports it.
     }
 }
 
@@ -732,6 +734,8 @@ void FrmXOL::cmdSemaine_Click()
         if (Data1.estOuverte())
             Data1.Recordset().ecrire();
     } catch (const Erreur &) {
+        // The edit stays pending: the closing step's refresh writes it again
+        // and reports its failure (E2).
     }
     Fenetres::afficherSemainier();
     decharger();

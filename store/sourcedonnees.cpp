@@ -199,5 +199,11 @@ void SourceDonnees::boiteModifiee(QWidget *boite, int colonne)
         texte = ligne->text();
     else if (auto *zone = qobject_cast<QPlainTextEdit *>(boite))
         texte = zone->toPlainText();
-    m_recordset->modifier(colonne, texte);
+    // A slot: nothing may leave it. A row that cannot be read takes no edit;
+    // the box keeps its text and the next move or save reports the book.
+    try {
+        m_recordset->modifier(colonne, texte);
+    } catch (const Erreur &) {
+        return;
+    }
 }
