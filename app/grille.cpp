@@ -3,6 +3,7 @@
 #include "app/deleguegrille.h"
 
 #include "app/messages.h"
+#include "binding/liaisonsource.h"
 #include "store/modelegrille.h"
 #include "store/sourcedonnees.h"
 
@@ -47,7 +48,7 @@ void configurerGrille(QTableView *grille, SourceDonnees *source, const OptionsGr
     for (int c = 0; c < NbColonnes; ++c)
         modele->setAlignement(c, options.alignements[c] | Qt::AlignVCenter);
     modele->setSelecteurs(options.selecteurs);
-    source->lierGrille(grille);
+    LiaisonSource::de(source)->lierGrille(grille);
     grille->setItemDelegate(new DelegueGrille(grille));
 
     grille->setStyle(styleGrille());

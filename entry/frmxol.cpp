@@ -2,6 +2,8 @@
 
 #include "purge/cadrespurge.h"
 
+#include "binding/liaisonsource.h"
+
 #include "app/fenetres.h"
 #include "app/grille.h"
 #include "app/messages.h"
@@ -119,12 +121,12 @@ void FrmXOL::dessinerCases()
 
 void FrmXOL::lierChamps()
 {
-    Data1.lier(ui.Text1, ColLibelle);
-    Data1.lier(ui.Text2, ColHeure);
-    Data1.lier(ui.Text3, ColLieu);
-    Data1.lier(ui.Text4, ColTelephone);
-    Data1.lier(ui.Text5, ColRemarque);
-    Data1.lier(ui.Text6, ColDate);
+    LiaisonSource::de(&Data1)->lier(ui.Text1, ColLibelle);
+    LiaisonSource::de(&Data1)->lier(ui.Text2, ColHeure);
+    LiaisonSource::de(&Data1)->lier(ui.Text3, ColLieu);
+    LiaisonSource::de(&Data1)->lier(ui.Text4, ColTelephone);
+    LiaisonSource::de(&Data1)->lier(ui.Text5, ColRemarque);
+    LiaisonSource::de(&Data1)->lier(ui.Text6, ColDate);
     connect(ui.Text1, &QLineEdit::textChanged, this, &FrmXOL::Text1_Change);
     connect(ui.Text2, &QLineEdit::textChanged, this, &FrmXOL::Text2_Change);
     connect(ui.Text3, &QLineEdit::textChanged, this, &FrmXOL::Text3_Change);

@@ -4,10 +4,6 @@
 #include "store/modelegrille.h"
 
 #include <QDir>
-#include <QItemSelectionModel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTableView>
 
 SourceDonnees::SourceDonnees(QObject *parent)
     : QObject(parent), m_modele(new ModeleGrille(this))
@@ -53,11 +49,9 @@ void SourceDonnees::Refresh()
         connect(m_recordset, &::Recordset::contenuChange, this, &SourceDonnees::contenuChange);
         connect(m_recordset, &::Recordset::conflit, this, &SourceDonnees::conflit);
         connect(m_recordset, &::Recordset::ligneCouranteChangee, this,
-                &SourceDonnees::afficherLigneCourante);
-        // While a row leaves the grid, the grid moves its current row off it:
-        // that is no move of the record set.
-        connect(m_recordset, &::Recordset::avantSuppression, this, [this] { m_affichage = true; });
-        connect(m_recordset, &::Recordset::apresSuppression, this, [this] { m_affichage = false; });
+                &SourceDonnees::ligneCouranteChangee);
+        connect(m_recordset, &::Recordset::avantSuppression, this, &SourceDonnees::suppressionCommencee);
+        connect(m_recordset, &::Recordset::apresSuppression, this, &SourceDonnees::suppressionTerminee);
         m_modele->setRecordset(m_recordset);
     }
     try {
@@ -70,7 +64,7 @@ void SourceDonnees::Refresh()
         m_recordset = nullptr;
         m_modele->setRecordset(nullptr);
         m_connexion.reset();
-        afficherLigneCourante();
+        emit ligneCouranteChangee();
         throw;
     }
 }
@@ -113,97 +107,5 @@ void SourceDonnees::suivreAutresProgrammes()
     } catch (const Erreur &) {
         // Called on a window's activation, where nothing is asked of the book:
         // its failure is reported by the next command that needs it.
-    }
-}
-
-void SourceDonnees::lier(QLineEdit *boite, int colonne)
-{
-    m_liaisons.push_back({boite, colonne});
-    connect(boite, &QLineEdit::textChanged, this, [this, boite, colonne] {
-        boiteModifiee(boite, colonne);
-    });
-}
-
-void SourceDonnees::lier(QPlainTextEdit *boite, int colonne)
-{
-    m_liaisons.push_back({boite, colonne});
-    connect(boite, &QPlainTextEdit::textChanged, this, [this, boite, colonne] {
-        boiteModifiee(boite, colonne);
-    });
-}
-
-void SourceDonnees::lierGrille(QTableView *grille)
-{
-    m_grille = grille;
-    grille->setModel(m_modele);
-    connect(grille->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &courant) {
-                if (m_affichage || !m_recordset || !courant.isValid())
-                    return;
-                try {
-                    m_recordset->allerA(courant.row());
-                } catch (const Erreur &) {
-                    suivreGrille();  // the row could not be left: stay on it
-                }
-            });
-    // A reset drops the grid's current index; put it back on the current row.
-    connect(m_modele, &QAbstractItemModel::modelReset, this, &SourceDonnees::suivreGrille);
-}
-
-void SourceDonnees::afficherLigneCourante()
-{
-    if (m_recordset && m_recordset->enLot())
-        return;
-    m_affichage = true;
-    for (const Liaison &liaison : std::as_const(m_liaisons)) {
-        if (!liaison.boite)
-            continue;
-        QString texte;
-        try {
-            texte = m_recordset ? m_recordset->valeur(liaison.colonne) : QString();
-        } catch (const Erreur &) {
-            texte.clear();
-        }
-        if (auto *ligne = qobject_cast<QLineEdit *>(liaison.boite)) {
-            if (ligne->text() != texte)
-                ligne->setText(texte);
-        } else if (auto *zone = qobject_cast<QPlainTextEdit *>(liaison.boite)) {
-            if (zone->toPlainText() != texte)
-                zone->setPlainText(texte);
-        }
-    }
-    m_affichage = false;
-    suivreGrille();
-}
-
-void SourceDonnees::suivreGrille()
-{
-    if (!m_grille || !m_recordset || m_recordset->enLot())
-        return;
-    const int ligne = m_recordset->ligneCourante();
-    m_affichage = true;
-    if (ligne >= 0) {
-        const int colonne = std::max(0, m_grille->currentIndex().column());
-        m_grille->selectionModel()->setCurrentIndex(m_modele->index(ligne, colonne),
-                                                    QItemSelectionModel::NoUpdate);
-    }
-    m_affichage = false;
-}
-
-void SourceDonnees::boiteModifiee(QWidget *boite, int colonne)
-{
-    if (m_affichage || !m_recordset)
-        return;
-    QString texte;
-    if (auto *ligne = qobject_cast<QLineEdit *>(boite))
-        texte = ligne->text();
-    else if (auto *zone = qobject_cast<QPlainTextEdit *>(boite))
-        texte = zone->toPlainText();
-    // A slot: nothing may leave it. A row that cannot be read takes no edit;
-    // the box keeps its text and the next move or save reports the book.
-    try {
-        m_recordset->modifier(colonne, texte);
-    } catch (const Erreur &) {
-        return;
     }
 }

@@ -4,20 +4,15 @@
 #include "store/recordset.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QVector>
 #include <memory>
 
 class Connexion;
 class ModeleGrille;
-class QLineEdit;
-class QPlainTextEdit;
-class QTableView;
-class QWidget;
 
 // A data source (Data1...Data7): the book's path, the view it reads, its record
-// set, the grid model over it, and the text boxes bound to single fields.
+// set and the grid model over it. Boxes and grids are kept in step with it by
+// the binding layer (LiaisonSource), which listens to its signals.
 class SourceDonnees : public QObject
 {
     Q_OBJECT
@@ -32,7 +27,7 @@ public:
     const QString &RecordSource() const { return m_vue; }
 
     // Writes the current row's changes, opens the book if needed, reads the view
-    // afresh, refills the grid and shows the first row in the bound boxes.
+    // afresh, refills the grid and makes the first row current.
     // Throws Erreur; the grid is then left empty.
     void Refresh();
 
@@ -41,13 +36,6 @@ public:
     bool estOuverte() const { return m_recordset != nullptr; }
 
     ModeleGrille *modele() const { return m_modele; }
-
-    // Bound boxes show the current row's field; what is typed or set in them
-    // becomes the row's new value.
-    void lier(QLineEdit *boite, int colonne);
-    void lier(QPlainTextEdit *boite, int colonne);
-    // The grid shows every row and shares the current row with the data source.
-    void lierGrille(QTableView *grille);
 
     // Writes what is pending and lets the book go (the window is closing).
     void fermer();
@@ -64,26 +52,22 @@ public:
 signals:
     // Raised before the current row is left (move, update, delete, refresh).
     void Validate(::Recordset::Action action, bool enregistrer);
+    // Another row is current, or the current one holds other values (also
+    // when the source has no row any more).
+    void ligneCouranteChangee();
+    // A row leaves the grid: the grid moves its current row off it, which is
+    // no move of the record set.
+    void suppressionCommencee();
+    void suppressionTerminee();
     // Rows came, went or changed in the file without a move of this source.
     void contenuChange();
     // An edit was not written over a newer value; the text is for the user.
     void conflit(const QString &texte);
 
 private:
-    struct Liaison {
-        QPointer<QWidget> boite;
-        int colonne;
-    };
-    void afficherLigneCourante();
-    void boiteModifiee(QWidget *boite, int colonne);
-    void suivreGrille();
-
     QString m_chemin;
     QString m_vue;
     std::shared_ptr<Connexion> m_connexion;
     ::Recordset *m_recordset = nullptr;
     ModeleGrille *m_modele;
-    QVector<Liaison> m_liaisons;
-    QPointer<QTableView> m_grille;
-    bool m_affichage = false;
 };

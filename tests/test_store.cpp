@@ -1,5 +1,6 @@
 // The appointment book through its data sources: the views, the keyset record
 // set, bound boxes and grid cells, and books that must not be opened.
+#include "binding/liaisonsource.h"
 #include "store/connexion.h"
 #include "store/horloge.h"
 #include "store/modelegrille.h"
@@ -94,8 +95,8 @@ void TestStore::dateEtHeureRelues()
     CarnetTest carnet;
     auto s = source(carnet);
     QLineEdit boiteDate, boiteHeure;
-    s->lier(&boiteDate, ColDate);
-    s->lier(&boiteHeure, ColHeure);
+    LiaisonSource::de(s.get())->lier(&boiteDate, ColDate);
+    LiaisonSource::de(s.get())->lier(&boiteHeure, ColHeure);
     s->Recordset().AddNew();
     QVERIFY(boiteDate.text().isEmpty());
     boiteDate.setText(date);
@@ -240,7 +241,7 @@ void TestStore::deleteLaisseLaPositionEtMoveNextAtteintLaSuivante()
                        {"2000-01-04", "10:00:00", "D"}});
     auto s = source(carnet);
     QLineEdit libelle;
-    s->lier(&libelle, ColLibelle);
+    LiaisonSource::de(s.get())->lier(&libelle, ColLibelle);
     auto &rs = s->Recordset();
     QCOMPARE(rs.RecordCount(), 4);
     rs.MoveNext();
@@ -267,7 +268,7 @@ void TestStore::deleteAvecUneGrilleSupprimeLaBonneLigne()
                        {"2000-01-03", "10:00:00", "C"}});
     auto s = source(carnet);
     QTableView grille;
-    s->lierGrille(&grille);
+    LiaisonSource::de(s.get())->lierGrille(&grille);
     grille.show();
     grille.setCurrentIndex(s->modele()->index(1, ColLibelle));
     QCOMPARE(s->Recordset().AbsolutePosition(), 1);
@@ -300,7 +301,7 @@ void TestStore::addNewNAtteintLeFichierQuAUpdate()
     CarnetTest carnet({{"2000-01-01", "10:00:00", "A"}});
     auto s = source(carnet);
     QLineEdit libelle;
-    s->lier(&libelle, ColLibelle);
+    LiaisonSource::de(s.get())->lier(&libelle, ColLibelle);
     auto &rs = s->Recordset();
     rs.AddNew();
     QVERIFY(libelle.text().isEmpty());
@@ -336,8 +337,8 @@ void TestStore::modificationEcriteEnQuittantLaLigne()
     auto s = source(carnet);
     QLineEdit libelle;
     QPlainTextEdit remarque;
-    s->lier(&libelle, ColLibelle);
-    s->lier(&remarque, ColRemarque);
+    LiaisonSource::de(s.get())->lier(&libelle, ColLibelle);
+    LiaisonSource::de(s.get())->lier(&remarque, ColRemarque);
     libelle.selectAll();
     QTest::keyClicks(&libelle, "Reunion ; 'DROP TABLE' 100 %");
     libelle.insert(QStringLiteral(" é"));
@@ -361,7 +362,7 @@ void TestStore::celluleDeGrilleEcrite()
     auto s = source(carnet, Vues::Aujourdhui);
     Horloge::retablir();
     QTableView grille;
-    s->lierGrille(&grille);
+    LiaisonSource::de(s.get())->lierGrille(&grille);
     auto *m = s->modele();
     // The second row's cell: the row becomes current and keeps the change until left.
     QVERIFY(m->setData(m->index(1, ColLieu), "Salle 2"));
