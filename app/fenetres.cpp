@@ -35,8 +35,7 @@ void terminerZoomAttendu()
     zoomAttendu = ZoomAttendu::Non;
     if (fenetreZoom)
         return;
-    fenetreZoom = new FrmZoom;
-    fenetreZoom->charger();
+    Fenetres::chargerZoom();
     if (!listes)
         return;
     try {
@@ -96,6 +95,11 @@ FrmZoom *Fenetres::chargerZoom()
     terminerZoomAttendu();
     if (!fenetreZoom) {
         fenetreZoom = new FrmZoom;
+        // "Fermer" or the close box: the planner shows again.
+        QObject::connect(fenetreZoom, &FrmZoom::fermee, fenetreZoom, [] {
+            if (planificateur)
+                planificateur->show();
+        });
         fenetreZoom->charger();
     }
     return fenetreZoom;

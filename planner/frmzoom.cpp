@@ -4,7 +4,6 @@
 #include "app/grille.h"
 #include "app/messages.h"
 #include "app/nomsaccessibles.h"
-#include "planner/frmsem.h"
 #include "store/datetexte.h"
 #include "store/horloge.h"
 
@@ -88,8 +87,7 @@ void FrmZoom::fermer()
         m_grilles[k]->setVisible(false);
     }
     hide();
-    if (FrmSem *planificateur = Fenetres::semainier())
-        planificateur->show();
+    emit fermee();
 }
 
 void FrmZoom::closeEvent(QCloseEvent *evenement)

@@ -31,6 +31,10 @@ public:
     QTableView *grille(int k) const { return m_grilles.at(k - 1); }
     SourceDonnees *source(int k) { return &m_sources.at(k - 1); }
 
+signals:
+    // The zoom is hidden again: the planner comes back.
+    void fermee();
+
 protected:
     void closeEvent(QCloseEvent *evenement) override;
     void changeEvent(QEvent *evenement) override;
