@@ -1,0 +1,521 @@
+#include "ical/miroirical.h"
+
+#include "ical/exportical.h"
+#include "ical/importical.h"
+#include "store/erreur.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QVariant>
+#include <algorithm>
+
+namespace {
+
+// The state of the last sync. Made on the first sync: a book never synced
+// carries nothing new, and a program that does not know the table leaves it be.
+const QString SqlCreerEtat = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS Miroir (Uid TEXT PRIMARY KEY, EmpreinteRendezVous BLOB NOT NULL, "
+    "Fichier TEXT NOT NULL, EmpreinteFichier BLOB NOT NULL)");
+const QString SqlLireEtat =
+    QStringLiteral("SELECT Uid, EmpreinteRendezVous, Fichier, EmpreinteFichier FROM Miroir");
+const QString SqlNoter = QStringLiteral(
+    "INSERT OR REPLACE INTO Miroir (Uid, EmpreinteRendezVous, Fichier, EmpreinteFichier) VALUES (?, ?, ?, ?)");
+const QString SqlOublier = QStringLiteral("DELETE FROM Miroir WHERE Uid = ?");
+
+const QString SqlLireCarnet = QStringLiteral(
+    "SELECT Uid, Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque FROM RendezVous");
+const QString SqlAjouter = QStringLiteral(
+    "INSERT INTO RendezVous (Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque, Uid) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?)");
+const QString SqlModifier = QStringLiteral(
+    "UPDATE RendezVous SET Date = ?, Heure = ?, \"Libellé\" = ?, \"Lieu du rendez-vous\" = ?, "
+    "Telephone = ?, Remarque = ? WHERE Uid = ?");
+const QString SqlSupprimer = QStringLiteral("DELETE FROM RendezVous WHERE Uid = ?");
+
+const QString Extension = QStringLiteral(".ics");
+// A file name made from a UID stays well under any file system's limit.
+constexpr int LongueurNomMaximum = 120;
+
+QString texteDe(const QVariant &v)
+{
+    return v.isNull() ? QString() : v.toString();
+}
+
+QVariant texteOuNul(const QString &texte)
+{
+    return texte.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(texte);
+}
+
+// The appointment as both sides can hold it: a day-long event comes back at
+// midnight, so a missing time and midnight are the same appointment.
+QByteArray empreinteDe(const RendezVousIcal &r)
+{
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    const auto ajouter = [&h](const QString &texte) {
+        if (texte.isNull())
+            h.addData(QByteArrayView("\x01", 1));
+        else
+            h.addData(texte.toUtf8());
+        h.addData(QByteArrayView("\x1f", 1));
+    };
+    ajouter(r.date.toString(Qt::ISODate));
+    ajouter((r.heure.isValid() ? r.heure : QTime(0, 0)).toString(QStringLiteral("HH:mm:ss")));
+    ajouter(r.libelle);
+    ajouter(r.lieu);
+    ajouter(r.telephone);
+    ajouter(r.remarque);
+    return h.result();
+}
+
+QByteArray empreinteFichier(const QByteArray &contenu)
+{
+    return QCryptographicHash::hash(contenu, QCryptographicHash::Sha1);
+}
+
+QString quand(const RendezVousIcal &r)
+{
+    return r.date.toString(QStringLiteral("dd/MM/yyyy"))
+           + (r.heure.isValid() ? r.heure.toString(QStringLiteral(" HH:mm")) : QString());
+}
+
+QString titre(const RendezVousIcal &r)
+{
+    return QStringLiteral("« %1 » du %2").arg(r.libelle, quand(r));
+}
+
+} // namespace
+
+const QString MiroirIcal::SuffixeConflit = QStringLiteral(" (conflit)");
+
+int BilanMiroir::changements() const
+{
+    return versDossierAjoutes + versDossierModifies + versDossierSupprimes + versCarnetAjoutes
+           + versCarnetModifies + versCarnetSupprimes + int(conflits.size());
+}
+
+MiroirIcal::MiroirIcal(std::shared_ptr<Connexion> connexion, QString dossier)
+    : m_connexion(std::move(connexion)), m_dossier(std::move(dossier))
+{
+}
+
+BilanMiroir MiroirIcal::synchroniser()
+{
+    const QFileInfo dossier(m_dossier);
+    if (!dossier.isDir())
+        throw Erreur(Erreur::FichierIntrouvable,
+                     QStringLiteral("Le dossier « %1 » est introuvable.").arg(m_dossier));
+    m_bilan = BilanMiroir();
+    m_etat.clear();
+    m_parNom.clear();
+    m_carnet.clear();
+    m_sansDate.clear();
+    m_fichiers.clear();
+    m_bloques.clear();
+    m_noms.clear();
+
+    // The write lock first: nothing changes the book between its reading and its writing.
+    m_connexion->commencer();
+    try {
+        preparerEtat();
+        lireEtat();
+        lireCarnet();
+        lireDossier();
+        QSet<QString> uids;
+        for (auto it = m_carnet.cbegin(); it != m_carnet.cend(); ++it)
+            uids.insert(it.key());
+        for (auto it = m_fichiers.cbegin(); it != m_fichiers.cend(); ++it)
+            uids.insert(it.key());
+        for (auto it = m_etat.cbegin(); it != m_etat.cend(); ++it)
+            uids.insert(it.key());
+        // In a fixed order, so that two runs over the same sides do the same.
+        QStringList ordre(uids.cbegin(), uids.cend());
+        std::sort(ordre.begin(), ordre.end());
+        for (const QString &uid : ordre)
+            if (!m_bloques.contains(uid))
+                accorder(uid);
+        m_connexion->valider();
+    } catch (...) {
+        m_connexion->annuler();
+        throw;
+    }
+    m_bilan.sansDate = int(m_sansDate.size());
+    return m_bilan;
+}
+
+void MiroirIcal::preparerEtat()
+{
+    QSqlQuery creer = m_connexion->preparer(SqlCreerEtat);
+    Connexion::executer(creer);
+}
+
+void MiroirIcal::lireEtat()
+{
+    QSqlQuery lire = m_connexion->preparer(SqlLireEtat);
+    lire.setForwardOnly(true);
+    Connexion::executer(lire);
+    while (lire.next()) {
+        const QString uid = lire.value(0).toString();
+        const QString nom = lire.value(2).toString();
+        m_etat.insert(uid, {lire.value(1).toByteArray(), nom, lire.value(3).toByteArray()});
+        m_parNom.insert(nom, uid);
+    }
+}
+
+void MiroirIcal::lireCarnet()
+{
+    QSqlQuery lire = m_connexion->preparer(SqlLireCarnet);
+    lire.setForwardOnly(true);
+    Connexion::executer(lire);
+    while (lire.next()) {
+        const QString uid = lire.value(0).toString();
+        if (lire.value(1).isNull()) {
+            m_sansDate.insert(uid);
+            continue;
+        }
+        RendezVousIcal r;
+        r.uid = uid;
+        r.date = QDate::fromString(lire.value(1).toString(), Qt::ISODate);
+        if (!lire.value(2).isNull())
+            r.heure = QTime::fromString(lire.value(2).toString(), QStringLiteral("HH:mm:ss"));
+        r.libelle = texteDe(lire.value(3));
+        r.lieu = texteDe(lire.value(4));
+        r.telephone = texteDe(lire.value(5));
+        r.remarque = texteDe(lire.value(6));
+        m_carnet.insert(uid, {r, empreinteDe(r)});
+    }
+}
+
+void MiroirIcal::lireDossier()
+{
+    QDirIterator liste(m_dossier, QDir::Files | QDir::Hidden | QDir::System);
+    while (liste.hasNext()) {
+        liste.next();
+        const QFileInfo info = liste.fileInfo();
+        const QString nom = info.fileName();
+        m_noms.insert(nom);
+        // Hidden files are the tools' own (a temporary file being written).
+        if (nom.startsWith(QLatin1Char('.')))
+            continue;
+        if (info.isSymLink()) {
+            m_bilan.ignores << QStringLiteral("« %1 » : lien symbolique, laissé tel quel.").arg(nom);
+            continue;
+        }
+        if (!nom.endsWith(Extension, Qt::CaseInsensitive)) {
+            m_bilan.ignores << QStringLiteral("« %1 » : pas un fichier .ics, laissé tel quel.").arg(nom);
+            continue;
+        }
+        lireFichier(nom);
+    }
+    // An appointment whose day was taken away since the last sync cannot be an
+    // event, and its file must not come back over it: both wait as they are.
+    for (auto it = m_etat.cbegin(); it != m_etat.cend(); ++it)
+        if (m_sansDate.contains(it.key()))
+            m_bloques.insert(it.key());
+}
+
+void MiroirIcal::lireFichier(const QString &nom)
+{
+    const QString chemin = QDir(m_dossier).filePath(nom);
+    QFile fichier(chemin);
+    if (!fichier.open(QIODevice::ReadOnly)) {
+        m_bilan.ignores << QStringLiteral("« %1 » : illisible (%2), laissé tel quel.").arg(nom, fichier.errorString());
+        if (m_parNom.contains(nom))
+            m_bloques.insert(m_parNom.value(nom));
+        return;
+    }
+    Fichier f;
+    f.nom = nom;
+    const QByteArray contenu = fichier.readAll();
+    f.empreinte = empreinteFichier(contenu);
+    const QString ancien = m_parNom.value(nom);
+    if (!ancien.isEmpty() && m_etat.value(ancien).empreinteFichier == f.empreinte) {
+        // Unchanged since the last sync: not read again.
+        m_fichiers.insert(ancien, f);
+        return;
+    }
+
+    QList<RendezVousIcal> lus;
+    LectureIcal lecture(QDate::currentDate().addYears(ImportIcal::AnneesRepetees));
+    QString refus;
+    try {
+        QBuffer tampon;
+        tampon.setData(contenu);
+        tampon.open(QIODevice::ReadOnly);
+        lecture.lire(tampon, nom, [&lus](const RendezVousIcal &r) { lus.append(r); });
+        if (lecture.evenements() != 1 || lus.size() != 1 || lecture.occurrences() > 0
+            || lus.first().uid.contains(QLatin1Char('#')))
+            refus = lus.isEmpty() && lecture.evenements() == 0
+                        ? QStringLiteral("aucun événement")
+                        : QStringLiteral("événement répété ou plusieurs événements, que le carnet ne peut tenir");
+    } catch (const Erreur &e) {
+        refus = e.description();
+    }
+    if (!refus.isEmpty()) {
+        m_bilan.ignores << QStringLiteral("« %1 » : %2 ; laissé tel quel.").arg(nom, refus);
+        if (!ancien.isEmpty())
+            m_bloques.insert(ancien);
+        return;
+    }
+    f.lu = true;
+    f.brut = lus.first();
+    const QString uid = f.brut.uid;
+    if (m_fichiers.contains(uid)) {
+        m_bilan.ignores << QStringLiteral("« %1 » : même UID que « %2 » ; les deux sont laissés tels quels.")
+                               .arg(nom, m_fichiers.value(uid).nom);
+        m_bloques.insert(uid);
+        return;
+    }
+    if (m_sansDate.contains(uid)) {
+        m_bilan.ignores << QStringLiteral("« %1 » : son UID est celui d'un rendez-vous sans date du carnet ; "
+                                          "laissé tel quel.").arg(nom);
+        m_bloques.insert(uid);
+        return;
+    }
+    RendezVousIcal r = f.brut;
+    f.coupure = ImportIcal::ajuster(r);
+    f.version = versionDe(r);
+    m_fichiers.insert(uid, f);
+}
+
+MiroirIcal::Version MiroirIcal::versionDe(const RendezVousIcal &r) const
+{
+    return {r, empreinteDe(r)};
+}
+
+void MiroirIcal::accorder(const QString &uid)
+{
+    const auto b = m_carnet.constFind(uid);
+    const auto f = m_fichiers.constFind(uid);
+    const auto s = m_etat.constFind(uid);
+    const bool dansCarnet = b != m_carnet.cend();
+    const bool dansDossier = f != m_fichiers.cend();
+    const bool connu = s != m_etat.cend();
+    const bool carnetChange = connu ? (!dansCarnet || b->empreinte != s->empreinteRendezVous) : dansCarnet;
+    const bool dossierChange = connu ? (!dansDossier || f->empreinte != s->empreinteFichier) : dansDossier;
+
+    if (!carnetChange && !dossierChange) {
+        // Renamed by another tool, content unchanged: only the name is noted.
+        if (connu && dansDossier && f->nom != s->nom)
+            noter(uid, s->empreinteRendezVous, f->nom, f->empreinte);
+        return;
+    }
+    if (!dansCarnet && !dansDossier) {
+        oublier(uid);
+        return;
+    }
+    if (!dossierChange) {
+        if (!dansCarnet) {
+            supprimerFichier(f->nom);
+            oublier(uid);
+            ++m_bilan.versDossierSupprimes;
+        } else {
+            const QString nom = dansDossier ? f->nom : nouveauNom(uid);
+            noter(uid, b->empreinte, nom, ecrireFichier(nom, b->rendezVous));
+            ++(dansDossier ? m_bilan.versDossierModifies : m_bilan.versDossierAjoutes);
+        }
+        return;
+    }
+    if (!carnetChange) {
+        if (!dansDossier) {
+            supprimerRendezVous(uid);
+            oublier(uid);
+            ++m_bilan.versCarnetSupprimes;
+        } else {
+            ecrireRendezVous(f->version, dansCarnet);
+            noter(uid, f->version.empreinte, f->nom, f->empreinte);
+            if (!f->coupure.isEmpty())
+                m_bilan.coupures << f->coupure;
+            ++(dansCarnet ? m_bilan.versCarnetModifies : m_bilan.versCarnetAjoutes);
+        }
+        return;
+    }
+    // Both sides changed. The same change on both (a run cut after its file
+    // writes, or the same edit made twice) is no conflict.
+    if (dansCarnet && dansDossier && b->empreinte == f->version.empreinte) {
+        noter(uid, b->empreinte, f->nom, f->empreinte);
+        return;
+    }
+    if (dansCarnet && dansDossier) {
+        conflit(uid, *b, *f);
+    } else if (dansCarnet) {
+        // Changed in the book, deleted in the folder: the book's version goes back.
+        const QString nom = nouveauNom(uid);
+        noter(uid, b->empreinte, nom, ecrireFichier(nom, b->rendezVous));
+        m_bilan.conflits << QStringLiteral("%1 : modifié dans le carnet et supprimé du dossier ; "
+                                           "le carnet le garde et le remet dans le dossier (« %2 »).")
+                                .arg(titre(b->rendezVous), nom);
+    } else {
+        // Deleted in the book, changed in the folder: the folder's version comes back, marked.
+        RendezVousIcal r = f->brut;
+        marquer(r);
+        const Version v = versionDe(r);
+        const QByteArray ecrit = ecrireFichier(f->nom, r);
+        ecrireRendezVous(v, false);
+        noter(uid, v.empreinte, f->nom, ecrit);
+        m_bilan.conflits << QStringLiteral("%1 : supprimé du carnet et modifié dans le dossier (« %2 ») ; "
+                                           "la version du dossier revient dans le carnet sous le titre « %3 ».")
+                                .arg(titre(f->version.rendezVous), f->nom, r.libelle);
+    }
+}
+
+void MiroirIcal::conflit(const QString &uid, const Version &carnet, const Fichier &fichier)
+{
+    // The copy's UID comes from the folder's version: a run cut half-way and
+    // run again finds the same copy instead of making a second one.
+    const QString copie = QStringLiteral("conflit-%1@xol")
+                              .arg(QString::fromLatin1(
+                                  QCryptographicHash::hash(uid.toUtf8() + fichier.empreinte, QCryptographicHash::Sha1)
+                                      .toHex()
+                                      .left(32)));
+    RendezVousIcal r = fichier.brut;
+    r.uid = copie;
+    marquer(r);
+    QString nomCopie;
+    if (!m_carnet.contains(copie) && !m_fichiers.contains(copie) && !m_etat.contains(copie)) {
+        const Version v = versionDe(r);
+        nomCopie = nouveauNom(copie);
+        // The folder's version is safe in its own file before its file is overwritten.
+        const QByteArray ecrit = ecrireFichier(nomCopie, r);
+        ecrireRendezVous(v, false);
+        noter(copie, v.empreinte, nomCopie, ecrit);
+    } else if (m_fichiers.contains(copie)) {
+        nomCopie = m_fichiers.value(copie).nom;
+    }
+    noter(uid, carnet.empreinte, fichier.nom, ecrireFichier(fichier.nom, carnet.rendezVous));
+    m_bilan.conflits << QStringLiteral("%1 : modifié dans le carnet et dans le dossier (« %2 ») ; le carnet garde "
+                                       "sa version, celle du dossier y est ajoutée sous le titre « %3 »%4.")
+                            .arg(titre(carnet.rendezVous), fichier.nom, r.libelle,
+                                 nomCopie.isEmpty() ? QString() : QStringLiteral(" (« %1 »)").arg(nomCopie));
+}
+
+void MiroirIcal::marquer(RendezVousIcal &r) const
+{
+    if (r.libelle.endsWith(SuffixeConflit)) {
+        ImportIcal::ajuster(r);
+        return;
+    }
+    // Room for the mark; a longer title goes whole into the remark where it fits, as an import does.
+    ImportIcal::ajuster(r, ImportIcal::LongueurLibelle - int(SuffixeConflit.size()));
+    r.libelle += SuffixeConflit;
+}
+
+QString MiroirIcal::nouveauNom(const QString &uid)
+{
+    // Only plain characters from the UID: no separator, no dot first, nothing
+    // that leads out of the folder.
+    QString base;
+    for (const QChar c : uid) {
+        if (base.size() >= LongueurNomMaximum)
+            break;
+        const bool simple = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                            || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-')
+                            || c == QLatin1Char('_') || c == QLatin1Char('@') || (c == QLatin1Char('.') && !base.isEmpty());
+        base += simple ? c : QLatin1Char('_');
+    }
+    if (base.isEmpty())
+        base = QStringLiteral("rendez-vous");
+    QString nom = base + Extension;
+    for (int n = 2; m_noms.contains(nom) || m_parNom.contains(nom); ++n)
+        nom = QStringLiteral("%1-%2%3").arg(base).arg(n).arg(Extension);
+    m_noms.insert(nom);
+    return nom;
+}
+
+QByteArray MiroirIcal::ecrireFichier(const QString &nom, const RendezVousIcal &r)
+{
+    const QByteArray contenu = ExportIcal::fichier(r);
+    QSaveFile fichier(QDir(m_dossier).filePath(nom));
+    if (!fichier.open(QIODevice::WriteOnly) || fichier.write(contenu) != contenu.size() || !fichier.commit())
+        throw Erreur(Erreur::FichierIntrouvable,
+                     QStringLiteral("Impossible d'écrire « %1 » : %2").arg(nom, fichier.errorString()));
+    if (m_temoin)
+        m_temoin();
+    return empreinteFichier(contenu);
+}
+
+void MiroirIcal::supprimerFichier(const QString &nom)
+{
+    QFile fichier(QDir(m_dossier).filePath(nom));
+    if (!fichier.remove() && fichier.exists())
+        throw Erreur(Erreur::FichierIntrouvable,
+                     QStringLiteral("Impossible de supprimer « %1 » : %2").arg(nom, fichier.errorString()));
+    if (m_temoin)
+        m_temoin();
+}
+
+void MiroirIcal::ecrireRendezVous(const Version &v, bool existe)
+{
+    const RendezVousIcal &r = v.rendezVous;
+    QSqlQuery ecrire = m_connexion->preparer(existe ? SqlModifier : SqlAjouter);
+    ecrire.addBindValue(r.date.toString(Qt::ISODate));
+    ecrire.addBindValue(r.heure.toString(QStringLiteral("HH:mm:ss")));
+    ecrire.addBindValue(texteOuNul(r.libelle));
+    ecrire.addBindValue(texteOuNul(r.lieu));
+    ecrire.addBindValue(texteOuNul(r.telephone));
+    ecrire.addBindValue(texteOuNul(r.remarque));
+    ecrire.addBindValue(r.uid);
+    Connexion::executer(ecrire);
+}
+
+void MiroirIcal::supprimerRendezVous(const QString &uid)
+{
+    QSqlQuery supprimer = m_connexion->preparer(SqlSupprimer);
+    supprimer.addBindValue(uid);
+    Connexion::executer(supprimer);
+}
+
+void MiroirIcal::noter(const QString &uid, const QByteArray &empreinteRendezVous, const QString &nom,
+                       const QByteArray &empreinteFichier)
+{
+    QSqlQuery noter = m_connexion->preparer(SqlNoter);
+    noter.addBindValue(uid);
+    noter.addBindValue(empreinteRendezVous);
+    noter.addBindValue(nom);
+    noter.addBindValue(empreinteFichier);
+    Connexion::executer(noter);
+}
+
+void MiroirIcal::oublier(const QString &uid)
+{
+    QSqlQuery oublier = m_connexion->preparer(SqlOublier);
+    oublier.addBindValue(uid);
+    Connexion::executer(oublier);
+}
+
+QString MiroirIcal::rapport(const BilanMiroir &bilan)
+{
+    QStringList lignes;
+    lignes << QStringLiteral("Vers le dossier : %1 fichier(s) ajouté(s), %2 modifié(s), %3 supprimé(s).")
+                  .arg(bilan.versDossierAjoutes)
+                  .arg(bilan.versDossierModifies)
+                  .arg(bilan.versDossierSupprimes);
+    lignes << QStringLiteral("Vers le carnet : %1 rendez-vous ajouté(s), %2 modifié(s), %3 supprimé(s).")
+                  .arg(bilan.versCarnetAjoutes)
+                  .arg(bilan.versCarnetModifies)
+                  .arg(bilan.versCarnetSupprimes);
+    if (bilan.sansDate > 0)
+        lignes << QStringLiteral("%1 rendez-vous sans date restent hors du dossier : un événement a besoin d'un jour.")
+                      .arg(bilan.sansDate);
+    if (!bilan.conflits.isEmpty()) {
+        lignes << QStringLiteral("%1 conflit(s), rien n'est perdu :").arg(bilan.conflits.size());
+        for (const QString &c : bilan.conflits)
+            lignes << QStringLiteral("  ") + c;
+    }
+    if (!bilan.coupures.isEmpty()) {
+        lignes << QStringLiteral("%1 rendez-vous ont un texte plus long que la fenêtre de saisie ne le permet :")
+                      .arg(bilan.coupures.size());
+        for (const QString &c : bilan.coupures)
+            lignes << QStringLiteral("  ") + c;
+    }
+    if (!bilan.ignores.isEmpty()) {
+        lignes << QStringLiteral("%1 fichier(s) laissé(s) de côté :").arg(bilan.ignores.size());
+        for (const QString &i : bilan.ignores)
+            lignes << QStringLiteral("  ") + i;
+    }
+    return lignes.join(QLatin1Char('\n'));
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "ical/lectureical.h"
+#include "store/connexion.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+// What one sync did, in both directions.
+struct BilanMiroir {
+    int versDossierAjoutes = 0;
+    int versDossierModifies = 0;
+    int versDossierSupprimes = 0;
+    int versCarnetAjoutes = 0;
+    int versCarnetModifies = 0;
+    int versCarnetSupprimes = 0;
+    int sansDate = 0;        // appointments without a day: an event needs one
+    QStringList conflits;    // one line a conflict, naming both versions
+    QStringList ignores;     // files left alone, with the reason
+    QStringList coupures;    // texts cut on their way into the book
+
+    // Appointments or files written or removed.
+    int changements() const;
+};
+
+// Keeps the book and a vdir folder (one .ics file an event, as vdirsyncer
+// keeps it) in step both ways. The book remembers, per UID, what each side
+// looked like at the last sync (the appointment's fingerprint, the file's name
+// and its content's fingerprint): what changed since is told apart on each side.
+// A side changed alone is carried to the other; when both changed, the book's
+// version stays and the folder's is kept beside it as an appointment marked
+// " (conflit)". Files it cannot read are never touched.
+//
+// Each file is written whole (a temporary file renamed) before the book's one
+// transaction commits; a run cut anywhere leaves what a new run finishes
+// without losing or doubling anything.
+class MiroirIcal
+{
+public:
+    MiroirIcal(std::shared_ptr<Connexion> connexion, QString dossier);
+
+    // Throws Erreur (the book untouched; files already written are found
+    // again by the next run).
+    BilanMiroir synchroniser();
+
+    // Called after each file written or removed, before the book commits: lets
+    // a test cut the run there.
+    void surFichier(std::function<void()> temoin) { m_temoin = std::move(temoin); }
+
+    // The report of a sync, in French, one line a fact.
+    static QString rapport(const BilanMiroir &bilan);
+
+    // What ends the title of the folder's version of a conflict.
+    static const QString SuffixeConflit;
+
+private:
+    struct Version {
+        RendezVousIcal rendezVous;  // as the book holds it (texts cut to the window's limits)
+        QByteArray empreinte;
+    };
+    struct Fichier {
+        QString nom;
+        QByteArray empreinte;   // of the file's bytes
+        bool lu = false;        // read (changed since the last sync): version and brut filled
+        Version version;
+        RendezVousIcal brut;    // as the file gives it
+        QString coupure;
+    };
+    struct Etat {
+        QByteArray empreinteRendezVous;
+        QString nom;
+        QByteArray empreinteFichier;
+    };
+
+    void preparerEtat();
+    void lireEtat();
+    void lireCarnet();
+    void lireDossier();
+    void lireFichier(const QString &nom);
+    void accorder(const QString &uid);
+    void conflit(const QString &uid, const Version &carnet, const Fichier &fichier);
+
+    QString nouveauNom(const QString &uid);
+    QByteArray ecrireFichier(const QString &nom, const RendezVousIcal &r);
+    void supprimerFichier(const QString &nom);
+    void ecrireRendezVous(const Version &v, bool existe);
+    void supprimerRendezVous(const QString &uid);
+    void noter(const QString &uid, const QByteArray &empreinteRendezVous, const QString &nom,
+               const QByteArray &empreinteFichier);
+    void oublier(const QString &uid);
+    void marquer(RendezVousIcal &r) const;
+    Version versionDe(const RendezVousIcal &r) const;
+
+    std::shared_ptr<Connexion> m_connexion;
+    QString m_dossier;
+    std::function<void()> m_temoin;
+    BilanMiroir m_bilan;
+    QHash<QString, Etat> m_etat;          // by UID
+    QHash<QString, QString> m_parNom;     // the state's file names, to their UID
+    QHash<QString, Version> m_carnet;     // by UID
+    QSet<QString> m_sansDate;             // UIDs of appointments without a day
+    QHash<QString, Fichier> m_fichiers;   // by UID
+    QSet<QString> m_bloques;              // UIDs left as they are this time
+    QSet<QString> m_noms;                 // file names in the folder or about to be
+};
