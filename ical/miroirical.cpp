@@ -51,8 +51,18 @@ QVariant texteOuNul(const QString &texte)
     return texte.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(texte);
 }
 
+// Blanks that end a text: libical drops them on reading (the entry window's
+// telephone of one space comes back empty).
+QString sansBlancsFinaux(const QString &texte)
+{
+    qsizetype fin = texte.size();
+    while (fin > 0 && (texte[fin - 1] == QLatin1Char(' ') || texte[fin - 1] == QLatin1Char('\t')))
+        --fin;
+    return texte.left(fin);
+}
+
 // The appointment as both sides can hold it: a day-long event comes back at
-// midnight, so a missing time and midnight are the same appointment.
+// midnight and ending blanks do not come back, so neither tells two versions apart.
 QByteArray empreinteDe(const RendezVousIcal &r)
 {
     QCryptographicHash h(QCryptographicHash::Sha1);
@@ -60,7 +70,7 @@ QByteArray empreinteDe(const RendezVousIcal &r)
         if (texte.isNull())
             h.addData(QByteArrayView("\x01", 1));
         else
-            h.addData(texte.toUtf8());
+            h.addData(sansBlancsFinaux(texte).toUtf8());
         h.addData(QByteArrayView("\x1f", 1));
     };
     ajouter(r.date.toString(Qt::ISODate));
