@@ -101,6 +101,8 @@ QString titre(const RendezVousIcal &r)
 } // namespace
 
 const QString MiroirIcal::SuffixeConflit = QStringLiteral(" (conflit)");
+// Hidden, and a folder: vdirsyncer takes only the .ics files of the folder itself.
+const QString MiroirIcal::DossierDeCote = QStringLiteral(".xol-conflits");
 
 int BilanMiroir::changements() const
 {
@@ -127,6 +129,7 @@ BilanMiroir MiroirIcal::synchroniser()
     m_fichiers.clear();
     m_bloques.clear();
     m_noms.clear();
+    m_deCote.clear();
 
     // The write lock first: nothing changes the book between its reading and its writing.
     m_connexion->commencer();
@@ -148,11 +151,14 @@ BilanMiroir MiroirIcal::synchroniser()
         for (const QString &uid : ordre)
             if (!m_bloques.contains(uid))
                 accorder(uid);
+        lireDeCote();
         m_connexion->valider();
     } catch (...) {
         m_connexion->annuler();
         throw;
     }
+    // Only once the book holds their copies: a run cut before finds them again.
+    viderDeCote();
     m_bilan.sansDate = int(m_sansDate.size());
     return m_bilan;
 }
@@ -373,34 +379,118 @@ void MiroirIcal::accorder(const QString &uid)
     }
 }
 
-void MiroirIcal::conflit(const QString &uid, const Version &carnet, const Fichier &fichier)
+void MiroirIcal::conflit(const QString &uid, Version carnet, const Fichier &fichier)
 {
-    // The copy's UID comes from the folder's version: a run cut half-way and
+    // A copy, not a reference into the book's table: the conflict copy is added to it.
+    ajouterCopie(uid, fichier.empreinte, fichier.brut,
+                 QStringLiteral("modifié dans le carnet et dans le dossier (« %1 »)").arg(fichier.nom));
+    noter(uid, carnet.empreinte, fichier.nom, ecrireFichier(fichier.nom, carnet.rendezVous));
+}
+
+void MiroirIcal::ajouterCopie(const QString &uid, const QByteArray &empreinte, const RendezVousIcal &brut,
+                              const QString &quoi)
+{
+    // The copy's UID comes from the other version: a run cut half-way and
     // run again finds the same copy instead of making a second one.
     const QString copie = QStringLiteral("conflit-%1@xol")
                               .arg(QString::fromLatin1(
-                                  QCryptographicHash::hash(uid.toUtf8() + fichier.empreinte, QCryptographicHash::Sha1)
+                                  QCryptographicHash::hash(uid.toUtf8() + empreinte, QCryptographicHash::Sha1)
                                       .toHex()
                                       .left(32)));
-    RendezVousIcal r = fichier.brut;
+    RendezVousIcal r = brut;
     r.uid = copie;
     marquer(r);
     QString nomCopie;
     if (!m_carnet.contains(copie) && !m_fichiers.contains(copie) && !m_etat.contains(copie)) {
         const Version v = versionDe(r);
         nomCopie = nouveauNom(copie);
-        // The folder's version is safe in its own file before its file is overwritten.
+        // The other version is safe in its own file before its file is overwritten.
         const QByteArray ecrit = ecrireFichier(nomCopie, r);
         ecrireRendezVous(v, false);
         noter(copie, v.empreinte, nomCopie, ecrit);
+        m_carnet.insert(copie, v);
     } else if (m_fichiers.contains(copie)) {
         nomCopie = m_fichiers.value(copie).nom;
     }
-    noter(uid, carnet.empreinte, fichier.nom, ecrireFichier(fichier.nom, carnet.rendezVous));
-    m_bilan.conflits << QStringLiteral("%1 : modifié dans le carnet et dans le dossier (« %2 ») ; le carnet garde "
-                                       "sa version, celle du dossier y est ajoutée sous le titre « %3 »%4.")
-                            .arg(titre(carnet.rendezVous), fichier.nom, r.libelle,
+    const auto carnet = m_carnet.constFind(uid);
+    m_bilan.conflits << QStringLiteral("%1 : %2 ; le carnet garde sa version, l'autre y est ajoutée sous le "
+                                       "titre « %3 »%4.")
+                            .arg(titre(carnet != m_carnet.cend() ? carnet->rendezVous : brut), quoi, r.libelle,
                                  nomCopie.isEmpty() ? QString() : QStringLiteral(" (« %1 »)").arg(nomCopie));
+}
+
+void MiroirIcal::lireDeCote()
+{
+    const QDir dossier(QDir(m_dossier).filePath(DossierDeCote));
+    if (!dossier.exists())
+        return;
+    const QStringList noms = dossier.entryList({QStringLiteral("*.ics")}, QDir::Files | QDir::NoSymLinks, QDir::Name);
+    for (const QString &nom : noms) {
+        QFile fichier(dossier.filePath(nom));
+        if (!fichier.open(QIODevice::ReadOnly))
+            throw Erreur(Erreur::FichierIntrouvable,
+                         QStringLiteral("Impossible de lire « %1 » : %2").arg(fichier.fileName(), fichier.errorString()));
+        const QByteArray contenu = fichier.readAll();
+        QList<RendezVousIcal> lus;
+        QString refus;
+        try {
+            QBuffer tampon;
+            tampon.setData(contenu);
+            tampon.open(QIODevice::ReadOnly);
+            LectureIcal(QDate::currentDate()).lire(tampon, nom, [&lus](const RendezVousIcal &r) { lus.append(r); });
+            if (lus.size() != 1)
+                refus = QStringLiteral("pas un seul événement");
+        } catch (const Erreur &e) {
+            refus = e.description();
+        }
+        if (!refus.isEmpty()) {
+            // Kept where it is: the user still has it.
+            m_bilan.ignores << QStringLiteral("« %1/%2 » : %3 ; laissé tel quel.").arg(DossierDeCote, nom, refus);
+            continue;
+        }
+        RendezVousIcal r = lus.first();
+        ImportIcal::ajuster(r);
+        const auto carnet = m_carnet.constFind(r.uid);
+        // The same as the book's version: nothing to keep beside it.
+        if (carnet == m_carnet.cend() || carnet->empreinte != empreinteDe(r))
+            ajouterCopie(lus.first().uid, empreinteFichier(contenu), lus.first(),
+                         QStringLiteral("modifié dans le carnet et sur le serveur"));
+        m_deCote << dossier.filePath(nom);
+    }
+}
+
+void MiroirIcal::viderDeCote()
+{
+    for (const QString &chemin : std::as_const(m_deCote))
+        if (!QFile::remove(chemin) && QFile::exists(chemin))
+            m_bilan.ignores << QStringLiteral("« %1 » : déjà dans le carnet, mais impossible à supprimer.").arg(chemin);
+}
+
+void MiroirIcal::mettreDeCote(const QString &dossier, const QString &notre, const QString &leur)
+{
+    const auto lire = [](const QString &chemin) {
+        QFile f(chemin);
+        if (!f.open(QIODevice::ReadOnly))
+            throw Erreur(Erreur::FichierIntrouvable,
+                         QStringLiteral("Impossible de lire « %1 » : %2").arg(chemin, f.errorString()));
+        return f.readAll();
+    };
+    const auto ecrire = [](const QString &chemin, const QByteArray &contenu) {
+        QSaveFile f(chemin);
+        if (!f.open(QIODevice::WriteOnly) || f.write(contenu) != contenu.size() || !f.commit())
+            throw Erreur(Erreur::FichierIntrouvable,
+                         QStringLiteral("Impossible d'écrire « %1 » : %2").arg(chemin, f.errorString()));
+    };
+    if (!QFileInfo(dossier).isDir())
+        throw Erreur(Erreur::FichierIntrouvable, QStringLiteral("Le dossier « %1 » est introuvable.").arg(dossier));
+    const QByteArray nous = lire(notre);
+    const QByteArray eux = lire(leur);
+    const QDir deCote(QDir(dossier).filePath(DossierDeCote));
+    if (!deCote.exists() && !QDir().mkpath(deCote.path()))
+        throw Erreur(Erreur::FichierIntrouvable, QStringLiteral("Impossible de créer « %1 ».").arg(deCote.path()));
+    // Named by its content: the same conflict given twice is set aside once.
+    ecrire(deCote.filePath(QString::fromLatin1(empreinteFichier(eux).toHex()) + Extension), eux);
+    ecrire(leur, nous);
 }
 
 void MiroirIcal::marquer(RendezVousIcal &r) const

@@ -52,6 +52,15 @@ public:
     // a test cut the run there.
     void surFichier(std::function<void()> temoin) { m_temoin = std::move(temoin); }
 
+    // vdirsyncer's conflict command: it gives the folder's version of an event
+    // (notre) and the server's (leur), both changed since its last sync, and
+    // takes back one. The server's is set aside in the folder's hidden
+    // Dossier de côté, for the next sync to add to the book as a conflict
+    // copy; then both files hold the folder's (the book's) version. Throws
+    // Erreur (nothing changed) when a file cannot be read or written.
+    static void mettreDeCote(const QString &dossier, const QString &notre, const QString &leur);
+    static const QString DossierDeCote;
+
     // The report of a sync, in French, one line a fact.
     static QString rapport(const BilanMiroir &bilan);
 
@@ -83,7 +92,11 @@ private:
     void lireDossier();
     void lireFichier(const QString &nom);
     void accorder(const QString &uid);
-    void conflit(const QString &uid, const Version &carnet, const Fichier &fichier);
+    void lireDeCote();
+    void ajouterCopie(const QString &uid, const QByteArray &empreinte, const RendezVousIcal &brut,
+                      const QString &quoi);
+    void viderDeCote();
+    void conflit(const QString &uid, Version carnet, const Fichier &fichier);
 
     QString nouveauNom(const QString &uid);
     QByteArray ecrireFichier(const QString &nom, const RendezVousIcal &r);
@@ -107,4 +120,5 @@ private:
     QHash<QString, Fichier> m_fichiers;   // by UID
     QSet<QString> m_bloques;              // UIDs left as they are this time
     QSet<QString> m_noms;                 // file names in the folder or about to be
+    QStringList m_deCote;                 // server versions set aside, taken in by this run
 };

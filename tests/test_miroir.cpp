@@ -428,7 +428,7 @@ void TestMiroir::nomsDeFichiersRestentDansLeDossier_data()
 {
     QTest::addColumn<QString>("uid");
     QTest::newRow("remonte") << "../../dehors";
-    QTest::newRow("chemin absolu") << "/tmp/dehors";
+    QTest::newRow("chemin absolu") << QDir::tempPath() + "/xol-miroir-dehors";
     QTest::newRow("caché") << ".cache";
     QTest::newRow("point") << ".";
     QTest::newRow("très long") << QString(400, QLatin1Char('x'));
@@ -443,6 +443,9 @@ void TestMiroir::nomsDeFichiersRestentDansLeDossier()
     banc.carnet.executer(QStringLiteral("INSERT INTO RendezVous (Date, Heure, \"Libellé\", Uid) "
                                         "VALUES ('2026-12-14', '09:00:00', 'Dentiste', '%1')")
                              .arg(uid));
+    const QString dehors = uid + QStringLiteral(".ics");
+    if (QDir::isAbsolutePath(dehors))
+        QFile::remove(dehors);
     MiroirIcal(Connexion::ouvrir(banc.carnet.chemin()), vdir).synchroniser();
     // Exactly one new file, a plain visible .ics name, in the folder itself.
     const QStringList dedans = QDir(vdir).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot);
@@ -452,7 +455,7 @@ void TestMiroir::nomsDeFichiersRestentDansLeDossier()
              qPrintable(dedans.first()));
     QCOMPARE(QDir(banc.dossier.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
              QStringList{"vdir"});
-    QVERIFY(!QFile::exists(QStringLiteral("/tmp/dehors.ics")));
+    QVERIFY(!QDir::isAbsolutePath(dehors) || !QFile::exists(dehors));
     // The file carries the UID itself, so the other side keeps the identity.
     QVERIFY(contenuFichier(QDir(vdir).filePath(dedans.first())).contains(uid.left(60).toUtf8()));
 }

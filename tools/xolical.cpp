@@ -2,6 +2,7 @@
 //   xol-ical exporter FICHIER.ics [--du JJ/MM/AA] [--au JJ/MM/AA]
 //   xol-ical importer FICHIER.ics
 //   xol-ical miroir DOSSIER
+//   xol-ical conflit DOSSIER NOTRE LEUR   (vdirsyncer's conflict command)
 // on buro.mdb in the working folder, or the book given with --carnet CHEMIN.
 // It never creates a book and never changes the file it imports.
 #include "ical/exportical.h"
@@ -35,6 +36,9 @@ const char *const Aide =
     "             vdirsyncer le tient), dans les deux sens, depuis la dernière synchronisation.\n"
     "             Modifié des deux côtés : le carnet garde sa version et celle du dossier\n"
     "             y est ajoutée sous un titre terminé par « (conflit) ». Rien n'est perdu.\n"
+    "  conflit    pour vdirsyncer (conflict_resolution = [\"command\", \"xol-ical\", \"conflit\",\n"
+    "             \"DOSSIER\"]) : met de côté la version du serveur, que le miroir suivant\n"
+    "             ajoute au carnet, et garde celle du dossier.\n"
     "  --carnet   le carnet de rendez-vous (par défaut buro.mdb dans le dossier courant) ;\n"
     "             il doit exister.\n"
     "  --help     cette aide.\n";
@@ -143,6 +147,17 @@ int main(int argc, char *argv[])
             return usage(QStringLiteral("option inconnue : %1").arg(a));
         } else {
             positions << a;
+        }
+    }
+    if (!positions.isEmpty() && positions[0] == QLatin1String("conflit")) {
+        if (positions.size() != 4)
+            return usage(QStringLiteral("conflit demande le dossier et les deux fichiers en conflit."));
+        try {
+            MiroirIcal::mettreDeCote(positions[1], positions[2], positions[3]);
+            return 0;
+        } catch (const Erreur &e) {
+            ecrireErreur(e.description());
+            return 1;
         }
     }
     if (positions.size() != 2)
