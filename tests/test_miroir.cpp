@@ -229,6 +229,8 @@ private slots:
     void nomsDeFichiersRestentDansLeDossier();
     void coupurePuisRepriseNiPerteNiDouble_data();
     void coupurePuisRepriseNiPerteNiDouble();
+    void versionDuServeurMiseDeCoteDevientCopie_data();
+    void versionDuServeurMiseDeCoteDevientCopie();
     void dossierIntrouvableNeToucheRien();
     void commandeMiroirRapporteEnFrancais();
 };
@@ -496,6 +498,44 @@ void TestMiroir::coupurePuisRepriseNiPerteNiDouble()
     QVERIFY2(reprise.conflits.size() <= 1, qPrintable(MiroirIcal::rapport(reprise)));
     QCOMPARE(banc.vueCarnet(), attendu);
     QCOMPARE(banc.vueDossier(), attendu);
+    verifierStable(banc);
+}
+
+void TestMiroir::versionDuServeurMiseDeCoteDevientCopie_data()
+{
+    QTest::addColumn<int>("coupure");
+    QTest::newRow("d'un trait") << 0;
+    QTest::newRow("coupé après la copie") << 1;
+}
+
+void TestMiroir::versionDuServeurMiseDeCoteDevientCopie()
+{
+    QFETCH(int, coupure);
+    // The book's change went to the folder; the server changed the same event:
+    // vdirsyncer hands both to the conflict command, as files of its own.
+    Banc banc;
+    preparer(banc, Changement::ModificationCarnet);
+    banc.synchroniser();
+    QTemporaryDir vdirsyncer;
+    const QString notre = vdirsyncer.filePath(QStringLiteral("xol_dossier"));
+    const QString leur = vdirsyncer.filePath(QStringLiteral("xol_serveur"));
+    const QByteArray dossier = contenuFichier(banc.fichier(QStringLiteral("garage.ics")));
+    ecrire(notre, dossier);
+    ecrire(leur, evenement(QStringLiteral("garage-1"), QStringLiteral("20261215T100000"),
+                           QStringLiteral("Garage fermé")));
+    MiroirIcal::mettreDeCote(banc.dossier.path(), notre, leur);
+    // vdirsyncer takes one item back: both files hold the folder's version.
+    QCOMPARE(contenuFichier(leur), dossier);
+
+    if (coupure > 0)
+        QVERIFY_THROWS_EXCEPTION(Coupure, banc.synchroniser(coupure));
+    const BilanMiroir bilan = banc.synchroniser();
+    QVERIFY2(bilan.conflits.size() == 1, qPrintable(MiroirIcal::rapport(bilan)));
+    const QStringList attendu{"2026-12-14 09:00:00 Dentiste", "2026-12-15 10:00:00 Garage Martin",
+                              "2026-12-15 10:00:00 Garage fermé (conflit)"};
+    QCOMPARE(banc.vueCarnet(), attendu);
+    QCOMPARE(banc.vueDossier(), attendu);
+    QVERIFY(QDir(banc.fichier(MiroirIcal::DossierDeCote)).entryList(QDir::Files).isEmpty());
     verifierStable(banc);
 }
 
