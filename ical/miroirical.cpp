@@ -7,12 +7,21 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QRandomGenerator>
 #include <QVariant>
 #include <algorithm>
+#include <array>
+#include <dirent.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,14 +30,15 @@ namespace {
 const QString SqlCreerEtat = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS Miroir (Uid TEXT PRIMARY KEY, EmpreinteRendezVous BLOB NOT NULL, "
     "Fichier TEXT NOT NULL, EmpreinteFichier BLOB NOT NULL)");
-const QString SqlLireEtat =
-    QStringLiteral("SELECT Uid, EmpreinteRendezVous, Fichier, EmpreinteFichier FROM Miroir");
+const char *const SqlLireEtat = "SELECT Uid, EmpreinteRendezVous, Fichier, EmpreinteFichier FROM Miroir";
 const QString SqlNoter = QStringLiteral(
     "INSERT OR REPLACE INTO Miroir (Uid, EmpreinteRendezVous, Fichier, EmpreinteFichier) VALUES (?, ?, ?, ?)");
 const QString SqlOublier = QStringLiteral("DELETE FROM Miroir WHERE Uid = ?");
 
-const QString SqlLireCarnet = QStringLiteral(
-    "SELECT Uid, Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque FROM RendezVous");
+const char *const SqlLireCarnet =
+    "SELECT Uid, Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque FROM RendezVous";
+const char *const SqlLireUn =
+    "SELECT Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque FROM RendezVous WHERE Uid = ?";
 const QString SqlAjouter = QStringLiteral(
     "INSERT INTO RendezVous (Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque, Uid) "
     "VALUES (?, ?, ?, ?, ?, ?, ?)");
@@ -38,48 +48,87 @@ const QString SqlModifier = QStringLiteral(
 const QString SqlSupprimer = QStringLiteral("DELETE FROM RendezVous WHERE Uid = ?");
 
 const QString Extension = QStringLiteral(".ics");
+const QString PrefixeTemporaire = QStringLiteral(".xol-");
+const QString SuffixeTemporaire = QStringLiteral(".tmp");
 // A file name made from a UID stays well under any file system's limit.
 constexpr int LongueurNomMaximum = 120;
-
-QString texteDe(const QVariant &v)
-{
-    return v.isNull() ? QString() : v.toString();
-}
 
 QVariant texteOuNul(const QString &texte)
 {
     return texte.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(texte);
 }
 
-// Blanks that end a text: libical drops them on reading (the entry window's
-// telephone of one space comes back empty).
-QString sansBlancsFinaux(const QString &texte)
-{
-    qsizetype fin = texte.size();
-    while (fin > 0 && (texte[fin - 1] == QLatin1Char(' ') || texte[fin - 1] == QLatin1Char('\t')))
-        --fin;
-    return texte.left(fin);
-}
-
-// The appointment as both sides can hold it: a day-long event comes back at
-// midnight and ending blanks do not come back, so neither tells two versions apart.
-QByteArray empreinteDe(const RendezVousIcal &r)
+// The appointment as both sides can hold it, from the book's own texts (a
+// null text: none): a day-long event comes back at midnight, and libical drops
+// the blanks that end a text (the entry window's one-space telephone comes
+// back empty), so neither tells two versions apart.
+QByteArray empreinteBrute(const char *date, const char *heure, const std::array<const char *, 4> &textes)
 {
     QCryptographicHash h(QCryptographicHash::Sha1);
-    const auto ajouter = [&h](const QString &texte) {
-        if (texte.isNull())
+    const auto ajouter = [&h](const char *texte) {
+        if (!texte) {
             h.addData(QByteArrayView("\x01", 1));
-        else
-            h.addData(sansBlancsFinaux(texte).toUtf8());
+        } else {
+            std::size_t n = std::strlen(texte);
+            while (n > 0 && (texte[n - 1] == ' ' || texte[n - 1] == '\t'))
+                --n;
+            h.addData(QByteArrayView(texte, qsizetype(n)));
+        }
         h.addData(QByteArrayView("\x1f", 1));
     };
-    ajouter(r.date.toString(Qt::ISODate));
-    ajouter((r.heure.isValid() ? r.heure : QTime(0, 0)).toString(QStringLiteral("HH:mm:ss")));
-    ajouter(r.libelle);
-    ajouter(r.lieu);
-    ajouter(r.telephone);
-    ajouter(r.remarque);
+    ajouter(date);
+    ajouter(heure ? heure : "00:00:00");
+    for (const char *texte : textes)
+        ajouter(texte);
     return h.result();
+}
+
+QByteArray empreinteDe(const RendezVousIcal &r)
+{
+    const QByteArray date = r.date.toString(Qt::ISODate).toUtf8();
+    const QByteArray heure = r.heure.isValid() ? r.heure.toString(QStringLiteral("HH:mm:ss")).toUtf8() : QByteArray();
+    const QByteArray textes[] = {r.libelle.toUtf8(), r.lieu.toUtf8(), r.telephone.toUtf8(), r.remarque.toUtf8()};
+    const auto texte = [](const QString &t, const QByteArray &octets) { return t.isNull() ? nullptr : octets.constData(); };
+    return empreinteBrute(date.constData(), r.heure.isValid() ? heure.constData() : nullptr,
+                          {texte(r.libelle, textes[0]), texte(r.lieu, textes[1]), texte(r.telephone, textes[2]),
+                           texte(r.remarque, textes[3])});
+}
+
+struct Instruction {
+    sqlite3_stmt *s = nullptr;
+    ~Instruction() { sqlite3_finalize(s); }
+};
+
+Erreur erreurSqlite(sqlite3 *base)
+{
+    return Erreur(sqlite3_errcode(base) & 0xff,
+                  QStringLiteral("Erreur de la base de données : %1").arg(QString::fromUtf8(sqlite3_errmsg(base))));
+}
+
+const char *colonne(sqlite3_stmt *s, int i)
+{
+    return reinterpret_cast<const char *>(sqlite3_column_text(s, i));
+}
+
+QString texteColonne(sqlite3_stmt *s, int i)
+{
+    const char *t = colonne(s, i);
+    return t ? QString::fromUtf8(t) : QString();
+}
+
+// A whole small file with the system's calls: a sync reads every file of the folder.
+bool lireEntier(const QByteArray &chemin, QByteArray &contenu)
+{
+    const int fd = ::open(chemin.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    contenu.resize(0);
+    char tampon[16384];
+    ssize_t n = 0;
+    while ((n = ::read(fd, tampon, sizeof tampon)) > 0)
+        contenu.append(tampon, qsizetype(n));
+    ::close(fd);
+    return n == 0;
 }
 
 QByteArray empreinteFichier(const QByteArray &contenu)
@@ -130,10 +179,12 @@ BilanMiroir MiroirIcal::synchroniser()
     m_bloques.clear();
     m_noms.clear();
     m_deCote.clear();
+    m_fichiersEcrits = false;
 
     // The write lock first: nothing changes the book between its reading and its writing.
     m_connexion->commencer();
     try {
+        effacerTemporaires();
         preparerEtat();
         lireEtat();
         lireCarnet();
@@ -152,6 +203,8 @@ BilanMiroir MiroirIcal::synchroniser()
             if (!m_bloques.contains(uid))
                 accorder(uid);
         lireDeCote();
+        if (m_fichiersEcrits)
+            mettreSurDisque();
         m_connexion->valider();
     } catch (...) {
         m_connexion->annuler();
@@ -171,61 +224,110 @@ void MiroirIcal::preparerEtat()
 
 void MiroirIcal::lireEtat()
 {
-    QSqlQuery lire = m_connexion->preparer(SqlLireEtat);
-    lire.setForwardOnly(true);
-    Connexion::executer(lire);
-    while (lire.next()) {
-        const QString uid = lire.value(0).toString();
-        const QString nom = lire.value(2).toString();
-        m_etat.insert(uid, {lire.value(1).toByteArray(), nom, lire.value(3).toByteArray()});
+    sqlite3 *base = m_connexion->brut();
+    Instruction lire;
+    if (sqlite3_prepare_v2(base, SqlLireEtat, -1, &lire.s, nullptr) != SQLITE_OK)
+        throw erreurSqlite(base);
+    int etat = SQLITE_ROW;
+    while ((etat = sqlite3_step(lire.s)) == SQLITE_ROW) {
+        const QString uid = texteColonne(lire.s, 0);
+        const QString nom = texteColonne(lire.s, 2);
+        const auto blob = [&lire](int i) {
+            return QByteArray(static_cast<const char *>(sqlite3_column_blob(lire.s, i)), sqlite3_column_bytes(lire.s, i));
+        };
+        m_etat.insert(uid, {blob(1), nom, blob(3)});
         m_parNom.insert(nom, uid);
     }
+    if (etat != SQLITE_DONE)
+        throw erreurSqlite(base);
 }
 
 void MiroirIcal::lireCarnet()
 {
-    QSqlQuery lire = m_connexion->preparer(SqlLireCarnet);
-    lire.setForwardOnly(true);
-    Connexion::executer(lire);
-    while (lire.next()) {
-        const QString uid = lire.value(0).toString();
-        if (lire.value(1).isNull()) {
+    // Only fingerprints: an appointment is read whole when it goes to a file.
+    sqlite3 *base = m_connexion->brut();
+    Instruction lire;
+    if (sqlite3_prepare_v2(base, SqlLireCarnet, -1, &lire.s, nullptr) != SQLITE_OK)
+        throw erreurSqlite(base);
+    int etat = SQLITE_ROW;
+    while ((etat = sqlite3_step(lire.s)) == SQLITE_ROW) {
+        const QString uid = texteColonne(lire.s, 0);
+        const char *date = colonne(lire.s, 1);
+        if (!date) {
             m_sansDate.insert(uid);
             continue;
         }
-        RendezVousIcal r;
-        r.uid = uid;
-        r.date = QDate::fromString(lire.value(1).toString(), Qt::ISODate);
-        if (!lire.value(2).isNull())
-            r.heure = QTime::fromString(lire.value(2).toString(), QStringLiteral("HH:mm:ss"));
-        r.libelle = texteDe(lire.value(3));
-        r.lieu = texteDe(lire.value(4));
-        r.telephone = texteDe(lire.value(5));
-        r.remarque = texteDe(lire.value(6));
-        m_carnet.insert(uid, {r, empreinteDe(r)});
+        m_carnet.insert(uid, empreinteBrute(date, colonne(lire.s, 2),
+                                            {colonne(lire.s, 3), colonne(lire.s, 4), colonne(lire.s, 5),
+                                             colonne(lire.s, 6)}));
     }
+    if (etat != SQLITE_DONE)
+        throw erreurSqlite(base);
+}
+
+RendezVousIcal MiroirIcal::duCarnet(const QString &uid) const
+{
+    sqlite3 *base = m_connexion->brut();
+    Instruction lire;
+    if (sqlite3_prepare_v2(base, SqlLireUn, -1, &lire.s, nullptr) != SQLITE_OK)
+        throw erreurSqlite(base);
+    const QByteArray cle = uid.toUtf8();
+    sqlite3_bind_text(lire.s, 1, cle.constData(), int(cle.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(lire.s) != SQLITE_ROW)
+        throw erreurSqlite(base);
+    RendezVousIcal r;
+    r.uid = uid;
+    r.date = QDate::fromString(texteColonne(lire.s, 0), Qt::ISODate);
+    if (colonne(lire.s, 1))
+        r.heure = QTime::fromString(texteColonne(lire.s, 1), QStringLiteral("HH:mm:ss"));
+    r.libelle = texteColonne(lire.s, 2);
+    r.lieu = texteColonne(lire.s, 3);
+    r.telephone = texteColonne(lire.s, 4);
+    r.remarque = texteColonne(lire.s, 5);
+    return r;
 }
 
 void MiroirIcal::lireDossier()
 {
-    QDirIterator liste(m_dossier, QDir::Files | QDir::Hidden | QDir::System);
-    while (liste.hasNext()) {
-        liste.next();
-        const QFileInfo info = liste.fileInfo();
-        const QString nom = info.fileName();
-        m_noms.insert(nom);
-        // Hidden files are the tools' own (a temporary file being written).
-        if (nom.startsWith(QLatin1Char('.')))
+    const QByteArray chemin = QFile::encodeName(m_dossier);
+    std::unique_ptr<DIR, int (*)(DIR *)> dossier(::opendir(chemin.constData()), &::closedir);
+    if (!dossier)
+        throw Erreur(Erreur::FichierIntrouvable, QStringLiteral("Impossible de lire le dossier « %1 » : %2")
+                                                     .arg(m_dossier, QString::fromLocal8Bit(std::strerror(errno))));
+    QByteArray contenu;
+    while (const dirent *entree = ::readdir(dossier.get())) {
+        const QByteArray brut(entree->d_name);
+        // Hidden files are the tools' own (a file being written, the conflicts set aside).
+        if (brut.startsWith('.'))
             continue;
-        if (info.isSymLink()) {
+        const QString nom = QFile::decodeName(brut);
+        m_noms.insert(nom);
+        unsigned char type = entree->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat info {};
+            if (::lstat((chemin + '/' + brut).constData(), &info) == 0)
+                type = S_ISREG(info.st_mode) ? DT_REG : S_ISLNK(info.st_mode) ? DT_LNK : DT_DIR;
+        }
+        if (type == DT_DIR)
+            continue;
+        if (type == DT_LNK) {
             m_bilan.ignores << QStringLiteral("« %1 » : lien symbolique, laissé tel quel.").arg(nom);
             continue;
         }
+        if (type != DT_REG)
+            continue;
         if (!nom.endsWith(Extension, Qt::CaseInsensitive)) {
             m_bilan.ignores << QStringLiteral("« %1 » : pas un fichier .ics, laissé tel quel.").arg(nom);
             continue;
         }
-        lireFichier(nom);
+        if (!lireEntier(chemin + '/' + brut, contenu)) {
+            m_bilan.ignores << QStringLiteral("« %1 » : illisible (%2), laissé tel quel.")
+                                   .arg(nom, QString::fromLocal8Bit(std::strerror(errno)));
+            if (m_parNom.contains(nom))
+                m_bloques.insert(m_parNom.value(nom));
+            continue;
+        }
+        lireFichier(nom, contenu);
     }
     // An appointment whose day was taken away since the last sync cannot be an
     // event, and its file must not come back over it: both wait as they are.
@@ -234,19 +336,10 @@ void MiroirIcal::lireDossier()
             m_bloques.insert(it.key());
 }
 
-void MiroirIcal::lireFichier(const QString &nom)
+void MiroirIcal::lireFichier(const QString &nom, const QByteArray &contenu)
 {
-    const QString chemin = QDir(m_dossier).filePath(nom);
-    QFile fichier(chemin);
-    if (!fichier.open(QIODevice::ReadOnly)) {
-        m_bilan.ignores << QStringLiteral("« %1 » : illisible (%2), laissé tel quel.").arg(nom, fichier.errorString());
-        if (m_parNom.contains(nom))
-            m_bloques.insert(m_parNom.value(nom));
-        return;
-    }
     Fichier f;
     f.nom = nom;
-    const QByteArray contenu = fichier.readAll();
     f.empreinte = empreinteFichier(contenu);
     const QString ancien = m_parNom.value(nom);
     if (!ancien.isEmpty() && m_etat.value(ancien).empreinteFichier == f.empreinte) {
@@ -277,9 +370,9 @@ void MiroirIcal::lireFichier(const QString &nom)
             m_bloques.insert(ancien);
         return;
     }
-    f.lu = true;
-    f.brut = lus.first();
-    const QString uid = f.brut.uid;
+    auto lu = std::make_shared<Lu>();
+    lu->brut = lus.first();
+    const QString uid = lu->brut.uid;
     if (m_fichiers.contains(uid)) {
         m_bilan.ignores << QStringLiteral("« %1 » : même UID que « %2 » ; les deux sont laissés tels quels.")
                                .arg(nom, m_fichiers.value(uid).nom);
@@ -292,9 +385,10 @@ void MiroirIcal::lireFichier(const QString &nom)
         m_bloques.insert(uid);
         return;
     }
-    RendezVousIcal r = f.brut;
-    f.coupure = ImportIcal::ajuster(r);
-    f.version = versionDe(r);
+    RendezVousIcal r = lu->brut;
+    lu->coupure = ImportIcal::ajuster(r);
+    lu->version = versionDe(r);
+    f.lu = std::move(lu);
     m_fichiers.insert(uid, f);
 }
 
@@ -311,7 +405,7 @@ void MiroirIcal::accorder(const QString &uid)
     const bool dansCarnet = b != m_carnet.cend();
     const bool dansDossier = f != m_fichiers.cend();
     const bool connu = s != m_etat.cend();
-    const bool carnetChange = connu ? (!dansCarnet || b->empreinte != s->empreinteRendezVous) : dansCarnet;
+    const bool carnetChange = connu ? (!dansCarnet || *b != s->empreinteRendezVous) : dansCarnet;
     const bool dossierChange = connu ? (!dansDossier || f->empreinte != s->empreinteFichier) : dansDossier;
 
     if (!carnetChange && !dossierChange) {
@@ -331,7 +425,7 @@ void MiroirIcal::accorder(const QString &uid)
             ++m_bilan.versDossierSupprimes;
         } else {
             const QString nom = dansDossier ? f->nom : nouveauNom(uid);
-            noter(uid, b->empreinte, nom, ecrireFichier(nom, b->rendezVous));
+            noter(uid, *b, nom, ecrireFichier(nom, duCarnet(uid)));
             ++(dansDossier ? m_bilan.versDossierModifies : m_bilan.versDossierAjoutes);
         }
         return;
@@ -342,18 +436,18 @@ void MiroirIcal::accorder(const QString &uid)
             oublier(uid);
             ++m_bilan.versCarnetSupprimes;
         } else {
-            ecrireRendezVous(f->version, dansCarnet);
-            noter(uid, f->version.empreinte, f->nom, f->empreinte);
-            if (!f->coupure.isEmpty())
-                m_bilan.coupures << f->coupure;
+            ecrireRendezVous(f->lu->version, dansCarnet);
+            noter(uid, f->lu->version.empreinte, f->nom, f->empreinte);
+            if (!f->lu->coupure.isEmpty())
+                m_bilan.coupures << f->lu->coupure;
             ++(dansCarnet ? m_bilan.versCarnetModifies : m_bilan.versCarnetAjoutes);
         }
         return;
     }
     // Both sides changed. The same change on both (a run cut after its file
     // writes, or the same edit made twice) is no conflict.
-    if (dansCarnet && dansDossier && b->empreinte == f->version.empreinte) {
-        noter(uid, b->empreinte, f->nom, f->empreinte);
+    if (dansCarnet && dansDossier && *b == f->lu->version.empreinte) {
+        noter(uid, *b, f->nom, f->empreinte);
         return;
     }
     if (dansCarnet && dansDossier) {
@@ -361,13 +455,13 @@ void MiroirIcal::accorder(const QString &uid)
     } else if (dansCarnet) {
         // Changed in the book, deleted in the folder: the book's version goes back.
         const QString nom = nouveauNom(uid);
-        noter(uid, b->empreinte, nom, ecrireFichier(nom, b->rendezVous));
+        noter(uid, *b, nom, ecrireFichier(nom, duCarnet(uid)));
         m_bilan.conflits << QStringLiteral("%1 : modifié dans le carnet et supprimé du dossier ; "
                                            "le carnet le garde et le remet dans le dossier (« %2 »).")
-                                .arg(titre(b->rendezVous), nom);
+                                .arg(titre(duCarnet(uid)), nom);
     } else {
         // Deleted in the book, changed in the folder: the folder's version comes back, marked.
-        RendezVousIcal r = f->brut;
+        RendezVousIcal r = f->lu->brut;
         marquer(r);
         const Version v = versionDe(r);
         const QByteArray ecrit = ecrireFichier(f->nom, r);
@@ -375,16 +469,17 @@ void MiroirIcal::accorder(const QString &uid)
         noter(uid, v.empreinte, f->nom, ecrit);
         m_bilan.conflits << QStringLiteral("%1 : supprimé du carnet et modifié dans le dossier (« %2 ») ; "
                                            "la version du dossier revient dans le carnet sous le titre « %3 ».")
-                                .arg(titre(f->version.rendezVous), f->nom, r.libelle);
+                                .arg(titre(f->lu->version.rendezVous), f->nom, r.libelle);
     }
 }
 
-void MiroirIcal::conflit(const QString &uid, Version carnet, const Fichier &fichier)
+void MiroirIcal::conflit(const QString &uid, const QByteArray &empreinteCarnet, const Fichier &fichier)
 {
-    // A copy, not a reference into the book's table: the conflict copy is added to it.
-    ajouterCopie(uid, fichier.empreinte, fichier.brut,
+    // Copied: the book's table takes the conflict copy, which may move it.
+    const QByteArray carnet = empreinteCarnet;
+    ajouterCopie(uid, fichier.empreinte, fichier.lu->brut,
                  QStringLiteral("modifié dans le carnet et dans le dossier (« %1 »)").arg(fichier.nom));
-    noter(uid, carnet.empreinte, fichier.nom, ecrireFichier(fichier.nom, carnet.rendezVous));
+    noter(uid, carnet, fichier.nom, ecrireFichier(fichier.nom, duCarnet(uid)));
 }
 
 void MiroirIcal::ajouterCopie(const QString &uid, const QByteArray &empreinte, const RendezVousIcal &brut,
@@ -408,14 +503,14 @@ void MiroirIcal::ajouterCopie(const QString &uid, const QByteArray &empreinte, c
         const QByteArray ecrit = ecrireFichier(nomCopie, r);
         ecrireRendezVous(v, false);
         noter(copie, v.empreinte, nomCopie, ecrit);
-        m_carnet.insert(copie, v);
+        m_carnet.insert(copie, v.empreinte);
     } else if (m_fichiers.contains(copie)) {
         nomCopie = m_fichiers.value(copie).nom;
     }
     const auto carnet = m_carnet.constFind(uid);
     m_bilan.conflits << QStringLiteral("%1 : %2 ; le carnet garde sa version, l'autre y est ajoutée sous le "
                                        "titre « %3 »%4.")
-                            .arg(titre(carnet != m_carnet.cend() ? carnet->rendezVous : brut), quoi, r.libelle,
+                            .arg(titre(carnet != m_carnet.cend() ? duCarnet(uid) : brut), quoi, r.libelle,
                                  nomCopie.isEmpty() ? QString() : QStringLiteral(" (« %1 »)").arg(nomCopie));
 }
 
@@ -452,7 +547,7 @@ void MiroirIcal::lireDeCote()
         ImportIcal::ajuster(r);
         const auto carnet = m_carnet.constFind(r.uid);
         // The same as the book's version: nothing to keep beside it.
-        if (carnet == m_carnet.cend() || carnet->empreinte != empreinteDe(r))
+        if (carnet == m_carnet.cend() || *carnet != empreinteDe(r))
             ajouterCopie(lus.first().uid, empreinteFichier(contenu), lus.first(),
                          QStringLiteral("modifié dans le carnet et sur le serveur"));
         m_deCote << dossier.filePath(nom);
@@ -529,13 +624,49 @@ QString MiroirIcal::nouveauNom(const QString &uid)
 QByteArray MiroirIcal::ecrireFichier(const QString &nom, const RendezVousIcal &r)
 {
     const QByteArray contenu = ExportIcal::fichier(r);
-    QSaveFile fichier(QDir(m_dossier).filePath(nom));
-    if (!fichier.open(QIODevice::WriteOnly) || fichier.write(contenu) != contenu.size() || !fichier.commit())
-        throw Erreur(Erreur::FichierIntrouvable,
-                     QStringLiteral("Impossible d'écrire « %1 » : %2").arg(nom, fichier.errorString()));
+    // Written under a hidden name that neither this sync nor vdirsyncer takes,
+    // then renamed over: a reader sees the old file or the new one, whole.
+    const QString temporaire = QDir(m_dossier).filePath(
+        PrefixeTemporaire + QString::number(QRandomGenerator::global()->generate64(), 16) + SuffixeTemporaire);
+    QFile fichier(temporaire);
+    const bool ecrit = fichier.open(QIODevice::WriteOnly | QIODevice::NewOnly)
+                       && fichier.write(contenu) == contenu.size() && fichier.flush();
+    const QString raison = fichier.errorString();
+    fichier.close();
+    if (!ecrit || std::rename(QFile::encodeName(temporaire).constData(),
+                              QFile::encodeName(QDir(m_dossier).filePath(nom)).constData()) != 0) {
+        const QString detail = ecrit ? QString::fromLocal8Bit(std::strerror(errno)) : raison;
+        QFile::remove(temporaire);
+        throw Erreur(Erreur::FichierIntrouvable, QStringLiteral("Impossible d'écrire « %1 » : %2").arg(nom, detail));
+    }
+    m_fichiersEcrits = true;
     if (m_temoin)
         m_temoin();
     return empreinteFichier(contenu);
+}
+
+void MiroirIcal::mettreSurDisque()
+{
+    // One flush of the folder's file system for every file of the run (one a
+    // file would make a first sync of a big book take minutes), before the
+    // book commits the state that names them.
+    const int dossier = ::open(QFile::encodeName(m_dossier).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool ok = dossier >= 0 && ::syncfs(dossier) == 0 && ::fsync(dossier) == 0;
+    const int erreur = errno;
+    if (dossier >= 0)
+        ::close(dossier);
+    if (!ok)
+        throw Erreur(Erreur::FichierIntrouvable, QStringLiteral("Impossible de mettre « %1 » sur le disque : %2")
+                                                     .arg(m_dossier, QString::fromLocal8Bit(std::strerror(erreur))));
+}
+
+void MiroirIcal::effacerTemporaires()
+{
+    // What a run killed while writing left behind: never a file of the folder's own.
+    const QStringList restes = QDir(m_dossier).entryList({PrefixeTemporaire + QStringLiteral("*") + SuffixeTemporaire},
+                                                         QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString &nom : restes)
+        QFile::remove(QDir(m_dossier).filePath(nom));
 }
 
 void MiroirIcal::supprimerFichier(const QString &nom)
@@ -544,6 +675,7 @@ void MiroirIcal::supprimerFichier(const QString &nom)
     if (!fichier.remove() && fichier.exists())
         throw Erreur(Erreur::FichierIntrouvable,
                      QStringLiteral("Impossible de supprimer « %1 » : %2").arg(nom, fichier.errorString()));
+    m_fichiersEcrits = true;
     if (m_temoin)
         m_temoin();
 }

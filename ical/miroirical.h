@@ -72,13 +72,16 @@ private:
         RendezVousIcal rendezVous;  // as the book holds it (texts cut to the window's limits)
         QByteArray empreinte;
     };
-    struct Fichier {
-        QString nom;
-        QByteArray empreinte;   // of the file's bytes
-        bool lu = false;        // read (changed since the last sync): version and brut filled
+    // A file changed since the last sync, read.
+    struct Lu {
         Version version;
         RendezVousIcal brut;    // as the file gives it
         QString coupure;
+    };
+    struct Fichier {
+        QString nom;
+        QByteArray empreinte;   // of the file's bytes
+        std::shared_ptr<const Lu> lu;  // none: unchanged since the last sync, not read
     };
     struct Etat {
         QByteArray empreinteRendezVous;
@@ -90,17 +93,20 @@ private:
     void lireEtat();
     void lireCarnet();
     void lireDossier();
-    void lireFichier(const QString &nom);
+    void lireFichier(const QString &nom, const QByteArray &contenu);
     void accorder(const QString &uid);
     void lireDeCote();
     void ajouterCopie(const QString &uid, const QByteArray &empreinte, const RendezVousIcal &brut,
                       const QString &quoi);
     void viderDeCote();
-    void conflit(const QString &uid, Version carnet, const Fichier &fichier);
+    void conflit(const QString &uid, const QByteArray &empreinteCarnet, const Fichier &fichier);
+    RendezVousIcal duCarnet(const QString &uid) const;
 
     QString nouveauNom(const QString &uid);
     QByteArray ecrireFichier(const QString &nom, const RendezVousIcal &r);
     void supprimerFichier(const QString &nom);
+    void mettreSurDisque();
+    void effacerTemporaires();
     void ecrireRendezVous(const Version &v, bool existe);
     void supprimerRendezVous(const QString &uid);
     void noter(const QString &uid, const QByteArray &empreinteRendezVous, const QString &nom,
@@ -115,10 +121,11 @@ private:
     BilanMiroir m_bilan;
     QHash<QString, Etat> m_etat;          // by UID
     QHash<QString, QString> m_parNom;     // the state's file names, to their UID
-    QHash<QString, Version> m_carnet;     // by UID
+    QHash<QString, QByteArray> m_carnet;  // each dated appointment's fingerprint, by UID
     QSet<QString> m_sansDate;             // UIDs of appointments without a day
     QHash<QString, Fichier> m_fichiers;   // by UID
     QSet<QString> m_bloques;              // UIDs left as they are this time
     QSet<QString> m_noms;                 // file names in the folder or about to be
+    bool m_fichiersEcrits = false;
     QStringList m_deCote;                 // server versions set aside, taken in by this run
 };
