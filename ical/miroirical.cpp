@@ -29,10 +29,13 @@ namespace {
 // carries nothing new, and a program that does not know the table leaves it be.
 const QString SqlCreerEtat = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS Miroir (Uid TEXT PRIMARY KEY, EmpreinteRendezVous BLOB NOT NULL, "
-    "Fichier TEXT NOT NULL, EmpreinteFichier BLOB NOT NULL)");
-const char *const SqlLireEtat = "SELECT Uid, EmpreinteRendezVous, Fichier, EmpreinteFichier FROM Miroir";
+    "Fichier TEXT NOT NULL, EmpreinteFichier BLOB NOT NULL, Signature BLOB)");
+const char *const SqlLireEtat =
+    "SELECT Uid, EmpreinteRendezVous, Fichier, EmpreinteFichier, Signature FROM Miroir";
 const QString SqlNoter = QStringLiteral(
-    "INSERT OR REPLACE INTO Miroir (Uid, EmpreinteRendezVous, Fichier, EmpreinteFichier) VALUES (?, ?, ?, ?)");
+    "INSERT OR REPLACE INTO Miroir (Uid, EmpreinteRendezVous, Fichier, EmpreinteFichier, Signature) "
+    "VALUES (?, ?, ?, ?, ?)");
+const QString SqlSignature = QStringLiteral("UPDATE Miroir SET Signature = ? WHERE Uid = ?");
 const QString SqlOublier = QStringLiteral("DELETE FROM Miroir WHERE Uid = ?");
 
 const char *const SqlLireCarnet =
@@ -114,6 +117,14 @@ QString texteColonne(sqlite3_stmt *s, int i)
 {
     const char *t = colonne(s, i);
     return t ? QString::fromUtf8(t) : QString();
+}
+
+// What changes whenever a file is written or replaced (vdirsyncer writes by
+// renaming a new file over): a file whose signature is the one noted is not read.
+QByteArray signatureDe(const struct stat &info)
+{
+    return QByteArray::number(qint64(info.st_mtim.tv_sec)) + '.' + QByteArray::number(qint64(info.st_mtim.tv_nsec))
+           + ';' + QByteArray::number(qint64(info.st_size)) + ';' + QByteArray::number(quint64(info.st_ino));
 }
 
 // A whole small file with the system's calls: a sync reads every file of the folder.
@@ -235,7 +246,7 @@ void MiroirIcal::lireEtat()
         const auto blob = [&lire](int i) {
             return QByteArray(static_cast<const char *>(sqlite3_column_blob(lire.s, i)), sqlite3_column_bytes(lire.s, i));
         };
-        m_etat.insert(uid, {blob(1), nom, blob(3)});
+        m_etat.insert(uid, {blob(1), nom, blob(3), blob(4)});
         m_parNom.insert(nom, uid);
     }
     if (etat != SQLITE_DONE)
@@ -302,22 +313,24 @@ void MiroirIcal::lireDossier()
             continue;
         const QString nom = QFile::decodeName(brut);
         m_noms.insert(nom);
-        unsigned char type = entree->d_type;
-        if (type == DT_UNKNOWN) {
-            struct stat info {};
-            if (::lstat((chemin + '/' + brut).constData(), &info) == 0)
-                type = S_ISREG(info.st_mode) ? DT_REG : S_ISLNK(info.st_mode) ? DT_LNK : DT_DIR;
-        }
-        if (type == DT_DIR)
-            continue;
-        if (type == DT_LNK) {
+        struct stat info {};
+        if (::fstatat(::dirfd(dossier.get()), entree->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;  // gone since the listing
+        if (S_ISLNK(info.st_mode)) {
             m_bilan.ignores << QStringLiteral("« %1 » : lien symbolique, laissé tel quel.").arg(nom);
             continue;
         }
-        if (type != DT_REG)
+        if (!S_ISREG(info.st_mode))
             continue;
         if (!nom.endsWith(Extension, Qt::CaseInsensitive)) {
             m_bilan.ignores << QStringLiteral("« %1 » : pas un fichier .ics, laissé tel quel.").arg(nom);
+            continue;
+        }
+        const QByteArray signature = signatureDe(info);
+        const auto ancien = m_etat.constFind(m_parNom.value(nom));
+        if (ancien != m_etat.cend() && ancien->signature == signature) {
+            // Untouched since the last sync: not read.
+            m_fichiers.insert(ancien.key(), {nom, ancien->empreinteFichier, {}});
             continue;
         }
         if (!lireEntier(chemin + '/' + brut, contenu)) {
@@ -327,7 +340,7 @@ void MiroirIcal::lireDossier()
                 m_bloques.insert(m_parNom.value(nom));
             continue;
         }
-        lireFichier(nom, contenu);
+        lireFichier(nom, contenu, signature);
     }
     // An appointment whose day was taken away since the last sync cannot be an
     // event, and its file must not come back over it: both wait as they are.
@@ -336,14 +349,18 @@ void MiroirIcal::lireDossier()
             m_bloques.insert(it.key());
 }
 
-void MiroirIcal::lireFichier(const QString &nom, const QByteArray &contenu)
+void MiroirIcal::lireFichier(const QString &nom, const QByteArray &contenu, const QByteArray &signature)
 {
     Fichier f;
     f.nom = nom;
     f.empreinte = empreinteFichier(contenu);
     const QString ancien = m_parNom.value(nom);
     if (!ancien.isEmpty() && m_etat.value(ancien).empreinteFichier == f.empreinte) {
-        // Unchanged since the last sync: not read again.
+        // Rewritten with the same content: the new signature is noted, nothing else changes.
+        QSqlQuery noter = m_connexion->preparer(SqlSignature);
+        noter.addBindValue(signature);
+        noter.addBindValue(ancien);
+        Connexion::executer(noter);
         m_fichiers.insert(ancien, f);
         return;
     }
@@ -704,11 +721,15 @@ void MiroirIcal::supprimerRendezVous(const QString &uid)
 void MiroirIcal::noter(const QString &uid, const QByteArray &empreinteRendezVous, const QString &nom,
                        const QByteArray &empreinteFichier)
 {
+    struct stat info {};
+    const bool vu = ::lstat(QFile::encodeName(QDir(m_dossier).filePath(nom)).constData(), &info) == 0;
     QSqlQuery noter = m_connexion->preparer(SqlNoter);
     noter.addBindValue(uid);
     noter.addBindValue(empreinteRendezVous);
     noter.addBindValue(nom);
     noter.addBindValue(empreinteFichier);
+    // No signature: the file is read and compared next time.
+    noter.addBindValue(vu ? QVariant(signatureDe(info)) : QVariant(QMetaType::fromType<QByteArray>()));
     Connexion::executer(noter);
 }
 

@@ -87,13 +87,14 @@ private:
         QByteArray empreinteRendezVous;
         QString nom;
         QByteArray empreinteFichier;
+        QByteArray signature;  // the file's time, size and inode when noted
     };
 
     void preparerEtat();
     void lireEtat();
     void lireCarnet();
     void lireDossier();
-    void lireFichier(const QString &nom, const QByteArray &contenu);
+    void lireFichier(const QString &nom, const QByteArray &contenu, const QByteArray &signature);
     void accorder(const QString &uid);
     void lireDeCote();
     void ajouterCopie(const QString &uid, const QByteArray &empreinte, const RendezVousIcal &brut,
