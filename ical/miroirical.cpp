@@ -188,7 +188,7 @@ BilanMiroir MiroirIcal::synchroniser()
     m_sansDate.clear();
     m_fichiers.clear();
     m_bloques.clear();
-    m_noms.clear();
+    m_nouveauxNoms.clear();
     m_deCote.clear();
     m_fichiersEcrits = false;
 
@@ -200,17 +200,20 @@ BilanMiroir MiroirIcal::synchroniser()
         lireEtat();
         lireCarnet();
         lireDossier();
-        QSet<QString> uids;
+        // Only the UIDs where a side moved are looked at, in a fixed order so that
+        // two runs over the same sides do the same.
+        QStringList aFaire;
         for (auto it = m_carnet.cbegin(); it != m_carnet.cend(); ++it)
-            uids.insert(it.key());
+            if (!inchange(it.key(), it.value()))
+                aFaire << it.key();
         for (auto it = m_fichiers.cbegin(); it != m_fichiers.cend(); ++it)
-            uids.insert(it.key());
+            if (!m_carnet.contains(it.key()))
+                aFaire << it.key();
         for (auto it = m_etat.cbegin(); it != m_etat.cend(); ++it)
-            uids.insert(it.key());
-        // In a fixed order, so that two runs over the same sides do the same.
-        QStringList ordre(uids.cbegin(), uids.cend());
-        std::sort(ordre.begin(), ordre.end());
-        for (const QString &uid : ordre)
+            if (!m_carnet.contains(it.key()) && !m_fichiers.contains(it.key()))
+                aFaire << it.key();
+        std::sort(aFaire.begin(), aFaire.end());
+        for (const QString &uid : std::as_const(aFaire))
             if (!m_bloques.contains(uid))
                 accorder(uid);
         lireDeCote();
@@ -312,7 +315,6 @@ void MiroirIcal::lireDossier()
         if (brut.startsWith('.'))
             continue;
         const QString nom = QFile::decodeName(brut);
-        m_noms.insert(nom);
         struct stat info {};
         if (::fstatat(::dirfd(dossier.get()), entree->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;  // gone since the listing
@@ -412,6 +414,14 @@ void MiroirIcal::lireFichier(const QString &nom, const QByteArray &contenu, cons
 MiroirIcal::Version MiroirIcal::versionDe(const RendezVousIcal &r) const
 {
     return {r, empreinteDe(r)};
+}
+
+bool MiroirIcal::inchange(const QString &uid, const QByteArray &empreinteCarnet) const
+{
+    const auto s = m_etat.constFind(uid);
+    const auto f = m_fichiers.constFind(uid);
+    return s != m_etat.cend() && f != m_fichiers.cend() && s->empreinteRendezVous == empreinteCarnet
+           && s->empreinteFichier == f->empreinte && s->nom == f->nom;
 }
 
 void MiroirIcal::accorder(const QString &uid)
@@ -632,9 +642,14 @@ QString MiroirIcal::nouveauNom(const QString &uid)
     if (base.isEmpty())
         base = QStringLiteral("rendez-vous");
     QString nom = base + Extension;
-    for (int n = 2; m_noms.contains(nom) || m_parNom.contains(nom); ++n)
+    const auto pris = [this](const QString &candidat) {
+        struct stat info {};
+        return m_nouveauxNoms.contains(candidat) || m_parNom.contains(candidat)
+               || ::lstat(QFile::encodeName(QDir(m_dossier).filePath(candidat)).constData(), &info) == 0;
+    };
+    for (int n = 2; pris(nom); ++n)
         nom = QStringLiteral("%1-%2%3").arg(base).arg(n).arg(Extension);
-    m_noms.insert(nom);
+    m_nouveauxNoms.insert(nom);
     return nom;
 }
 

@@ -95,6 +95,7 @@ private:
     void lireCarnet();
     void lireDossier();
     void lireFichier(const QString &nom, const QByteArray &contenu, const QByteArray &signature);
+    bool inchange(const QString &uid, const QByteArray &empreinteCarnet) const;
     void accorder(const QString &uid);
     void lireDeCote();
     void ajouterCopie(const QString &uid, const QByteArray &empreinte, const RendezVousIcal &brut,
@@ -126,7 +127,7 @@ private:
     QSet<QString> m_sansDate;             // UIDs of appointments without a day
     QHash<QString, Fichier> m_fichiers;   // by UID
     QSet<QString> m_bloques;              // UIDs left as they are this time
-    QSet<QString> m_noms;                 // file names in the folder or about to be
+    QSet<QString> m_nouveauxNoms;         // file names this run has chosen
     bool m_fichiersEcrits = false;
     QStringList m_deCote;                 // server versions set aside, taken in by this run
 };
