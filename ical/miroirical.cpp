@@ -431,7 +431,23 @@ void MiroirIcal::accorder(const QString &uid)
     const auto s = m_etat.constFind(uid);
     const bool dansCarnet = b != m_carnet.cend();
     const bool dansDossier = f != m_fichiers.cend();
-    const bool connu = s != m_etat.cend();
+    bool connu = s != m_etat.cend();
+    // Deleted from the book at the last sync and its file removed: kept until
+    // the next sync, for vdirsyncer may bring back a version the server changed.
+    if (connu && s->empreinteRendezVous.isEmpty()) {
+        if (dansCarnet) {
+            connu = false;  // in the book again under the same UID: as new
+        } else if (!dansDossier) {
+            oublier(uid);
+            return;
+        } else if (!f->lu) {
+            supprimerFichier(f->nom);  // the same version back: the deletion stands
+            return;
+        } else {
+            revenirMarque(uid, *f, QStringLiteral("supprimé du carnet et modifié sur le serveur"));
+            return;
+        }
+    }
     const bool carnetChange = connu ? (!dansCarnet || *b != s->empreinteRendezVous) : dansCarnet;
     const bool dossierChange = connu ? (!dansDossier || f->empreinte != s->empreinteFichier) : dansDossier;
 
@@ -448,7 +464,7 @@ void MiroirIcal::accorder(const QString &uid)
     if (!dossierChange) {
         if (!dansCarnet) {
             supprimerFichier(f->nom);
-            oublier(uid);
+            noter(uid, QByteArray("", 0), f->nom, f->empreinte);  // empty: deleted by the book
             ++m_bilan.versDossierSupprimes;
         } else {
             const QString nom = dansDossier ? f->nom : nouveauNom(uid);
@@ -487,17 +503,21 @@ void MiroirIcal::accorder(const QString &uid)
                                            "le carnet le garde et le remet dans le dossier (« %2 »).")
                                 .arg(titre(duCarnet(uid)), nom);
     } else {
-        // Deleted in the book, changed in the folder: the folder's version comes back, marked.
-        RendezVousIcal r = f->lu->brut;
-        marquer(r);
-        const Version v = versionDe(r);
-        const QByteArray ecrit = ecrireFichier(f->nom, r);
-        ecrireRendezVous(v, false);
-        noter(uid, v.empreinte, f->nom, ecrit);
-        m_bilan.conflits << QStringLiteral("%1 : supprimé du carnet et modifié dans le dossier (« %2 ») ; "
-                                           "la version du dossier revient dans le carnet sous le titre « %3 ».")
-                                .arg(titre(f->lu->version.rendezVous), f->nom, r.libelle);
+        revenirMarque(uid, *f, QStringLiteral("supprimé du carnet et modifié dans le dossier (« %1 »)").arg(f->nom));
     }
+}
+
+void MiroirIcal::revenirMarque(const QString &uid, const Fichier &fichier, const QString &quoi)
+{
+    // Deleted in the book, changed in the folder: the folder's version comes back, marked.
+    RendezVousIcal r = fichier.lu->brut;
+    marquer(r);
+    const Version v = versionDe(r);
+    const QByteArray ecrit = ecrireFichier(fichier.nom, r);
+    ecrireRendezVous(v, false);
+    noter(uid, v.empreinte, fichier.nom, ecrit);
+    m_bilan.conflits << QStringLiteral("%1 : %2 ; la version du dossier revient dans le carnet sous le titre « %3 ».")
+                            .arg(titre(fichier.lu->version.rendezVous), quoi, r.libelle);
 }
 
 void MiroirIcal::conflit(const QString &uid, const QByteArray &empreinteCarnet, const Fichier &fichier)

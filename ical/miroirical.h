@@ -103,6 +103,7 @@ private:
     void viderDeCote();
     void conflit(const QString &uid, const QByteArray &empreinteCarnet, const Fichier &fichier);
     RendezVousIcal duCarnet(const QString &uid) const;
+    void revenirMarque(const QString &uid, const Fichier &fichier, const QString &quoi);
 
     QString nouveauNom(const QString &uid);
     QByteArray ecrireFichier(const QString &nom, const RendezVousIcal &r);

@@ -222,6 +222,7 @@ private slots:
     void conflitGardeLesDeuxVersions_data();
     void conflitGardeLesDeuxVersions();
     void titreDeConflitDansLaLimite();
+    void supprimeAuCarnetPuisChangeSurLeServeurRevientMarque();
     void fichiersIllisiblesLaissesTelsQuels_data();
     void fichiersIllisiblesLaissesTelsQuels();
     void fichierConnuDevenuIllisibleNeSupprimeRien();
@@ -359,6 +360,25 @@ void TestMiroir::titreDeConflitDansLaLimite()
     QVERIFY2(champs[2].size() <= 50, qPrintable(champs[2]));
     // The whole title is kept in the remark: nothing of the folder's version is lost.
     QVERIFY2(champs[5].contains(long50), qPrintable(champs[5]));
+    verifierStable(banc);
+}
+
+void TestMiroir::supprimeAuCarnetPuisChangeSurLeServeurRevientMarque()
+{
+    // The book's deletion reached the folder; the server had changed the event,
+    // so vdirsyncer brings that version back into the folder.
+    Banc banc;
+    preparer(banc, Changement::SuppressionCarnet);
+    const QString nom = banc.fichierDe(QStringLiteral("Dentiste"));
+    const QByteArray avant = contenuFichier(banc.fichier(nom));
+    QCOMPARE(banc.synchroniser().versDossierSupprimes, 1);
+    QVERIFY(!QFile::exists(banc.fichier(nom)));
+    ecrire(banc.fichier(nom), QByteArray(avant).replace("SUMMARY:Dentiste", "SUMMARY:Dentiste Durand"));
+    const BilanMiroir bilan = banc.synchroniser();
+    QVERIFY2(bilan.conflits.size() == 1, qPrintable(MiroirIcal::rapport(bilan)));
+    const QStringList attendu{"2026-12-14 09:00:00 Dentiste Durand (conflit)", "2026-12-15 10:00:00 Garage"};
+    QCOMPARE(banc.vueCarnet(), attendu);
+    QCOMPARE(banc.vueDossier(), attendu);
     verifierStable(banc);
 }
 
