@@ -54,8 +54,6 @@ void FrmLog::configurerFenetre()
     ui.Image1->setPixmap(QPixmap(QStringLiteral(":/app/xol32.png")));
     ui.Image1->setAlignment(Qt::AlignCenter);
     ui.Label8->setText(adressePage().toString());
-    // The author's labels are white on the frame: a darker frame keeps them readable.
-    ui.Frame1->setStyleSheet(QStringLiteral("QGroupBox#Frame1 { background-color: #808080; border: 1px solid #404040; }"));
     for (QWidget *w : {static_cast<QWidget *>(ui.Label7), static_cast<QWidget *>(ui.Label8),
                        static_cast<QWidget *>(ui.Frame1)}) {
         w->setMouseTracking(true);
@@ -82,7 +80,10 @@ bool FrmLog::eventFilter(QObject *objet, QEvent *evenement)
         // The up arrow over the two addresses, the icon pointer elsewhere.
         if (objet == ui.Label7 || objet == ui.Label8)
             setCursor(Qt::UpArrowCursor);
-        else if (objet == ui.Frame1)
+        // A move over a control without a pointer of its own (the icon, the
+        // command) reaches the frame too: it keeps the last shape.
+        else if (objet == ui.Frame1
+                 && !ui.Frame1->childAt(static_cast<QMouseEvent *>(evenement)->position().toPoint()))
             setCursor(curseurIcone());
     } else if (evenement->type() == QEvent::MouseButtonRelease && objet == ui.Label8) {
         if (static_cast<QMouseEvent *>(evenement)->button() == Qt::LeftButton)

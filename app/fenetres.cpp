@@ -21,6 +21,7 @@ QPointer<FrmXOL> entree;
 QPointer<FrmZoom> fenetreZoom;
 QPointer<FrmLog> apropos;
 bool fin = false;
+QString carnetChoisi;
 
 enum class ZoomAttendu { Non, SansListes, AvecListes };
 ZoomAttendu zoomAttendu = ZoomAttendu::Non;
@@ -128,8 +129,15 @@ QString Fenetres::dossierTravail()
     return QDir::currentPath();
 }
 
+void Fenetres::definirCarnet(const QString &chemin)
+{
+    carnetChoisi = chemin;
+}
+
 QString Fenetres::cheminCarnet()
 {
+    if (!carnetChoisi.isEmpty())
+        return carnetChoisi;
     return QDir::toNativeSeparators(QDir(dossierTravail()).filePath(QStringLiteral("buro.mdb")));
 }
 

@@ -41,8 +41,10 @@ public:
     static void quitter();
     static bool finDemandee();
 
-    // The book's path: the working directory joined with buro.mdb.
+    // The book's path: the working directory joined with buro.mdb, unless the
+    // command line named another book (empty: back to the working directory's).
     static QString cheminCarnet();
+    static void definirCarnet(const QString &chemin);
     // The working directory as the windows read it at their load (Chemin).
     static QString dossierTravail();
 

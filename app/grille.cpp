@@ -1,5 +1,8 @@
 #include "app/grille.h"
 
+#include "app/deleguegrille.h"
+
+#include "app/messages.h"
 #include "store/modelegrille.h"
 #include "store/sourcedonnees.h"
 
@@ -45,6 +48,7 @@ void configurerGrille(QTableView *grille, SourceDonnees *source, const OptionsGr
         modele->setAlignement(c, options.alignements[c] | Qt::AlignVCenter);
     modele->setSelecteurs(options.selecteurs);
     source->lierGrille(grille);
+    grille->setItemDelegate(new DelegueGrille(grille));
 
     grille->setStyle(styleGrille());
     grille->setFont(options.police);
@@ -97,4 +101,16 @@ void colorerGrille(QTableView *grille, const QColor &fond, const QColor &texte)
     palette.setColor(QPalette::AlternateBase, fond);
     palette.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
     grille->setPalette(palette);
+}
+
+void ecrireModifications(std::span<SourceDonnees> sources)
+{
+    for (SourceDonnees &source : sources) {
+        try {
+            source.ecrireModifications();
+        } catch (const Erreur &e) {
+            Messages::rapport(QStringLiteral("E30  "), e.numero(), e.description(),
+                              QStringLiteral("Erreur d'enregistrement."));
+        }
+    }
 }

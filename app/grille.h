@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <array>
+#include <span>
 
 #include "store/champs.h"
 
@@ -30,6 +31,10 @@ void configurerGrille(QTableView *grille, SourceDonnees *source, const OptionsGr
 
 // Background and text colours of a grid (the planner's weekend panes).
 void colorerGrille(QTableView *grille, const QColor &fond, const QColor &texte);
+
+// Writes what was typed into each source now, before another window reads the
+// book; a failure is reported as E30 and the source keeps its edit.
+void ecrireModifications(std::span<SourceDonnees> sources);
 
 // Twips to pixels (15 twips a pixel).
 constexpr int pixels(int twips) { return (twips + 7) / 15; }

@@ -1,57 +1,51 @@
-// Xol: a desktop appointment book. Opens buro.mdb in the working directory on
-// the weekly planner; given a calendar file (xol FICHIER.ics), offers first to
-// add its appointments to the book.
+// Xol: a desktop appointment book. Opens buro.mdb in the working directory (or
+// the book the command line names, see xol --help) on the weekly planner; given
+// a calendar file (xol FICHIER.ics), offers first to add its appointments.
+#include "app/choixcarnet.h"
+#include "app/demarrage.h"
 #include "app/fenetres.h"
 #include "app/invitation.h"
+#include "app/optionslancement.h"
 #include "planner/frmsem.h"
 
 #include <QApplication>
-#include <QFont>
-#include <QIcon>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QTimer>
-#include <QTranslator>
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
+    // --help answers before any window system is reached, in a bare terminal too.
+    if (OptionsLancement::lire(argc, argv).aide) {
+        std::fputs(qPrintable(OptionsLancement::texteAide()), stdout);
+        return 0;
+    }
     QApplication application(argc, argv);
-    application.setApplicationName(QStringLiteral("xol"));
-    application.setApplicationDisplayName(QStringLiteral("Xol"));
-    application.setWindowIcon(QIcon(QStringLiteral(":/app/xol.png")));
-    application.setDesktopFileName(QStringLiteral("xol"));
-    // French whatever the machine's locale: dates, calendar, standard buttons.
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    Demarrage::preparer(application);
+    const OptionsLancement options = OptionsLancement::lire(application.arguments());
+    if (!options.erreur.isEmpty()) {
+        std::fprintf(stderr, "xol : %s\n\n%s", qPrintable(options.erreur), qPrintable(OptionsLancement::texteAide()));
+        return 2;
+    }
+    const QString invitation = !options.autres.isEmpty() && Invitation::estCalendrier(options.autres.first())
+                                   ? options.autres.first()
+                                   : QString();
     // Qt's own French texts (standard buttons) are first needed by a message
-    // box. The planner's first frame does not wait for them; an invitation's
-    // question, shown before any window, does.
-    QTranslator traduction;
-    const auto traduire = [&] {
-        if (traduction.isEmpty()
-            && traduction.load(QLocale(QLocale::French, QLocale::France), QStringLiteral("qtbase"),
-                               QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-            QApplication::installTranslator(&traduction);
-    };
-    // The fonts the layout names, mapped to close metric equivalents.
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
-                                QStringLiteral("DejaVu Sans")});
-    QFont::insertSubstitutions(QStringLiteral("Small Fonts"),
-                               {QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Nimbus Sans Narrow"),
-                                QStringLiteral("DejaVu Sans")});
-    QFont::insertSubstitution(QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue"));
+    // box. A question asked before any window (an invitation, a personal book
+    // to create) needs them at once; otherwise the planner's first frame does
+    // not wait for them.
+    if (!invitation.isEmpty() || options.carnet == OptionsLancement::Personnel)
+        Demarrage::traduire(application);
+    else
+        QTimer::singleShot(0, &application, [&application] { Demarrage::traduire(application); });
+    ChoixCarnet::appliquer(options);
 
     // Closing the last main window ends the program through its own close step.
     application.setQuitOnLastWindowClosed(false);
 
-    const QStringList arguments = application.arguments().mid(1);
-    if (!arguments.isEmpty() && Invitation::estCalendrier(arguments.first())) {
-        traduire();
-        Invitation::ouvrir(arguments.first());
-    } else {
-        QTimer::singleShot(0, &application, traduire);
+    if (!invitation.isEmpty())
+        Invitation::ouvrir(invitation);
+    else
         Fenetres::afficherSemainier();
-    }
     const int code = application.exec();
     Fenetres::toutFermer();
     return code;

@@ -285,6 +285,8 @@ void FrmXOL::Timer4_Timer()
         ui.DBGrid1->setVisible(true);
         Data1.Recordset().MoveFirst();
     } catch (const Erreur &) {
+        // An empty or unreadable book: the grid shows what it holds, and the
+        // next command that needs the book reports it.
     }
 }
 
@@ -301,7 +303,7 @@ void FrmXOL::Timer5_Timer()
 
 // --- notifications ------------------------------------------------------------
 
-void FrmXOL::Data1_Validate(int action, int /*save*/)
+void FrmXOL::Data1_Validate(Recordset::Action action, bool /*enregistrer*/)
 {
     // A move away from a new appointment (anything but Update) drops it: the commands go back to
     // browsing, and "I N I T I A L I S E R", which resets the time and date of
@@ -732,6 +734,8 @@ void FrmXOL::cmdSemaine_Click()
         if (Data1.estOuverte())
             Data1.Recordset().ecrire();
     } catch (const Erreur &) {
+        // The edit stays pending: the closing step's refresh writes it again
+        // and reports its failure (E2).
     }
     Fenetres::afficherSemainier();
     decharger();

@@ -38,7 +38,7 @@ public:
     void Label13_Click();
 
     // The record set's row moves and the grid's clicks.
-    void Data1_Validate(int action, int save);
+    void Data1_Validate(Recordset::Action action, bool enregistrer);
     void DBGrid1_Click();
 
     SourceDonnees *donnees() { return &Data1; }

@@ -3,6 +3,7 @@
 #include "app/fenetres.h"
 #include "app/grille.h"
 #include "app/messages.h"
+#include "app/nomsaccessibles.h"
 #include "planner/frmzoom.h"
 #include "store/datetexte.h"
 #include "store/horloge.h"
@@ -181,6 +182,7 @@ void FrmSem::ecrireTitre(int k, const QString &texte)
     if (titre(k)->text() == texte)
         return;
     titre(k)->setText(texte);
+    NomsAccessibles::nommerJour(grille(k), findChild<QPushButton *>(QStringLiteral("cmdZoom%1").arg(k)), texte);
     regleTitre(k);
 }
 
@@ -283,22 +285,10 @@ void FrmSem::cmdInit_Click()
 
 // --- commands ---------------------------------------------------------------
 
-void FrmSem::ecrireModifications()
-{
-    // What was typed into the panes reaches the file before another window reads it.
-    for (auto &source : m_sources) {
-        try {
-            source.ecrireModifications();
-        } catch (const Erreur &e) {
-            Messages::rapport(QStringLiteral("E30  "), e.numero(), e.description(),
-                              QStringLiteral("Erreur d'enregistrement."));
-        }
-    }
-}
-
 void FrmSem::cmdZoom_Click(int k)
 {
-    ecrireModifications();
+    // What was typed into the panes reaches the file before the zoom reads it.
+    ecrireModifications(m_sources);
     FrmZoom *zoom = Fenetres::chargerZoom();
     // The zoom's list k is read again at the day that pane k shows, so that it
     // matches the copied title after a return from the entry window or a reload.
@@ -317,7 +307,7 @@ void FrmSem::cmdZoom_Click(int k)
 
 void FrmSem::cmdSaisie_Click()
 {
-    ecrireModifications();
+    ecrireModifications(m_sources);
     Fenetres::afficherSaisie();
     decharger();
     deleteLater();

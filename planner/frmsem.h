@@ -59,7 +59,6 @@ private:
     void regleTitre(int k);
     void decalage(const QDate &premierJour);
     void relireListes();
-    void ecrireModifications();
     void decharger();
 
     Ui::FrmSem ui;

@@ -3,6 +3,7 @@
 #include "app/fenetres.h"
 #include "app/grille.h"
 #include "app/messages.h"
+#include "app/nomsaccessibles.h"
 #include "planner/frmsem.h"
 #include "store/datetexte.h"
 #include "store/horloge.h"
@@ -57,7 +58,10 @@ void FrmZoom::charger()
 void FrmZoom::SubDateZoom()
 {
     for (int k = 0; k < 7; ++k)
+    {
         m_titres[k]->setText(TitreJour(Horloge::aujourdhui().addDays(k)));
+        NomsAccessibles::nommerJour(m_grilles[k], nullptr, m_titres[k]->text());
+    }
 }
 
 void FrmZoom::lireListes()
@@ -71,20 +75,14 @@ void FrmZoom::montrerJour(int k, const QString &texte)
     titre(k)->setVisible(true);
     grille(k)->setVisible(true);
     titre(k)->setText(texte);
+    NomsAccessibles::nommerJour(grille(k), nullptr, texte);
 }
 
 void FrmZoom::fermer()
 {
     // What was typed into the day reaches the file, and the planner's panes,
     // before the planner shows again.
-    for (auto &source : m_sources) {
-        try {
-            source.ecrireModifications();
-        } catch (const Erreur &e) {
-            Messages::rapport(QStringLiteral("E30  "), e.numero(), e.description(),
-                              QStringLiteral("Erreur d'enregistrement."));
-        }
-    }
+    ecrireModifications(m_sources);
     for (int k = 0; k < 7; ++k) {
         m_titres[k]->setVisible(false);
         m_grilles[k]->setVisible(false);

@@ -1,21 +1,25 @@
 #include "purge/cadrespurge.h"
 
 #include "app/messages.h"
+#include "purge/interfaceliste.h"
 #include "purge/purges.h"
 #include "purge/selecteur.h"
 #include "store/erreur.h"
 #include "store/sourcedonnees.h"
 #include "ui_frmxol.h"
 
+#include <QLineEdit>
 #include <QTimer>
 
 CadresPurge::CadresPurge(QWidget *fenetre, Ui::FrmXOL &interface, SourceDonnees &donnees, QTimer &timer4,
                          QObject *parent)
     : QObject(parent), m_fenetre(fenetre), ui(interface), m_donnees(donnees), m_timer4(timer4)
 {
+    InterfaceListe::installer();
     // A choice is an item picked in a list; typing into its field sets nothing off.
     auto brancher = [this](QComboBox *liste, QComboBox *jour, QComboBox *mois, QComboBox *annee,
                            QPushButton *aActiver) {
+        laisserTaper(liste);
         connect(liste, &QComboBox::activated, this,
                 [=, this] { choix(jour, mois, annee, aActiver); });
     };
@@ -30,6 +34,21 @@ CadresPurge::CadresPurge(QWidget *fenetre, Ui::FrmXOL &interface, SourceDonnees 
     brancher(ui.Combo9, ui.Combo7, ui.Combo8, ui.Combo9, ui.cmdCompris);
     connect(ui.cmdAnterieur, &QPushButton::clicked, this, &CadresPurge::cmdAnterieur_Click);
     connect(ui.cmdCompris, &QPushButton::clicked, this, &CadresPurge::cmdCompris_Click);
+}
+
+void CadresPurge::laisserTaper(QComboBox *liste)
+{
+    // Enter after a typed text would add it as an item and report it as a
+    // choice; the completer would turn "0" into "01" and "f" into "fevrier".
+    // What the user types stands as typed, and only an item picked is a choice.
+    liste->setInsertPolicy(QComboBox::NoInsert);
+    liste->setCompleter(nullptr);
+    // A list also takes a typed text that matches an item as a choice of it
+    // when its field loses the focus or its drop-down opens: not a choice here.
+    disconnect(liste->lineEdit(), &QLineEdit::editingFinished, liste, nullptr);
+    // The field reads as its list: "Jour de la première date", not "01".
+    liste->lineEdit()->setAccessibleName(liste->accessibleName());
+    liste->lineEdit()->setAccessibleDescription(liste->accessibleDescription());
 }
 
 void CadresPurge::SubCombos()

@@ -36,6 +36,7 @@ public:
     QString AnneeSelection;
 
 private:
+    static void laisserTaper(QComboBox *liste);
     void choix(QComboBox *jour, QComboBox *mois, QComboBox *annee, QPushButton *aActiver);
     void SubControleDate();
     // The closing steps of both commands.

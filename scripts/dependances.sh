@@ -6,7 +6,7 @@ paquets=(
     qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n libgl-dev
     libsqlite3-dev sqlite3 libical-dev
     fonts-comic-neue fonts-liberation2
-    xvfb xauth imagemagick openbox libxcb1-dev
+    xvfb xauth x11-utils openbox xdotool imagemagick desktop-file-utils libxcb1-dev
     clang libclang-rt-14-dev
     radicale vdirsyncer
 )

@@ -12,6 +12,11 @@ int AnneeQuatreChiffres(int deuxChiffres)
     return deuxChiffres < 30 ? 2000 + deuxChiffres : 1900 + deuxChiffres;
 }
 
+bool AnneeEnDeuxChiffres(int annee)
+{
+    return annee >= 1930 && annee <= 2029;
+}
+
 std::optional<QDate> LireDate(const QString &texte)
 {
     // The view's own form, "dd/mm/yy", read without the pattern: a purge reads

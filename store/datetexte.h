@@ -13,6 +13,10 @@ QLocale francais();
 // The four-digit year of a two-digit one: 00-29 are 2000-2029, 30-99 are 1930-1999.
 int AnneeQuatreChiffres(int deuxChiffres);
 
+// Whether a year can be written as the two-digit year of a date text and read
+// back as itself: 1930 to 2029.
+bool AnneeEnDeuxChiffres(int annee);
+
 // A date text read day first, then month, then year, separated by "/" or ","
 // (dd/mm/yy, d/m/yy, dd,mm,yy, dd/mm/yyyy). No value for a text that names no day.
 std::optional<QDate> LireDate(const QString &texte);

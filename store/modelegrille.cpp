@@ -107,9 +107,12 @@ bool ModeleGrille::setData(const QModelIndex &index, const QVariant &value, int 
     QString texte = value.toString();
     // A cell takes only a day or a time that exists; anything else is not kept.
     if (index.column() == ColDate) {
-        if (!LireDate(texte))
+        // A four-digit year outside 1930-2029 would be written back as another
+        // year: every date text of the book carries two digits.
+        const auto date = LireDate(texte);
+        if (!date || !AnneeEnDeuxChiffres(date->year()))
             return false;
-        texte = FormatDateCourte(texte);
+        texte = FormatJJMMAA(*date);
     } else if (index.column() == ColHeure) {
         texte = FormatHeure(texte);
         if (texte.size() != 8 || !QTime::fromString(texte, QStringLiteral("hh:mm:ss")).isValid())

@@ -239,9 +239,9 @@ int Recordset::ligneCourante() const
     return AbsolutePosition();
 }
 
-void Recordset::quitterLigne(int action)
+void Recordset::quitterLigne(Action action)
 {
-    emit Validate(action, m_modifications.isEmpty() ? 0 : 1);
+    emit Validate(action, !m_modifications.isEmpty());
     // The write's announcement may take the row out of the view: the move
     // that follows, not the removal, chooses the next current row.
     m_enDepart = true;
@@ -615,15 +615,6 @@ void Recordset::appliquer(const Changements &changements)
             for (qint64 cle : *ensemble)
                 if (!clesTenues.contains(cle) && cle != m_suppressionEnCours)
                     venues.push_back(cle);
-        // Keys already in the record set as tombstones stay gone.
-        if (!venues.isEmpty()) {
-            QSet<qint64> mortes;
-            const QSet<qint64> candidates(venues.cbegin(), venues.cend());
-            for (int i = 0; i < int(m_cles.size()); ++i)
-                if (estMort(i) && candidates.contains(m_cles[i]))
-                    mortes.insert(m_cles[i]);
-            venues.removeIf([&](qint64 cle) { return mortes.contains(cle); });
-        }
         aVerifier += venues;
         if (aVerifier.size() > VerificationsMaximum) {
             Horloge::Decalage jour(m_jourLu);
@@ -748,11 +739,11 @@ void Recordset::annulerAjout()
 void Recordset::Update()
 {
     if (!m_ajout) {
-        emit Validate(Recordset::ActionUpdate, m_modifications.isEmpty() ? 0 : 1);
+        emit Validate(Recordset::ActionUpdate, !m_modifications.isEmpty());
         ecrire();
         return;
     }
-    emit Validate(Recordset::ActionUpdate, 1);
+    emit Validate(Recordset::ActionUpdate, true);
     QString champs = QStringLiteral("Id"), marques = QStringLiteral("?");
     for (int c = 0; c < NbColonnes; ++c) {
         champs += QStringLiteral(", ") + champSql(c);
@@ -809,7 +800,7 @@ void Recordset::Delete()
 {
     if (m_ajout || Eof() || estMort(m_pos))
         throw aucunEnregistrement();
-    emit Validate(Recordset::ActionDelete, 0);
+    emit Validate(Recordset::ActionDelete, false);
     m_modifications.clear();
     const qint64 cle = m_cles[m_pos];
     sqlite3 *base = m_connexion->brut();

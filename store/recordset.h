@@ -37,7 +37,7 @@ class Recordset : public QObject
 
 public:
     // What the record set is about to do when it raises Validate.
-    enum Action : int {
+    enum Action {
         ActionMoveFirst = 1,
         ActionMoveNext = 3,
         ActionAddNew = 5,
@@ -106,8 +106,9 @@ public:
     void resynchroniser();
 
 signals:
-    // Before the current row is left (a move, an update, a delete, a read).
-    void Validate(int action, int save);
+    // Before the current row is left (a move, an update, a delete, a read);
+    // enregistrer: the row holds changes that are about to be written.
+    void Validate(Recordset::Action action, bool enregistrer);
     void ligneCouranteChangee();
     void valeurChangee(int ligne, int colonne);
     void avantSuppression(int ligne);
@@ -132,7 +133,7 @@ private:
     void marquerMort(int index);
     const Ligne &ligneDeCle(qint64 cle, int index);
     void chargerBloc(int index);
-    void quitterLigne(int action);
+    void quitterLigne(Action action);
     void changerCourante(int index);
     QString dateDe(int index);
     Ligne ligneCompleteCourante();

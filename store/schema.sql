@@ -2,6 +2,8 @@
 -- Days are stored as ISO texts (YYYY-MM-DD) and times as HH:MM:SS. The views show
 -- and take them as dd/mm/yy and hh:mm:ss; a two-digit year 00-29 is 20xx, 30-99 is 19xx.
 -- The day views follow the program's own date, which the program hands to SQLite as 'now'.
+-- Every view's writes go through the sorted view's triggers, where the two-digit
+-- year rule is written.
 -- Version 2 adds Uid, the appointment's iCalendar identity; no view shows it.
 PRAGMA application_id = 1481591884;
 PRAGMA user_version = 2;
@@ -76,35 +78,19 @@ CREATE VIEW "Rendez-vous aujourd'hui" AS
     ORDER BY RendezVous.Heure, RendezVous.Id;
 CREATE TRIGGER "Rendez-vous aujourd'hui ajout" INSTEAD OF INSERT ON "Rendez-vous aujourd'hui"
 BEGIN
-    INSERT INTO RendezVous (Id, Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
-    VALUES (NEW.Id, CASE
-        WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9]' THEN
-            CASE WHEN substr(NEW.Date, 7, 2) < '30' THEN '20' ELSE '19' END
-            || substr(NEW.Date, 7, 2) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
-        WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9][0-9][0-9]' THEN
-            substr(NEW.Date, 7, 4) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
-        ELSE NEW.Date
-    END,
-        NEW.Heure, NEW."Libellé", NEW."Lieu du rendez-vous", NEW.Telephone, NEW.Remarque);
+    INSERT INTO "Rendez-vous triés" (Id, Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
+    VALUES (NEW.Id, NEW.Date, NEW.Heure, NEW."Libellé", NEW."Lieu du rendez-vous", NEW.Telephone, NEW.Remarque);
 END;
 CREATE TRIGGER "Rendez-vous aujourd'hui modification" INSTEAD OF UPDATE ON "Rendez-vous aujourd'hui"
 BEGIN
-    UPDATE RendezVous SET
-        Date = CASE WHEN NEW.Date IS OLD.Date THEN Date ELSE CASE
-        WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9]' THEN
-            CASE WHEN substr(NEW.Date, 7, 2) < '30' THEN '20' ELSE '19' END
-            || substr(NEW.Date, 7, 2) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
-        WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9][0-9][0-9]' THEN
-            substr(NEW.Date, 7, 4) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
-        ELSE NEW.Date
-    END END,
-        Heure = NEW.Heure, "Libellé" = NEW."Libellé", "Lieu du rendez-vous" = NEW."Lieu du rendez-vous",
-        Telephone = NEW.Telephone, Remarque = NEW.Remarque
+    UPDATE "Rendez-vous triés" SET
+        Date = NEW.Date, Heure = NEW.Heure, "Libellé" = NEW."Libellé",
+        "Lieu du rendez-vous" = NEW."Lieu du rendez-vous", Telephone = NEW.Telephone, Remarque = NEW.Remarque
     WHERE Id = OLD.Id;
 END;
 CREATE TRIGGER "Rendez-vous aujourd'hui suppression" INSTEAD OF DELETE ON "Rendez-vous aujourd'hui"
 BEGIN
-    DELETE FROM RendezVous WHERE Id = OLD.Id;
+    DELETE FROM "Rendez-vous triés" WHERE Id = OLD.Id;
 END;
 
 CREATE VIEW "Xol+1" AS
@@ -116,35 +102,19 @@ CREATE VIEW "Xol+1" AS
     ORDER BY RendezVous.Heure, RendezVous.Id;
 CREATE TRIGGER "Xol+1 ajout" INSTEAD OF INSERT ON "Xol+1"
 BEGIN
-    INSERT INTO RendezVous (Id, Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
-    VALUES (NEW.Id, CASE
-        WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9]' THEN
-            CASE WHEN substr(NEW.Date, 7, 2) < '30' THEN '20' ELSE '19' END
-            || substr(NEW.Date, 7, 2) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
-        WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9][0-9][0-9]' THEN
-            substr(NEW.Date, 7, 4) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
-        ELSE NEW.Date
-    END,
-        NEW.Heure, NEW."Libellé", NEW."Lieu du rendez-vous", NEW.Telephone, NEW.Remarque);
+    INSERT INTO "Rendez-vous triés" (Id, Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
+    VALUES (NEW.Id, NEW.Date, NEW.Heure, NEW."Libellé", NEW."Lieu du rendez-vous", NEW.Telephone, NEW.Remarque);
 END;
 CREATE TRIGGER "Xol+1 modification" INSTEAD OF UPDATE ON "Xol+1"
 BEGIN
-    UPDATE RendezVous SET
-        Date = CASE WHEN NEW.Date IS OLD.Date THEN Date ELSE CASE
-        WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9]' THEN
-            CASE WHEN substr(NEW.Date, 7, 2) < '30' THEN '20' ELSE '19' END
-            || substr(NEW.Date, 7, 2) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
-        WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9][0-9][0-9]' THEN
-            substr(NEW.Date, 7, 4) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
-        ELSE NEW.Date
-    END END,
-        Heure = NEW.Heure, "Libellé" = NEW."Libellé", "Lieu du rendez-vous" = NEW."Lieu du rendez-vous",
-        Telephone = NEW.Telephone, Remarque = NEW.Remarque
+    UPDATE "Rendez-vous triés" SET
+        Date = NEW.Date, Heure = NEW.Heure, "Libellé" = NEW."Libellé",
+        "Lieu du rendez-vous" = NEW."Lieu du rendez-vous", Telephone = NEW.Telephone, Remarque = NEW.Remarque
     WHERE Id = OLD.Id;
 END;
 CREATE TRIGGER "Xol+1 suppression" INSTEAD OF DELETE ON "Xol+1"
 BEGIN
-    DELETE FROM RendezVous WHERE Id = OLD.Id;
+    DELETE FROM "Rendez-vous triés" WHERE Id = OLD.Id;
 END;
 
 CREATE VIEW "Xol+2" AS
@@ -156,35 +126,19 @@ CREATE VIEW "Xol+2" AS
     ORDER BY RendezVous.Heure, RendezVous.Id;
 CREATE TRIGGER "Xol+2 ajout" INSTEAD OF INSERT ON "Xol+2"
 BEGIN
-    INSERT INTO RendezVous (Id, Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
-    VALUES (NEW.Id, CASE
-        WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9]' THEN
-            CASE WHEN substr(NEW.Date, 7, 2) < '30' THEN '20' ELSE '19' END
-            || substr(NEW.Date, 7, 2) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
-        WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9][0-9][0-9]' THEN
-            substr(NEW.Date, 7, 4) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
-        ELSE NEW.Date
-    END,
-        NEW.Heure, NEW."Libellé", NEW."Lieu du rendez-vous", NEW.Telephone, NEW.Remarque);
+    INSERT INTO "Rendez-vous triés" (Id, Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
+    VALUES (NEW.Id, NEW.Date, NEW.Heure, NEW."Libellé", NEW."Lieu du rendez-vous", NEW.Telephone, NEW.Remarque);
 END;
 CREATE TRIGGER "Xol+2 modification" INSTEAD OF UPDATE ON "Xol+2"
 BEGIN
-    UPDATE RendezVous SET
-        Date = CASE WHEN NEW.Date IS OLD.Date THEN Date ELSE CASE
-        WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9]' THEN
-            CASE WHEN substr(NEW.Date, 7, 2) < '30' THEN '20' ELSE '19' END
-            || substr(NEW.Date, 7, 2) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
-        WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9][0-9][0-9]' THEN
-            substr(NEW.Date, 7, 4) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
-        ELSE NEW.Date
-    END END,
-        Heure = NEW.Heure, "Libellé" = NEW."Libellé", "Lieu du rendez-vous" = NEW."Lieu du rendez-vous",
-        Telephone = NEW.Telephone, Remarque = NEW.Remarque
+    UPDATE "Rendez-vous triés" SET
+        Date = NEW.Date, Heure = NEW.Heure, "Libellé" = NEW."Libellé",
+        "Lieu du rendez-vous" = NEW."Lieu du rendez-vous", Telephone = NEW.Telephone, Remarque = NEW.Remarque
     WHERE Id = OLD.Id;
 END;
 CREATE TRIGGER "Xol+2 suppression" INSTEAD OF DELETE ON "Xol+2"
 BEGIN
-    DELETE FROM RendezVous WHERE Id = OLD.Id;
+    DELETE FROM "Rendez-vous triés" WHERE Id = OLD.Id;
 END;
 
 CREATE VIEW "Xol+3" AS
@@ -196,35 +150,19 @@ CREATE VIEW "Xol+3" AS
     ORDER BY RendezVous.Heure, RendezVous.Id;
 CREATE TRIGGER "Xol+3 ajout" INSTEAD OF INSERT ON "Xol+3"
 BEGIN
-    INSERT INTO RendezVous (Id, Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
-    VALUES (NEW.Id, CASE
-        WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9]' THEN
-            CASE WHEN substr(NEW.Date, 7, 2) < '30' THEN '20' ELSE '19' END
-            || substr(NEW.Date, 7, 2) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
-        WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9][0-9][0-9]' THEN
-            substr(NEW.Date, 7, 4) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
-        ELSE NEW.Date
-    END,
-        NEW.Heure, NEW."Libellé", NEW."Lieu du rendez-vous", NEW.Telephone, NEW.Remarque);
+    INSERT INTO "Rendez-vous triés" (Id, Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
+    VALUES (NEW.Id, NEW.Date, NEW.Heure, NEW."Libellé", NEW."Lieu du rendez-vous", NEW.Telephone, NEW.Remarque);
 END;
 CREATE TRIGGER "Xol+3 modification" INSTEAD OF UPDATE ON "Xol+3"
 BEGIN
-    UPDATE RendezVous SET
-        Date = CASE WHEN NEW.Date IS OLD.Date THEN Date ELSE CASE
-        WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9]' THEN
-            CASE WHEN substr(NEW.Date, 7, 2) < '30' THEN '20' ELSE '19' END
-            || substr(NEW.Date, 7, 2) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
-        WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9][0-9][0-9]' THEN
-            substr(NEW.Date, 7, 4) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
-        ELSE NEW.Date
-    END END,
-        Heure = NEW.Heure, "Libellé" = NEW."Libellé", "Lieu du rendez-vous" = NEW."Lieu du rendez-vous",
-        Telephone = NEW.Telephone, Remarque = NEW.Remarque
+    UPDATE "Rendez-vous triés" SET
+        Date = NEW.Date, Heure = NEW.Heure, "Libellé" = NEW."Libellé",
+        "Lieu du rendez-vous" = NEW."Lieu du rendez-vous", Telephone = NEW.Telephone, Remarque = NEW.Remarque
     WHERE Id = OLD.Id;
 END;
 CREATE TRIGGER "Xol+3 suppression" INSTEAD OF DELETE ON "Xol+3"
 BEGIN
-    DELETE FROM RendezVous WHERE Id = OLD.Id;
+    DELETE FROM "Rendez-vous triés" WHERE Id = OLD.Id;
 END;
 
 CREATE VIEW "Xol+4" AS
@@ -236,35 +174,19 @@ CREATE VIEW "Xol+4" AS
     ORDER BY RendezVous.Heure, RendezVous.Id;
 CREATE TRIGGER "Xol+4 ajout" INSTEAD OF INSERT ON "Xol+4"
 BEGIN
-    INSERT INTO RendezVous (Id, Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
-    VALUES (NEW.Id, CASE
-        WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9]' THEN
-            CASE WHEN substr(NEW.Date, 7, 2) < '30' THEN '20' ELSE '19' END
-            || substr(NEW.Date, 7, 2) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
-        WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9][0-9][0-9]' THEN
-            substr(NEW.Date, 7, 4) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
-        ELSE NEW.Date
-    END,
-        NEW.Heure, NEW."Libellé", NEW."Lieu du rendez-vous", NEW.Telephone, NEW.Remarque);
+    INSERT INTO "Rendez-vous triés" (Id, Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
+    VALUES (NEW.Id, NEW.Date, NEW.Heure, NEW."Libellé", NEW."Lieu du rendez-vous", NEW.Telephone, NEW.Remarque);
 END;
 CREATE TRIGGER "Xol+4 modification" INSTEAD OF UPDATE ON "Xol+4"
 BEGIN
-    UPDATE RendezVous SET
-        Date = CASE WHEN NEW.Date IS OLD.Date THEN Date ELSE CASE
-        WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9]' THEN
-            CASE WHEN substr(NEW.Date, 7, 2) < '30' THEN '20' ELSE '19' END
-            || substr(NEW.Date, 7, 2) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
-        WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9][0-9][0-9]' THEN
-            substr(NEW.Date, 7, 4) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
-        ELSE NEW.Date
-    END END,
-        Heure = NEW.Heure, "Libellé" = NEW."Libellé", "Lieu du rendez-vous" = NEW."Lieu du rendez-vous",
-        Telephone = NEW.Telephone, Remarque = NEW.Remarque
+    UPDATE "Rendez-vous triés" SET
+        Date = NEW.Date, Heure = NEW.Heure, "Libellé" = NEW."Libellé",
+        "Lieu du rendez-vous" = NEW."Lieu du rendez-vous", Telephone = NEW.Telephone, Remarque = NEW.Remarque
     WHERE Id = OLD.Id;
 END;
 CREATE TRIGGER "Xol+4 suppression" INSTEAD OF DELETE ON "Xol+4"
 BEGIN
-    DELETE FROM RendezVous WHERE Id = OLD.Id;
+    DELETE FROM "Rendez-vous triés" WHERE Id = OLD.Id;
 END;
 
 CREATE VIEW "Xol+5" AS
@@ -276,35 +198,19 @@ CREATE VIEW "Xol+5" AS
     ORDER BY RendezVous.Heure, RendezVous.Id;
 CREATE TRIGGER "Xol+5 ajout" INSTEAD OF INSERT ON "Xol+5"
 BEGIN
-    INSERT INTO RendezVous (Id, Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
-    VALUES (NEW.Id, CASE
-        WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9]' THEN
-            CASE WHEN substr(NEW.Date, 7, 2) < '30' THEN '20' ELSE '19' END
-            || substr(NEW.Date, 7, 2) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
-        WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9][0-9][0-9]' THEN
-            substr(NEW.Date, 7, 4) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
-        ELSE NEW.Date
-    END,
-        NEW.Heure, NEW."Libellé", NEW."Lieu du rendez-vous", NEW.Telephone, NEW.Remarque);
+    INSERT INTO "Rendez-vous triés" (Id, Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
+    VALUES (NEW.Id, NEW.Date, NEW.Heure, NEW."Libellé", NEW."Lieu du rendez-vous", NEW.Telephone, NEW.Remarque);
 END;
 CREATE TRIGGER "Xol+5 modification" INSTEAD OF UPDATE ON "Xol+5"
 BEGIN
-    UPDATE RendezVous SET
-        Date = CASE WHEN NEW.Date IS OLD.Date THEN Date ELSE CASE
-        WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9]' THEN
-            CASE WHEN substr(NEW.Date, 7, 2) < '30' THEN '20' ELSE '19' END
-            || substr(NEW.Date, 7, 2) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
-        WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9][0-9][0-9]' THEN
-            substr(NEW.Date, 7, 4) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
-        ELSE NEW.Date
-    END END,
-        Heure = NEW.Heure, "Libellé" = NEW."Libellé", "Lieu du rendez-vous" = NEW."Lieu du rendez-vous",
-        Telephone = NEW.Telephone, Remarque = NEW.Remarque
+    UPDATE "Rendez-vous triés" SET
+        Date = NEW.Date, Heure = NEW.Heure, "Libellé" = NEW."Libellé",
+        "Lieu du rendez-vous" = NEW."Lieu du rendez-vous", Telephone = NEW.Telephone, Remarque = NEW.Remarque
     WHERE Id = OLD.Id;
 END;
 CREATE TRIGGER "Xol+5 suppression" INSTEAD OF DELETE ON "Xol+5"
 BEGIN
-    DELETE FROM RendezVous WHERE Id = OLD.Id;
+    DELETE FROM "Rendez-vous triés" WHERE Id = OLD.Id;
 END;
 
 CREATE VIEW "Xol+6" AS
@@ -316,33 +222,17 @@ CREATE VIEW "Xol+6" AS
     ORDER BY RendezVous.Heure, RendezVous.Id;
 CREATE TRIGGER "Xol+6 ajout" INSTEAD OF INSERT ON "Xol+6"
 BEGIN
-    INSERT INTO RendezVous (Id, Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
-    VALUES (NEW.Id, CASE
-        WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9]' THEN
-            CASE WHEN substr(NEW.Date, 7, 2) < '30' THEN '20' ELSE '19' END
-            || substr(NEW.Date, 7, 2) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
-        WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9][0-9][0-9]' THEN
-            substr(NEW.Date, 7, 4) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
-        ELSE NEW.Date
-    END,
-        NEW.Heure, NEW."Libellé", NEW."Lieu du rendez-vous", NEW.Telephone, NEW.Remarque);
+    INSERT INTO "Rendez-vous triés" (Id, Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
+    VALUES (NEW.Id, NEW.Date, NEW.Heure, NEW."Libellé", NEW."Lieu du rendez-vous", NEW.Telephone, NEW.Remarque);
 END;
 CREATE TRIGGER "Xol+6 modification" INSTEAD OF UPDATE ON "Xol+6"
 BEGIN
-    UPDATE RendezVous SET
-        Date = CASE WHEN NEW.Date IS OLD.Date THEN Date ELSE CASE
-        WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9]' THEN
-            CASE WHEN substr(NEW.Date, 7, 2) < '30' THEN '20' ELSE '19' END
-            || substr(NEW.Date, 7, 2) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
-        WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9][0-9][0-9]' THEN
-            substr(NEW.Date, 7, 4) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
-        ELSE NEW.Date
-    END END,
-        Heure = NEW.Heure, "Libellé" = NEW."Libellé", "Lieu du rendez-vous" = NEW."Lieu du rendez-vous",
-        Telephone = NEW.Telephone, Remarque = NEW.Remarque
+    UPDATE "Rendez-vous triés" SET
+        Date = NEW.Date, Heure = NEW.Heure, "Libellé" = NEW."Libellé",
+        "Lieu du rendez-vous" = NEW."Lieu du rendez-vous", Telephone = NEW.Telephone, Remarque = NEW.Remarque
     WHERE Id = OLD.Id;
 END;
 CREATE TRIGGER "Xol+6 suppression" INSTEAD OF DELETE ON "Xol+6"
 BEGIN
-    DELETE FROM RendezVous WHERE Id = OLD.Id;
+    DELETE FROM "Rendez-vous triés" WHERE Id = OLD.Id;
 END;

@@ -43,7 +43,7 @@ void SourceDonnees::Refresh()
 {
     if (m_recordset) {
         m_recordset->annulerAjout();
-        emit Validate(::Recordset::ActionRefresh, m_recordset->aDesModifications() ? 1 : 0);
+        emit Validate(::Recordset::ActionRefresh, m_recordset->aDesModifications());
         m_recordset->ecrire();
     }
     if (!m_connexion) {
@@ -199,5 +199,11 @@ void SourceDonnees::boiteModifiee(QWidget *boite, int colonne)
         texte = ligne->text();
     else if (auto *zone = qobject_cast<QPlainTextEdit *>(boite))
         texte = zone->toPlainText();
-    m_recordset->modifier(colonne, texte);
+    // A slot: nothing may leave it. A row that cannot be read takes no edit;
+    // the box keeps its text and the next move or save reports the book.
+    try {
+        m_recordset->modifier(colonne, texte);
+    } catch (const Erreur &) {
+        return;
+    }
 }

@@ -63,7 +63,7 @@ public:
 
 signals:
     // Raised before the current row is left (move, update, delete, refresh).
-    void Validate(int action, int save);
+    void Validate(::Recordset::Action action, bool enregistrer);
     // Rows came, went or changed in the file without a move of this source.
     void contenuChange();
     // An edit was not written over a newer value; the text is for the user.

@@ -66,16 +66,23 @@ void lier(sqlite3_stmt *s, int i, const QString &t)
     else
         sqlite3_bind_text(s, i, t.toUtf8().constData(), -1, SQLITE_TRANSIENT);
 }
+// A statement of the test itself: one that cannot be prepared stops the test,
+// so that no comparison runs on rows that were never read.
+sqlite3_stmt *preparer(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *s = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK)
+        qFatal("requête de test refusée : %s : %s", sql, sqlite3_errmsg(db));
+    return s;
+}
 } // namespace
 
 void CarnetTest::ajouter(const RendezVousTest &r) const
 {
     Base base(chemin());
-    sqlite3_stmt *s = nullptr;
-    sqlite3_prepare_v2(base.db,
-                       "INSERT INTO RendezVous (Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", "
-                       "Telephone, Remarque) VALUES (?,?,?,?,?,?)",
-                       -1, &s, nullptr);
+    sqlite3_stmt *s = preparer(base.db,
+                               "INSERT INTO RendezVous (Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", "
+                               "Telephone, Remarque) VALUES (?,?,?,?,?,?)");
     lier(s, 1, r.date.isEmpty() ? QString() : r.date);
     lier(s, 2, r.heure);
     lier(s, 3, r.libelle);
@@ -98,14 +105,18 @@ void CarnetTest::executer(const QString &sql) const
     }
 }
 
+bool CarnetTest::essayer(const QString &sql) const
+{
+    Base base(chemin());
+    return sqlite3_exec(base.db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
 QStringList CarnetTest::lignes() const
 {
     Base base(chemin());
-    sqlite3_stmt *s = nullptr;
-    sqlite3_prepare_v2(base.db,
-                       "SELECT Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque "
-                       "FROM RendezVous ORDER BY Id",
-                       -1, &s, nullptr);
+    sqlite3_stmt *s = preparer(base.db,
+                               "SELECT Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque "
+                               "FROM RendezVous ORDER BY Id");
     QStringList resultat;
     while (sqlite3_step(s) == SQLITE_ROW) {
         QStringList champs;
@@ -133,8 +144,7 @@ QByteArray contenuFichier(const QString &chemin)
 QString integrite(const QString &chemin)
 {
     Base base(chemin);
-    sqlite3_stmt *s = nullptr;
-    sqlite3_prepare_v2(base.db, "PRAGMA integrity_check", -1, &s, nullptr);
+    sqlite3_stmt *s = preparer(base.db, "PRAGMA integrity_check");
     QString resultat;
     while (sqlite3_step(s) == SQLITE_ROW)
         resultat += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));

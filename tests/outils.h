@@ -51,6 +51,8 @@ public:
     void ajouter(const RendezVousTest &rendezVous) const;
     // Runs one statement with the sqlite3 library directly.
     void executer(const QString &sql) const;
+    // The same, answering whether the book took it.
+    bool essayer(const QString &sql) const;
 
 private:
     QTemporaryDir m_dossier;

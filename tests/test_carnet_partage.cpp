@@ -43,6 +43,17 @@ QList<RendezVousTest> semaine()
     };
 }
 
+// A data source on a view of the book, read once, its grid model checked by
+// Qt's model tester at every change.
+void ouvrir(SourceDonnees &source, const CarnetTest &carnet, const QString &vue)
+{
+    source.setDatabaseName(carnet.chemin());
+    source.setRecordSource(vue);
+    source.Refresh();
+    new QAbstractItemModelTester(source.modele(), QAbstractItemModelTester::FailureReportingMode::QtTest,
+                                 source.modele());
+}
+
 template <typename T = QWidget>
 T *controle(QWidget *f, const QString &nom)
 {
@@ -227,9 +238,7 @@ void TestCarnetPartage::annonceChaqueEcritureParCle()
     QFETCH(QList<qint64>, supprimes);
     CarnetTest carnet(semaine());
     SourceDonnees source;
-    source.setDatabaseName(carnet.chemin());
-    source.setRecordSource(Vues::Tries);
-    source.Refresh();
+    ouvrir(source, carnet, Vues::Tries);
     Recordset &rs = source.Recordset();
     QSignalSpy annonces(&rs.connexion(), &Connexion::modifications);
 
@@ -264,14 +273,9 @@ void TestCarnetPartage::sourcesDuMemeCarnetSuiventLesEcritures()
 {
     CarnetTest carnet(semaine());
     SourceDonnees tries, aujourdhui, demain;
-    for (auto [source, vue] : {std::pair{&tries, Vues::Tries}, std::pair{&aujourdhui, Vues::duJour(0)},
-                               std::pair{&demain, Vues::duJour(1)}}) {
-        source->setDatabaseName(carnet.chemin());
-        source->setRecordSource(vue);
-        source->Refresh();
-        new QAbstractItemModelTester(source->modele(), QAbstractItemModelTester::FailureReportingMode::QtTest,
-                                     source->modele());
-    }
+    ouvrir(tries, carnet, Vues::Tries);
+    ouvrir(aujourdhui, carnet, Vues::duJour(0));
+    ouvrir(demain, carnet, Vues::duJour(1));
     QTableView grille;
     grille.setModel(demain.modele());
     QSignalSpy lecturesCompletes(aujourdhui.modele(), &QAbstractItemModel::modelReset);
@@ -317,11 +321,7 @@ void TestCarnetPartage::ligneQuiQuitteSaVueEnEcrivant()
     // leaves the view, and the move still goes to the row after it.
     CarnetTest carnet(semaine());
     SourceDonnees source;
-    source.setDatabaseName(carnet.chemin());
-    source.setRecordSource(Vues::duJour(0));
-    source.Refresh();
-    new QAbstractItemModelTester(source.modele(), QAbstractItemModelTester::FailureReportingMode::QtTest,
-                                 source.modele());
+    ouvrir(source, carnet, Vues::duJour(0));
     Recordset &rs = source.Recordset();
     rs.allerA(1);
     rs.modifier(ColDate, QStringLiteral("24/12/26"));
@@ -330,6 +330,18 @@ void TestCarnetPartage::ligneQuiQuitteSaVueEnEcrivant()
     QCOMPARE(rs.AbsolutePosition(), 1);
     QCOMPARE(rs.RecordCount(), 2);
     QCOMPARE(source.modele()->index(1, ColLibelle).data().toString(), QStringLiteral("C"));
+
+    // Brought back to the day by another window, B shows again, once.
+    SourceDonnees tries;
+    ouvrir(tries, carnet, Vues::Tries);
+    Recordset &toutes = tries.Recordset();
+    while (toutes.valeur(ColLibelle) != QStringLiteral("B"))
+        toutes.MoveNext();
+    toutes.modifier(ColDate, QStringLiteral("10/12/26"));
+    toutes.Update();
+    QCOMPARE(rs.RecordCount(), 3);
+    QCOMPARE(source.modele()->index(2, ColLibelle).data().toString(), QStringLiteral("B"));
+    QCOMPARE(rs.valeur(ColLibelle), QStringLiteral("C"));
 }
 
 void TestCarnetPartage::ecritureNEcrasePasUneValeurPlusRecente_data()
@@ -352,9 +364,7 @@ void TestCarnetPartage::ecritureNEcrasePasUneValeurPlusRecente()
     QFETCH(QString, message);
     CarnetTest carnet(semaine());
     SourceDonnees source;
-    source.setDatabaseName(carnet.chemin());
-    source.setRecordSource(Vues::duJour(0));
-    source.Refresh();
+    ouvrir(source, carnet, Vues::duJour(0));
     QSignalSpy conflits(&source, &SourceDonnees::conflit);
     Recordset &rs = source.Recordset();
     rs.allerA(1);
@@ -384,11 +394,7 @@ void TestCarnetPartage::autreProgrammeVuALaVerification()
 {
     CarnetTest carnet(semaine());
     SourceDonnees source;
-    source.setDatabaseName(carnet.chemin());
-    source.setRecordSource(Vues::duJour(0));
-    source.Refresh();
-    new QAbstractItemModelTester(source.modele(), QAbstractItemModelTester::FailureReportingMode::QtTest,
-                                 source.modele());
+    ouvrir(source, carnet, Vues::duJour(0));
     QSignalSpy contenu(&source, &SourceDonnees::contenuChange);
     source.suivreAutresProgrammes();
     QCOMPARE(contenu.count(), 0);  // nothing written: nothing to take in

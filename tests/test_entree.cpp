@@ -142,6 +142,8 @@ private slots:
     void quitter();
     void fermetureSansCarnet_data();
     void fermetureSansCarnet();
+    void commandeSansCarnet_data();
+    void commandeSansCarnet();
     void aPropos();
     void initialiserPartiAvecLaNouvelleFiche();
     void caseDeFermeture();
@@ -991,6 +993,34 @@ void TestEntree::fermetureSansCarnet()
     QVERIFY(calme(f));
     // "Quitter" ends the program without unloading; the close box unloads.
     QCOMPARE(Fenetres::saisie() == nullptr, commande.isEmpty());
+    QVERIFY(!QFile::exists(m_carnet->chemin()));
+}
+
+void TestEntree::commandeSansCarnet_data()
+{
+    QTest::addColumn<QString>("commande");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("Nouvelle fiche") << "cmdNouvelle" << "E24  ";
+    QTest::newRow("Supprimer fiche") << "cmdSupprimer" << "E26  ";
+}
+
+void TestEntree::commandeSansCarnet()
+{
+    // No book: the load reports E1, then the command its own code, with the
+    // store's number and description.
+    QFETCH(QString, commande);
+    QFETCH(QString, code);
+    m_carnet = std::make_unique<CarnetTest>();
+    QDir::setCurrent(m_carnet->dossier());
+    QVERIFY(QFile::remove(m_carnet->chemin()));
+    FrmXOL *f = Fenetres::afficherSaisie();
+    QTRY_COMPARE(m_boites->demandes.size(), 2);  // E1, then E27
+    QTRY_VERIFY(calme(f));
+    m_boites->vider();
+    cliquer(controle<QPushButton>(f, commande));
+    QTRY_VERIFY(calme(f));
+    QCOMPARE(vus(), QStringList({"Erreur d'enregistrement. | " + code
+                                 + "3021 Le carnet de rendez-vous n'est pas ouvert."}));
     QVERIFY(!QFile::exists(m_carnet->chemin()));
 }
 

@@ -3,9 +3,12 @@
 // texts word for word, and the grid hidden and shown again.
 #include "app/fenetres.h"
 #include "entry/frmxol.h"
+#include "purge/cadrespurge.h"
 #include "store/horloge.h"
 #include "tests/outils.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -13,6 +16,7 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -41,9 +45,16 @@ private slots:
     void listesAuChargement();
     void choixEtControle_data();
     void choixEtControle();
+    void texteTapeEtEntreeNeChoisitRien_data();
+    void texteTapeEtEntreeNeChoisitRien();
+    void texteTapeResteTel_data();
+    void texteTapeResteTel();
     void purgeAvant_data();
     void purgeAvant();
     void purgeAvantNonNeSupprimeRien();
+    void purgeAvantFenetreOccupeePendantLaQuestionEtLaSuppression_data();
+    void purgeAvantFenetreOccupeePendantLaQuestionEtLaSuppression();
+    void purgeEntreNonCacheLaGrille300ms();
     void purgeAvantDateInexistante();
     void purgeEntre_data();
     void purgeEntre();
@@ -56,6 +67,7 @@ private:
     QComboBox *liste(int n) { return m_fenetre->findChild<QComboBox *>(QStringLiteral("Combo%1").arg(n)); }
     QPushButton *bouton(const char *nom) { return m_fenetre->findChild<QPushButton *>(nom); }
     // A choice in a list, as the user makes it in its drop-down.
+    void donnerFocus(int n);
     void choisir(int n, const QString &texte);
     void taper(int n, const QString &texte);
     void selecteur(int premier, const QString &jour, const QString &mois, const QString &annee);
@@ -92,20 +104,39 @@ FrmXOL *TestPurgeFenetre::ouvrir(const QStringList &jours)
     return m_fenetre;
 }
 
+void TestPurgeFenetre::donnerFocus(int n)
+{
+    // A click in the list's field, in the active window, as the user gives it the focus.
+    QComboBox *l = liste(n);
+    QApplication::setActiveWindow(m_fenetre);
+    QVERIFY(QTest::qWaitForWindowActive(m_fenetre));
+    QTest::mouseClick(l->lineEdit(), Qt::LeftButton, {}, QPoint(4, l->lineEdit()->height() / 2));
+    QVERIFY2(l->hasFocus(), qPrintable(l->objectName()));
+}
+
 void TestPurgeFenetre::choisir(int n, const QString &texte)
 {
+    // The drop-down opened with F4, the item reached with the arrows, Enter.
     QComboBox *l = liste(n);
     const int index = l->findText(texte);
     QVERIFY2(index >= 0, qPrintable(texte));
-    l->setCurrentIndex(index);
-    emit l->activated(index);
+    donnerFocus(n);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
+    QTRY_VERIFY(l->view()->isVisible());
+    QTest::keyClick(l->view(), Qt::Key_Home);
+    for (int i = 0; i < index; ++i)
+        QTest::keyClick(l->view(), Qt::Key_Down);
+    QTest::keyClick(l->view(), Qt::Key_Return);
+    QTRY_VERIFY(!l->view()->isVisible());
+    QCOMPARE(l->currentText(), texte);
 }
 
 void TestPurgeFenetre::taper(int n, const QString &texte)
 {
-    liste(n)->lineEdit()->selectAll();
-    liste(n)->lineEdit()->del();
-    QTest::keyClicks(liste(n)->lineEdit(), texte);
+    donnerFocus(n);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    QTest::keyClicks(QApplication::focusWidget(), texte);
 }
 
 void TestPurgeFenetre::selecteur(int premier, const QString &jour, const QString &mois, const QString &annee)
@@ -180,6 +211,69 @@ void TestPurgeFenetre::choixEtControle()
     QCOMPARE(bouton("cmdCompris")->isEnabled(), compris);
 }
 
+void TestPurgeFenetre::texteTapeEtEntreeNeChoisitRien_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("texte");
+    QTest::addColumn<int>("items");
+    QTest::newRow("jour hors de la liste") << 1 << "45" << 31;
+    QTest::newRow("jour de la liste") << 7 << "15" << 31;
+    QTest::newRow("mois inconnu") << 2 << "Brumaire" << 12;
+    QTest::newRow("mois de la liste") << 5 << "Mars" << 12;
+    QTest::newRow("année hors de la liste") << 3 << "45" << 31;
+    // A choice of "05" here would enable "Supprimer...".
+    QTest::newRow("année de la liste") << 3 << "05" << 31;
+    QTest::newRow("année du second cadre") << 9 << "07" << 31;
+}
+
+void TestPurgeFenetre::texteTapeEtEntreeNeChoisitRien()
+{
+    QFETCH(int, n);
+    QFETCH(QString, texte);
+    QFETCH(int, items);
+    ouvrir({"2000-01-01"});
+    taper(n, texte);
+    // Enter, then the focus given to another list: each would be a choice.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    donnerFocus(n == 1 ? 2 : 1);
+    QCOMPARE(liste(n)->currentText(), texte);
+    QCOMPARE(liste(n)->count(), items);
+    QVERIFY2(m_boites->demandes.isEmpty(), qPrintable(m_boites->textes().join('|')));
+    QVERIFY(!bouton("cmdAnterieur")->isEnabled());
+    QVERIFY(!bouton("cmdCompris")->isEnabled());
+    QVERIFY(m_fenetre->purges()->JourSelection.isEmpty());
+    QVERIFY(m_fenetre->purges()->AnneeSelection.isEmpty());
+}
+
+void TestPurgeFenetre::texteTapeResteTel_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("texte");
+    QTest::newRow("0 dans un jour") << 1 << "0";
+    QTest::newRow("3 dans un jour") << 4 << "3";
+    QTest::newRow("f dans un mois") << 2 << "f";
+    QTest::newRow("ma dans un mois") << 8 << "ma";
+    QTest::newRow("2 dans une année") << 3 << "2";
+    QTest::newRow("9 dans une année") << 6 << "9";
+}
+
+void TestPurgeFenetre::texteTapeResteTel()
+{
+    QFETCH(int, n);
+    QFETCH(QString, texte);
+    ouvrir({"2000-01-01"});
+    taper(n, texte);
+    QCOMPARE(liste(n)->currentText(), texte);
+    QCOMPARE(liste(n)->lineEdit()->selectedText(), QString());
+    // Choosing another list's item then tests the typed text, not a completed one.
+    choisir(n % 3 == 1 ? n + 1 : n - 1, n % 3 == 2 ? "01" : "Mars");
+    if (n <= 3)
+        QCOMPARE(m_fenetre->purges()->JourSelection + m_fenetre->purges()->MoisSelection
+                     + m_fenetre->purges()->AnneeSelection,
+                 liste(1)->currentText() + liste(2)->currentText() + liste(3)->currentText());
+    QCOMPARE(liste(n)->currentText(), texte);
+}
+
 void TestPurgeFenetre::purgeAvant_data()
 {
     QTest::addColumn<QStringList>("jours");
@@ -244,6 +338,59 @@ void TestPurgeFenetre::purgeAvantNonNeSupprimeRien()
     QCOMPARE(m_fenetre->cursor().shape(), Qt::ArrowCursor);
     // 300 ms later the first appointment is current again.
     QTRY_COMPARE(m_fenetre->donnees()->Recordset().AbsolutePosition(), 0);
+}
+
+void TestPurgeFenetre::purgeAvantFenetreOccupeePendantLaQuestionEtLaSuppression_data()
+{
+    QTest::addColumn<int>("reponse");
+    QTest::addColumn<int>("boites");
+    QTest::newRow("Oui") << int(Messages::Oui) << 2;
+    QTest::newRow("Non") << int(Messages::Non) << 1;
+}
+
+void TestPurgeFenetre::purgeAvantFenetreOccupeePendantLaQuestionEtLaSuppression()
+{
+    QFETCH(int, reponse);
+    QFETCH(int, boites);
+    ouvrir({"1999-01-01", "1999-02-01", "2001-01-01"});
+    selecteur(1, "15", "Mars", "00");
+    bouton("cmdAnterieur")->setEnabled(true);
+    // The state of the window when each box is shown: the question before the
+    // walk, the result after it.
+    QStringList etats;
+    Messages::installerEnregistreur([&](const Messages::Demande &demande) {
+        etats << QStringLiteral("%1 %2").arg(m_fenetre->isEnabled() ? "active" : "désactivée")
+                     .arg(m_fenetre->cursor().shape() == Qt::WaitCursor ? "occupée" : "libre");
+        return demande.boutons == Messages::OuiNon ? Messages::Reponse(reponse) : Messages::ReponseOk;
+    });
+    QTest::mouseClick(bouton("cmdAnterieur"), Qt::LeftButton);
+    QCOMPARE(etats, QStringList(boites, QStringLiteral("désactivée occupée")));
+    QVERIFY(m_fenetre->isEnabled());
+    QCOMPARE(m_fenetre->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(m_carnet->nombre(), reponse == Messages::Oui ? 1 : 3);
+}
+
+void TestPurgeFenetre::purgeEntreNonCacheLaGrille300ms()
+{
+    ouvrir({"2000-01-10", "2000-01-11", "2000-01-20"});
+    selecteur(4, "10", "Janvier", "00");
+    choisir(7, "20");
+    choisir(9, "00");
+    m_fenetre->donnees()->Recordset().MoveNext();
+    m_boites->vider();
+    m_boites->reponses << Messages::Non;
+    auto *grille = m_fenetre->findChild<QTableView *>("DBGrid1");
+    QVERIFY(grille->isVisible());
+    QTest::mouseClick(bouton("cmdCompris"), Qt::LeftButton);
+    QCOMPARE(m_boites->demandes.size(), 1);
+    QCOMPARE(m_carnet->nombre(), 3);
+    // Hidden at once, shown again by the 300 ms timer, on the first appointment.
+    QVERIFY(!grille->isVisible());
+    auto *minuterie = m_fenetre->findChild<QTimer *>("Timer4");
+    QVERIFY(minuterie->isActive());
+    QCOMPARE(minuterie->interval(), 300);
+    QTRY_VERIFY(grille->isVisible());
+    QCOMPARE(m_fenetre->donnees()->Recordset().AbsolutePosition(), 0);
 }
 
 void TestPurgeFenetre::purgeAvantDateInexistante()

@@ -2,6 +2,7 @@
 // a real book, with the program's date fixed by the test.
 #include "about/frmlog.h"
 #include "app/fenetres.h"
+#include "entry/frmxol.h"
 #include "planner/frmsem.h"
 #include "planner/frmzoom.h"
 #include "store/datetexte.h"
@@ -12,12 +13,15 @@
 #include <QCalendarWidget>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -88,6 +92,8 @@ private slots:
     void texteInfo();
     void aProposUnique();
     void quitterTermine();
+    void quitterSansCarnetRapporteEtTermine();
+    void retourDeLaSaisieSurLaSemaineDuJour();
     void bornesDuCalendrier();
     void ouvertApresMinuit();
 
@@ -227,6 +233,9 @@ void TestSemainier::navigation()
     QFETCH(int, decalage);
     QFETCH(bool, initActif);
     FrmSem *f = charger(jeudi, unParJour(jeudi));
+    // Active, so that where the focus goes is where a user would see it.
+    QApplication::setActiveWindow(f);
+    QVERIFY(QTest::qWaitForWindowActive(f));
     for (const QString &nom : boutons) {
         QTest::mouseClick(f->findChild<QPushButton *>(nom), Qt::LeftButton);
         QCOMPARE(Horloge::aujourdhui(), jeudi);
@@ -234,7 +243,8 @@ void TestSemainier::navigation()
     verifierSemaine(f, jeudi.addDays(decalage));
     QCOMPARE(f->findChild<QPushButton *>("cmdInit")->isEnabled(), initActif);
     if (!initActif)
-        QVERIFY(f->findChild<QPushButton *>("cmdFocus")->hasFocus() || !f->isActiveWindow());
+        QVERIFY2(f->findChild<QPushButton *>("cmdFocus")->hasFocus(),
+                 qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "aucun"));
     QVERIFY(m_boites->demandes.isEmpty());
 }
 
@@ -404,8 +414,29 @@ void TestSemainier::aProposUnique()
     QCOMPARE(ouvertes, QList<QUrl>{QUrl("https://xol.example.org/")});
     QCOMPARE(a->findChild<QLabel *>("Label8")->text(), QStringLiteral("https://xol.example.org/"));
 
-    QTest::mouseMove(a->findChild<QLabel *>("Label8"));
-    QTest::mouseMove(a->findChild<QLabel *>("Label8"), QPoint(5, 5));
+    // The pointer: the up arrow over either address, the icon pointer over the
+    // rest of the frame; the icon and the command change nothing. The moves go
+    // through the window, as the pointer's do.
+    auto *cadre = a->findChild<QWidget *>("Frame1");
+    const auto survoler = [a](QWidget *controle, QPoint point) {
+        QTest::mouseMove(a->windowHandle(), controle->mapTo(a, point));
+    };
+    survoler(cadre, QPoint(10, 60));
+    QCOMPARE(a->cursor().shape(), Qt::BitmapCursor);
+    survoler(a->findChild<QLabel *>("Label8"), QPoint(20, 5));
+    QCOMPARE(a->cursor().shape(), Qt::UpArrowCursor);
+    survoler(cadre, QPoint(10, 60));
+    QCOMPARE(a->cursor().shape(), Qt::BitmapCursor);
+    survoler(a->findChild<QLabel *>("Label7"), QPoint(20, 5));
+    QCOMPARE(a->cursor().shape(), Qt::UpArrowCursor);
+    survoler(a->findChild<QWidget *>("Image1"), QPoint(5, 5));
+    survoler(a->findChild<QWidget *>("cmdFermer"), QPoint(5, 5));
+    QCOMPARE(a->cursor().shape(), Qt::UpArrowCursor);
+    // The frame in the default colours, as laid out.
+    QGroupBox temoin;  // a frame of the same size with nothing changed
+    temoin.resize(cadre->size());
+    temoin.setFlat(static_cast<QGroupBox *>(cadre)->isFlat());
+    QCOMPARE(cadre->grab().toImage().pixelColor(10, 60), temoin.grab().toImage().pixelColor(10, 60));
     QTest::mouseClick(a->findChild<QPushButton *>("cmdFermer"), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!Fenetres::aPropos());
@@ -418,6 +449,53 @@ void TestSemainier::quitterTermine()
     QVERIFY(!Fenetres::finDemandee());
     QTest::mouseClick(f->findChild<QPushButton *>("cmdFermer"), Qt::LeftButton);
     QVERIFY(Fenetres::finDemandee());
+    QVERIFY(m_boites->demandes.isEmpty());
+}
+
+void TestSemainier::quitterSansCarnetRapporteEtTermine()
+{
+    FrmSem *f = charger(jeudi, unParJour(jeudi));
+    const QString chemin = QFileInfo(m_carnet->chemin()).absoluteFilePath();
+    QVERIFY(QFile::remove(m_carnet->chemin()));
+    QTest::mouseClick(f->findChild<QPushButton *>("cmdFermer"), Qt::LeftButton);
+    QCOMPARE(m_boites->demandes.size(), 1);
+    QCOMPARE(m_boites->demandes[0].texte,
+             "E30  3024 Le carnet de rendez-vous « " + chemin + " » est introuvable.");
+    QCOMPARE(m_boites->demandes[0].titre, QStringLiteral("Erreur d'enregistrement."));
+    QCOMPARE(m_boites->demandes[0].boutons, Messages::Ok);
+    QCOMPARE(m_boites->demandes[0].icone, Messages::SansIcone);
+    QVERIFY(Fenetres::finDemandee());  // the program ends all the same
+    QVERIFY(!QFile::exists(m_carnet->chemin()));
+}
+
+void TestSemainier::retourDeLaSaisieSurLaSemaineDuJour()
+{
+    FrmSem *f = charger(jeudi, unParJour(jeudi));
+    QTest::mouseClick(f->findChild<QPushButton *>("cmdPlus"), Qt::LeftButton);
+    QTest::mouseClick(f->findChild<QPushButton *>("cmdPlus"), Qt::LeftButton);
+    QVERIFY(f->findChild<QPushButton *>("cmdInit")->isEnabled());
+    QTest::mouseClick(f->findChild<QPushButton *>("cmdSaisie"), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!Fenetres::semainier());
+    QWidget *saisie = Fenetres::saisie();
+    QVERIFY(saisie && saisie->isVisible());
+    QTest::mouseClick(saisie->findChild<QPushButton *>("cmdSemaine"), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!Fenetres::saisie());
+    FrmSem *retour = Fenetres::semainier();
+    QVERIFY(retour && retour->isVisible());
+    // The planner's whole load ran again: today's week, whatever was shown
+    // before (the zoom, loaded hidden all along, re-reads its day at "+").
+    for (int k = 1; k <= 7; ++k) {
+        QCOMPARE(retour->titre(k)->text(), TitreJour(jeudi.addDays(k - 1)));
+        QCOMPARE(libelles(retour->grille(k)), attendusDu(jeudi.addDays(k - 1)));
+    }
+    QCOMPARE(retour->windowTitle(), FrmSem::titreSemaine(jeudi));
+    QCOMPARE(retour->findChild<QCalendarWidget *>("Calendar1")->selectedDate(), jeudi);
+    QCOMPARE(DateDeNumero(retour->dateDecalee()), jeudi);
+    QVERIFY(!retour->findChild<QPushButton *>("cmdInit")->isEnabled());
+    QTest::mouseClick(retour->findChild<QPushButton *>("cmdZoom3"), Qt::LeftButton);
+    QCOMPARE(libelles(Fenetres::zoom()->grille(3)), attendusDu(jeudi.addDays(2)));
     QVERIFY(m_boites->demandes.isEmpty());
 }
 

@@ -56,6 +56,8 @@ private slots:
     void updateRefuseUnJourOuUneHeureImpossible();
     void vuesDuJourSuiventLaDateDuProgramme();
     void vuesLisiblesParSqlite();
+    void chaqueVueEcritAvecLaRegleDesAnnees_data();
+    void chaqueVueEcritAvecLaRegleDesAnnees();
     void deleteLaisseLaPositionEtMoveNextAtteintLaSuivante();
     void moveFirstSurUnJeuVideEchoue();
     void deleteAvecUneGrilleSupprimeLaBonneLigne();
@@ -194,6 +196,40 @@ void TestStore::vuesLisiblesParSqlite()
         QSKIP("the sqlite3 command is not installed");
     client.waitForFinished();
     QCOMPARE(QString::fromUtf8(client.readAllStandardOutput()).trimmed(), QStringLiteral("ici"));
+}
+
+void TestStore::chaqueVueEcritAvecLaRegleDesAnnees_data()
+{
+    QTest::addColumn<QString>("vue");
+    QTest::addColumn<int>("jours");  // the day the view shows, from today
+    QTest::newRow("triés") << Vues::Tries << 0;
+    for (int n = 0; n <= 6; ++n)
+        QTest::newRow(qPrintable(Vues::duJour(n))) << Vues::duJour(n) << n;
+}
+
+void TestStore::chaqueVueEcritAvecLaRegleDesAnnees()
+{
+    // Another SQLite client writes through each view: the two-digit years
+    // 29 and 30 fall either side of the century, four digits stand as typed,
+    // and a day that does not exist is refused by the table.
+    QFETCH(QString, vue);
+    QFETCH(int, jours);
+    CarnetTest carnet;
+    const QString v = QLatin1Char('"') + vue + QLatin1Char('"');
+    carnet.executer(QStringLiteral("INSERT INTO RendezVous (Id, Date, Heure, \"Libellé\") VALUES "
+                                   "(1, date('now', 'localtime', '+%1 days'), '10:00:00', 'a'), "
+                                   "(2, date('now', 'localtime', '+%1 days'), '11:00:00', 'b')")
+                        .arg(jours));
+    carnet.executer(QStringLiteral("UPDATE %1 SET Date = '05/06/29', \"Libellé\" = 'a2' WHERE Id = 1").arg(v));
+    carnet.executer(QStringLiteral("DELETE FROM %1 WHERE Id = 2").arg(v));
+    carnet.executer(QStringLiteral("INSERT INTO %1 (Id, Date, Heure, \"Libellé\", Telephone) VALUES "
+                                   "(3, '05/06/30', '12:00:00', 'c', ' '), (4, '05/06/2035', '13:00:00', 'd', ' ')")
+                        .arg(v));
+    QCOMPARE(carnet.lignes(), (QStringList{"2029-06-05|10:00:00|a2|NULL|NULL|NULL",
+                                           "1930-06-05|12:00:00|c|NULL| |NULL",
+                                           "2035-06-05|13:00:00|d|NULL| |NULL"}));
+    QVERIFY(!carnet.essayer(QStringLiteral("INSERT INTO %1 (Id, Date) VALUES (5, '31/04/26')").arg(v)));
+    QCOMPARE(carnet.nombre(), 3);
 }
 
 void TestStore::deleteLaisseLaPositionEtMoveNextAtteintLaSuivante()
@@ -346,6 +382,10 @@ void TestStore::celluleRefuseUnJourImpossible()
     auto *m = s->modele();
     QVERIFY(!m->setData(m->index(0, ColDate), "31/04/99"));
     QVERIFY(!m->setData(m->index(0, ColHeure), "25:00"));
+    // A year that the two-digit text would turn into another one.
+    QVERIFY(!m->setData(m->index(0, ColDate), "15/06/2035"));
+    QVERIFY(!m->setData(m->index(0, ColDate), "31/12/1929"));
+    QCOMPARE(m->index(0, ColDate).data().toString(), QStringLiteral("01/01/00"));
     QVERIFY(m->setData(m->index(0, ColDate), "1/2/99"));
     QCOMPARE(m->index(0, ColDate).data().toString(), QStringLiteral("01/02/99"));
     s.reset();

@@ -8,6 +8,8 @@
 #include "store/horloge.h"
 #include "tests/outils.h"
 
+#include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -112,10 +114,26 @@ void TestTextesSaisis::listesDePurgeTapees()
     // Whatever is typed into the lists, they only ever make a date or fail.
     auto *jour = f->findChild<QComboBox *>("Combo1");
     auto *annee = f->findChild<QComboBox *>("Combo3");
-    annee->setCurrentIndex(1);
-    emit annee->activated(1);
+    // "00" chosen in the drop-down with the keys, the day typed into its field,
+    // each list given the focus by a click in the active window.
+    QApplication::setActiveWindow(f);
+    QVERIFY(QTest::qWaitForWindowActive(f));
+    QTest::mouseClick(annee->lineEdit(), Qt::LeftButton, {}, QPoint(4, annee->lineEdit()->height() / 2));
+    QVERIFY(annee->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
+    QTRY_VERIFY(annee->view()->isVisible());
+    QTest::keyClick(annee->view(), Qt::Key_Home);
+    QTest::keyClick(annee->view(), Qt::Key_Down);
+    QTest::keyClick(annee->view(), Qt::Key_Return);
+    QTRY_VERIFY(!annee->view()->isVisible());
+    QCOMPARE(annee->currentText(), QStringLiteral("00"));
     QVERIFY(f->findChild<QPushButton *>("cmdAnterieur")->isEnabled());
-    jour->setEditText(QStringLiteral("1'); DELETE FROM RendezVous; --"));
+    QTest::mouseClick(jour->lineEdit(), Qt::LeftButton, {}, QPoint(4, jour->lineEdit()->height() / 2));
+    QVERIFY(jour->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1'); DELETE FROM RendezVous; --"));
+    QCOMPARE(jour->currentText(), QStringLiteral("1'); DELETE FROM RendezVous; --"));
     QTest::mouseClick(f->findChild<QPushButton *>("cmdAnterieur"), Qt::LeftButton);
     QCOMPARE(m_boites->demandes.size(), 1);
     QVERIFY(m_boites->demandes[0].texte.startsWith("E5 "));

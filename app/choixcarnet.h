@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+class OptionsLancement;
+
+// Which book the windows open, from the command line, before the planner
+// reads anything. The user's own book is offered for creation when missing.
+class ChoixCarnet
+{
+public:
+    static void appliquer(const OptionsLancement &options);
+
+    // buro.mdb in the user's data folder for Xol (~/.local/share/xol/buro.mdb).
+    static QString cheminPersonnel();
+
+private:
+    // Asks before creating a missing personal book; "Non" creates nothing.
+    static void proposerCreation(const QString &chemin);
+};

@@ -1,0 +1,33 @@
+#include "app/deleguegrille.h"
+
+#include "app/messages.h"
+#include "store/champs.h"
+#include "store/datetexte.h"
+
+#include <QMetaProperty>
+#include <QTimer>
+#include <QWidget>
+
+QString DelegueGrille::texteAnneeRefusee(const QString &date)
+{
+    return QStringLiteral("La date ") + date
+           + QStringLiteral(" ne peut pas être enregistrée : les dates du carnet s'écrivent avec deux "
+                            "chiffres pour l'année, de 1930 à 2029. Le rendez-vous garde sa date.");
+}
+
+void DelegueGrille::setModelData(QWidget *editeur, QAbstractItemModel *modele, const QModelIndex &index) const
+{
+    if (index.column() == ColDate) {
+        const QString texte = editeur->metaObject()->userProperty().read(editeur).toString().trimmed();
+        const auto date = LireDate(texte);
+        if (date && !AnneeEnDeuxChiffres(date->year())) {
+            // Told once the editor has closed: a box shown while the cell
+            // commits would take the focus from the editor and commit again.
+            QTimer::singleShot(0, modele, [texte] {
+                Messages::afficher(texteAnneeRefusee(texte), QStringLiteral("ATTENTION"));
+            });
+            return;
+        }
+    }
+    QStyledItemDelegate::setModelData(editeur, modele, index);
+}

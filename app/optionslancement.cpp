@@ -1,0 +1,55 @@
+#include "app/optionslancement.h"
+
+OptionsLancement OptionsLancement::lire(const QStringList &arguments)
+{
+    OptionsLancement options;
+    const auto choisir = [&options](Carnet carnet, const QString &chemin = QString()) {
+        if (options.carnet != DossierCourant)
+            options.erreur = QStringLiteral("un seul carnet peut être ouvert à la fois");
+        options.carnet = carnet;
+        options.chemin = chemin;
+    };
+    for (int i = 1; i < arguments.size() && options.erreur.isEmpty(); ++i) {
+        const QString &argument = arguments[i];
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            options.aide = true;
+        } else if (argument == QLatin1String("--carnet-personnel")) {
+            choisir(Personnel);
+        } else if (argument == QLatin1String("--carnet")) {
+            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty())
+                options.erreur = QStringLiteral("--carnet demande le chemin d'un carnet");
+            else
+                choisir(Chemin, arguments[++i]);
+        } else if (argument.startsWith(QLatin1String("--carnet="))) {
+            choisir(Chemin, argument.mid(9));
+        } else if (argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
+            options.erreur = QStringLiteral("option inconnue : ") + argument;
+        } else {
+            options.autres << argument;
+        }
+    }
+    return options;
+}
+
+OptionsLancement OptionsLancement::lire(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return lire(arguments);
+}
+
+QString OptionsLancement::texteAide()
+{
+    return QStringLiteral(
+        "Usage : xol [--carnet-personnel | --carnet CHEMIN]\n"
+        "Xol, carnet de rendez-vous : le semainier et la saisie des rendez-vous.\n"
+        "\n"
+        "  xol                      ouvre le carnet buro.mdb du dossier courant ;\n"
+        "                           il n'est jamais créé.\n"
+        "  xol --carnet-personnel   ouvre le carnet personnel, buro.mdb dans le dossier\n"
+        "                           de données de Xol (~/.local/share/xol/) ; s'il\n"
+        "                           n'existe pas, propose de le créer vide.\n"
+        "  xol --carnet CHEMIN      ouvre le carnet CHEMIN ; il n'est jamais créé.\n"
+        "  xol --help               affiche cette aide.\n");
+}

@@ -1,0 +1,157 @@
+// The cells of the three kinds of data grid typed through their editor: a date
+// with a four-digit year keeps its year or is refused, never stored as another.
+#include "app/deleguegrille.h"
+#include "app/fenetres.h"
+#include "entry/frmxol.h"
+#include "planner/frmsem.h"
+#include "planner/frmzoom.h"
+#include "store/horloge.h"
+#include "tests/outils.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+const QDate dimanche(2026, 12, 13);
+}
+
+class TestGrilles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void anneeTapeeDansUneCellule_data();
+    void anneeTapeeDansUneCellule();
+
+private:
+    // The window, its grid showing the appointment, and its data source.
+    struct Grille {
+        QWidget *fenetre = nullptr;
+        QTableView *grille = nullptr;
+        SourceDonnees *source = nullptr;
+    };
+    Grille ouvrir(const QString &fenetre);
+    void taperCellule(QWidget *fenetre, QTableView *grille, int colonne, const QString &texte);
+
+    std::unique_ptr<CarnetTest> m_carnet;
+    std::unique_ptr<Enregistreur> m_boites;
+    QString m_dossierInitial;
+};
+
+void TestGrilles::init()
+{
+    Horloge::fixerDateReelle(dimanche);
+    m_dossierInitial = QDir::currentPath();
+    m_boites = std::make_unique<Enregistreur>();
+    m_carnet = std::make_unique<CarnetTest>(QList<RendezVousTest>{{"2026-12-13", "10:00:00", "concert"}});
+    QDir::setCurrent(m_carnet->dossier());
+}
+
+void TestGrilles::cleanup()
+{
+    fermerFenetres();
+    QDir::setCurrent(m_dossierInitial);
+    m_carnet.reset();
+    m_boites.reset();
+    Horloge::fixerDateReelle({});
+}
+
+TestGrilles::Grille TestGrilles::ouvrir(const QString &fenetre)
+{
+    if (fenetre == QLatin1String("saisie")) {
+        FrmXOL *f = Fenetres::afficherSaisie();
+        QTest::qWait(350);  // the load's own timers
+        return {f, f->findChild<QTableView *>(QStringLiteral("DBGrid1")), f->donnees()};
+    }
+    FrmSem *f = Fenetres::afficherSemainier();
+    if (fenetre == QLatin1String("semainier"))
+        return {f, f->grille(1), f->source(1)};
+    QTest::mouseClick(f->findChild<QPushButton *>(QStringLiteral("cmdZoom1")), Qt::LeftButton);
+    FrmZoom *z = Fenetres::zoom();
+    return {z, z->grille(1), z->source(1)};
+}
+
+void TestGrilles::taperCellule(QWidget *fenetre, QTableView *grille, int colonne, const QString &texte)
+{
+    QApplication::setActiveWindow(fenetre);
+    QVERIFY(QTest::qWaitForWindowActive(fenetre));
+    const QModelIndex cellule = grille->model()->index(0, colonne);
+    QTest::mouseClick(grille->viewport(), Qt::LeftButton, {}, grille->visualRect(cellule).center());
+    QVERIFY(grille->hasFocus());
+    QCOMPARE(grille->currentIndex(), cellule);
+    QTest::keyClick(grille, Qt::Key_F2);
+    auto *editeur = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY2(editeur, "no cell editor");
+    QTest::keyClick(editeur, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editeur, texte);
+    QPointer<QLineEdit> garde(editeur);
+    QTest::keyClick(editeur, Qt::Key_Return);
+    // The editor commits and closes on the next turn of the event loop.
+    QTRY_VERIFY(!garde);
+}
+
+void TestGrilles::anneeTapeeDansUneCellule_data()
+{
+    QTest::addColumn<QString>("fenetre");
+    QTest::addColumn<QString>("tapee");
+    QTest::addColumn<QString>("enregistree");  // the ISO day in the book
+    QTest::addColumn<QString>("montree");      // the cell's text afterwards
+    QTest::addColumn<bool>("refusee");
+    for (const char *fenetre : {"semainier", "zoom", "saisie"}) {
+        const auto ligne = [fenetre](const char *cas) -> QTestData & {
+            return QTest::addRow("%s, %s", fenetre, cas) << QString::fromLatin1(fenetre);
+        };
+        ligne("2025") << "15/06/2025" << "2025-06-15" << "15/06/25" << false;
+        ligne("1930, premier jour") << "01/01/1930" << "1930-01-01" << "01/01/30" << false;
+        ligne("2029, dernier jour") << "31/12/2029" << "2029-12-31" << "31/12/29" << false;
+        ligne("1999") << "24/07/1999" << "1999-07-24" << "24/07/99" << false;
+        ligne("2035") << "15/06/2035" << "2026-12-13" << "13/12/26" << true;
+        ligne("1925") << "01/01/1925" << "2026-12-13" << "13/12/26" << true;
+        ligne("2030, lendemain de 2029") << "01/01/2030" << "2026-12-13" << "13/12/26" << true;
+        ligne("1929, veille de 1930") << "31/12/1929" << "2026-12-13" << "13/12/26" << true;
+        ligne("deux chiffres, 35") << "15/06/35" << "1935-06-15" << "15/06/35" << false;
+    }
+}
+
+void TestGrilles::anneeTapeeDansUneCellule()
+{
+    QFETCH(QString, fenetre);
+    QFETCH(QString, tapee);
+    QFETCH(QString, enregistree);
+    QFETCH(QString, montree);
+    QFETCH(bool, refusee);
+    const Grille g = ouvrir(fenetre);
+    QVERIFY(g.grille && g.source);
+    m_boites->vider();
+    taperCellule(g.fenetre, g.grille, ColDate, tapee);
+    if (refusee) {
+        QTRY_COMPARE(m_boites->demandes.size(), 1);
+        QCOMPARE(m_boites->demandes[0].texte, DelegueGrille::texteAnneeRefusee(tapee));
+        QCOMPARE(m_boites->demandes[0].titre, QStringLiteral("ATTENTION"));
+        QCOMPARE(m_boites->demandes[0].boutons, Messages::Ok);
+    }
+    QCOMPARE(g.grille->model()->index(0, ColDate).data().toString(), montree);
+    g.source->Recordset().ecrire();
+    QCOMPARE(m_carnet->lignes().value(0).section('|', 0, 0), enregistree);
+    // In the entry window a digit split may follow; its rebuild must not give
+    // the appointment another year.
+    if (auto *eclatement = g.fenetre->findChild<QTimer *>(QStringLiteral("Timer2"))) {
+        QTRY_VERIFY(!eclatement->isActive());
+        g.source->Recordset().ecrire();
+        QCOMPARE(m_carnet->lignes().value(0).section('|', 0, 0), enregistree);
+    }
+    if (!refusee)
+        QVERIFY2(m_boites->demandes.isEmpty(), qPrintable(m_boites->textes().join('|')));
+}
+
+QTEST_MAIN(TestGrilles)
+#include "test_grilles.moc"

@@ -1,0 +1,250 @@
+// Which book the program opens from its command line, and the user's own book
+// offered for creation on a first start from the desktop menu.
+#include "app/choixcarnet.h"
+#include "app/demarrage.h"
+#include "app/fenetres.h"
+#include "app/optionslancement.h"
+#include "planner/frmsem.h"
+#include "store/horloge.h"
+#include "tests/outils.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+const QDate dimanche(2026, 12, 13);
+}
+
+class TestLancement : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void lectureDesOptions_data();
+    void lectureDesOptions();
+    void premierLancementOuiCreeUnCarnetLisible();
+    void premierLancementNonNeCreeRien();
+    void secondLancementSansQuestion();
+    void carnetNommeAbsentNonCree();
+    void carnetNommeOuvert();
+    void dossierCourantInchange();
+    void entreeDuMenuDuBureau();
+    void aideEnFrancais();
+
+private:
+    FrmSem *lancer(const QStringList &arguments);
+    QString dossierXol() const { return m_donnees->filePath(QStringLiteral("xol")); }
+
+    std::unique_ptr<QTemporaryDir> m_donnees;  // the user's data folder
+    std::unique_ptr<QTemporaryDir> m_travail;  // the working directory
+    std::unique_ptr<Enregistreur> m_boites;
+    QString m_dossierInitial;
+};
+
+void TestLancement::initTestCase()
+{
+    // The program's own names, so that its data folder is .../xol.
+    Demarrage::preparer(*qobject_cast<QApplication *>(QCoreApplication::instance()));
+}
+
+void TestLancement::init()
+{
+    Horloge::fixerDateReelle(dimanche);
+    m_donnees = std::make_unique<QTemporaryDir>();
+    m_travail = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_donnees->path()));
+    m_dossierInitial = QDir::currentPath();
+    QDir::setCurrent(m_travail->path());
+    m_boites = std::make_unique<Enregistreur>();
+}
+
+void TestLancement::cleanup()
+{
+    fermerFenetres();
+    Fenetres::definirCarnet(QString());
+    QDir::setCurrent(m_dossierInitial);
+    qunsetenv("XDG_DATA_HOME");
+    m_boites.reset();
+    m_travail.reset();
+    m_donnees.reset();
+    Horloge::fixerDateReelle({});
+}
+
+FrmSem *TestLancement::lancer(const QStringList &arguments)
+{
+    // What the program does between its set-up and its event loop.
+    const OptionsLancement options = OptionsLancement::lire(QStringList{"xol"} + arguments);
+    ChoixCarnet::appliquer(options);
+    return Fenetres::afficherSemainier();
+}
+
+void TestLancement::lectureDesOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("carnet");
+    QTest::addColumn<QString>("chemin");
+    QTest::addColumn<bool>("aide");
+    QTest::addColumn<bool>("erreur");
+    QTest::newRow("rien") << QStringList{} << int(OptionsLancement::DossierCourant) << "" << false << false;
+    QTest::newRow("personnel") << QStringList{"--carnet-personnel"} << int(OptionsLancement::Personnel) << ""
+                               << false << false;
+    QTest::newRow("chemin") << QStringList{"--carnet", "/a/b.mdb"} << int(OptionsLancement::Chemin)
+                            << "/a/b.mdb" << false << false;
+    QTest::newRow("chemin avec =") << QStringList{"--carnet=/a/b.mdb"} << int(OptionsLancement::Chemin)
+                                   << "/a/b.mdb" << false << false;
+    QTest::newRow("aide") << QStringList{"--help"} << int(OptionsLancement::DossierCourant) << "" << true << false;
+    QTest::newRow("chemin manquant") << QStringList{"--carnet"} << int(OptionsLancement::DossierCourant) << ""
+                                     << false << true;
+    QTest::newRow("deux carnets") << QStringList{"--carnet-personnel", "--carnet", "x"}
+                                  << int(OptionsLancement::Chemin) << "x" << false << true;
+    QTest::newRow("option inconnue") << QStringList{"--agenda"} << int(OptionsLancement::DossierCourant) << ""
+                                     << false << true;
+}
+
+void TestLancement::lectureDesOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, carnet);
+    QFETCH(QString, chemin);
+    QFETCH(bool, aide);
+    QFETCH(bool, erreur);
+    const OptionsLancement options = OptionsLancement::lire(QStringList{"xol"} + arguments);
+    QCOMPARE(int(options.carnet), carnet);
+    QCOMPARE(options.chemin, chemin);
+    QCOMPARE(options.aide, aide);
+    QCOMPARE(!options.erreur.isEmpty(), erreur);
+}
+
+void TestLancement::premierLancementOuiCreeUnCarnetLisible()
+{
+    const QString chemin = QDir(dossierXol()).filePath("buro.mdb");
+    FrmSem *f = lancer({"--carnet-personnel"});
+    QCOMPARE(m_boites->demandes.size(), 1);  // the question, and no report
+    const auto &question = m_boites->demandes[0];
+    QCOMPARE(question.texte, "Votre carnet de rendez-vous « " + chemin
+                                 + " » n'existe pas encore.\r\nCréer un carnet vide à cet endroit ?");
+    QCOMPARE(question.titre, QStringLiteral("QUESTION"));
+    QCOMPARE(question.boutons, Messages::OuiNon);
+    QVERIFY(f->isVisible());
+    QCOMPARE(f->grille(1)->model()->rowCount(), 0);
+    fermerFenetres();
+    QCOMPARE(QDir(dossierXol()).entryList(QDir::Files | QDir::Hidden), QStringList{"buro.mdb"});
+    QCOMPARE(QDir(m_donnees->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"xol"});
+    QCOMPARE(integrite(chemin), QStringLiteral("ok"));
+    QVERIFY(QDir(m_travail->path()).isEmpty());
+}
+
+void TestLancement::premierLancementNonNeCreeRien()
+{
+    m_boites->reponses << Messages::Non;
+    FrmSem *f = lancer({"--carnet-personnel"});
+    QCOMPARE(m_boites->demandes.size(), 2);
+    QCOMPARE(m_boites->demandes[1].texte, "E35  3024 Le carnet de rendez-vous « "
+                                              + QDir(dossierXol()).filePath("buro.mdb") + " » est introuvable.");
+    QVERIFY(f->isVisible());
+    fermerFenetres();
+    QVERIFY(!QFileInfo::exists(dossierXol()));
+    QVERIFY(QDir(m_donnees->path()).isEmpty());
+}
+
+void TestLancement::secondLancementSansQuestion()
+{
+    lancer({"--carnet-personnel"});
+    fermerFenetres();
+    Fenetres::definirCarnet(QString());
+    m_boites->vider();
+    // An appointment of today, put there meanwhile, is in the planner's first pane.
+    const QString chemin = QDir(dossierXol()).filePath("buro.mdb");
+    QProcess sqlite;
+    sqlite.start("sqlite3", {chemin, "INSERT INTO RendezVous (Date, Heure, \"Libellé\", Telephone) "
+                                     "VALUES ('2026-12-13', '09:00:00', 'dentiste', ' ')"});
+    QVERIFY(sqlite.waitForFinished() && sqlite.exitCode() == 0);
+    FrmSem *f = lancer({"--carnet-personnel"});
+    QVERIFY2(m_boites->demandes.isEmpty(), qPrintable(m_boites->textes().join('|')));
+    QCOMPARE(f->grille(1)->model()->index(0, 2).data().toString(), QStringLiteral("dentiste"));
+}
+
+void TestLancement::carnetNommeAbsentNonCree()
+{
+    const QString chemin = QDir(m_donnees->path()).filePath("ailleurs/agenda.mdb");
+    FrmSem *f = lancer({"--carnet", chemin});
+    QCOMPARE(m_boites->textes(),
+             QStringList{"E35  3024 Le carnet de rendez-vous « " + chemin + " » est introuvable."});
+    QVERIFY(f->isVisible());
+    fermerFenetres();
+    QVERIFY(QDir(m_donnees->path()).isEmpty());
+    QVERIFY(QDir(m_travail->path()).isEmpty());
+}
+
+void TestLancement::carnetNommeOuvert()
+{
+    CarnetTest carnet(rendezVous({"2026-12-14"}));
+    FrmSem *f = lancer({"--carnet", carnet.chemin()});
+    QVERIFY2(m_boites->demandes.isEmpty(), qPrintable(m_boites->textes().join('|')));
+    QCOMPARE(f->grille(2)->model()->index(0, 2).data().toString(), QStringLiteral("R1"));
+}
+
+void TestLancement::dossierCourantInchange()
+{
+    // Without an option: buro.mdb of the working directory, never created.
+    FrmSem *f = lancer({});
+    QCOMPARE(m_boites->textes(), QStringList{"E35  3024 Le carnet de rendez-vous « "
+                                             + QDir(m_travail->path()).filePath("buro.mdb")
+                                             + " » est introuvable."});
+    QVERIFY(f->isVisible());
+    fermerFenetres();
+    QVERIFY(QDir(m_travail->path()).isEmpty());
+    QVERIFY(QDir(m_donnees->path()).isEmpty());
+}
+
+void TestLancement::entreeDuMenuDuBureau()
+{
+    const QString entree = QStringLiteral(XOL_SOURCES "/app/xol.desktop");
+    if (QStandardPaths::findExecutable("desktop-file-validate").isEmpty())
+        QSKIP("desktop-file-validate is needed (desktop-file-utils, scripts/dependances.sh)");
+    QProcess validation;
+    validation.setProcessChannelMode(QProcess::MergedChannels);
+    validation.start("desktop-file-validate", {entree});
+    QVERIFY(validation.waitForFinished());
+    const QString sortie = QString::fromUtf8(validation.readAll());
+    QVERIFY2(validation.exitCode() == 0 && sortie.isEmpty(), qPrintable(sortie));
+    QSettings fichier(entree, QSettings::IniFormat);
+    // The user's own book, and an invitation double-clicked goes into it.
+    QCOMPARE(fichier.value("Desktop Entry/Exec").toString(), QStringLiteral("xol --carnet-personnel %f"));
+    QVERIFY(fichier.value("Desktop Entry/MimeType").toString().contains(QStringLiteral("text/calendar")));
+}
+
+void TestLancement::aideEnFrancais()
+{
+    // The program itself, in a terminal without a display.
+    QProcess xol;
+    QProcessEnvironment environnement = QProcessEnvironment::systemEnvironment();
+    environnement.remove("DISPLAY");
+    environnement.remove("QT_QPA_PLATFORM");
+    xol.setProcessEnvironment(environnement);
+    xol.start(QStringLiteral(XOL_PROGRAMME), {"--help"});
+    QVERIFY(xol.waitForFinished());
+    QCOMPARE(xol.exitCode(), 0);
+    const QString texte = QString::fromUtf8(xol.readAllStandardOutput());
+    QCOMPARE(texte, OptionsLancement::texteAide());
+    for (const char *facon : {"  xol  ", "  xol --carnet-personnel  ", "  xol --carnet CHEMIN  "})
+        QVERIFY2(texte.contains(QLatin1String(facon)), facon);
+    environnement.insert("QT_QPA_PLATFORM", "offscreen");
+    xol.setProcessEnvironment(environnement);
+    xol.start(QStringLiteral(XOL_PROGRAMME), {"--agenda"});
+    QVERIFY(xol.waitForFinished());
+    QCOMPARE(xol.exitCode(), 2);
+}
+
+QTEST_MAIN(TestLancement)
+#include "test_lancement.moc"
