@@ -87,6 +87,34 @@ icalproperty *nouveauTelephone(const char *texte)
     return p;
 }
 
+// One appointment's VEVENT, from the book's texts (a null text: none).
+icalcomponent *evenement(const char *date, const char *heure, const char *libelle, const char *lieu,
+                         const char *telephone, const char *remarque, const char *uid, const icaltimetype &estampille)
+{
+    icalcomponent *ev = icalcomponent_new(ICAL_VEVENT_COMPONENT);
+    if (uid)
+        icalcomponent_add_property(ev, icalproperty_new_uid(uid));
+    icalcomponent_add_property(ev, icalproperty_new_dtstamp(estampille));
+    icalcomponent_add_property(ev, icalproperty_new_dtstart(debutDe(date, heure)));
+    icalcomponent_add_property(ev, icalproperty_new_duration(icaldurationtype_from_int(3600)));
+    QByteArray vides;
+    ajouterTexte(ev, icalproperty_new_summary, libelle, "SUMMARY", vides);
+    ajouterTexte(ev, icalproperty_new_location, lieu, "LOCATION", vides);
+    ajouterTexte(ev, icalproperty_new_description, remarque, "DESCRIPTION", vides);
+    ajouterTexte(ev, nouveauTelephone, telephone, "X-XOL-TELEPHONE", vides);
+    if (!vides.isEmpty()) {
+        icalproperty *p = icalproperty_new_x(vides.constData());
+        icalproperty_set_x_name(p, "X-XOL-VIDES");
+        icalcomponent_add_property(ev, p);
+    }
+    return ev;
+}
+
+icaltimetype maintenant()
+{
+    return icaltime_from_timet_with_zone(QDateTime::currentSecsSinceEpoch(), 0, icaltimezone_get_utc_timezone());
+}
+
 void ecrire(QIODevice &sortie, QByteArray &tampon, bool tout)
 {
     if (tampon.size() < TailleBloc && !tout)
@@ -113,30 +141,15 @@ int ExportIcal::exporter(QIODevice &sortie, const QDate &du, const QDate &au)
     sqlite3_bind_text(lire.s, 1, premier.constData(), int(premier.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(lire.s, 2, dernier.constData(), int(dernier.size()), SQLITE_TRANSIENT);
 
-    const icaltimetype estampille =
-        icaltime_from_timet_with_zone(QDateTime::currentSecsSinceEpoch(), 0, icaltimezone_get_utc_timezone());
+    const icaltimetype estampille = maintenant();
     QByteArray tampon = Entete;
     tampon.reserve(TailleBloc + 4096);
     int ecrits = 0;
     int etat = SQLITE_ROW;
     while ((etat = sqlite3_step(lire.s)) == SQLITE_ROW) {
-        icalcomponent *ev = icalcomponent_new(ICAL_VEVENT_COMPONENT);
-        if (const char *uid = texteColonne(lire.s, 6))
-            icalcomponent_add_property(ev, icalproperty_new_uid(uid));
-        icalcomponent_add_property(ev, icalproperty_new_dtstamp(estampille));
-        icalcomponent_add_property(ev, icalproperty_new_dtstart(debutDe(texteColonne(lire.s, 0),
-                                                                        texteColonne(lire.s, 1))));
-        icalcomponent_add_property(ev, icalproperty_new_duration(icaldurationtype_from_int(3600)));
-        QByteArray vides;
-        ajouterTexte(ev, icalproperty_new_summary, texteColonne(lire.s, 2), "SUMMARY", vides);
-        ajouterTexte(ev, icalproperty_new_location, texteColonne(lire.s, 3), "LOCATION", vides);
-        ajouterTexte(ev, icalproperty_new_description, texteColonne(lire.s, 5), "DESCRIPTION", vides);
-        ajouterTexte(ev, nouveauTelephone, texteColonne(lire.s, 4), "X-XOL-TELEPHONE", vides);
-        if (!vides.isEmpty()) {
-            icalproperty *p = icalproperty_new_x(vides.constData());
-            icalproperty_set_x_name(p, "X-XOL-VIDES");
-            icalcomponent_add_property(ev, p);
-        }
+        icalcomponent *ev = evenement(texteColonne(lire.s, 0), texteColonne(lire.s, 1), texteColonne(lire.s, 2),
+                                      texteColonne(lire.s, 3), texteColonne(lire.s, 4), texteColonne(lire.s, 5),
+                                      texteColonne(lire.s, 6), estampille);
         char *texte = icalcomponent_as_ical_string_r(ev);
         tampon.append(texte);
         icalmemory_free_buffer(texte);
@@ -159,4 +172,26 @@ int ExportIcal::exporter(QIODevice &sortie, const QDate &du, const QDate &au)
         m_sansDate = sqlite3_column_int(compter.s, 0);
     }
     return ecrits;
+}
+
+QByteArray ExportIcal::fichier(const RendezVousIcal &r)
+{
+    // QByteArray gives "" for a null text: the null is kept apart.
+    const auto texte = [](const QString &t, QByteArray &octets) -> const char * {
+        octets = t.toUtf8();
+        return t.isNull() ? nullptr : octets.constData();
+    };
+    QByteArray date = r.date.toString(Qt::ISODate).toUtf8();
+    QByteArray heure, libelle, lieu, telephone, remarque, uid;
+    const char *h = r.heure.isValid() ? texte(r.heure.toString(QStringLiteral("HH:mm:ss")), heure) : nullptr;
+    icalcomponent *ev = evenement(date.constData(), h, texte(r.libelle, libelle), texte(r.lieu, lieu),
+                                  texte(r.telephone, telephone), texte(r.remarque, remarque),
+                                  texte(r.uid, uid), maintenant());
+    char *ecrit = icalcomponent_as_ical_string_r(ev);
+    QByteArray resultat = Entete;
+    resultat.append(ecrit);
+    resultat.append(Pied);
+    icalmemory_free_buffer(ecrit);
+    icalcomponent_free(ev);
+    return resultat;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ical/lectureical.h"
 #include "store/connexion.h"
 
 #include <QDate>
@@ -19,6 +20,10 @@ public:
     // invalid date leaves that end open), in day and time order. Returns how
     // many were written; throws Erreur when the book or the output fails.
     int exporter(QIODevice &sortie, const QDate &du = {}, const QDate &au = {});
+
+    // One appointment as a whole calendar file holding its one VEVENT, written
+    // as exporter writes it (a null time: a day-long event).
+    static QByteArray fichier(const RendezVousIcal &rendezVous);
 
     // Appointments left out because they have no day (an event needs one).
     int sansDate() const { return m_sansDate; }

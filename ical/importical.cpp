@@ -13,12 +13,6 @@ const QString SqlAjouter = QStringLiteral(
     "INSERT INTO RendezVous (Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque, Uid) "
     "VALUES (?, ?, ?, ?, ?, ?, ?)");
 
-// As the entry window counts: a line break is two characters (CR LF).
-int longueurSaisie(const QString &texte)
-{
-    return int(texte.size() + texte.count(QLatin1Char('\n')));
-}
-
 // The longest start of the text within the limit, never half a character.
 QString couperSaisie(const QString &texte, int limite)
 {
@@ -59,7 +53,12 @@ ImportIcal::ImportIcal(std::shared_ptr<Connexion> connexion, const QDate &aujour
 {
 }
 
-QString ImportIcal::ajuster(RendezVousIcal &r)
+int ImportIcal::longueurSaisie(const QString &texte)
+{
+    return int(texte.size() + texte.count(QLatin1Char('\n')));
+}
+
+QString ImportIcal::ajuster(RendezVousIcal &r, int longueurLibelle)
 {
     struct Coupure {
         QString nom;
@@ -82,7 +81,7 @@ QString ImportIcal::ajuster(RendezVousIcal &r)
                    .arg(apercu(r.remarque.mid(garde.size())));
         r.remarque = garde;
     }
-    couper(r.libelle, LongueurLibelle, QStringLiteral("Libellé"));
+    couper(r.libelle, longueurLibelle, QStringLiteral("Libellé"));
     couper(r.lieu, LongueurLieu, QStringLiteral("Lieu"));
     couper(r.telephone, LongueurTelephone, QStringLiteral("Téléphone"));
     for (const Coupure &c : coupures) {

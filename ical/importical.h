@@ -46,7 +46,10 @@ public:
     static constexpr int LongueurRemarque = 150;
     // Cuts the texts to those limits, the whole of a cut text added to the remark
     // where it fits; returns the report line (empty when nothing was cut).
-    static QString ajuster(RendezVousIcal &r);
+    // The title may be given a shorter limit (room kept for a suffix).
+    static QString ajuster(RendezVousIcal &r, int longueurLibelle = LongueurLibelle);
+    // As the entry window counts: a line break is two characters (CR LF).
+    static int longueurSaisie(const QString &texte);
 
     // Repeating events are expanded this far past today.
     static constexpr int AnneesRepetees = 2;

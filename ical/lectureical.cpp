@@ -420,6 +420,14 @@ void LectureIcal::lire(const QString &chemin, const Recepteur &recevoir)
     if (!fichier.open(QIODevice::ReadOnly))
         throw Erreur(Erreur::FichierIntrouvable,
                      QStringLiteral("Impossible de lire « %1 » : %2").arg(chemin, fichier.errorString()));
+    lire(fichier, chemin, recevoir);
+}
+
+void LectureIcal::lire(QIODevice &fichier, const QString &chemin, const Recepteur &recevoir)
+{
+    // A read error shows only on a file; a buffer in memory has none.
+    auto *disque = qobject_cast<QFileDevice *>(&fichier);
+    const auto enErreur = [disque] { return disque && disque->error() != QFileDevice::NoError; };
     LectureEnCours lecture(m_fin, recevoir);
     // Folded lines are joined here, so that an error names the line where its
     // property begins.
@@ -428,7 +436,7 @@ void LectureIcal::lire(const QString &chemin, const Recepteur &recevoir)
     int numero = 0;
     while (!fichier.atEnd()) {
         QByteArray physique = fichier.readLine();
-        if (physique.isEmpty() && fichier.error() != QFileDevice::NoError)
+        if (physique.isEmpty() && enErreur())
             break;
         ++numero;
         if (physique.endsWith('\n'))
@@ -446,7 +454,7 @@ void LectureIcal::lire(const QString &chemin, const Recepteur &recevoir)
         logique = std::move(physique);
         debut = numero;
     }
-    if (fichier.error() != QFileDevice::NoError)
+    if (enErreur())
         throw Erreur(LectureIcal::FichierIcal,
                      QStringLiteral("Lecture de « %1 » interrompue : %2").arg(chemin, fichier.errorString()));
     if (debut > 0)

@@ -6,6 +6,8 @@
 #include <QTime>
 #include <functional>
 
+class QIODevice;
+
 // One appointment read from an iCalendar file, in the book's own terms: the
 // day and time as the machine's local time, the texts as they came (a null
 // text: the event had none).
@@ -35,6 +37,9 @@ public:
     // Throws Erreur (FichierIcal) naming the line or the event that is wrong;
     // the receiver has then been given only what came before it.
     void lire(const QString &chemin, const Recepteur &recevoir);
+    // The same from an open device (a file already read into memory); nom names
+    // it in the errors.
+    void lire(QIODevice &source, const QString &nom, const Recepteur &recevoir);
 
     int evenements() const { return m_evenements; }
     // Appointments made from repeating events.

@@ -8,6 +8,7 @@ paquets=(
     fonts-comic-neue fonts-liberation2
     xvfb xauth x11-utils openbox xdotool imagemagick desktop-file-utils libxcb1-dev
     clang libclang-rt-14-dev
+    radicale vdirsyncer
 )
 manquants=()
 for p in "${paquets[@]}"; do

@@ -1,10 +1,13 @@
 // xol-ical: the appointments of a book in and out as iCalendar (RFC 5545).
 //   xol-ical exporter FICHIER.ics [--du JJ/MM/AA] [--au JJ/MM/AA]
 //   xol-ical importer FICHIER.ics
+//   xol-ical miroir DOSSIER
+//   xol-ical conflit DOSSIER NOTRE LEUR   (vdirsyncer's conflict command)
 // on buro.mdb in the working folder, or the book given with --carnet CHEMIN.
 // It never creates a book and never changes the file it imports.
 #include "ical/exportical.h"
 #include "ical/importical.h"
+#include "ical/miroirical.h"
 #include "store/datetexte.h"
 
 #include <QCoreApplication>
@@ -14,6 +17,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
+#include <csignal>
+#include <memory>
 #include <cstdio>
 
 namespace {
@@ -27,6 +32,13 @@ const char *const Aide =
     "  importer   ajoute au carnet les événements de FICHIER.ics ; un événement dont l'UID\n"
     "             est déjà dans le carnet met à jour ce rendez-vous. Tout ou rien : un fichier\n"
     "             illisible n'écrit rien.\n"
+    "  miroir     synchronise le carnet et DOSSIER (un fichier .ics par événement, comme\n"
+    "             vdirsyncer le tient), dans les deux sens, depuis la dernière synchronisation.\n"
+    "             Modifié des deux côtés : le carnet garde sa version et celle du dossier\n"
+    "             y est ajoutée sous un titre terminé par « (conflit) ». Rien n'est perdu.\n"
+    "  conflit    pour vdirsyncer (conflict_resolution = [\"command\", \"xol-ical\", \"conflit\",\n"
+    "             \"DOSSIER\"]) : met de côté la version du serveur, que le miroir suivant\n"
+    "             ajoute au carnet, et garde celle du dossier.\n"
     "  --carnet   le carnet de rendez-vous (par défaut buro.mdb dans le dossier courant) ;\n"
     "             il doit exister.\n"
     "  --help     cette aide.\n";
@@ -93,6 +105,24 @@ int importer(const QString &carnet, const QString &fichier)
     return 0;
 }
 
+int miroir(const QString &carnet, const QString &dossier)
+{
+    MiroirIcal synchro(Connexion::ouvrir(carnet), dossier);
+    // For the tests only: the process dies after that many files, before the
+    // book commits, as a machine that stops would leave it.
+    const int arret = qEnvironmentVariableIntValue("XOL_MIROIR_ARRET_APRES");
+    if (arret > 0) {
+        auto ecrits = std::make_shared<int>(0);
+        synchro.surFichier([ecrits, arret] {
+            if (++*ecrits >= arret)
+                std::raise(SIGKILL);
+        });
+    }
+    const BilanMiroir bilan = synchro.synchroniser();
+    std::printf("%s\n", MiroirIcal::rapport(bilan).toUtf8().constData());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -119,8 +149,19 @@ int main(int argc, char *argv[])
             positions << a;
         }
     }
+    if (!positions.isEmpty() && positions[0] == QLatin1String("conflit")) {
+        if (positions.size() != 4)
+            return usage(QStringLiteral("conflit demande le dossier et les deux fichiers en conflit."));
+        try {
+            MiroirIcal::mettreDeCote(positions[1], positions[2], positions[3]);
+            return 0;
+        } catch (const Erreur &e) {
+            ecrireErreur(e.description());
+            return 1;
+        }
+    }
     if (positions.size() != 2)
-        return usage(QStringLiteral("il faut une commande (exporter ou importer) et un fichier."));
+        return usage(QStringLiteral("il faut une commande (exporter, importer ou miroir) et un fichier ou un dossier."));
     const QString commande = positions[0], fichier = positions[1];
 
     QDate du, au;
@@ -142,6 +183,11 @@ int main(int argc, char *argv[])
             if (du.isValid() || au.isValid())
                 return usage(QStringLiteral("--du et --au ne servent qu'à exporter."));
             return importer(carnet, fichier);
+        }
+        if (commande == QLatin1String("miroir")) {
+            if (du.isValid() || au.isValid())
+                return usage(QStringLiteral("--du et --au ne servent qu'à exporter."));
+            return miroir(carnet, fichier);
         }
         return usage(QStringLiteral("commande inconnue : %1").arg(commande));
     } catch (const Erreur &e) {

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "ical/lectureical.h"
+#include "store/connexion.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+// What one sync did, in both directions.
+struct BilanMiroir {
+    int versDossierAjoutes = 0;
+    int versDossierModifies = 0;
+    int versDossierSupprimes = 0;
+    int versCarnetAjoutes = 0;
+    int versCarnetModifies = 0;
+    int versCarnetSupprimes = 0;
+    int sansDate = 0;        // appointments without a day: an event needs one
+    QStringList conflits;    // one line a conflict, naming both versions
+    QStringList ignores;     // files left alone, with the reason
+    QStringList coupures;    // texts cut on their way into the book
+
+    // Appointments or files written or removed.
+    int changements() const;
+};
+
+// Keeps the book and a vdir folder (one .ics file an event, as vdirsyncer
+// keeps it) in step both ways. The book remembers, per UID, what each side
+// looked like at the last sync (the appointment's fingerprint, the file's name
+// and its content's fingerprint): what changed since is told apart on each side.
+// A side changed alone is carried to the other; when both changed, the book's
+// version stays and the folder's is kept beside it as an appointment marked
+// " (conflit)". Files it cannot read are never touched.
+//
+// Each file is written whole (a temporary file renamed) before the book's one
+// transaction commits; a run cut anywhere leaves what a new run finishes
+// without losing or doubling anything.
+class MiroirIcal
+{
+public:
+    MiroirIcal(std::shared_ptr<Connexion> connexion, QString dossier);
+
+    // Throws Erreur (the book untouched; files already written are found
+    // again by the next run).
+    BilanMiroir synchroniser();
+
+    // Called after each file written or removed, before the book commits: lets
+    // a test cut the run there.
+    void surFichier(std::function<void()> temoin) { m_temoin = std::move(temoin); }
+
+    // vdirsyncer's conflict command: it gives the folder's version of an event
+    // (notre) and the server's (leur), both changed since its last sync, and
+    // takes back one. The server's is set aside in the folder's hidden
+    // Dossier de côté, for the next sync to add to the book as a conflict
+    // copy; then both files hold the folder's (the book's) version. Throws
+    // Erreur (nothing changed) when a file cannot be read or written.
+    static void mettreDeCote(const QString &dossier, const QString &notre, const QString &leur);
+    static const QString DossierDeCote;
+
+    // The report of a sync, in French, one line a fact.
+    static QString rapport(const BilanMiroir &bilan);
+
+    // What ends the title of the folder's version of a conflict.
+    static const QString SuffixeConflit;
+
+private:
+    struct Version {
+        RendezVousIcal rendezVous;  // as the book holds it (texts cut to the window's limits)
+        QByteArray empreinte;
+    };
+    // A file changed since the last sync, read.
+    struct Lu {
+        Version version;
+        RendezVousIcal brut;    // as the file gives it
+        QString coupure;
+    };
+    struct Fichier {
+        QString nom;
+        QByteArray empreinte;   // of the file's bytes
+        std::shared_ptr<const Lu> lu;  // none: unchanged since the last sync, not read
+    };
+    struct Etat {
+        QByteArray empreinteRendezVous;
+        QString nom;
+        QByteArray empreinteFichier;
+        QByteArray signature;  // the file's time, size and inode when noted
+    };
+
+    void preparerEtat();
+    void lireEtat();
+    void lireCarnet();
+    void lireDossier();
+    void lireFichier(const QString &nom, const QByteArray &contenu, const QByteArray &signature);
+    bool inchange(const QString &uid, const QByteArray &empreinteCarnet) const;
+    void accorder(const QString &uid);
+    void lireDeCote();
+    void ajouterCopie(const QString &uid, const QByteArray &empreinte, const RendezVousIcal &brut,
+                      const QString &quoi);
+    void viderDeCote();
+    void conflit(const QString &uid, const QByteArray &empreinteCarnet, const Fichier &fichier);
+    RendezVousIcal duCarnet(const QString &uid) const;
+    void revenirMarque(const QString &uid, const Fichier &fichier, const QString &quoi);
+
+    QString nouveauNom(const QString &uid);
+    QByteArray ecrireFichier(const QString &nom, const RendezVousIcal &r);
+    void supprimerFichier(const QString &nom);
+    void mettreSurDisque();
+    void effacerTemporaires();
+    void ecrireRendezVous(const Version &v, bool existe);
+    void supprimerRendezVous(const QString &uid);
+    void noter(const QString &uid, const QByteArray &empreinteRendezVous, const QString &nom,
+               const QByteArray &empreinteFichier);
+    void oublier(const QString &uid);
+    void marquer(RendezVousIcal &r) const;
+    Version versionDe(const RendezVousIcal &r) const;
+
+    std::shared_ptr<Connexion> m_connexion;
+    QString m_dossier;
+    std::function<void()> m_temoin;
+    BilanMiroir m_bilan;
+    QHash<QString, Etat> m_etat;          // by UID
+    QHash<QString, QString> m_parNom;     // the state's file names, to their UID
+    QHash<QString, QByteArray> m_carnet;  // each dated appointment's fingerprint, by UID
+    QSet<QString> m_sansDate;             // UIDs of appointments without a day
+    QHash<QString, Fichier> m_fichiers;   // by UID
+    QSet<QString> m_bloques;              // UIDs left as they are this time
+    QSet<QString> m_nouveauxNoms;         // file names this run has chosen
+    bool m_fichiersEcrits = false;
+    QStringList m_deCote;                 // server versions set aside, taken in by this run
+};

@@ -1,0 +1,601 @@
+// The book and a vdir folder kept in step both ways by MiroirIcal, on
+// temporary folders: each side's additions, changes and deletions, conflicts,
+// files it cannot hold, runs cut between a file and the book's commit.
+#include "ical/lectureical.h"
+#include "ical/miroirical.h"
+#include "store/connexion.h"
+#include "tests/outils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <ctime>
+#include <stdexcept>
+
+namespace {
+
+// An event as another program writes it: zoned in UTC, no Xol properties.
+QByteArray evenement(const QString &uid, const QString &debut, const QString &titre)
+{
+    return QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Autre//Agenda//FR\r\n"
+                          "BEGIN:VEVENT\r\nUID:%1\r\nDTSTAMP:20261201T000000Z\r\nDTSTART:%2\r\n"
+                          "DTEND:%2\r\nSUMMARY:%3\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+        .arg(uid, debut, titre)
+        .toUtf8();
+}
+
+void ecrire(const QString &chemin, const QByteArray &contenu)
+{
+    QFile f(chemin);
+    if (!f.open(QIODevice::WriteOnly) || f.write(contenu) != contenu.size())
+        qFatal("écriture impossible : %s", qPrintable(chemin));
+}
+
+// Raised by the test's witness: the run stops there, as a machine that stops.
+struct Coupure : std::runtime_error {
+    Coupure() : std::runtime_error("coupure") {}
+};
+
+// One book and its folder.
+class Banc
+{
+public:
+    CarnetTest carnet;
+    QTemporaryDir dossier;
+
+    QString fichier(const QString &nom) const { return dossier.filePath(nom); }
+
+    // A sync through a connection of its own, closed after (as one xol-ical run);
+    // cut after that many files when couperApres > 0.
+    BilanMiroir synchroniser(int couperApres = 0)
+    {
+        MiroirIcal miroir(Connexion::ouvrir(carnet.chemin()), dossier.path());
+        int ecrits = 0;
+        if (couperApres > 0)
+            miroir.surFichier([&ecrits, couperApres] {
+                if (++ecrits >= couperApres)
+                    throw Coupure();
+            });
+        return miroir.synchroniser();
+    }
+
+    // The book's dated appointments as "date heure titre", sorted.
+    QStringList vueCarnet() const
+    {
+        QStringList vue;
+        for (const QString &ligne : carnet.lignes()) {
+            const QStringList champs = ligne.split(QLatin1Char('|'));
+            if (champs[0] != QLatin1String("NULL"))
+                vue << champs.mid(0, 3).join(QLatin1Char(' '));
+        }
+        vue.sort();
+        return vue;
+    }
+
+    // The folder's events the same way; a file that is no event as "?name".
+    QStringList vueDossier() const
+    {
+        QStringList vue;
+        const QStringList noms = QDir(dossier.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        for (const QString &nom : noms) {
+            QStringList lus;
+            try {
+                LectureIcal lecture(QDate(2030, 1, 1));
+                lecture.lire(fichier(nom), [&lus](const RendezVousIcal &r) {
+                    lus << QStringLiteral("%1 %2 %3").arg(r.date.toString(Qt::ISODate),
+                                                          r.heure.toString(QStringLiteral("HH:mm:ss")), r.libelle);
+                });
+            } catch (const Erreur &) {
+                lus = QStringList{QStringLiteral("?") + nom};
+            }
+            vue << (lus.isEmpty() ? QStringList{QStringLiteral("?") + nom} : lus);
+        }
+        vue.sort();
+        return vue;
+    }
+
+    // Every file's bytes, by name: what must not move.
+    QMap<QString, QByteArray> contenus() const
+    {
+        QMap<QString, QByteArray> tout;
+        for (const QString &nom : QDir(dossier.path()).entryList(QDir::Files | QDir::Hidden))
+            tout.insert(nom, contenuFichier(fichier(nom)));
+        return tout;
+    }
+
+    // The file holding the event of that title (empty: none).
+    QString fichierDe(const QString &titre) const
+    {
+        for (const QString &nom : QDir(dossier.path()).entryList(QDir::Files)) {
+            if (contenuFichier(fichier(nom)).contains(QByteArray("SUMMARY:") + titre.toUtf8() + "\r\n"))
+                return nom;
+        }
+        return {};
+    }
+};
+
+// A second run over sides left alone writes nothing, on either side.
+void verifierStable(Banc &banc)
+{
+    const QStringList lignes = banc.carnet.lignes();
+    const auto contenus = banc.contenus();
+    const BilanMiroir bilan = banc.synchroniser();
+    QVERIFY2(bilan.changements() == 0, qPrintable(MiroirIcal::rapport(bilan)));
+    QCOMPARE(banc.carnet.lignes(), lignes);
+    QCOMPARE(banc.contenus(), contenus);
+}
+
+enum class Changement {
+    AjoutCarnet,
+    ModificationCarnet,
+    SuppressionCarnet,
+    AjoutDossier,
+    ModificationDossier,
+    SuppressionDossier,
+    ModificationDesDeuxCotes,
+    ModificationCarnetSuppressionDossier,
+    SuppressionCarnetModificationDossier,
+    MemeUidAjouteDesDeuxCotes,
+    MemeModificationDesDeuxCotes,
+};
+
+// The book holds "Dentiste" (synced, also in the folder as a Xol file) and
+// "Garage" (synced, in the folder as another program's file); then the change.
+void preparer(Banc &banc, Changement changement)
+{
+    banc.carnet.ajouter({QStringLiteral("2026-12-14"), QStringLiteral("09:00:00"), QStringLiteral("Dentiste")});
+    ecrire(banc.fichier(QStringLiteral("garage.ics")),
+           evenement(QStringLiteral("garage-1"), QStringLiteral("20261215T100000"), QStringLiteral("Garage")));
+    banc.synchroniser();
+    const QString dentiste = banc.fichier(banc.fichierDe(QStringLiteral("Dentiste")));
+    const QString garage = banc.fichier(QStringLiteral("garage.ics"));
+    const auto titreCarnet = [&banc](const QString &avant, const QString &apres) {
+        banc.carnet.executer(QStringLiteral("UPDATE RendezVous SET \"Libellé\" = '%1' WHERE \"Libellé\" = '%2'")
+                                 .arg(apres, avant));
+    };
+    switch (changement) {
+    case Changement::AjoutCarnet:
+        banc.carnet.ajouter({QStringLiteral("2026-12-16"), QStringLiteral("11:00:00"), QStringLiteral("Notaire")});
+        break;
+    case Changement::ModificationCarnet:
+        titreCarnet(QStringLiteral("Garage"), QStringLiteral("Garage Martin"));
+        break;
+    case Changement::SuppressionCarnet:
+        banc.carnet.executer(QStringLiteral("DELETE FROM RendezVous WHERE \"Libellé\" = 'Dentiste'"));
+        break;
+    case Changement::AjoutDossier:
+        ecrire(banc.fichier(QStringLiteral("notaire.ics")),
+               evenement(QStringLiteral("notaire-1"), QStringLiteral("20261216T110000"), QStringLiteral("Notaire")));
+        break;
+    case Changement::ModificationDossier:
+        ecrire(dentiste, contenuFichier(dentiste).replace("SUMMARY:Dentiste", "SUMMARY:Dentiste Durand"));
+        break;
+    case Changement::SuppressionDossier:
+        QFile::remove(garage);
+        break;
+    case Changement::ModificationDesDeuxCotes:
+        titreCarnet(QStringLiteral("Garage"), QStringLiteral("Garage carnet"));
+        ecrire(garage, evenement(QStringLiteral("garage-1"), QStringLiteral("20261215T100000"),
+                                 QStringLiteral("Garage dossier")));
+        break;
+    case Changement::ModificationCarnetSuppressionDossier:
+        titreCarnet(QStringLiteral("Garage"), QStringLiteral("Garage carnet"));
+        QFile::remove(garage);
+        break;
+    case Changement::SuppressionCarnetModificationDossier:
+        banc.carnet.executer(QStringLiteral("DELETE FROM RendezVous WHERE \"Libellé\" = 'Garage'"));
+        ecrire(garage, evenement(QStringLiteral("garage-1"), QStringLiteral("20261215T100000"),
+                                 QStringLiteral("Garage dossier")));
+        break;
+    case Changement::MemeUidAjouteDesDeuxCotes:
+        banc.carnet.executer(QStringLiteral("INSERT INTO RendezVous (Date, Heure, \"Libellé\", Uid) "
+                                            "VALUES ('2026-12-17', '08:00:00', 'Banque carnet', 'banque-1')"));
+        ecrire(banc.fichier(QStringLiteral("banque.ics")),
+               evenement(QStringLiteral("banque-1"), QStringLiteral("20261217T080000"),
+                         QStringLiteral("Banque dossier")));
+        break;
+    case Changement::MemeModificationDesDeuxCotes:
+        titreCarnet(QStringLiteral("Dentiste"), QStringLiteral("Dentiste Durand"));
+        ecrire(dentiste, contenuFichier(dentiste).replace("SUMMARY:Dentiste", "SUMMARY:Dentiste Durand"));
+        break;
+    }
+}
+
+} // namespace
+
+class TestMiroir : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("TZ", "UTC");
+        tzset();
+    }
+
+    void premierMiroirEcritChaqueRendezVousDate();
+    void changementDUnCote_data();
+    void changementDUnCote();
+    void conflitGardeLesDeuxVersions_data();
+    void conflitGardeLesDeuxVersions();
+    void titreDeConflitDansLaLimite();
+    void supprimeAuCarnetPuisChangeSurLeServeurRevientMarque();
+    void fichiersIllisiblesLaissesTelsQuels_data();
+    void fichiersIllisiblesLaissesTelsQuels();
+    void fichierConnuDevenuIllisibleNeSupprimeRien();
+    void nomsDeFichiersRestentDansLeDossier_data();
+    void nomsDeFichiersRestentDansLeDossier();
+    void coupurePuisRepriseNiPerteNiDouble_data();
+    void coupurePuisRepriseNiPerteNiDouble();
+    void versionDuServeurMiseDeCoteDevientCopie_data();
+    void versionDuServeurMiseDeCoteDevientCopie();
+    void dossierIntrouvableNeToucheRien();
+    void commandeMiroirRapporteEnFrancais();
+};
+
+void TestMiroir::premierMiroirEcritChaqueRendezVousDate()
+{
+    Banc banc;
+    banc.carnet.ajouter({QStringLiteral("2026-12-14"), QStringLiteral("09:00:00"), QStringLiteral("Dentiste"),
+                         QStringLiteral("Cabinet"), QStringLiteral("01 02 03 04 05"), QStringLiteral("Apporter\nla carte")});
+    banc.carnet.ajouter({QStringLiteral("2026-12-15"), QString(), QStringLiteral("Jour entier")});
+    banc.carnet.ajouter({QString(), QStringLiteral("10:00:00"), QStringLiteral("Sans date")});
+
+    const BilanMiroir bilan = banc.synchroniser();
+    QCOMPARE(bilan.versDossierAjoutes, 2);
+    QCOMPARE(bilan.sansDate, 1);
+    QCOMPARE(banc.contenus().size(), 2);
+    QCOMPARE(banc.vueDossier(), QStringList({"2026-12-14 09:00:00 Dentiste", "2026-12-15 00:00:00 Jour entier"}));
+    // Each file is the export's own mapping: every text comes back.
+    const QByteArray dentiste = contenuFichier(banc.fichier(banc.fichierDe(QStringLiteral("Dentiste"))));
+    QVERIFY(dentiste.contains("LOCATION:Cabinet"));
+    QVERIFY(dentiste.contains("X-XOL-TELEPHONE:01 02 03 04 05"));
+    QVERIFY(dentiste.contains("DESCRIPTION:Apporter\\nla carte"));
+    verifierStable(banc);
+}
+
+void TestMiroir::changementDUnCote_data()
+{
+    QTest::addColumn<Changement>("changement");
+    QTest::addColumn<QStringList>("attendu");  // both sides, after
+    QTest::addColumn<QString>("compte");       // the report's line that counts it
+
+    const QString dentiste = QStringLiteral("2026-12-14 09:00:00 Dentiste");
+    const QString garage = QStringLiteral("2026-12-15 10:00:00 Garage");
+    QTest::newRow("ajout au carnet") << Changement::AjoutCarnet
+                                     << QStringList{dentiste, garage, "2026-12-16 11:00:00 Notaire"}
+                                     << "Vers le dossier : 1 fichier(s) ajouté(s), 0 modifié(s), 0 supprimé(s).";
+    QTest::newRow("modification au carnet") << Changement::ModificationCarnet
+                                            << QStringList{dentiste, "2026-12-15 10:00:00 Garage Martin"}
+                                            << "Vers le dossier : 0 fichier(s) ajouté(s), 1 modifié(s), 0 supprimé(s).";
+    QTest::newRow("suppression au carnet") << Changement::SuppressionCarnet << QStringList{garage}
+                                           << "Vers le dossier : 0 fichier(s) ajouté(s), 0 modifié(s), 1 supprimé(s).";
+    QTest::newRow("ajout au dossier") << Changement::AjoutDossier
+                                      << QStringList{dentiste, garage, "2026-12-16 11:00:00 Notaire"}
+                                      << "Vers le carnet : 1 rendez-vous ajouté(s), 0 modifié(s), 0 supprimé(s).";
+    QTest::newRow("modification au dossier") << Changement::ModificationDossier
+                                             << QStringList{"2026-12-14 09:00:00 Dentiste Durand", garage}
+                                             << "Vers le carnet : 0 rendez-vous ajouté(s), 1 modifié(s), 0 supprimé(s).";
+    QTest::newRow("suppression au dossier") << Changement::SuppressionDossier << QStringList{dentiste}
+                                            << "Vers le carnet : 0 rendez-vous ajouté(s), 0 modifié(s), 1 supprimé(s).";
+    QTest::newRow("même modification des deux côtés")
+        << Changement::MemeModificationDesDeuxCotes << QStringList{"2026-12-14 09:00:00 Dentiste Durand", garage}
+        << "Vers le carnet : 0 rendez-vous ajouté(s), 0 modifié(s), 0 supprimé(s).";
+}
+
+void TestMiroir::changementDUnCote()
+{
+    QFETCH(Changement, changement);
+    QFETCH(QStringList, attendu);
+    QFETCH(QString, compte);
+    Banc banc;
+    preparer(banc, changement);
+    const BilanMiroir bilan = banc.synchroniser();
+    const QString rapport = MiroirIcal::rapport(bilan);
+    QVERIFY2(rapport.contains(compte), qPrintable(rapport));
+    QVERIFY2(bilan.conflits.isEmpty(), qPrintable(rapport));
+    QCOMPARE(banc.vueCarnet(), attendu);
+    QCOMPARE(banc.vueDossier(), attendu);
+    verifierStable(banc);
+}
+
+void TestMiroir::conflitGardeLesDeuxVersions_data()
+{
+    QTest::addColumn<Changement>("changement");
+    QTest::addColumn<QStringList>("attendu");
+
+    const QString dentiste = QStringLiteral("2026-12-14 09:00:00 Dentiste");
+    QTest::newRow("modifié des deux côtés")
+        << Changement::ModificationDesDeuxCotes
+        << QStringList{dentiste, "2026-12-15 10:00:00 Garage carnet", "2026-12-15 10:00:00 Garage dossier (conflit)"};
+    QTest::newRow("modifié au carnet, supprimé du dossier")
+        << Changement::ModificationCarnetSuppressionDossier
+        << QStringList{dentiste, "2026-12-15 10:00:00 Garage carnet"};
+    QTest::newRow("supprimé du carnet, modifié au dossier")
+        << Changement::SuppressionCarnetModificationDossier
+        << QStringList{dentiste, "2026-12-15 10:00:00 Garage dossier (conflit)"};
+    QTest::newRow("même UID ajouté des deux côtés")
+        << Changement::MemeUidAjouteDesDeuxCotes
+        << QStringList{dentiste, "2026-12-15 10:00:00 Garage", "2026-12-17 08:00:00 Banque carnet",
+                       "2026-12-17 08:00:00 Banque dossier (conflit)"};
+}
+
+void TestMiroir::conflitGardeLesDeuxVersions()
+{
+    QFETCH(Changement, changement);
+    QFETCH(QStringList, attendu);
+    Banc banc;
+    preparer(banc, changement);
+    const BilanMiroir bilan = banc.synchroniser();
+    const QString rapport = MiroirIcal::rapport(bilan);
+    QVERIFY2(bilan.conflits.size() == 1, qPrintable(rapport));
+    QVERIFY2(rapport.contains(QStringLiteral("1 conflit(s), rien n'est perdu")), qPrintable(rapport));
+    // The report names both versions.
+    const QString ligne = bilan.conflits.first();
+    QVERIFY2(ligne.contains(QStringLiteral("Garage")) || ligne.contains(QStringLiteral("Banque")), qPrintable(ligne));
+    QCOMPARE(banc.vueCarnet(), attendu);
+    QCOMPARE(banc.vueDossier(), attendu);
+    verifierStable(banc);
+}
+
+void TestMiroir::titreDeConflitDansLaLimite()
+{
+    Banc banc;
+    preparer(banc, Changement::ModificationDesDeuxCotes);
+    const QString long50 = QStringLiteral("Réunion de chantier avec l'architecte et le maçon.");
+    QCOMPARE(long50.size(), 50);
+    ecrire(banc.fichier(QStringLiteral("garage.ics")),
+           evenement(QStringLiteral("garage-1"), QStringLiteral("20261215T100000"), long50));
+    banc.synchroniser();
+    QString copie;
+    for (const QString &ligne : banc.carnet.lignes())
+        if (ligne.contains(QStringLiteral("(conflit)")))
+            copie = ligne;
+    const QStringList champs = copie.split(QLatin1Char('|'));
+    QVERIFY2(champs.size() == 6, qPrintable(copie));
+    QVERIFY(champs[2].endsWith(QStringLiteral(" (conflit)")));
+    QVERIFY2(champs[2].size() <= 50, qPrintable(champs[2]));
+    // The whole title is kept in the remark: nothing of the folder's version is lost.
+    QVERIFY2(champs[5].contains(long50), qPrintable(champs[5]));
+    verifierStable(banc);
+}
+
+void TestMiroir::supprimeAuCarnetPuisChangeSurLeServeurRevientMarque()
+{
+    // The book's deletion reached the folder; the server had changed the event,
+    // so vdirsyncer brings that version back into the folder.
+    Banc banc;
+    preparer(banc, Changement::SuppressionCarnet);
+    const QString nom = banc.fichierDe(QStringLiteral("Dentiste"));
+    const QByteArray avant = contenuFichier(banc.fichier(nom));
+    QCOMPARE(banc.synchroniser().versDossierSupprimes, 1);
+    QVERIFY(!QFile::exists(banc.fichier(nom)));
+    ecrire(banc.fichier(nom), QByteArray(avant).replace("SUMMARY:Dentiste", "SUMMARY:Dentiste Durand"));
+    const BilanMiroir bilan = banc.synchroniser();
+    QVERIFY2(bilan.conflits.size() == 1, qPrintable(MiroirIcal::rapport(bilan)));
+    const QStringList attendu{"2026-12-14 09:00:00 Dentiste Durand (conflit)", "2026-12-15 10:00:00 Garage"};
+    QCOMPARE(banc.vueCarnet(), attendu);
+    QCOMPARE(banc.vueDossier(), attendu);
+    verifierStable(banc);
+}
+
+void TestMiroir::fichiersIllisiblesLaissesTelsQuels_data()
+{
+    QTest::addColumn<QString>("nom");
+    QTest::addColumn<QByteArray>("contenu");
+    QTest::addColumn<QString>("raison");
+
+    QTest::newRow("pas iCalendar") << "notes.ics" << QByteArray("liste de courses\n") << "pas un calendrier";
+    QTest::newRow("incomplet") << "coupe.ics" << evenement("c-1", "20261214T090000", "Coupé").left(80)
+                               << "incomplet";
+    QTest::newRow("autre extension") << "notes.txt" << evenement("t-1", "20261214T090000", "Texte")
+                                     << "pas un fichier .ics";
+    QTest::newRow("aucun événement")
+        << "tache.ics"
+        << QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nUID:t\r\nSUMMARY:x\r\nEND:VTODO\r\n"
+                      "END:VCALENDAR\r\n")
+        << "aucun événement";
+    QTest::newRow("événement répété")
+        << "repete.ics"
+        << evenement("r-1", "20261214T090000", "Chaque semaine").replace("DTEND", "RRULE:FREQ=WEEKLY;COUNT=3\r\nDTEND")
+        << "événement répété";
+    QByteArray deux = evenement("d-1", "20261214T090000", "Un");
+    deux.insert(deux.indexOf("END:VCALENDAR"),
+                "BEGIN:VEVENT\r\nUID:d-2\r\nDTSTART:20261215T090000Z\r\nSUMMARY:Deux\r\nEND:VEVENT\r\n");
+    QTest::newRow("deux événements") << "deux.ics" << deux << "plusieurs événements";
+}
+
+void TestMiroir::fichiersIllisiblesLaissesTelsQuels()
+{
+    QFETCH(QString, nom);
+    QFETCH(QByteArray, contenu);
+    QFETCH(QString, raison);
+    Banc banc;
+    banc.carnet.ajouter({QStringLiteral("2026-12-14"), QStringLiteral("09:00:00"), QStringLiteral("Dentiste")});
+    ecrire(banc.fichier(nom), contenu);
+    for (int passage = 0; passage < 2; ++passage) {
+        const BilanMiroir bilan = banc.synchroniser();
+        QVERIFY2(bilan.ignores.size() == 1, qPrintable(MiroirIcal::rapport(bilan)));
+        QVERIFY2(bilan.ignores.first().contains(nom) && bilan.ignores.first().contains(raison),
+                 qPrintable(bilan.ignores.first()));
+        QCOMPARE(contenuFichier(banc.fichier(nom)), contenu);
+        QCOMPARE(banc.vueCarnet(), QStringList{"2026-12-14 09:00:00 Dentiste"});
+    }
+}
+
+void TestMiroir::fichierConnuDevenuIllisibleNeSupprimeRien()
+{
+    // The book deletes an appointment whose file another program has since
+    // spoilt: neither is touched until the file can be read again.
+    Banc banc;
+    preparer(banc, Changement::SuppressionCarnet);
+    const QString nom = QStringLiteral("garage.ics");
+    banc.carnet.executer(QStringLiteral("DELETE FROM RendezVous WHERE \"Libellé\" = 'Garage'"));
+    ecrire(banc.fichier(nom), "pas un calendrier");
+    const BilanMiroir bilan = banc.synchroniser();
+    QCOMPARE(contenuFichier(banc.fichier(nom)), QByteArray("pas un calendrier"));
+    QCOMPARE(bilan.ignores.size(), 1);
+    // Readable again with a change: the deleted appointment comes back, nothing is lost.
+    ecrire(banc.fichier(nom), evenement(QStringLiteral("garage-1"), QStringLiteral("20261215T100000"),
+                                        QStringLiteral("Garage réparé")));
+    banc.synchroniser();
+    QCOMPARE(banc.vueCarnet(), QStringList{"2026-12-15 10:00:00 Garage réparé (conflit)"});
+    verifierStable(banc);
+}
+
+void TestMiroir::nomsDeFichiersRestentDansLeDossier_data()
+{
+    QTest::addColumn<QString>("uid");
+    QTest::newRow("remonte") << "../../dehors";
+    QTest::newRow("chemin absolu") << QDir::tempPath() + "/xol-miroir-dehors";
+    QTest::newRow("caché") << ".cache";
+    QTest::newRow("point") << ".";
+    QTest::newRow("très long") << QString(400, QLatin1Char('x'));
+}
+
+void TestMiroir::nomsDeFichiersRestentDansLeDossier()
+{
+    QFETCH(QString, uid);
+    Banc banc;
+    QDir(banc.dossier.path()).mkdir(QStringLiteral("vdir"));
+    const QString vdir = banc.fichier(QStringLiteral("vdir"));
+    banc.carnet.executer(QStringLiteral("INSERT INTO RendezVous (Date, Heure, \"Libellé\", Uid) "
+                                        "VALUES ('2026-12-14', '09:00:00', 'Dentiste', '%1')")
+                             .arg(uid));
+    const QString dehors = uid + QStringLiteral(".ics");
+    if (QDir::isAbsolutePath(dehors))
+        QFile::remove(dehors);
+    MiroirIcal(Connexion::ouvrir(banc.carnet.chemin()), vdir).synchroniser();
+    // Exactly one new file, a plain visible .ics name, in the folder itself.
+    const QStringList dedans = QDir(vdir).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(dedans.size(), 1);
+    QVERIFY2(!dedans.first().startsWith(QLatin1Char('.')) && dedans.first().endsWith(QLatin1String(".ics"))
+                 && dedans.first().size() < 200,
+             qPrintable(dedans.first()));
+    QCOMPARE(QDir(banc.dossier.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList{"vdir"});
+    QVERIFY(!QDir::isAbsolutePath(dehors) || !QFile::exists(dehors));
+    // The file carries the UID itself, so the other side keeps the identity.
+    QVERIFY(contenuFichier(QDir(vdir).filePath(dedans.first())).contains(uid.left(60).toUtf8()));
+}
+
+void TestMiroir::coupurePuisRepriseNiPerteNiDouble_data()
+{
+    QTest::addColumn<int>("coupure");
+    // The scenario below writes or removes five files: cut after each one.
+    for (int i = 1; i <= 5; ++i)
+        QTest::addRow("après %d fichier(s)", i) << i;
+}
+
+void TestMiroir::coupurePuisRepriseNiPerteNiDouble()
+{
+    QFETCH(int, coupure);
+    // Every kind of change at once, a conflict among them.
+    const auto scenario = [](Banc &banc) {
+        preparer(banc, Changement::ModificationDesDeuxCotes);
+        banc.carnet.ajouter({QStringLiteral("2026-12-18"), QStringLiteral("14:00:00"), QStringLiteral("Coiffeur")});
+        banc.carnet.ajouter({QStringLiteral("2026-12-19"), QStringLiteral("15:00:00"), QStringLiteral("Piscine")});
+        banc.carnet.executer(QStringLiteral("DELETE FROM RendezVous WHERE \"Libellé\" = 'Dentiste'"));
+        ecrire(banc.fichier(QStringLiteral("notaire.ics")),
+               evenement(QStringLiteral("notaire-1"), QStringLiteral("20261216T110000"), QStringLiteral("Notaire")));
+    };
+    Banc temoin;
+    scenario(temoin);
+    temoin.synchroniser();
+    const QStringList attendu = temoin.vueCarnet();
+    QCOMPARE(attendu.size(), 5);
+
+    Banc banc;
+    scenario(banc);
+    const QStringList lignesAvant = banc.carnet.lignes();
+    QVERIFY_THROWS_EXCEPTION(Coupure, banc.synchroniser(coupure));
+    // Cut before the commit: the book is as it was.
+    QCOMPARE(banc.carnet.lignes(), lignesAvant);
+    const BilanMiroir reprise = banc.synchroniser();
+    QVERIFY2(reprise.conflits.size() <= 1, qPrintable(MiroirIcal::rapport(reprise)));
+    QCOMPARE(banc.vueCarnet(), attendu);
+    QCOMPARE(banc.vueDossier(), attendu);
+    verifierStable(banc);
+}
+
+void TestMiroir::versionDuServeurMiseDeCoteDevientCopie_data()
+{
+    QTest::addColumn<int>("coupure");
+    QTest::newRow("d'un trait") << 0;
+    QTest::newRow("coupé après la copie") << 1;
+}
+
+void TestMiroir::versionDuServeurMiseDeCoteDevientCopie()
+{
+    QFETCH(int, coupure);
+    // The book's change went to the folder; the server changed the same event:
+    // vdirsyncer hands both to the conflict command, as files of its own.
+    Banc banc;
+    preparer(banc, Changement::ModificationCarnet);
+    banc.synchroniser();
+    QTemporaryDir vdirsyncer;
+    const QString notre = vdirsyncer.filePath(QStringLiteral("xol_dossier"));
+    const QString leur = vdirsyncer.filePath(QStringLiteral("xol_serveur"));
+    const QByteArray dossier = contenuFichier(banc.fichier(QStringLiteral("garage.ics")));
+    ecrire(notre, dossier);
+    ecrire(leur, evenement(QStringLiteral("garage-1"), QStringLiteral("20261215T100000"),
+                           QStringLiteral("Garage fermé")));
+    MiroirIcal::mettreDeCote(banc.dossier.path(), notre, leur);
+    // vdirsyncer takes one item back: both files hold the folder's version.
+    QCOMPARE(contenuFichier(leur), dossier);
+
+    if (coupure > 0)
+        QVERIFY_THROWS_EXCEPTION(Coupure, banc.synchroniser(coupure));
+    const BilanMiroir bilan = banc.synchroniser();
+    QVERIFY2(bilan.conflits.size() == 1, qPrintable(MiroirIcal::rapport(bilan)));
+    const QStringList attendu{"2026-12-14 09:00:00 Dentiste", "2026-12-15 10:00:00 Garage Martin",
+                              "2026-12-15 10:00:00 Garage fermé (conflit)"};
+    QCOMPARE(banc.vueCarnet(), attendu);
+    QCOMPARE(banc.vueDossier(), attendu);
+    QVERIFY(QDir(banc.fichier(MiroirIcal::DossierDeCote)).entryList(QDir::Files).isEmpty());
+    verifierStable(banc);
+}
+
+void TestMiroir::dossierIntrouvableNeToucheRien()
+{
+    Banc banc;
+    banc.carnet.ajouter({QStringLiteral("2026-12-14"), QStringLiteral("09:00:00"), QStringLiteral("Dentiste")});
+    const QStringList avant = banc.carnet.lignes();
+    MiroirIcal miroir(Connexion::ouvrir(banc.carnet.chemin()), banc.fichier(QStringLiteral("absent")));
+    try {
+        miroir.synchroniser();
+        QFAIL("un dossier absent est accepté");
+    } catch (const Erreur &e) {
+        QVERIFY2(e.description().contains(QStringLiteral("introuvable")), qPrintable(e.description()));
+    }
+    QCOMPARE(banc.carnet.lignes(), avant);
+    QVERIFY(!QFile::exists(banc.fichier(QStringLiteral("absent"))));
+}
+
+void TestMiroir::commandeMiroirRapporteEnFrancais()
+{
+    Banc banc;
+    banc.carnet.ajouter({QStringLiteral("2026-12-14"), QStringLiteral("09:00:00"), QStringLiteral("Dentiste")});
+    QDir(banc.dossier.path()).mkdir(QStringLiteral("vdir"));
+    QProcess xol;
+    xol.setWorkingDirectory(banc.dossier.path());
+    xol.start(QStringLiteral(XOL_ICAL),
+              {QStringLiteral("--carnet"), banc.carnet.chemin(), QStringLiteral("miroir"), QStringLiteral("vdir")});
+    QVERIFY(xol.waitForFinished(60000));
+    const QString sortie = QString::fromUtf8(xol.readAllStandardOutput());
+    QCOMPARE(xol.exitCode(), 0);
+    QVERIFY2(sortie.contains(QStringLiteral("Vers le dossier : 1 fichier(s) ajouté(s)")), qPrintable(sortie));
+    QCOMPARE(QDir(banc.fichier(QStringLiteral("vdir"))).entryList(QDir::Files).size(), 1);
+
+    xol.start(QStringLiteral(XOL_ICAL),
+              {QStringLiteral("--carnet"), banc.carnet.chemin(), QStringLiteral("miroir"), QStringLiteral("absent")});
+    QVERIFY(xol.waitForFinished(60000));
+    QCOMPARE(xol.exitCode(), 1);
+    QVERIFY(QString::fromUtf8(xol.readAllStandardError()).contains(QStringLiteral("introuvable")));
+}
+
+QTEST_GUILESS_MAIN(TestMiroir)
+#include "test_miroir.moc"

@@ -1,0 +1,434 @@
+// The book on a real CalDAV server: Radicale on 127.0.0.1 with a throw-away
+// storage, vdirsyncer carrying Xol's folder and a second folder (another
+// device) to it, xol-ical miroir between the book and Xol's folder.
+#include "app/fenetres.h"
+#include "planner/frmsem.h"
+#include "store/champs.h"
+#include "store/horloge.h"
+#include "tests/outils.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <arpa/inet.h>
+#include <csignal>
+#include <netinet/in.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+const QDate jeudi(2026, 12, 10);
+// No run of a tool may outlast this: the test then stops it.
+constexpr int AttenteMs = 60000;
+
+// A port of 127.0.0.1 free now: the kernel's pick for a socket bound to 0.
+int portLibre()
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in adresse{};
+    adresse.sin_family = AF_INET;
+    adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t taille = sizeof adresse;
+    int port = 0;
+    if (bind(s, reinterpret_cast<sockaddr *>(&adresse), sizeof adresse) == 0
+        && getsockname(s, reinterpret_cast<sockaddr *>(&adresse), &taille) == 0)
+        port = ntohs(adresse.sin_port);
+    close(s);
+    return port;
+}
+
+bool repond(int port)
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in adresse{};
+    adresse.sin_family = AF_INET;
+    adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    adresse.sin_port = htons(quint16(port));
+    const bool ok = ::connect(s, reinterpret_cast<sockaddr *>(&adresse), sizeof adresse) == 0;
+    close(s);
+    return ok;
+}
+
+// The tools see only the test's folder and no proxy: nothing leaves 127.0.0.1.
+QProcessEnvironment environnement(const QString &dossier)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *nom : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        env.remove(QString::fromLatin1(nom));
+    env.insert(QStringLiteral("no_proxy"), QStringLiteral("127.0.0.1"));
+    env.insert(QStringLiteral("NO_PROXY"), QStringLiteral("127.0.0.1"));
+    env.insert(QStringLiteral("HOME"), dossier);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dossier);
+    env.insert(QStringLiteral("VDIRSYNCER_CONFIG"), QDir(dossier).filePath(QStringLiteral("vdirsyncer.conf")));
+    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    return env;
+}
+
+// The child dies with the test, whatever ends the test.
+void lieAuTest(QProcess &processus)
+{
+    processus.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
+struct Sortie {
+    int code = -1;
+    QString texte;
+};
+
+// A command run to its end (killed if it overstays), its output merged.
+Sortie lancer(const QString &programme, const QStringList &arguments, const QProcessEnvironment &env,
+              const QByteArray &entree = {})
+{
+    QProcess processus;
+    lieAuTest(processus);
+    processus.setProcessEnvironment(env);
+    processus.setProcessChannelMode(QProcess::MergedChannels);
+    processus.start(programme, arguments);
+    if (!processus.waitForStarted(AttenteMs))
+        return {-1, QStringLiteral("%1 ne démarre pas").arg(programme)};
+    processus.write(entree);
+    processus.closeWriteChannel();
+    if (!processus.waitForFinished(AttenteMs)) {
+        processus.kill();
+        processus.waitForFinished();
+        return {-1, QStringLiteral("%1 ne finit pas").arg(programme)};
+    }
+    return {processus.exitStatus() == QProcess::NormalExit ? processus.exitCode() : -1,
+            QString::fromUtf8(processus.readAll())};
+}
+
+QByteArray evenement(const QString &uid, const QString &debut, const QString &titre)
+{
+    return QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Autre//Telephone//FR\r\n"
+                          "BEGIN:VEVENT\r\nUID:%1\r\nDTSTAMP:20261201T000000Z\r\nDTSTART:%2\r\n"
+                          "DURATION:PT30M\r\nSUMMARY:%3\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+        .arg(uid, debut, titre)
+        .toUtf8();
+}
+
+// The titles of the events of a folder, sorted.
+QStringList titres(const QString &dossier)
+{
+    QStringList liste;
+    for (const QString &nom : QDir(dossier).entryList({QStringLiteral("*.ics")}, QDir::Files)) {
+        const QString texte = QString::fromUtf8(contenuFichier(QDir(dossier).filePath(nom)));
+        const auto trouve = QRegularExpression(QStringLiteral("\nSUMMARY:([^\r\n]*)")).match(texte);
+        liste << (trouve.hasMatch() ? trouve.captured(1) : QStringLiteral("?") + nom);
+    }
+    liste.sort();
+    return liste;
+}
+
+// The file of a folder holding that title (empty: none). vdirsyncer writes
+// the server's lines, which may end in a bare LF.
+QString fichierDe(const QString &dossier, const QString &titre)
+{
+    for (const QString &nom : QDir(dossier).entryList({QStringLiteral("*.ics")}, QDir::Files))
+        if (QRegularExpression(QStringLiteral("\nSUMMARY:%1\r?\n").arg(QRegularExpression::escape(titre)))
+                .match(QString::fromUtf8(contenuFichier(QDir(dossier).filePath(nom))))
+                .hasMatch())
+            return QDir(dossier).filePath(nom);
+    return {};
+}
+
+void ecrire(const QString &chemin, const QByteArray &contenu)
+{
+    QFile f(chemin);
+    if (!f.open(QIODevice::WriteOnly) || f.write(contenu) != contenu.size())
+        qFatal("écriture impossible : %s", qPrintable(chemin));
+}
+
+} // namespace
+
+class TestMiroirServeur : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void rendezVousDuCarnetSurLAutreAppareil();
+    void rendezVousDeLAutreAppareilDansLeSemainier();
+    void changementsEtSuppressionsDansLesDeuxSens();
+    void conflitGardeLesDeuxVersions();
+    void miroirTueEnCoursPuisRepris_data();
+    void miroirTueEnCoursPuisRepris();
+
+private:
+    // Book to server to the other device and back, as the README tells the
+    // user: the other device syncs, then miroir, vdirsyncer sync, miroir; then
+    // what the second miroir wrote goes up and the other device takes it.
+    void tour();
+    void miroir();
+    void synchroniser(const QString &paire);
+    QString dossierXol() const { return m_appareils->filePath(QStringLiteral("xol")); }
+    QString dossierAutre() const { return m_appareils->filePath(QStringLiteral("autre")); }
+    QStringList titresCarnet() const;
+
+    QTemporaryDir m_serveurDossier;
+    QProcess m_serveur;
+    int m_port = 0;
+    int m_collections = 0;
+    std::unique_ptr<QTemporaryDir> m_appareils;
+    std::unique_ptr<CarnetTest> m_carnet;
+    QString m_dossierInitial;
+};
+
+void TestMiroirServeur::initTestCase()
+{
+    const QString radicale = QStandardPaths::findExecutable(QStringLiteral("radicale"));
+    QVERIFY2(!radicale.isEmpty() && !QStandardPaths::findExecutable(QStringLiteral("vdirsyncer")).isEmpty(),
+             "radicale et vdirsyncer manquent : scripts/dependances.sh les installe");
+    QVERIFY(m_serveurDossier.isValid());
+    m_port = portLibre();
+    QVERIFY(m_port > 0);
+    // No authentication: the server is the test's alone, on the loopback only.
+    const QString configuration = QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n"
+                                                 "[auth]\ntype = none\n"
+                                                 "[storage]\nfilesystem_folder = %2\n"
+                                                 "[web]\ntype = none\n"
+                                                 "[logging]\nlevel = warning\n")
+                                      .arg(m_port)
+                                      .arg(m_serveurDossier.filePath(QStringLiteral("stockage")));
+    const QString chemin = m_serveurDossier.filePath(QStringLiteral("radicale.conf"));
+    ecrire(chemin, configuration.toUtf8());
+    lieAuTest(m_serveur);
+    m_serveur.setProcessEnvironment(environnement(m_serveurDossier.path()));
+    m_serveur.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_serveur.start(radicale, {QStringLiteral("--config"), chemin});
+    QVERIFY2(m_serveur.waitForStarted(AttenteMs), qPrintable(m_serveur.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(repond(m_port) || m_serveur.state() == QProcess::NotRunning, 20000);
+    QVERIFY2(m_serveur.state() == QProcess::Running, "radicale s'est arrêté au démarrage");
+}
+
+void TestMiroirServeur::cleanupTestCase()
+{
+    if (m_serveur.state() != QProcess::NotRunning) {
+        m_serveur.terminate();
+        if (!m_serveur.waitForFinished(5000)) {
+            m_serveur.kill();
+            m_serveur.waitForFinished();
+        }
+    }
+}
+
+// Each test its own collection on the server, its own book and two folders.
+void TestMiroirServeur::init()
+{
+    m_dossierInitial = QDir::currentPath();
+    Horloge::fixerDateReelle(jeudi);
+    Horloge::retablir();
+    m_carnet = std::make_unique<CarnetTest>();
+    m_appareils = std::make_unique<QTemporaryDir>();
+    const QString collection = QStringLiteral("agenda%1").arg(++m_collections);
+    const QString racine = m_serveurDossier.filePath(QStringLiteral("stockage/collection-root/xol/") + collection);
+    QVERIFY(QDir().mkpath(racine));
+    ecrire(racine + QStringLiteral("/.Radicale.props"), R"({"tag": "VCALENDAR"})");
+    for (const char *nom : {"xol", "autre", "etat"})
+        QVERIFY(QDir(m_appareils->path()).mkdir(QString::fromLatin1(nom)));
+
+    // Radicale takes any name and password without authentication: these are no secret.
+    QString configuration = QStringLiteral("[general]\nstatus_path = \"%1/\"\n").arg(m_appareils->filePath("etat"));
+    for (const QString &appareil : {QStringLiteral("xol"), QStringLiteral("autre")}) {
+        // Xol's folder sets the server's version aside for the next miroir, as the README tells.
+        const QString conflits = appareil == QLatin1String("xol")
+                                     ? QStringLiteral("[\"command\", \"%1\", \"conflit\", \"%2\"]")
+                                           .arg(QStringLiteral(XOL_ICAL), m_appareils->filePath(appareil))
+                                     : QStringLiteral("\"b wins\"");
+        configuration += QStringLiteral("\n[pair %1]\na = \"%1_dossier\"\nb = \"%1_serveur\"\ncollections = null\n"
+                                        "conflict_resolution = %5\n"
+                                        "\n[storage %1_dossier]\ntype = \"filesystem\"\npath = \"%2/\"\n"
+                                        "fileext = \".ics\"\n"
+                                        "\n[storage %1_serveur]\ntype = \"caldav\"\n"
+                                        "url = \"http://127.0.0.1:%3/xol/%4/\"\nusername = \"xol\"\n"
+                                        "password = \"xol\"\n")
+                             .arg(appareil, m_appareils->filePath(appareil))
+                             .arg(m_port)
+                             .arg(collection, conflits);
+    }
+    ecrire(m_appareils->filePath(QStringLiteral("vdirsyncer.conf")), configuration.toUtf8());
+    const Sortie decouverte = lancer(QStringLiteral("vdirsyncer"), {QStringLiteral("discover")},
+                                     environnement(m_appareils->path()), QByteArray("y\n").repeated(20));
+    QVERIFY2(decouverte.code == 0, qPrintable(decouverte.texte));
+}
+
+void TestMiroirServeur::cleanup()
+{
+    fermerFenetres();
+    QDir::setCurrent(m_dossierInitial);
+    m_carnet.reset();
+    m_appareils.reset();
+    Horloge::retablir();
+    Horloge::fixerDateReelle({});
+}
+
+void TestMiroirServeur::miroir()
+{
+    const Sortie s = lancer(QStringLiteral(XOL_ICAL),
+                            {QStringLiteral("--carnet"), m_carnet->chemin(), QStringLiteral("miroir"), dossierXol()},
+                            environnement(m_appareils->path()));
+    QVERIFY2(s.code == 0, qPrintable(s.texte));
+}
+
+void TestMiroirServeur::synchroniser(const QString &paire)
+{
+    const Sortie s = lancer(QStringLiteral("vdirsyncer"), {QStringLiteral("sync"), paire},
+                            environnement(m_appareils->path()));
+    QVERIFY2(s.code == 0, qPrintable(s.texte));
+}
+
+void TestMiroirServeur::tour()
+{
+    synchroniser(QStringLiteral("autre"));
+    miroir();
+    synchroniser(QStringLiteral("xol"));
+    miroir();
+    synchroniser(QStringLiteral("xol"));
+    synchroniser(QStringLiteral("autre"));
+}
+
+QStringList TestMiroirServeur::titresCarnet() const
+{
+    QStringList liste;
+    for (const QString &ligne : m_carnet->lignes())
+        liste << ligne.section(QLatin1Char('|'), 2, 2);
+    liste.sort();
+    return liste;
+}
+
+void TestMiroirServeur::rendezVousDuCarnetSurLAutreAppareil()
+{
+    m_carnet->ajouter({QStringLiteral("2026-12-11"), QStringLiteral("09:00:00"), QStringLiteral("Dentiste"),
+                       QStringLiteral("Cabinet Durand")});
+    tour();
+    QCOMPARE(titres(dossierAutre()), QStringList{"Dentiste"});
+    const QByteArray recu = contenuFichier(fichierDe(dossierAutre(), QStringLiteral("Dentiste")));
+    // Xol's identity on every device, and the day as the book holds it.
+    QVERIFY2(recu.contains("DTSTART:20261211T090000"), recu.constData());
+    QVERIFY2(recu.contains("LOCATION:Cabinet Durand"), recu.constData());
+    QVERIFY2(QRegularExpression(QStringLiteral("UID:[0-9a-f]{32}@xol")).match(QString::fromUtf8(recu)).hasMatch(),
+             recu.constData());
+}
+
+void TestMiroirServeur::rendezVousDeLAutreAppareilDansLeSemainier()
+{
+    // Saturday, the third pane of a planner opened on Thursday.
+    ecrire(QDir(dossierAutre()).filePath(QStringLiteral("piscine.ics")),
+           evenement(QStringLiteral("piscine-telephone"), QStringLiteral("20261212T143000"),
+                     QStringLiteral("Piscine")));
+    tour();
+    QCOMPARE(titresCarnet(), QStringList{"Piscine"});
+
+    QDir::setCurrent(m_carnet->dossier());
+    FrmSem *semainier = Fenetres::afficherSemainier();
+    QVERIFY(semainier);
+    QVERIFY2(semainier->titre(3)->text().contains(QStringLiteral("12")), qPrintable(semainier->titre(3)->text()));
+    for (int k = 1; k <= 7; ++k) {
+        QAbstractItemModel *m = semainier->grille(k)->model();
+        QStringList vus;
+        for (int r = 0; r < m->rowCount(); ++r)
+            vus << m->index(r, ColLibelle).data().toString() + QLatin1Char(' ') + m->index(r, ColHeure).data().toString();
+        QCOMPARE(vus, k == 3 ? QStringList{"Piscine 14:30:00"} : QStringList{});
+    }
+}
+
+void TestMiroirServeur::changementsEtSuppressionsDansLesDeuxSens()
+{
+    for (const char *titre : {"Notaire", "Garage", "Banque", "Poste"})
+        m_carnet->ajouter({QStringLiteral("2026-12-11"), QStringLiteral("09:00:00"), QString::fromLatin1(titre)});
+    tour();
+    QCOMPARE(titres(dossierAutre()), QStringList({"Banque", "Garage", "Notaire", "Poste"}));
+
+    // Xol changes one and deletes one; the other device the same with two others.
+    m_carnet->executer(QStringLiteral("UPDATE RendezVous SET \"Libellé\" = 'Notaire Martin' WHERE \"Libellé\" = 'Notaire'"));
+    m_carnet->executer(QStringLiteral("DELETE FROM RendezVous WHERE \"Libellé\" = 'Garage'"));
+    const QString banque = fichierDe(dossierAutre(), QStringLiteral("Banque"));
+    ecrire(banque, contenuFichier(banque).replace("SUMMARY:Banque", "SUMMARY:Banque Populaire"));
+    QVERIFY(QFile::remove(fichierDe(dossierAutre(), QStringLiteral("Poste"))));
+    tour();
+    const QStringList attendu{"Banque Populaire", "Notaire Martin"};
+    QCOMPARE(titresCarnet(), attendu);
+    QCOMPARE(titres(dossierXol()), attendu);
+    QCOMPARE(titres(dossierAutre()), attendu);
+}
+
+void TestMiroirServeur::conflitGardeLesDeuxVersions()
+{
+    m_carnet->ajouter({QStringLiteral("2026-12-11"), QStringLiteral("09:00:00"), QStringLiteral("Notaire")});
+    tour();
+    m_carnet->executer(QStringLiteral("UPDATE RendezVous SET \"Libellé\" = 'Notaire au bureau'"));
+    const QString fichier = fichierDe(dossierAutre(), QStringLiteral("Notaire"));
+    ecrire(fichier, contenuFichier(fichier).replace("SUMMARY:Notaire", "SUMMARY:Notaire chez lui"));
+    tour();
+    const QStringList attendu{"Notaire au bureau", "Notaire chez lui (conflit)"};
+    QCOMPARE(titresCarnet(), attendu);
+    QCOMPARE(titres(dossierXol()), attendu);
+    QCOMPARE(titres(dossierAutre()), attendu);
+    // Settled: one more round changes nothing anywhere.
+    const QStringList lignes = m_carnet->lignes();
+    tour();
+    QCOMPARE(m_carnet->lignes(), lignes);
+    QCOMPARE(titres(dossierAutre()), attendu);
+}
+
+void TestMiroirServeur::miroirTueEnCoursPuisRepris_data()
+{
+    QTest::addColumn<int>("arret");
+    // 40 files to write: killed at the first one or at the last one.
+    QTest::newRow("au premier fichier") << 1;
+    QTest::newRow("au dernier fichier") << 40;
+}
+
+void TestMiroirServeur::miroirTueEnCoursPuisRepris()
+{
+    QFETCH(int, arret);
+    // 40 appointments made in Xol, 30 on the other device: the cut run both
+    // writes files and takes events into the book.
+    for (int i = 0; i < 40; ++i)
+        m_carnet->ajouter({QStringLiteral("2026-12-%1").arg(11 + i % 15), QStringLiteral("08:%1:00").arg(i, 2, 10, QLatin1Char('0')),
+                           QStringLiteral("Xol %1").arg(i, 2, 10, QLatin1Char('0'))});
+    for (int i = 0; i < 30; ++i)
+        ecrire(QDir(dossierAutre()).filePath(QStringLiteral("autre-%1.ics").arg(i)),
+               evenement(QStringLiteral("autre-%1").arg(i), QStringLiteral("20261214T1%1000").arg(i % 10),
+                         QStringLiteral("Autre %1").arg(i, 2, 10, QLatin1Char('0'))));
+    synchroniser(QStringLiteral("autre"));
+    synchroniser(QStringLiteral("xol"));
+    QCOMPARE(titres(dossierXol()).size(), 30);
+
+    QProcessEnvironment env = environnement(m_appareils->path());
+    env.insert(QStringLiteral("XOL_MIROIR_ARRET_APRES"), QString::number(arret));
+    const Sortie tue = lancer(QStringLiteral(XOL_ICAL),
+                              {QStringLiteral("--carnet"), m_carnet->chemin(), QStringLiteral("miroir"), dossierXol()},
+                              env);
+    QVERIFY2(tue.code == -1, qPrintable(tue.texte));
+    QCOMPARE(integrite(m_carnet->chemin()), QStringLiteral("ok"));
+    // Killed before its commit: the book holds only its own appointments.
+    QCOMPARE(m_carnet->nombre(), 40);
+
+    tour();
+    QStringList attendu;
+    for (int i = 0; i < 40; ++i)
+        attendu << QStringLiteral("Xol %1").arg(i, 2, 10, QLatin1Char('0'));
+    for (int i = 0; i < 30; ++i)
+        attendu << QStringLiteral("Autre %1").arg(i, 2, 10, QLatin1Char('0'));
+    attendu.sort();
+    QCOMPARE(titresCarnet(), attendu);
+    QCOMPARE(titres(dossierXol()), attendu);
+    QCOMPARE(titres(dossierAutre()), attendu);
+}
+
+QTEST_MAIN(TestMiroirServeur)
+#include "test_miroir_serveur.moc"
