@@ -3,6 +3,7 @@
 //   xol-bench                    every size, each in its own process
 //   xol-bench --rendez-vous N    one size
 // Prints one JSON object a line per book size; figures are medians in ms.
+#include "bench/mesures.h"
 #include "app/fenetres.h"
 #include "entry/frmxol.h"
 #include "planner/frmsem.h"
@@ -45,13 +46,6 @@ double mediane(int fois, const std::function<void()> &travail)
     }
     std::sort(durees.begin(), durees.end());
     return durees[durees.size() / 2];
-}
-
-double picMemoireMo()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
 }
 
 // Plain SQLite: step through a statement, touching the first column.

@@ -4,6 +4,7 @@
 //   xol-bench-ical                        1,000,000 appointments exported, 100,000 events imported
 //   xol-bench-ical --rendez-vous N --evenements M
 // Prints one JSON object; durations in ms, memory in MB.
+#include "bench/mesures.h"
 #include "ical/exportical.h"
 #include "ical/importical.h"
 #include "store/creation.h"
@@ -31,28 +32,6 @@ const QDate jourBench(2026, 12, 13);
 const char *const SqlColonnes =
     "SELECT Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque, Uid "
     "FROM RendezVous ORDER BY Date, Heure, Id";
-
-double picMemoireMo()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
-
-// One step in a child process: its duration and its own peak memory.
-QJsonObject etape(const QStringList &arguments)
-{
-    QProcess enfant;
-    enfant.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    enfant.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--etape")} + arguments);
-    enfant.waitForFinished(-1);
-    return QJsonDocument::fromJson(enfant.readAllStandardOutput()).object();
-}
-
-void ecrire(const QJsonObject &r)
-{
-    std::printf("%s\n", QJsonDocument(r).toJson(QJsonDocument::Compact).constData());
-}
 
 int exporter(const QString &carnet, const QString &fichier)
 {

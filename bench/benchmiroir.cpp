@@ -3,6 +3,7 @@
 //   xol-bench-miroir                                  100,000 appointments, 100 changes a side
 //   xol-bench-miroir --rendez-vous N --changements K
 // Prints one JSON object; durations in ms, memory in MB.
+#include "bench/mesures.h"
 #include "ical/miroirical.h"
 #include "store/creation.h"
 #include "store/horloge.h"
@@ -22,27 +23,6 @@
 namespace {
 
 const QDate jourBench(2026, 12, 13);
-
-double picMemoireMo()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
-
-QJsonObject etape(const QStringList &arguments)
-{
-    QProcess enfant;
-    enfant.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    enfant.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--etape")} + arguments);
-    enfant.waitForFinished(-1);
-    return QJsonDocument::fromJson(enfant.readAllStandardOutput()).object();
-}
-
-void ecrire(const QJsonObject &r)
-{
-    std::printf("%s\n", QJsonDocument(r).toJson(QJsonDocument::Compact).constData());
-}
 
 int miroir(const QString &carnet, const QString &dossier)
 {

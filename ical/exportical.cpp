@@ -1,4 +1,5 @@
 #include "ical/exportical.h"
+#include "ical/instruction.h"
 
 #include "store/erreur.h"
 
@@ -23,17 +24,6 @@ const QByteArray Pied = QByteArrayLiteral("END:VCALENDAR\r\n");
 
 // Written in blocks, so that a million appointments are not a million writes.
 constexpr qsizetype TailleBloc = 1 << 16;
-
-struct Instruction {
-    sqlite3_stmt *s = nullptr;
-    ~Instruction() { sqlite3_finalize(s); }
-};
-
-Erreur erreurSqlite(sqlite3 *base)
-{
-    return Erreur(sqlite3_errcode(base) & 0xff,
-                  QStringLiteral("Erreur de la base de données : %1").arg(QString::fromUtf8(sqlite3_errmsg(base))));
-}
 
 const char *texteColonne(sqlite3_stmt *s, int colonne)
 {

@@ -1,4 +1,5 @@
 #include "ical/miroirical.h"
+#include "ical/instruction.h"
 
 #include "ical/exportical.h"
 #include "ical/importical.h"
@@ -95,17 +96,6 @@ QByteArray empreinteDe(const RendezVousIcal &r)
     return empreinteBrute(date.constData(), r.heure.isValid() ? heure.constData() : nullptr,
                           {texte(r.libelle, textes[0]), texte(r.lieu, textes[1]), texte(r.telephone, textes[2]),
                            texte(r.remarque, textes[3])});
-}
-
-struct Instruction {
-    sqlite3_stmt *s = nullptr;
-    ~Instruction() { sqlite3_finalize(s); }
-};
-
-Erreur erreurSqlite(sqlite3 *base)
-{
-    return Erreur(sqlite3_errcode(base) & 0xff,
-                  QStringLiteral("Erreur de la base de données : %1").arg(QString::fromUtf8(sqlite3_errmsg(base))));
 }
 
 const char *colonne(sqlite3_stmt *s, int i)

@@ -1,0 +1,34 @@
+#pragma once
+
+// What the benchmarks share: the peak memory of the process, and a step run
+// in a child process so that its peak memory is its own.
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
+#include <cstdio>
+#include <sys/resource.h>
+
+inline double picMemoireMo()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+// This program run again with "--etape" and the arguments: what it printed.
+inline QJsonObject etape(const QStringList &arguments)
+{
+    QProcess enfant;
+    enfant.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    enfant.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--etape")} + arguments);
+    enfant.waitForFinished(-1);
+    return QJsonDocument::fromJson(enfant.readAllStandardOutput()).object();
+}
+
+// One JSON object on a line of its own.
+inline void ecrire(const QJsonObject &r)
+{
+    std::printf("%s\n", QJsonDocument(r).toJson(QJsonDocument::Compact).constData());
+}

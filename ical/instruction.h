@@ -1,0 +1,23 @@
+#pragma once
+
+#include "store/erreur.h"
+
+#include <QString>
+#include <sqlite3.h>
+
+// A statement run on SQLite's handle directly, where a million rows make Qt's
+// layer the larger cost; finalized however the read ends.
+struct Instruction {
+    sqlite3_stmt *s = nullptr;
+    Instruction() = default;
+    Instruction(const Instruction &) = delete;
+    Instruction &operator=(const Instruction &) = delete;
+    ~Instruction() { sqlite3_finalize(s); }
+};
+
+// The failure of such a statement, with SQLite's own words.
+inline Erreur erreurSqlite(sqlite3 *base)
+{
+    return Erreur(sqlite3_errcode(base) & 0xff,
+                  QStringLiteral("Erreur de la base de données : %1").arg(QString::fromUtf8(sqlite3_errmsg(base))));
+}
