@@ -1,6 +1,6 @@
 #include "about/frmlog.h"
 
-#include "app/fenetres.h"
+#include "widgets/apparence.h"
 
 #include <QDesktopServices>
 #include <QEvent>
@@ -65,7 +65,7 @@ void FrmLog::configurerFenetre()
 void FrmLog::charger()
 {
     // Centred across, its top at one third of the free height.
-    Fenetres::placer(this, 3);
+    Apparence::placer(this, 3);
     ui.cmdFocus->setFocus();
 }
 

@@ -1,7 +1,7 @@
 #include "app/choixcarnet.h"
 
 #include "app/fenetres.h"
-#include "app/messages.h"
+#include "widgets/messages.h"
 #include "app/optionslancement.h"
 #include "store/creation.h"
 #include "store/horloge.h"

@@ -1,17 +1,14 @@
 #include "app/fenetres.h"
 
 #include "about/frmlog.h"
-#include "app/messages.h"
+#include "widgets/messages.h"
 #include "entry/frmxol.h"
 #include "planner/frmsem.h"
 #include "planner/frmzoom.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QGuiApplication>
-#include <QPalette>
 #include <QPointer>
-#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
@@ -143,32 +140,6 @@ QString Fenetres::cheminCarnet()
     if (!carnetChoisi.isEmpty())
         return carnetChoisi;
     return QDir::toNativeSeparators(QDir(dossierTravail()).filePath(QStringLiteral("buro.mdb")));
-}
-
-void Fenetres::fenetreFixe(QWidget *fenetre)
-{
-    fenetre->setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                            | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                            | Qt::WindowCloseButtonHint);
-    fenetre->setFixedSize(fenetre->size());
-    fenetre->setAutoFillBackground(true);
-    const QColor gris(0xC0, 0xC0, 0xC0);
-    QPalette fond = fenetre->palette();
-    fond.setColor(QPalette::Window, gris);
-    fond.setColor(QPalette::WindowText, Qt::black);
-    fond.setColor(QPalette::Button, gris);
-    fenetre->setPalette(fond);
-}
-
-void Fenetres::placer(QWidget *fenetre, int diviseur)
-{
-    QScreen *ecran = fenetre->screen() ? fenetre->screen() : QGuiApplication::primaryScreen();
-    if (!ecran)
-        return;
-    const QRect libre = ecran->geometry();
-    const QSize taille = fenetre->frameGeometry().size();
-    fenetre->move(libre.x() + (libre.width() - taille.width()) / 2,
-                  libre.y() + (libre.height() - taille.height()) / diviseur);
 }
 
 void Fenetres::toutFermer()

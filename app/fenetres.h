@@ -48,13 +48,6 @@ public:
     // The working directory as the windows read it at their load (Chemin).
     static QString dossierTravail();
 
-    // A main window: fixed single border, no maximise box, light grey
-    // background with black text.
-    static void fenetreFixe(QWidget *fenetre);
-
-    // Centres a window on its screen, with its top at 1/diviseur of the free height.
-    static void placer(QWidget *fenetre, int diviseur = 2);
-
     // Tests: deletes every window and forgets the end of the program.
     static void toutFermer();
 };

@@ -1,7 +1,7 @@
 #include "app/invitation.h"
 
 #include "app/fenetres.h"
-#include "app/messages.h"
+#include "widgets/messages.h"
 #include "ical/importical.h"
 #include "planner/frmsem.h"
 #include "store/datetexte.h"

@@ -5,10 +5,11 @@
 #include "binding/liaisonsource.h"
 
 #include "app/fenetres.h"
-#include "app/grille.h"
-#include "app/messages.h"
+#include "widgets/grille.h"
+#include "widgets/messages.h"
 #include "store/datetexte.h"
 #include "store/horloge.h"
+#include "widgets/apparence.h"
 
 #include <QCloseEvent>
 #include <QFocusEvent>
@@ -73,7 +74,7 @@ FrmXOL::~FrmXOL()
 
 void FrmXOL::configurerFenetre()
 {
-    Fenetres::fenetreFixe(this);
+    Apparence::fenetreFixe(this);
 
     m_rangeeHeure = {ui.Text7, ui.Text8, ui.Text9, ui.Text10};
     m_rangeeDate = {ui.Text13, ui.Text14, ui.Text15, ui.Text16, ui.Text17, ui.Text18};
@@ -216,7 +217,7 @@ void FrmXOL::charger()
 
 void FrmXOL::chargerEtapes()
 {
-    Fenetres::placer(this);
+    Apparence::placer(this);
     SautLigne = QStringLiteral("\r\n");
     SubCombos();
     Chemin = Fenetres::dossierTravail();

@@ -1,12 +1,13 @@
 #include "planner/frmsem.h"
 
 #include "app/fenetres.h"
-#include "app/grille.h"
-#include "app/messages.h"
-#include "app/nomsaccessibles.h"
+#include "widgets/grille.h"
+#include "widgets/messages.h"
+#include "widgets/nomsaccessibles.h"
 #include "planner/frmzoom.h"
 #include "store/datetexte.h"
 #include "store/horloge.h"
+#include "widgets/apparence.h"
 
 #include <QCloseEvent>
 
@@ -62,7 +63,7 @@ FrmSem::FrmSem(QWidget *parent)
 void FrmSem::configurerFenetre()
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
-    Fenetres::fenetreFixe(this);
+    Apparence::fenetreFixe(this);
 
     m_titres = {ui.Label1, ui.Label2, ui.Label3, ui.Label4, ui.Label5, ui.Label6, ui.Label7};
     m_grilles = {ui.DBGrid1, ui.DBGrid2, ui.DBGrid3, ui.DBGrid4, ui.DBGrid5, ui.DBGrid6, ui.DBGrid7};
@@ -119,7 +120,7 @@ void FrmSem::charger()
 
 void FrmSem::chargerEtapes()
 {
-    Fenetres::placer(this);
+    Apparence::placer(this);
     SautLigne = QStringLiteral("\r\n");
     Chemin = Fenetres::dossierTravail();
     const QDate aujourdhui = Horloge::aujourdhui();

@@ -1,11 +1,12 @@
 #include "planner/frmzoom.h"
 
 #include "app/fenetres.h"
-#include "app/grille.h"
-#include "app/messages.h"
-#include "app/nomsaccessibles.h"
+#include "widgets/grille.h"
+#include "widgets/messages.h"
+#include "widgets/nomsaccessibles.h"
 #include "store/datetexte.h"
 #include "store/horloge.h"
+#include "widgets/apparence.h"
 
 #include <QCloseEvent>
 
@@ -18,7 +19,7 @@ FrmZoom::FrmZoom(QWidget *parent)
 
 void FrmZoom::configurerFenetre()
 {
-    Fenetres::fenetreFixe(this);
+    Apparence::fenetreFixe(this);
     m_titres = {ui.Label1, ui.Label2, ui.Label3, ui.Label4, ui.Label5, ui.Label6, ui.Label7};
     m_grilles = {ui.DBGrid1, ui.DBGrid2, ui.DBGrid3, ui.DBGrid4, ui.DBGrid5, ui.DBGrid6, ui.DBGrid7};
     for (int k = 0; k < 7; ++k) {
@@ -31,7 +32,7 @@ void FrmZoom::configurerFenetre()
 void FrmZoom::charger()
 {
     try {
-        Fenetres::placer(this);
+        Apparence::placer(this);
         Chemin = Fenetres::dossierTravail();
         for (auto &source : m_sources)
             source.setDatabaseName(Fenetres::cheminCarnet());

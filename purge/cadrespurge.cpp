@@ -1,6 +1,6 @@
 #include "purge/cadrespurge.h"
 
-#include "app/messages.h"
+#include "widgets/messages.h"
 #include "purge/interfaceliste.h"
 #include "purge/purges.h"
 #include "purge/selecteur.h"

@@ -3,7 +3,7 @@
 // window traffic. The program's date is fixed by the test.
 #include "app/fenetres.h"
 #include "about/frmlog.h"
-#include "app/grille.h"
+#include "widgets/grille.h"
 #include "entry/frmxol.h"
 #include "planner/frmsem.h"
 #include "store/horloge.h"

@@ -1,6 +1,6 @@
 // The cells of the three kinds of data grid typed through their editor: a date
 // with a four-digit year keeps its year or is refused, never stored as another.
-#include "app/deleguegrille.h"
+#include "widgets/deleguegrille.h"
 #include "app/fenetres.h"
 #include "entry/frmxol.h"
 #include "planner/frmsem.h"

@@ -1,8 +1,8 @@
-#include "app/grille.h"
+#include "widgets/grille.h"
 
-#include "app/deleguegrille.h"
+#include "widgets/deleguegrille.h"
 
-#include "app/messages.h"
+#include "widgets/messages.h"
 #include "binding/liaisonsource.h"
 #include "store/modelegrille.h"
 #include "store/sourcedonnees.h"

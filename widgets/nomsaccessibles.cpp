@@ -1,4 +1,4 @@
-#include "app/nomsaccessibles.h"
+#include "widgets/nomsaccessibles.h"
 
 #include <QAbstractButton>
 #include <QTableView>

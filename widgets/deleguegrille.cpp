@@ -1,6 +1,6 @@
-#include "app/deleguegrille.h"
+#include "widgets/deleguegrille.h"
 
-#include "app/messages.h"
+#include "widgets/messages.h"
 #include "store/champs.h"
 #include "store/datetexte.h"
 
