@@ -1,10 +1,11 @@
 #include "app/fenetres.h"
 
 #include "about/frmlog.h"
-#include "widgets/messages.h"
 #include "entry/frmxol.h"
 #include "planner/frmsem.h"
 #include "planner/frmzoom.h"
+#include "store/horloge.h"
+#include "widgets/messages.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,26 +37,80 @@ void terminerZoomAttendu()
     if (!listes)
         return;
     try {
-        fenetreZoom->lireListes();
+        fenetreZoom->lireListes(Horloge::aujourdhui());
     } catch (const Erreur &e) {
         Messages::rapport(QStringLiteral("E35  "), e.numero(), e.description(),
                           QStringLiteral("Erreur chargement."));
     }
 }
+// The zoom shows day k of the planner's week, and the planner hides.
+void montrerZoom(int k, const QDate &jour, const QString &titre)
+{
+    FrmZoom *zoom = Fenetres::chargerZoom();
+    zoom->montrerJour(k, jour, titre);
+    zoom->show();
+}
+
+// The zoom's lists follow the planner's week.
+void suivreSemaine(const QDate &premierJour)
+{
+    try {
+        Fenetres::chargerZoom()->lireListes(premierJour);
+    } catch (const Erreur &e) {
+        Messages::rapport(QStringLiteral("E35  "), e.numero(), e.description(),
+                          QStringLiteral("Erreur chargement."));
+    }
+}
+
+// What the windows ask of each other, connected in this one place.
+void relier(FrmSem *fenetre)
+{
+    QObject::connect(fenetre, &FrmSem::zoomDemande, fenetre, &montrerZoom);
+    QObject::connect(fenetre, &FrmSem::semaineChangee, fenetre, &suivreSemaine);
+    QObject::connect(fenetre, &FrmSem::saisieDemandee, fenetre, &Fenetres::afficherSaisie);
+    QObject::connect(fenetre, &FrmSem::aProposDemande, fenetre, &Fenetres::afficherAPropos);
+    QObject::connect(fenetre, &FrmSem::finDemandee, fenetre, &Fenetres::quitter);
+}
+
+void relier(FrmXOL *fenetre)
+{
+    QObject::connect(fenetre, &FrmXOL::semainierDemande, fenetre, &Fenetres::afficherSemainier);
+    QObject::connect(fenetre, &FrmXOL::aProposDemande, fenetre, &Fenetres::afficherAPropos);
+    QObject::connect(fenetre, &FrmXOL::finDemandee, fenetre, &Fenetres::quitter);
+    QObject::connect(fenetre, &FrmXOL::dechargee, fenetre, [fenetre] { Fenetres::oublier(fenetre); });
+}
+
+void relier(FrmZoom *fenetre)
+{
+    // "Fermer" or the close box: the planner shows again.
+    QObject::connect(fenetre, &FrmZoom::fermee, fenetre, [] {
+        if (planificateur)
+            planificateur->show();
+    });
+    QObject::connect(fenetre, &FrmZoom::dechargee, fenetre, [fenetre] { Fenetres::oublier(fenetre); });
+}
+
 } // namespace
 
 FrmSem *Fenetres::afficherSemainier()
 {
-    auto *fenetre = new FrmSem;
+    auto *fenetre = new FrmSem(cheminCarnet());
     planificateur = fenetre;
-    fenetre->charger();
+    relier(fenetre);
+    const bool sansZoom = zoom() == nullptr;
+    const bool lu = fenetre->charger();
+    // The hidden zoom comes once the planner is on screen: the first frame
+    // does not wait for it.
+    if (sansZoom)
+        chargerZoomPlusTard(lu);
     return fenetre;
 }
 
 FrmXOL *Fenetres::afficherSaisie()
 {
-    auto *fenetre = new FrmXOL;
+    auto *fenetre = new FrmXOL(cheminCarnet());
     entree = fenetre;
+    relier(fenetre);
     fenetre->charger();
     return fenetre;
 }
@@ -91,12 +146,8 @@ FrmZoom *Fenetres::chargerZoom()
 {
     terminerZoomAttendu();
     if (!fenetreZoom) {
-        fenetreZoom = new FrmZoom;
-        // "Fermer" or the close box: the planner shows again.
-        QObject::connect(fenetreZoom, &FrmZoom::fermee, fenetreZoom, [] {
-            if (planificateur)
-                planificateur->show();
-        });
+        fenetreZoom = new FrmZoom(cheminCarnet());
+        relier(fenetreZoom.data());
         fenetreZoom->charger();
     }
     return fenetreZoom;

@@ -4,7 +4,6 @@
 
 #include "binding/liaisonsource.h"
 
-#include "app/fenetres.h"
 #include "widgets/grille.h"
 #include "widgets/messages.h"
 #include "store/datetexte.h"
@@ -12,6 +11,7 @@
 #include "widgets/apparence.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -38,8 +38,9 @@ constexpr int FocusImpossible = 5;
 
 // --- construction ---------------------------------------------------------------
 
-FrmXOL::FrmXOL(QWidget *parent)
+FrmXOL::FrmXOL(const QString &carnet, QWidget *parent)
     : QWidget(parent)
+    , m_carnet(carnet)
 {
     ui.setupUi(this);
     configurerFenetre();
@@ -220,8 +221,8 @@ void FrmXOL::chargerEtapes()
     Apparence::placer(this);
     SautLigne = QStringLiteral("\r\n");
     SubCombos();
-    Chemin = Fenetres::dossierTravail();
-    Data1.setDatabaseName(Fenetres::cheminCarnet());
+    Chemin = QFileInfo(m_carnet).absolutePath();
+    Data1.setDatabaseName(m_carnet);
     configurerGrille1();
     setWindowTitle(QStringLiteral("Enregistrement des rendez-vous - ")
                    + DateLongue(Horloge::aujourdhui()).toUpper());
@@ -740,9 +741,9 @@ void FrmXOL::cmdSemaine_Click()
         // The edit stays pending: the closing step's refresh writes it again
         // and reports its failure (E2).
     }
-    Fenetres::afficherSemainier();
+    emit semainierDemande();
     decharger();
-    Fenetres::oublier(this);
+    emit dechargee();
     deleteLater();
 }
 
@@ -769,7 +770,7 @@ void FrmXOL::cmdAide_Click()
 
 void FrmXOL::cmdLog_Click()
 {
-    Fenetres::afficherAPropos();
+    emit aProposDemande();
 }
 
 void FrmXOL::cmdQuitter_Click()
@@ -780,7 +781,7 @@ void FrmXOL::cmdQuitter_Click()
         Messages::rapport(QStringLiteral("E3  "), e.numero(), e.description(), titreLecture);
     }
     arreterMinuteries();
-    Fenetres::quitter();
+    emit finDemandee();
 }
 
 void FrmXOL::donnerFocus(QWidget *controle)
@@ -820,9 +821,9 @@ void FrmXOL::closeEvent(QCloseEvent *evenement)
     // window would be left on screen.
     evenement->accept();
     decharger();
-    Fenetres::oublier(this);
+    emit dechargee();
     deleteLater();
-    Fenetres::quitter();
+    emit finDemandee();
 }
 
 void FrmXOL::changeEvent(QEvent *evenement)

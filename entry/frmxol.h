@@ -21,7 +21,8 @@ class FrmXOL : public QWidget
     Q_OBJECT
 
 public:
-    explicit FrmXOL(QWidget *parent = nullptr);
+    // The window over the book at that path.
+    explicit FrmXOL(const QString &carnet, QWidget *parent = nullptr);
     ~FrmXOL() override;
 
     // The load (E1 on failure), then the showing.
@@ -43,6 +44,15 @@ public:
 
     SourceDonnees *donnees() { return &Data1; }
     CadresPurge *purges() { return m_purges; }
+
+signals:
+    // "Semainier": the planner is asked for; the window then unloads itself.
+    void semainierDemande();
+    void aProposDemande();
+    // "Quitter" or the close box: the program ends.
+    void finDemandee();
+    // The unload step has run and the window is going: its next use loads a new one.
+    void dechargee();
 
 protected:
     void closeEvent(QCloseEvent *evenement) override;
@@ -123,6 +133,7 @@ private:
     QTimer Timer4;
     QTimer Timer5;
 
+    const QString m_carnet;
     QString SautLigne;
     QString Chemin;
     int RazEnCours = 0;

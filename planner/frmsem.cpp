@@ -1,13 +1,13 @@
 #include "planner/frmsem.h"
 
-#include "app/fenetres.h"
-#include "widgets/grille.h"
-#include "widgets/messages.h"
-#include "widgets/nomsaccessibles.h"
-#include "planner/frmzoom.h"
 #include "store/datetexte.h"
 #include "store/horloge.h"
 #include "widgets/apparence.h"
+#include "widgets/grille.h"
+#include "widgets/messages.h"
+#include "widgets/nomsaccessibles.h"
+
+#include <QFileInfo>
 
 #include <QCloseEvent>
 
@@ -16,15 +16,6 @@ namespace {
 const QColor rougeFonce(0x80, 0x00, 0x00);
 const QColor blanc(0xFF, 0xFF, 0xFF);
 const QColor jaune(0xFF, 0xFF, 0x00);
-
-// Sets the program's date for the time of a re-read and always sets it back to
-// the real date, also when a step fails in between.
-class DateDecaleeTemporaire
-{
-public:
-    explicit DateDecaleeTemporaire(const QDate &jour) { Horloge::regler(jour); }
-    ~DateDecaleeTemporaire() { Horloge::retablir(); }
-};
 
 // The first days the planner can show: their "dd,mm,yy" text keeps its century.
 bool jourAffichable(const QDate &jour)
@@ -39,9 +30,8 @@ Erreur depassement()
 }
 
 // The first day as the text "dd,mm,yy", read back as the calendar and the clock read it.
-QDate parTexteJJMMAA(qint64 numero)
+QDate parTexteJJMMAA(const QDate &jour)
 {
-    const QDate jour = DateDeNumero(numero);
     if (!jourAffichable(jour))
         throw depassement();
     const auto relu = LireDate(FormatJJMMAA(jour, QLatin1Char(',')));
@@ -52,8 +42,9 @@ QDate parTexteJJMMAA(qint64 numero)
 
 } // namespace
 
-FrmSem::FrmSem(QWidget *parent)
+FrmSem::FrmSem(const QString &carnet, QWidget *parent)
     : QWidget(parent)
+    , m_carnet(carnet)
 {
     ui.setupUi(this);
     configurerFenetre();
@@ -101,9 +92,8 @@ void FrmSem::connecterCommandes()
 
 // --- load -------------------------------------------------------------------
 
-void FrmSem::charger()
+bool FrmSem::charger()
 {
-    m_zoomChargeParMoi = Fenetres::zoom() == nullptr;
     try {
         chargerEtapes();
     } catch (const Erreur &e) {
@@ -111,26 +101,22 @@ void FrmSem::charger()
                           QStringLiteral("Erreur chargement."));
     }
     show();
-    const bool lu = lectureAutomatique();
-    // The hidden zoom comes once the planner is on screen: the first frame
-    // does not wait for it.
-    if (m_zoomChargeParMoi)
-        Fenetres::chargerZoomPlusTard(lu);
+    return lectureAutomatique();
 }
 
 void FrmSem::chargerEtapes()
 {
     Apparence::placer(this);
     SautLigne = QStringLiteral("\r\n");
-    Chemin = Fenetres::dossierTravail();
+    Chemin = QFileInfo(m_carnet).absolutePath();
     const QDate aujourdhui = Horloge::aujourdhui();
     DateReelle = FormatJJMMAA(aujourdhui);
     ui.Label8->setText(TitreJour(aujourdhui));
-    DateDecalee = NumeroSerie(aujourdhui);
+    m_premierJour = aujourdhui;
     ui.Calendar1->setSelectedDate(aujourdhui);
     ui.Calendar1->setCurrentPage(aujourdhui.year(), aujourdhui.month());
     for (auto &source : m_sources)
-        source.setDatabaseName(Fenetres::cheminCarnet());
+        source.setDatabaseName(m_carnet);
 
     OptionsGrille options;
     options.largeursTwips = {800, 600, 1600, 1500, 900, 1200};
@@ -154,7 +140,7 @@ bool FrmSem::lectureAutomatique()
     try {
         for (auto &source : m_sources)
             if (!source.DatabaseName().isEmpty())
-                source.Refresh();
+                source.Refresh(m_premierJour);
         return true;
     } catch (const Erreur &e) {
         Messages::rapport(QStringLiteral("E35  "), e.numero(), e.description(),
@@ -174,7 +160,7 @@ QString FrmSem::titreSemaine(const QDate &premierJour)
 void FrmSem::SubDate()
 {
     for (int k = 0; k < 7; ++k)
-        ecrireTitre(k + 1, TitreJour(Horloge::aujourdhui().addDays(k)));
+        ecrireTitre(k + 1, TitreJour(m_premierJour.addDays(k)));
 }
 
 void FrmSem::ecrireTitre(int k, const QString &texte)
@@ -208,13 +194,12 @@ void FrmSem::regleTitre(int k)
 void FrmSem::relireListes()
 {
     for (auto &source : m_sources)
-        source.Refresh();
-    Fenetres::chargerZoom()->lireListes();
+        source.Refresh(m_premierJour);
+    emit semaineChangee(m_premierJour);
 }
 
-void FrmSem::decalage(const QDate &premierJour)
+void FrmSem::decalage()
 {
-    DateDecaleeTemporaire date(premierJour);
     relireListes();
     SubDate();
 }
@@ -223,11 +208,12 @@ void FrmSem::cmdMoins_Click()
 {
     try {
         ui.cmdInit->setEnabled(true);
-        DateDecalee -= 1;
-        const QDate premier = parTexteJJMMAA(DateDecalee);
+        // Kept even when refused: the next move starts from there.
+        m_premierJour = m_premierJour.addDays(-1);
+        const QDate premier = parTexteJJMMAA(m_premierJour);
         ui.Calendar1->setSelectedDate(premier);
         setWindowTitle(titreSemaine(ui.Calendar1->selectedDate()));
-        decalage(premier);
+        decalage();
     } catch (const Erreur &e) {
         Messages::rapport(QStringLiteral("E37  "), e.numero(), e.description(), QStringLiteral("Depassement."));
     }
@@ -237,11 +223,12 @@ void FrmSem::cmdPlus_Click()
 {
     try {
         ui.cmdInit->setEnabled(true);
-        DateDecalee += 1;
-        const QDate premier = parTexteJJMMAA(DateDecalee);
+        // Kept even when refused: the next move starts from there.
+        m_premierJour = m_premierJour.addDays(+1);
+        const QDate premier = parTexteJJMMAA(m_premierJour);
         ui.Calendar1->setSelectedDate(premier);
         setWindowTitle(titreSemaine(ui.Calendar1->selectedDate()));
-        decalage(premier);
+        decalage();
     } catch (const Erreur &e) {
         Messages::rapport(QStringLiteral("E36  "), e.numero(), e.description(), QStringLiteral("Depassement."));
     }
@@ -252,13 +239,11 @@ void FrmSem::Calendar1_Click()
     try {
         ui.cmdInit->setEnabled(true);
         const QDate choisi = ui.Calendar1->selectedDate();
-        DateDecalee = NumeroSerie(choisi);
+        m_premierJour = choisi;
         if (!jourAffichable(choisi))
             throw depassement();
-        DateDecaleeTemporaire date(choisi);
-        setWindowTitle(titreSemaine(Horloge::aujourdhui()));
-        relireListes();
-        SubDate();
+        setWindowTitle(titreSemaine(choisi));
+        decalage();
     } catch (const Erreur &e) {
         Messages::rapport(QStringLiteral("E36  "), e.numero(), e.description(), QStringLiteral("Depassement."));
     }
@@ -271,14 +256,12 @@ void FrmSem::cmdInit_Click()
         ui.cmdFocus->setFocus();
         // The real date as the clock gives it now, so that a planner left open
         // past midnight comes back to the new day.
-        Horloge::retablir();
         DateReelle = FormatJJMMAA(Horloge::dateReelle());
-        const QDate reelle = parTexteJJMMAA(NumeroSerie(Horloge::dateReelle()));
+        const QDate reelle = parTexteJJMMAA(Horloge::dateReelle());
         ui.Calendar1->setSelectedDate(reelle);
-        DateDecalee = NumeroSerie(reelle);
+        m_premierJour = reelle;
         setWindowTitle(titreSemaine(ui.Calendar1->selectedDate()));
-        relireListes();
-        SubDate();
+        decalage();
     } catch (const Erreur &e) {
         Messages::rapport(QStringLiteral("E38  "), e.numero(), e.description(), QStringLiteral("Depassement."));
     }
@@ -290,33 +273,22 @@ void FrmSem::cmdZoom_Click(int k)
 {
     // What was typed into the panes reaches the file before the zoom reads it.
     ecrireModifications(m_sources);
-    FrmZoom *zoom = Fenetres::chargerZoom();
-    // The zoom's list k is read again at the day that pane k shows, so that it
-    // matches the copied title after a return from the entry window or a reload.
-    try {
-        DateDecaleeTemporaire date(DateDeNumero(DateDecalee));
-        zoom->source(k)->Refresh();
-    } catch (const Erreur &e) {
-        Messages::rapport(QStringLiteral("E35  "), e.numero(), e.description(),
-                          QStringLiteral("Erreur chargement."));
-    }
-    zoom->montrerJour(k, titre(k)->text());
     ui.cmdFocus->setFocus();
-    zoom->show();
+    emit zoomDemande(k, m_premierJour, titre(k)->text());
     hide();
 }
 
 void FrmSem::cmdSaisie_Click()
 {
     ecrireModifications(m_sources);
-    Fenetres::afficherSaisie();
+    emit saisieDemandee();
     decharger();
     deleteLater();
 }
 
 void FrmSem::cmdLog_Click()
 {
-    Fenetres::afficherAPropos();
+    emit aProposDemande();
 }
 
 void FrmSem::cmdAide_Click()
@@ -339,7 +311,7 @@ void FrmSem::cmdFermer_Click()
         Messages::rapport(QStringLiteral("E30  "), e.numero(), e.description(),
                           QStringLiteral("Erreur d'enregistrement."));
     }
-    Fenetres::quitter();
+    emit finDemandee();
 }
 
 // --- unload -----------------------------------------------------------------
@@ -371,7 +343,7 @@ void FrmSem::closeEvent(QCloseEvent *evenement)
     evenement->accept();
     decharger();
     deleteLater();
-    Fenetres::quitter();
+    emit finDemandee();
 }
 
 void FrmSem::changeEvent(QEvent *evenement)

@@ -17,12 +17,14 @@ class FrmSem : public QWidget
     Q_OBJECT
 
 public:
-    explicit FrmSem(QWidget *parent = nullptr);
+    // The planner over the book at that path.
+    explicit FrmSem(const QString &carnet, QWidget *parent = nullptr);
 
-    // The load (E35 on failure), the showing, then the first read of the panes.
-    void charger();
+    // The load (E35 on failure), the showing, then the first read of the
+    // panes; false when that read failed.
+    bool charger();
 
-    // The seven titles from the program's date.
+    // The seven titles from the first day shown.
     void SubDate();
 
     // Navigation.
@@ -40,10 +42,24 @@ public:
     QLabel *titre(int k) const { return m_titres.at(k - 1); }
     QTableView *grille(int k) const { return m_grilles.at(k - 1); }
     SourceDonnees *source(int k) { return &m_sources.at(k - 1); }
-    qint64 dateDecalee() const { return DateDecalee; }
+    // The first day shown, as the last move set it (also a move refused as
+    // out of range, which the next move starts from).
+    QDate premierJour() const { return m_premierJour; }
 
     // The week caption of a first day.
     static QString titreSemaine(const QDate &premierJour);
+
+signals:
+    // "+" of pane k: the zoom shows that day (title as the pane's), and the
+    // planner hides.
+    void zoomDemande(int k, const QDate &jour, const QString &titre);
+    // The panes show the week from this day: the zoom's lists follow.
+    void semaineChangee(const QDate &premierJour);
+    // "Saisie": the entry window is asked for; the planner then unloads itself.
+    void saisieDemandee();
+    void aProposDemande();
+    // "Fermer" or the close box: the program ends.
+    void finDemandee();
 
 protected:
     void closeEvent(QCloseEvent *evenement) override;
@@ -57,17 +73,17 @@ private:
     bool lectureAutomatique();
     void ecrireTitre(int k, const QString &texte);
     void regleTitre(int k);
-    void decalage(const QDate &premierJour);
+    void decalage();
     void relireListes();
     void decharger();
 
     Ui::FrmSem ui;
+    const QString m_carnet;
     QString SautLigne;
     QString Chemin;
     QString DateReelle;
-    qint64 DateDecalee = 0;
+    QDate m_premierJour;
     std::array<QLabel *, 7> m_titres{};
     std::array<QTableView *, 7> m_grilles{};
     std::array<SourceDonnees, 7> m_sources;
-    bool m_zoomChargeParMoi = false;
 };

@@ -1,17 +1,19 @@
 #include "planner/frmzoom.h"
 
-#include "app/fenetres.h"
-#include "widgets/grille.h"
-#include "widgets/messages.h"
-#include "widgets/nomsaccessibles.h"
 #include "store/datetexte.h"
 #include "store/horloge.h"
 #include "widgets/apparence.h"
+#include "widgets/grille.h"
+#include "widgets/messages.h"
+#include "widgets/nomsaccessibles.h"
+
+#include <QFileInfo>
 
 #include <QCloseEvent>
 
-FrmZoom::FrmZoom(QWidget *parent)
+FrmZoom::FrmZoom(const QString &carnet, QWidget *parent)
     : QWidget(parent)
+    , m_carnet(carnet)
 {
     ui.setupUi(this);
     configurerFenetre();
@@ -33,9 +35,9 @@ void FrmZoom::charger()
 {
     try {
         Apparence::placer(this);
-        Chemin = Fenetres::dossierTravail();
+        Chemin = QFileInfo(m_carnet).absolutePath();
         for (auto &source : m_sources)
-            source.setDatabaseName(Fenetres::cheminCarnet());
+            source.setDatabaseName(m_carnet);
         OptionsGrille options;
         options.largeursTwips = {950, 800, 3200, 2700, 1100, 12000};
         options.alignements = {Qt::AlignHCenter, Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignLeft,
@@ -64,14 +66,22 @@ void FrmZoom::SubDateZoom()
     }
 }
 
-void FrmZoom::lireListes()
+void FrmZoom::lireListes(const QDate &premierJour)
 {
     for (auto &source : m_sources)
-        source.Refresh();
+        source.Refresh(premierJour);
 }
 
-void FrmZoom::montrerJour(int k, const QString &texte)
+void FrmZoom::montrerJour(int k, const QDate &jour, const QString &texte)
 {
+    // Read again at the day the planner's pane shows, so that the list
+    // matches the copied title after a return from the entry window or a reload.
+    try {
+        source(k)->Refresh(jour);
+    } catch (const Erreur &e) {
+        Messages::rapport(QStringLiteral("E35  "), e.numero(), e.description(),
+                          QStringLiteral("Erreur chargement."));
+    }
     titre(k)->setVisible(true);
     grille(k)->setVisible(true);
     titre(k)->setText(texte);
@@ -96,7 +106,7 @@ void FrmZoom::closeEvent(QCloseEvent *evenement)
     // The close box: as "Fermer", then the zoom is unloaded; its next use loads it again.
     fermer();
     evenement->accept();
-    Fenetres::oublier(this);
+    emit dechargee();
     deleteLater();
 }
 

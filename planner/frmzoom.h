@@ -17,15 +17,18 @@ class FrmZoom : public QWidget
     Q_OBJECT
 
 public:
-    explicit FrmZoom(QWidget *parent = nullptr);
+    // The zoom over the book at that path.
+    explicit FrmZoom(const QString &carnet, QWidget *parent = nullptr);
 
     // Load: placement, data sources, column widths, titles. Failures are
     // reported as E35; the seven lists are read afterwards (lireListes).
     void charger();
-    // Re-reads the seven lists (Data1 to Data7, in order); throws Erreur.
-    void lireListes();
-    // Shows day k (1 to 7) with the given title.
-    void montrerJour(int k, const QString &titre);
+    // Re-reads the seven lists (Data1 to Data7, in order) as they stand in
+    // the week from that day; throws Erreur.
+    void lireListes(const QDate &premierJour);
+    // Shows day k (1 to 7) with the given title, its list read again at that
+    // day (a failure is reported as E35 and the day shows what it held).
+    void montrerJour(int k, const QDate &jour, const QString &titre);
 
     QLabel *titre(int k) const { return m_titres.at(k - 1); }
     QTableView *grille(int k) const { return m_grilles.at(k - 1); }
@@ -34,6 +37,9 @@ public:
 signals:
     // The zoom is hidden again: the planner comes back.
     void fermee();
+    // The close box: the zoom has run its closing step and is going; its next
+    // use loads a new one.
+    void dechargee();
 
 protected:
     void closeEvent(QCloseEvent *evenement) override;
@@ -45,6 +51,7 @@ private:
     void fermer();
 
     Ui::FrmZoom ui;
+    const QString m_carnet;
     QString Chemin;
     std::array<QLabel *, 7> m_titres{};
     std::array<QTableView *, 7> m_grilles{};

@@ -1,6 +1,7 @@
 #include "store/sourcedonnees.h"
 
 #include "store/connexion.h"
+#include "store/horloge.h"
 #include "store/modelegrille.h"
 
 #include <QDir>
@@ -33,6 +34,12 @@ void SourceDonnees::setDatabaseName(const QString &chemin)
         throw Erreur(Erreur::AucunEnregistrement,
                      QStringLiteral("Le carnet de rendez-vous n'est pas ouvert."));
     return *m_recordset;
+}
+
+void SourceDonnees::Refresh(const QDate &jour)
+{
+    Horloge::Decalage decalage(jour);
+    Refresh();
 }
 
 void SourceDonnees::Refresh()

@@ -30,6 +30,9 @@ public:
     // afresh, refills the grid and makes the first row current.
     // Throws Erreur; the grid is then left empty.
     void Refresh();
+    // The same, with the day views read as they stand on that day (the planner's
+    // first day); the program's date is put back afterwards, also on failure.
+    void Refresh(const QDate &jour);
 
     // The record set; throws Erreur when the data source has never been read.
     ::Recordset &Recordset();

@@ -142,7 +142,7 @@ void TestSemainier::verifierSemaine(FrmSem *f, const QDate &premier)
     }
     QCOMPARE(f->windowTitle(), FrmSem::titreSemaine(premier));
     QCOMPARE(f->findChild<QCalendarWidget *>("Calendar1")->selectedDate(), premier);
-    QCOMPARE(DateDeNumero(f->dateDecalee()), premier);
+    QCOMPARE(f->premierJour(), premier);
     // Between the steps the program's date is the real one.
     QCOMPARE(Horloge::aujourdhui(), jeudi);
     QVERIFY(!Horloge::estDecalee());
@@ -492,7 +492,7 @@ void TestSemainier::retourDeLaSaisieSurLaSemaineDuJour()
     }
     QCOMPARE(retour->windowTitle(), FrmSem::titreSemaine(jeudi));
     QCOMPARE(retour->findChild<QCalendarWidget *>("Calendar1")->selectedDate(), jeudi);
-    QCOMPARE(DateDeNumero(retour->dateDecalee()), jeudi);
+    QCOMPARE(retour->premierJour(), jeudi);
     QVERIFY(!retour->findChild<QPushButton *>("cmdInit")->isEnabled());
     QTest::mouseClick(retour->findChild<QPushButton *>("cmdZoom3"), Qt::LeftButton);
     QCOMPARE(libelles(Fenetres::zoom()->grille(3)), attendusDu(jeudi.addDays(2)));
