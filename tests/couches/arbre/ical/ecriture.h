@@ -1,0 +1,1 @@
+#include "ical/lecture.h"
