@@ -16,8 +16,6 @@
 #include "store/sourcedonnees.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QFile>
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -80,9 +78,8 @@ QJsonObject mesurer(int taille, const QString &chemin)
 
     // The planner on this book: its load until shown, then ">>" (fourteen
     // lists re-read and the titles rewritten).
+    Fenetres::definirCarnet(chemin);
     {
-        const QString avant = QDir::currentPath();
-        QDir::setCurrent(QFileInfo(chemin).path());
         QElapsedTimer chrono;
         chrono.start();
         FrmSem *planificateur = Fenetres::afficherSemainier();
@@ -91,7 +88,6 @@ QJsonObject mesurer(int taille, const QString &chemin)
         r["semainier_plus_ms"] = mediane(21, [&] { planificateur->cmdPlus_Click(); });
         Fenetres::toutFermer();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QDir::setCurrent(avant);
     }
 
     // The entry window: open until its grid shows the first rows, the peak
@@ -99,8 +95,6 @@ QJsonObject mesurer(int taille, const QString &chemin)
     // appointment (its Update and the Refresh that follows), with the
     // planner's and the zoom's fourteen sources listening to every write.
     {
-        const QString avant = QDir::currentPath();
-        QDir::setCurrent(QFileInfo(chemin).path());
         FrmSem *planificateur = Fenetres::afficherSemainier();
         QCoreApplication::processEvents();
         QElapsedTimer chrono;
@@ -171,7 +165,6 @@ QJsonObject mesurer(int taille, const QString &chemin)
         r["saisie_vers_semainier_repeint_ms"] = repeints[repeints.size() / 2];
         Fenetres::toutFermer();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QDir::setCurrent(avant);
     }
 
     // The sorted view's keyset read, and the peak memory it leaves.
