@@ -42,6 +42,41 @@ bool echec(QString *message, const QString &texte)
     return false;
 }
 
+// schema.sql writes once what several statements share: the date expression
+// of the sorted view's triggers and the block of the seven day views. Made
+// whole here, before SQLite reads it; an empty text if a marker is missing.
+QString deplierSchema(QString texte)
+{
+    // The date expression, written once, put where the triggers name it.
+    const QString debutDate = QStringLiteral("-- date lue :\n");
+    const QString finDate = QStringLiteral("\n-- fin de la date lue\n");
+    const qsizetype d = texte.indexOf(debutDate);
+    const qsizetype f = texte.indexOf(finDate, d);
+    if (d < 0 || f < 0)
+        return {};
+    const QString dateLue = texte.mid(d + debutDate.size(), f - d - debutDate.size());
+    texte.remove(d, f + finDate.size() - d);
+    texte.replace(QStringLiteral("@DATE_LUE@"), dateLue);
+
+    // The day views' block, made once for each name of its list.
+    const QString debutJours = QStringLiteral("-- jours : ");
+    const QString finJours = QStringLiteral("-- fin des jours\n");
+    const qsizetype j = texte.indexOf(debutJours);
+    const qsizetype finListe = texte.indexOf(QLatin1Char('\n'), j);
+    const qsizetype k = texte.indexOf(finJours, finListe);
+    if (j < 0 || finListe < 0 || k < 0)
+        return {};
+    const QStringList vues = texte.mid(j + debutJours.size(), finListe - j - debutJours.size())
+                                 .split(QLatin1Char('|'));
+    const QString modele = texte.mid(finListe + 1, k - finListe - 1);
+    QStringList jours;
+    for (qsizetype n = 0; n < vues.size(); ++n)
+        jours << QString(modele).replace(QStringLiteral("@VUE@"), vues[n])
+                                .replace(QStringLiteral("@N@"), QString::number(n));
+    texte.replace(j, k + finJours.size() - j, jours.join(QLatin1Char('\n')));
+    return texte;
+}
+
 } // namespace
 
 QString texteSchema()
@@ -49,7 +84,7 @@ QString texteSchema()
     QFile fichier(QStringLiteral(":/store/schema.sql"));
     if (!fichier.open(QIODevice::ReadOnly))
         return {};
-    return QString::fromUtf8(fichier.readAll());
+    return deplierSchema(QString::fromUtf8(fichier.readAll()));
 }
 
 bool creerCarnet(const QString &chemin, int nombreExemples, const QDate &autour, QString *message)

@@ -30,6 +30,20 @@ BEGIN
     UPDATE RendezVous SET Uid = lower(hex(randomblob(16))) || '@xol' WHERE Id = NEW.Id;
 END;
 
+-- The sorted view's triggers name the expression below by its mark (DATE_LUE
+-- between two at signs), so that it is written once: the view's "dd/mm/yy" in NEW.Date as an ISO day (a two-digit
+-- year 00-29 is 20xx, 30-99 is 19xx; "dd/mm/yyyy" keeps its year); any other
+-- text goes to the table as it is, where the CHECK refuses it.
+-- date lue :
+CASE
+        WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9]' THEN
+            CASE WHEN substr(NEW.Date, 7, 2) < '30' THEN '20' ELSE '19' END
+            || substr(NEW.Date, 7, 2) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
+        WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9][0-9][0-9]' THEN
+            substr(NEW.Date, 7, 4) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
+        ELSE NEW.Date
+    END
+-- fin de la date lue
 CREATE VIEW "Rendez-vous triés" AS
     SELECT Id,
            substr(Date, 9, 2) || '/' || substr(Date, 6, 2) || '/' || substr(Date, 3, 2) AS Date,
@@ -39,27 +53,13 @@ CREATE VIEW "Rendez-vous triés" AS
 CREATE TRIGGER "Rendez-vous triés ajout" INSTEAD OF INSERT ON "Rendez-vous triés"
 BEGIN
     INSERT INTO RendezVous (Id, Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
-    VALUES (NEW.Id, CASE
-        WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9]' THEN
-            CASE WHEN substr(NEW.Date, 7, 2) < '30' THEN '20' ELSE '19' END
-            || substr(NEW.Date, 7, 2) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
-        WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9][0-9][0-9]' THEN
-            substr(NEW.Date, 7, 4) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
-        ELSE NEW.Date
-    END,
+    VALUES (NEW.Id, @DATE_LUE@,
         NEW.Heure, NEW."Libellé", NEW."Lieu du rendez-vous", NEW.Telephone, NEW.Remarque);
 END;
 CREATE TRIGGER "Rendez-vous triés modification" INSTEAD OF UPDATE ON "Rendez-vous triés"
 BEGIN
     UPDATE RendezVous SET
-        Date = CASE WHEN NEW.Date IS OLD.Date THEN Date ELSE CASE
-        WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9]' THEN
-            CASE WHEN substr(NEW.Date, 7, 2) < '30' THEN '20' ELSE '19' END
-            || substr(NEW.Date, 7, 2) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
-        WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9][0-9][0-9]' THEN
-            substr(NEW.Date, 7, 4) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
-        ELSE NEW.Date
-    END END,
+        Date = CASE WHEN NEW.Date IS OLD.Date THEN Date ELSE @DATE_LUE@ END,
         Heure = NEW.Heure, "Libellé" = NEW."Libellé", "Lieu du rendez-vous" = NEW."Lieu du rendez-vous",
         Telephone = NEW.Telephone, Remarque = NEW.Remarque
     WHERE Id = OLD.Id;
@@ -69,170 +69,33 @@ BEGIN
     DELETE FROM RendezVous WHERE Id = OLD.Id;
 END;
 
-CREATE VIEW "Rendez-vous aujourd'hui" AS
+-- The seven day views, from the program's date (0) to six days after it: the
+-- block down to "-- fin des jours" is made once for each name listed below, in
+-- order, with the marks VUE and N (between at signs) replaced by the view's
+-- name and its day after the program's date.
+-- Each view hands its writes to the sorted view.
+-- jours : Rendez-vous aujourd'hui|Xol+1|Xol+2|Xol+3|Xol+4|Xol+5|Xol+6
+CREATE VIEW "@VUE@" AS
     SELECT Id,
            substr(Date, 9, 2) || '/' || substr(Date, 6, 2) || '/' || substr(Date, 3, 2) AS Date,
            Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque
     FROM RendezVous
-    WHERE RendezVous.Date = date('now', 'localtime', '+0 days')
+    WHERE RendezVous.Date = date('now', 'localtime', '+@N@ days')
     ORDER BY RendezVous.Heure, RendezVous.Id;
-CREATE TRIGGER "Rendez-vous aujourd'hui ajout" INSTEAD OF INSERT ON "Rendez-vous aujourd'hui"
+CREATE TRIGGER "@VUE@ ajout" INSTEAD OF INSERT ON "@VUE@"
 BEGIN
     INSERT INTO "Rendez-vous triés" (Id, Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
     VALUES (NEW.Id, NEW.Date, NEW.Heure, NEW."Libellé", NEW."Lieu du rendez-vous", NEW.Telephone, NEW.Remarque);
 END;
-CREATE TRIGGER "Rendez-vous aujourd'hui modification" INSTEAD OF UPDATE ON "Rendez-vous aujourd'hui"
+CREATE TRIGGER "@VUE@ modification" INSTEAD OF UPDATE ON "@VUE@"
 BEGIN
     UPDATE "Rendez-vous triés" SET
         Date = NEW.Date, Heure = NEW.Heure, "Libellé" = NEW."Libellé",
         "Lieu du rendez-vous" = NEW."Lieu du rendez-vous", Telephone = NEW.Telephone, Remarque = NEW.Remarque
     WHERE Id = OLD.Id;
 END;
-CREATE TRIGGER "Rendez-vous aujourd'hui suppression" INSTEAD OF DELETE ON "Rendez-vous aujourd'hui"
+CREATE TRIGGER "@VUE@ suppression" INSTEAD OF DELETE ON "@VUE@"
 BEGIN
     DELETE FROM "Rendez-vous triés" WHERE Id = OLD.Id;
 END;
-
-CREATE VIEW "Xol+1" AS
-    SELECT Id,
-           substr(Date, 9, 2) || '/' || substr(Date, 6, 2) || '/' || substr(Date, 3, 2) AS Date,
-           Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque
-    FROM RendezVous
-    WHERE RendezVous.Date = date('now', 'localtime', '+1 days')
-    ORDER BY RendezVous.Heure, RendezVous.Id;
-CREATE TRIGGER "Xol+1 ajout" INSTEAD OF INSERT ON "Xol+1"
-BEGIN
-    INSERT INTO "Rendez-vous triés" (Id, Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
-    VALUES (NEW.Id, NEW.Date, NEW.Heure, NEW."Libellé", NEW."Lieu du rendez-vous", NEW.Telephone, NEW.Remarque);
-END;
-CREATE TRIGGER "Xol+1 modification" INSTEAD OF UPDATE ON "Xol+1"
-BEGIN
-    UPDATE "Rendez-vous triés" SET
-        Date = NEW.Date, Heure = NEW.Heure, "Libellé" = NEW."Libellé",
-        "Lieu du rendez-vous" = NEW."Lieu du rendez-vous", Telephone = NEW.Telephone, Remarque = NEW.Remarque
-    WHERE Id = OLD.Id;
-END;
-CREATE TRIGGER "Xol+1 suppression" INSTEAD OF DELETE ON "Xol+1"
-BEGIN
-    DELETE FROM "Rendez-vous triés" WHERE Id = OLD.Id;
-END;
-
-CREATE VIEW "Xol+2" AS
-    SELECT Id,
-           substr(Date, 9, 2) || '/' || substr(Date, 6, 2) || '/' || substr(Date, 3, 2) AS Date,
-           Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque
-    FROM RendezVous
-    WHERE RendezVous.Date = date('now', 'localtime', '+2 days')
-    ORDER BY RendezVous.Heure, RendezVous.Id;
-CREATE TRIGGER "Xol+2 ajout" INSTEAD OF INSERT ON "Xol+2"
-BEGIN
-    INSERT INTO "Rendez-vous triés" (Id, Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
-    VALUES (NEW.Id, NEW.Date, NEW.Heure, NEW."Libellé", NEW."Lieu du rendez-vous", NEW.Telephone, NEW.Remarque);
-END;
-CREATE TRIGGER "Xol+2 modification" INSTEAD OF UPDATE ON "Xol+2"
-BEGIN
-    UPDATE "Rendez-vous triés" SET
-        Date = NEW.Date, Heure = NEW.Heure, "Libellé" = NEW."Libellé",
-        "Lieu du rendez-vous" = NEW."Lieu du rendez-vous", Telephone = NEW.Telephone, Remarque = NEW.Remarque
-    WHERE Id = OLD.Id;
-END;
-CREATE TRIGGER "Xol+2 suppression" INSTEAD OF DELETE ON "Xol+2"
-BEGIN
-    DELETE FROM "Rendez-vous triés" WHERE Id = OLD.Id;
-END;
-
-CREATE VIEW "Xol+3" AS
-    SELECT Id,
-           substr(Date, 9, 2) || '/' || substr(Date, 6, 2) || '/' || substr(Date, 3, 2) AS Date,
-           Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque
-    FROM RendezVous
-    WHERE RendezVous.Date = date('now', 'localtime', '+3 days')
-    ORDER BY RendezVous.Heure, RendezVous.Id;
-CREATE TRIGGER "Xol+3 ajout" INSTEAD OF INSERT ON "Xol+3"
-BEGIN
-    INSERT INTO "Rendez-vous triés" (Id, Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
-    VALUES (NEW.Id, NEW.Date, NEW.Heure, NEW."Libellé", NEW."Lieu du rendez-vous", NEW.Telephone, NEW.Remarque);
-END;
-CREATE TRIGGER "Xol+3 modification" INSTEAD OF UPDATE ON "Xol+3"
-BEGIN
-    UPDATE "Rendez-vous triés" SET
-        Date = NEW.Date, Heure = NEW.Heure, "Libellé" = NEW."Libellé",
-        "Lieu du rendez-vous" = NEW."Lieu du rendez-vous", Telephone = NEW.Telephone, Remarque = NEW.Remarque
-    WHERE Id = OLD.Id;
-END;
-CREATE TRIGGER "Xol+3 suppression" INSTEAD OF DELETE ON "Xol+3"
-BEGIN
-    DELETE FROM "Rendez-vous triés" WHERE Id = OLD.Id;
-END;
-
-CREATE VIEW "Xol+4" AS
-    SELECT Id,
-           substr(Date, 9, 2) || '/' || substr(Date, 6, 2) || '/' || substr(Date, 3, 2) AS Date,
-           Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque
-    FROM RendezVous
-    WHERE RendezVous.Date = date('now', 'localtime', '+4 days')
-    ORDER BY RendezVous.Heure, RendezVous.Id;
-CREATE TRIGGER "Xol+4 ajout" INSTEAD OF INSERT ON "Xol+4"
-BEGIN
-    INSERT INTO "Rendez-vous triés" (Id, Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
-    VALUES (NEW.Id, NEW.Date, NEW.Heure, NEW."Libellé", NEW."Lieu du rendez-vous", NEW.Telephone, NEW.Remarque);
-END;
-CREATE TRIGGER "Xol+4 modification" INSTEAD OF UPDATE ON "Xol+4"
-BEGIN
-    UPDATE "Rendez-vous triés" SET
-        Date = NEW.Date, Heure = NEW.Heure, "Libellé" = NEW."Libellé",
-        "Lieu du rendez-vous" = NEW."Lieu du rendez-vous", Telephone = NEW.Telephone, Remarque = NEW.Remarque
-    WHERE Id = OLD.Id;
-END;
-CREATE TRIGGER "Xol+4 suppression" INSTEAD OF DELETE ON "Xol+4"
-BEGIN
-    DELETE FROM "Rendez-vous triés" WHERE Id = OLD.Id;
-END;
-
-CREATE VIEW "Xol+5" AS
-    SELECT Id,
-           substr(Date, 9, 2) || '/' || substr(Date, 6, 2) || '/' || substr(Date, 3, 2) AS Date,
-           Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque
-    FROM RendezVous
-    WHERE RendezVous.Date = date('now', 'localtime', '+5 days')
-    ORDER BY RendezVous.Heure, RendezVous.Id;
-CREATE TRIGGER "Xol+5 ajout" INSTEAD OF INSERT ON "Xol+5"
-BEGIN
-    INSERT INTO "Rendez-vous triés" (Id, Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
-    VALUES (NEW.Id, NEW.Date, NEW.Heure, NEW."Libellé", NEW."Lieu du rendez-vous", NEW.Telephone, NEW.Remarque);
-END;
-CREATE TRIGGER "Xol+5 modification" INSTEAD OF UPDATE ON "Xol+5"
-BEGIN
-    UPDATE "Rendez-vous triés" SET
-        Date = NEW.Date, Heure = NEW.Heure, "Libellé" = NEW."Libellé",
-        "Lieu du rendez-vous" = NEW."Lieu du rendez-vous", Telephone = NEW.Telephone, Remarque = NEW.Remarque
-    WHERE Id = OLD.Id;
-END;
-CREATE TRIGGER "Xol+5 suppression" INSTEAD OF DELETE ON "Xol+5"
-BEGIN
-    DELETE FROM "Rendez-vous triés" WHERE Id = OLD.Id;
-END;
-
-CREATE VIEW "Xol+6" AS
-    SELECT Id,
-           substr(Date, 9, 2) || '/' || substr(Date, 6, 2) || '/' || substr(Date, 3, 2) AS Date,
-           Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque
-    FROM RendezVous
-    WHERE RendezVous.Date = date('now', 'localtime', '+6 days')
-    ORDER BY RendezVous.Heure, RendezVous.Id;
-CREATE TRIGGER "Xol+6 ajout" INSTEAD OF INSERT ON "Xol+6"
-BEGIN
-    INSERT INTO "Rendez-vous triés" (Id, Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
-    VALUES (NEW.Id, NEW.Date, NEW.Heure, NEW."Libellé", NEW."Lieu du rendez-vous", NEW.Telephone, NEW.Remarque);
-END;
-CREATE TRIGGER "Xol+6 modification" INSTEAD OF UPDATE ON "Xol+6"
-BEGIN
-    UPDATE "Rendez-vous triés" SET
-        Date = NEW.Date, Heure = NEW.Heure, "Libellé" = NEW."Libellé",
-        "Lieu du rendez-vous" = NEW."Lieu du rendez-vous", Telephone = NEW.Telephone, Remarque = NEW.Remarque
-    WHERE Id = OLD.Id;
-END;
-CREATE TRIGGER "Xol+6 suppression" INSTEAD OF DELETE ON "Xol+6"
-BEGIN
-    DELETE FROM "Rendez-vous triés" WHERE Id = OLD.Id;
-END;
+-- fin des jours
