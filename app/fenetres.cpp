@@ -201,4 +201,5 @@ void Fenetres::toutFermer()
     delete fenetreZoom.data();
     zoomAttendu = ZoomAttendu::Non;
     fin = false;
+    carnetChoisi.clear();
 }

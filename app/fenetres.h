@@ -48,6 +48,6 @@ public:
     // The working directory as the windows read it at their load (Chemin).
     static QString dossierTravail();
 
-    // Tests: deletes every window and forgets the end of the program.
+    // Tests: deletes every window, forgets the end of the program and the book chosen.
     static void toutFermer();
 };

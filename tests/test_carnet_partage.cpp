@@ -184,12 +184,10 @@ private:
 
     std::unique_ptr<CarnetTest> m_carnet;
     std::unique_ptr<Enregistreur> m_boites;
-    QString m_dossierInitial;
 };
 
 void TestCarnetPartage::init()
 {
-    m_dossierInitial = QDir::currentPath();
     m_boites = std::make_unique<Enregistreur>();
     Horloge::fixerDateReelle(jeudi);
     Horloge::retablir();
@@ -198,7 +196,6 @@ void TestCarnetPartage::init()
 void TestCarnetPartage::cleanup()
 {
     fermerFenetres();
-    QDir::setCurrent(m_dossierInitial);
     m_carnet.reset();
     m_boites.reset();
     Horloge::retablir();
@@ -208,7 +205,7 @@ void TestCarnetPartage::cleanup()
 FrmSem *TestCarnetPartage::chargerSemainier(const QList<RendezVousTest> &rdv)
 {
     m_carnet = std::make_unique<CarnetTest>(rdv);
-    QDir::setCurrent(m_carnet->dossier());
+    Fenetres::definirCarnet(m_carnet->chemin());
     FrmSem *f = Fenetres::afficherSemainier();
     activer(f);
     return f;
@@ -579,7 +576,7 @@ void TestCarnetPartage::editionDuSemainierSurUneLigneChangeeAilleurs()
 void TestCarnetPartage::editionDeLaSaisieSurUneLigneChangeeAilleurs()
 {
     m_carnet = std::make_unique<CarnetTest>(semaine());
-    QDir::setCurrent(m_carnet->dossier());
+    Fenetres::definirCarnet(m_carnet->chemin());
     FrmXOL *saisie = Fenetres::afficherSaisie();
     activer(saisie);
     QTRY_VERIFY(!controle<QTimer>(saisie, "Timer5")->isActive());
@@ -626,7 +623,7 @@ void TestCarnetPartage::ligneSupprimeeParUnAutreProgrammeDisparait()
 void TestCarnetPartage::saisieSuitUneSuppressionDUnAutreProgramme()
 {
     m_carnet = std::make_unique<CarnetTest>(semaine());
-    QDir::setCurrent(m_carnet->dossier());
+    Fenetres::definirCarnet(m_carnet->chemin());
     FrmXOL *saisie = Fenetres::afficherSaisie();
     activer(saisie);
     QTRY_COMPARE(saisie->windowTitle(), QStringLiteral("Rendez-vous:  1/4"));

@@ -76,23 +76,20 @@ private slots:
 private:
     std::unique_ptr<CarnetTest> m_carnet;
     std::unique_ptr<Enregistreur> m_boites;
-    QString m_dossierInitial;
 };
 
 void TestCarnetsAbimes::init()
 {
     Horloge::fixerDateReelle(jour);
-    m_dossierInitial = QDir::currentPath();
     m_boites = std::make_unique<Enregistreur>();
     m_carnet = std::make_unique<CarnetTest>(QList<RendezVousTest>{
         {jour.toString(Qt::ISODate), "09:00:00", "a"}, {jour.addDays(3).toString(Qt::ISODate), "10:00:00", "b"}});
-    QDir::setCurrent(m_carnet->dossier());
+    Fenetres::definirCarnet(m_carnet->chemin());
 }
 
 void TestCarnetsAbimes::cleanup()
 {
     fermerFenetres();
-    QDir::setCurrent(m_dossierInitial);
     m_carnet.reset();
     m_boites.reset();
     Horloge::fixerDateReelle({});

@@ -51,22 +51,19 @@ private slots:
 private:
     std::unique_ptr<CarnetTest> m_carnet;
     std::unique_ptr<Enregistreur> m_boites;
-    QString m_dossierInitial;
 };
 
 void TestInvitation::init()
 {
-    m_dossierInitial = QDir::currentPath();
     m_boites = std::make_unique<Enregistreur>();
     Horloge::fixerDateReelle(jourTest);
     m_carnet = std::make_unique<CarnetTest>(rendezVous({"2026-12-13"}));
-    QDir::setCurrent(m_carnet->dossier());
+    Fenetres::definirCarnet(m_carnet->chemin());
 }
 
 void TestInvitation::cleanup()
 {
     fermerFenetres();
-    QDir::setCurrent(m_dossierInitial);
     m_carnet.reset();
     m_boites.reset();
     Horloge::retablir();

@@ -184,7 +184,6 @@ private:
     int m_collections = 0;
     std::unique_ptr<QTemporaryDir> m_appareils;
     std::unique_ptr<CarnetTest> m_carnet;
-    QString m_dossierInitial;
 };
 
 void TestMiroirServeur::initTestCase()
@@ -228,7 +227,6 @@ void TestMiroirServeur::cleanupTestCase()
 // Each test its own collection on the server, its own book and two folders.
 void TestMiroirServeur::init()
 {
-    m_dossierInitial = QDir::currentPath();
     Horloge::fixerDateReelle(jeudi);
     Horloge::retablir();
     m_carnet = std::make_unique<CarnetTest>();
@@ -268,7 +266,6 @@ void TestMiroirServeur::init()
 void TestMiroirServeur::cleanup()
 {
     fermerFenetres();
-    QDir::setCurrent(m_dossierInitial);
     m_carnet.reset();
     m_appareils.reset();
     Horloge::retablir();
@@ -332,7 +329,7 @@ void TestMiroirServeur::rendezVousDeLAutreAppareilDansLeSemainier()
     tour();
     QCOMPARE(titresCarnet(), QStringList{"Piscine"});
 
-    QDir::setCurrent(m_carnet->dossier());
+    Fenetres::definirCarnet(m_carnet->chemin());
     FrmSem *semainier = Fenetres::afficherSemainier();
     QVERIFY(semainier);
     QVERIFY2(semainier->titre(3)->text().contains(QStringLiteral("12")), qPrintable(semainier->titre(3)->text()));

@@ -126,7 +126,7 @@ FrmSem *TestSemainier::charger(const QDate &reelle, const QList<RendezVousTest> 
 {
     Horloge::fixerDateReelle(reelle);
     m_carnet = std::make_unique<CarnetTest>(rdv);
-    QDir::setCurrent(m_carnet->dossier());
+    Fenetres::definirCarnet(m_carnet->chemin());
     return Fenetres::afficherSemainier();
 }
 

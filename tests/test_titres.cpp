@@ -68,7 +68,6 @@ private slots:
 
 private:
     std::unique_ptr<CarnetTest> m_carnet;
-    QString m_dossierInitial;
 };
 
 void TestTitres::initTestCase()
@@ -79,15 +78,13 @@ void TestTitres::initTestCase()
 void TestTitres::init()
 {
     Horloge::fixerDateReelle(dimanche);
-    m_dossierInitial = QDir::currentPath();
     m_carnet = std::make_unique<CarnetTest>(rendezVous({"2026-12-13", "2026-12-14", "2026-12-20"}));
-    QDir::setCurrent(m_carnet->dossier());
+    Fenetres::definirCarnet(m_carnet->chemin());
 }
 
 void TestTitres::cleanup()
 {
     fermerFenetres();
-    QDir::setCurrent(m_dossierInitial);
     m_carnet.reset();
     Horloge::fixerDateReelle({});
 }
