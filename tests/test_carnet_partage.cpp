@@ -14,7 +14,6 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
-#include <QDir>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>

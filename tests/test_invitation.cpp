@@ -9,7 +9,6 @@
 #include "store/horloge.h"
 #include "tests/outils.h"
 
-#include <QDir>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>

@@ -9,7 +9,6 @@
 #include "tests/outils.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
