@@ -25,11 +25,6 @@ const QByteArray Pied = QByteArrayLiteral("END:VCALENDAR\r\n");
 // Written in blocks, so that a million appointments are not a million writes.
 constexpr qsizetype TailleBloc = 1 << 16;
 
-const char *texteColonne(sqlite3_stmt *s, int colonne)
-{
-    return reinterpret_cast<const char *>(sqlite3_column_text(s, colonne));
-}
-
 int nombre(const char *texte, int chiffres)
 {
     int n = 0;
@@ -137,9 +132,8 @@ int ExportIcal::exporter(QIODevice &sortie, const QDate &du, const QDate &au)
     int ecrits = 0;
     int etat = SQLITE_ROW;
     while ((etat = sqlite3_step(lire.s)) == SQLITE_ROW) {
-        icalcomponent *ev = evenement(texteColonne(lire.s, 0), texteColonne(lire.s, 1), texteColonne(lire.s, 2),
-                                      texteColonne(lire.s, 3), texteColonne(lire.s, 4), texteColonne(lire.s, 5),
-                                      texteColonne(lire.s, 6), estampille);
+        icalcomponent *ev = evenement(lire.texte(0), lire.texte(1), lire.texte(2), lire.texte(3), lire.texte(4),
+                                      lire.texte(5), lire.texte(6), estampille);
         char *texte = icalcomponent_as_ical_string_r(ev);
         tampon.append(texte);
         icalmemory_free_buffer(texte);

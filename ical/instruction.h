@@ -13,6 +13,14 @@ struct Instruction {
     Instruction(const Instruction &) = delete;
     Instruction &operator=(const Instruction &) = delete;
     ~Instruction() { sqlite3_finalize(s); }
+
+    // A text column of the current row, null for SQL NULL.
+    const char *texte(int colonne) const { return reinterpret_cast<const char *>(sqlite3_column_text(s, colonne)); }
+    QString chaine(int colonne) const
+    {
+        const char *t = texte(colonne);
+        return t ? QString::fromUtf8(t) : QString();
+    }
 };
 
 // The failure of such a statement, with SQLite's own words.

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ical/carnetmiroir.h"
+#include "ical/dossiervdir.h"
+#include "ical/etatmiroir.h"
 #include "ical/lectureical.h"
 #include "store/connexion.h"
 
@@ -50,7 +53,7 @@ public:
 
     // Called after each file written or removed, before the book commits: lets
     // a test cut the run there.
-    void surFichier(std::function<void()> temoin) { m_temoin = std::move(temoin); }
+    void surFichier(std::function<void()> temoin) { m_coteDossier.surFichier(std::move(temoin)); }
 
     // vdirsyncer's conflict command: it gives the folder's version of an event
     // (notre) and the server's (leur), both changed since its last sync, and
@@ -83,16 +86,7 @@ private:
         QByteArray empreinte;   // of the file's bytes
         std::shared_ptr<const Lu> lu;  // none: unchanged since the last sync, not read
     };
-    struct Etat {
-        QByteArray empreinteRendezVous;
-        QString nom;
-        QByteArray empreinteFichier;
-        QByteArray signature;  // the file's time, size and inode when noted
-    };
 
-    void preparerEtat();
-    void lireEtat();
-    void lireCarnet();
     void lireDossier();
     void lireFichier(const QString &nom, const QByteArray &contenu, const QByteArray &signature);
     bool inchange(const QString &uid, const QByteArray &empreinteCarnet) const;
@@ -102,33 +96,23 @@ private:
                       const QString &quoi);
     void viderDeCote();
     void conflit(const QString &uid, const QByteArray &empreinteCarnet, const Fichier &fichier);
-    RendezVousIcal duCarnet(const QString &uid) const;
     void revenirMarque(const QString &uid, const Fichier &fichier, const QString &quoi);
 
-    QString nouveauNom(const QString &uid);
     QByteArray ecrireFichier(const QString &nom, const RendezVousIcal &r);
-    void supprimerFichier(const QString &nom);
-    void mettreSurDisque();
-    void effacerTemporaires();
-    void ecrireRendezVous(const Version &v, bool existe);
-    void supprimerRendezVous(const QString &uid);
+    // The state of the pair, the file's signature as it is now.
     void noter(const QString &uid, const QByteArray &empreinteRendezVous, const QString &nom,
                const QByteArray &empreinteFichier);
-    void oublier(const QString &uid);
     void marquer(RendezVousIcal &r) const;
     Version versionDe(const RendezVousIcal &r) const;
 
     std::shared_ptr<Connexion> m_connexion;
-    QString m_dossier;
-    std::function<void()> m_temoin;
+    CarnetMiroir m_coteCarnet;
+    DossierVdir m_coteDossier;
+    EtatMiroir m_etat;
     BilanMiroir m_bilan;
-    QHash<QString, Etat> m_etat;          // by UID
-    QHash<QString, QString> m_parNom;     // the state's file names, to their UID
     QHash<QString, QByteArray> m_carnet;  // each dated appointment's fingerprint, by UID
     QSet<QString> m_sansDate;             // UIDs of appointments without a day
     QHash<QString, Fichier> m_fichiers;   // by UID
     QSet<QString> m_bloques;              // UIDs left as they are this time
-    QSet<QString> m_nouveauxNoms;         // file names this run has chosen
-    bool m_fichiersEcrits = false;
     QStringList m_deCote;                 // server versions set aside, taken in by this run
 };

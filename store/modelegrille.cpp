@@ -24,6 +24,7 @@ void ModeleGrille::setRecordset(Recordset *recordset)
         m_recordset->disconnect(this);
     m_recordset = recordset;
     m_ligneMarquee = -1;
+    m_lectureEnEchec = false;
     if (m_recordset)
         brancher();
     endResetModel();
@@ -35,6 +36,7 @@ void ModeleGrille::brancher()
     connect(rs, &Recordset::avantRelecture, this, [this] { beginResetModel(); });
     connect(rs, &Recordset::apresRelecture, this, [this] {
         m_ligneMarquee = -1;
+        m_lectureEnEchec = false;
         endResetModel();
     });
     connect(rs, &Recordset::avantSuppression, this, [this](int ligne) {
@@ -90,14 +92,25 @@ QVariant ModeleGrille::data(const QModelIndex &index, int role) const
     case Qt::EditRole:
         try {
             return m_recordset->valeurLigne(index.row(), index.column());
-        } catch (const Erreur &) {
-            return {};  // a grid cell has nowhere to report; the next command will
+        } catch (const Erreur &e) {
+            signalerEchec(e);
+            return {};
         }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(m_alignements.at(index.column()));
     default:
         return {};
     }
+}
+
+void ModeleGrille::signalerEchec(const Erreur &erreur) const
+{
+    // Every cell of a paint fails alike, and so does the repaint once a report
+    // has closed over the grid: one report until the rows are read again.
+    if (m_lectureEnEchec)
+        return;
+    m_lectureEnEchec = true;
+    emit const_cast<ModeleGrille *>(this)->lectureEchouee(erreur.numero(), erreur.description());
 }
 
 bool ModeleGrille::setData(const QModelIndex &index, const QVariant &value, int role)

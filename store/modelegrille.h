@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <array>
 
+class Erreur;
 class Recordset;
 
 // The six columns of a data grid over a data source's record set. Rows are the
@@ -30,12 +31,20 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+signals:
+    // The rows could not be read: their cells show empty. Raised from inside
+    // data(), thus often inside a paint: connect it queued. Once until the
+    // grid is read again, however many cells failed.
+    void lectureEchouee(int numero, const QString &description);
+
 private:
     void brancher();
     void ligneCouranteChangee();
+    void signalerEchec(const Erreur &erreur) const;
 
     QPointer<Recordset> m_recordset;
     std::array<Qt::Alignment, NbColonnes> m_alignements{};
     bool m_selecteurs = false;
     int m_ligneMarquee = -1;
+    mutable bool m_lectureEnEchec = false;
 };

@@ -1,22 +1,16 @@
 #pragma once
 
+#include "store/acceslignes.h"
+#include "store/cachelignes.h"
 #include "store/champs.h"
 #include "store/connexion.h"
+#include "store/listecles.h"
 
 #include <QDate>
-#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QString>
-#include <array>
-#include <QSqlQuery>
 #include <memory>
-#include <optional>
-#include <vector>
-
-// One appointment as its view gives it: the six fields as texts ("dd/mm/yy",
-// "hh:mm:ss"...). A null text is a field with no value.
-using Ligne = std::array<QString, NbColonnes>;
 
 // A keyset cursor over one view of the book. A read keeps the keys of the
 // view's rows in the view's order; the fields of a row are read when it is
@@ -53,11 +47,11 @@ public:
     // Reads the view's keys afresh; the first row becomes current (if any).
     void lire();
 
-    int RecordCount() const { return int(m_cles.size()) - m_nbMorts; }
+    int RecordCount() const { return m_cles.vivantes(); }
     // Position of the current row counted from 0, -1 when none is current.
     int AbsolutePosition() const;
     // True when no row is current (past the last, or nothing to be on).
-    bool Eof() const { return m_pos >= int(m_cles.size()); }
+    bool Eof() const { return m_pos >= m_cles.taille(); }
 
     void MoveFirst();
     void MoveNext();
@@ -126,21 +120,9 @@ signals:
     void conflit(const QString &texte);
 
 private:
-    int indexDeLigne(int ligne) const;
-    int rangDe(int index) const;
-    int prochainVivant(int index) const;
-    bool estMort(int index) const;
-    void marquerMort(int index);
-    const Ligne &ligneDeCle(qint64 cle, int index);
-    void chargerBloc(int index);
     void quitterLigne(Action action);
     void changerCourante(int index);
-    QString dateDe(int index);
-    Ligne ligneCompleteCourante();
 
-    std::vector<qint64> lireCles();
-    std::vector<int> indexDes(const QSet<qint64> &cles) const;
-    QSet<qint64> membresDeLaVue(const QList<qint64> &cles);
     // Changes the content and reports it; the current row moves only off a
     // row that went, and never off one holding edits (its write will tell).
     struct Bilan {
@@ -151,23 +133,16 @@ private:
     void ajouterALaFin(const QList<qint64> &cles, Bilan &bilan);
     void annoncerBilan(const Bilan &bilan);
     void integrerCles(const std::vector<qint64> &cles);
-    bool existe(qint64 cle);
+    void toutRelireALAffichage();
     void signalerConflit(qint64 cle, const Ligne &origine);
 
     std::shared_ptr<Connexion> m_connexion;
     QString m_vue;
+    AccesLignes m_acces;
 
-    std::vector<qint64> m_cles;
-    qint64 m_cleMax = 0;  // the largest key read or written: new keys start above it
-    // The Date of each key as the view gave it, packed (ddmmyy), read with the
-    // keys from the index: a walk that tests dates never reads whole rows.
-    std::vector<qint32> m_jours;
-    std::vector<quint64> m_morts;
-    int m_nbMorts = 0;
-    mutable std::vector<int> m_mortsAvantMot;
-    mutable bool m_rangsAJour = true;
-
-    int m_pos = 0;
+    ListeCles m_cles;
+    CacheLignes m_lignes;
+    int m_pos = 0;  // an index of m_cles
     bool m_ajout = false;
     Ligne m_nouvelle;
     QMap<int, QString> m_modifications;
@@ -176,10 +151,4 @@ private:
     qint64 m_suppressionEnCours = -1;
     bool m_enDepart = false;  // the current row is being left (quitterLigne)
     bool m_lot = false;
-
-    QHash<qint64, Ligne> m_cache;
-    // Statements a walk runs once a row, prepared once.
-    std::optional<QSqlQuery> m_requeteBloc;
-    struct sqlite3_stmt *m_suppression = nullptr;
-    std::optional<QSqlQuery> m_requeteMembres;
 };

@@ -1,5 +1,6 @@
 // The cells of the three kinds of data grid typed through their editor: a date
 // with a four-digit year keeps its year or is refused, never stored as another.
+// Rows a grid cannot read are reported once, never from inside a paint.
 #include "widgets/deleguegrille.h"
 #include "app/fenetres.h"
 #include "entry/frmxol.h"
@@ -9,10 +10,12 @@
 #include "tests/outils.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -31,6 +34,8 @@ private slots:
 
     void anneeTapeeDansUneCellule_data();
     void anneeTapeeDansUneCellule();
+    void lignesIllisiblesRapporteesUneFois_data();
+    void lignesIllisiblesRapporteesUneFois();
 
 private:
     // The window, its grid showing the appointment, and its data source.
@@ -45,6 +50,9 @@ private:
     std::unique_ptr<CarnetTest> m_carnet;
     std::unique_ptr<Enregistreur> m_boites;
     QString m_dossierInitial;
+    // A box asked for while this grid was being painted.
+    QPointer<QTableView> m_grillePeinte;
+    bool m_boiteDansUnePeinture = false;
 };
 
 void TestGrilles::init()
@@ -151,6 +159,71 @@ void TestGrilles::anneeTapeeDansUneCellule()
     }
     if (!refusee)
         QVERIFY2(m_boites->demandes.isEmpty(), qPrintable(m_boites->textes().join('|')));
+}
+
+void TestGrilles::lignesIllisiblesRapporteesUneFois_data()
+{
+    QTest::addColumn<QString>("fenetre");
+    QTest::addColumn<bool>("avantOuverture");  // else between the window's first read and the next
+    QTest::addColumn<int>("volet");            // the pane that shows the rows then
+    QTest::newRow("semainier, vue triée absente à l'ouverture") << "semainier" << true << 1;
+    QTest::newRow("semainier, vue triée supprimée avant le jour suivant") << "semainier" << false << 7;
+    QTest::newRow("zoom, vue triée supprimée avant le zoom") << "zoom" << false << 1;
+}
+
+void TestGrilles::lignesIllisiblesRapporteesUneFois()
+{
+    QFETCH(QString, fenetre);
+    QFETCH(bool, avantOuverture);
+    QFETCH(int, volet);
+    // Rows today and a week later; the day views still give their keys, but
+    // rows are read through the sorted view, which another program drops.
+    for (const QDate &jour : {dimanche, dimanche.addDays(7)})
+        for (const char *heure : {"08:00:00", "12:00:00", "18:00:00"})
+            m_carnet->ajouter({jour.toString(Qt::ISODate), heure, "illisible"});
+    const QString suppression = QStringLiteral("DROP VIEW \"Rendez-vous triés\"");
+    if (avantOuverture)
+        m_carnet->executer(suppression);
+
+    FrmSem *semainier = Fenetres::afficherSemainier();
+    if (!avantOuverture) {
+        // Every row of the week shown is read before the book breaks.
+        QCOMPARE(semainier->grille(1)->model()->rowCount(), 4);
+        QCOMPARE(semainier->grille(1)->model()->index(3, ColLibelle).data().toString(),
+                 QStringLiteral("illisible"));
+        m_carnet->executer(suppression);
+    }
+    QTableView *grille = semainier->grille(volet);
+    if (fenetre == QLatin1String("zoom")) {
+        const QString zoom = QStringLiteral("cmdZoom%1").arg(volet);
+        QTest::mouseClick(semainier->findChild<QPushButton *>(zoom), Qt::LeftButton);
+        grille = Fenetres::zoom()->grille(volet);
+    } else if (!avantOuverture) {
+        QTest::mouseClick(semainier->findChild<QPushButton *>(QStringLiteral("cmdPlus")), Qt::LeftButton);
+    }
+    QVERIFY2(m_boites->demandes.isEmpty(), qPrintable(m_boites->textes().join('|')));
+    QVERIFY(grille->model()->rowCount() >= 3);
+
+    m_grillePeinte = grille;
+    m_boiteDansUnePeinture = false;
+    Messages::installerEnregistreur([this](const Messages::Demande &demande) {
+        if (m_grillePeinte && m_grillePeinte->viewport()->testAttribute(Qt::WA_WState_InPaintEvent))
+            m_boiteDansUnePeinture = true;
+        m_boites->demandes.append(demande);
+        return Messages::ReponseOk;
+    });
+    // Every cell of the grid fails to read: one report, once the paint is over.
+    QTRY_COMPARE(m_boites->demandes.size(), 1);
+    QVERIFY2(m_boites->demandes[0].texte.contains(QRegularExpression("^E35  \\d+ \\S")),
+             qPrintable(m_boites->demandes[0].texte));
+    QCOMPARE(m_boites->demandes[0].titre, QStringLiteral("Erreur chargement."));
+    QVERIFY(!m_boiteDansUnePeinture);
+    QCOMPARE(grille->model()->index(0, ColLibelle).data().toString(), QString());
+
+    // Painted again (the report closed over it): nothing more to say.
+    grille->viewport()->repaint();
+    QCoreApplication::processEvents();
+    QVERIFY2(m_boites->demandes.size() == 1, qPrintable(m_boites->textes().join('|')));
 }
 
 QTEST_MAIN(TestGrilles)

@@ -50,6 +50,14 @@ void configurerGrille(QTableView *grille, SourceDonnees *source, const OptionsGr
     modele->setSelecteurs(options.selecteurs);
     LiaisonSource::de(source)->lierGrille(grille);
     grille->setItemDelegate(new DelegueGrille(grille));
+    // Rows that cannot be read show empty and are reported as any failed read
+    // of the windows is; queued, since the failure comes from inside a paint.
+    QObject::connect(
+        modele, &ModeleGrille::lectureEchouee, grille,
+        [](int numero, const QString &description) {
+            Messages::rapport(QStringLiteral("E35  "), numero, description, QStringLiteral("Erreur chargement."));
+        },
+        Qt::QueuedConnection);
 
     grille->setStyle(styleGrille());
     grille->setFont(options.police);

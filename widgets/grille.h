@@ -26,7 +26,8 @@ struct OptionsGrille {
     QColor texte;  // invalid: the system's window text colour
 };
 
-// Binds the grid to the data source and applies the options.
+// Binds the grid to the data source and applies the options. Rows the grid
+// cannot read are reported once (E35), after the paint that met them.
 void configurerGrille(QTableView *grille, SourceDonnees *source, const OptionsGrille &options);
 
 // Background and text colours of a grid (the planner's weekend panes).

@@ -1,0 +1,254 @@
+#include "store/acceslignes.h"
+
+#include "store/connexion.h"
+#include "store/horloge.h"
+#include "store/listecles.h"
+
+#include <QSqlError>
+#include <QVariant>
+#include <sqlite3.h>
+
+namespace {
+
+// The list of bound markers of one block read.
+const QString &marquesBloc()
+{
+    static const QString texte = [] {
+        QString marques;
+        for (int i = 0; i < AccesLignes::TailleBloc; ++i)
+            marques += i ? QStringLiteral(",?") : QStringLiteral("?");
+        return marques;
+    }();
+    return texte;
+}
+
+const QString listeChamps = QStringLiteral(
+    "Id, Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque");
+
+Erreur erreurSqlite(sqlite3 *base)
+{
+    QSqlError erreur(QString(), QString::fromUtf8(sqlite3_errmsg(base)), QSqlError::StatementError,
+                     QString::number(sqlite3_errcode(base)));
+    return Connexion::erreurDe(erreur);
+}
+
+QVariant valeurSql(const QString &texte)
+{
+    return texte.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(texte);
+}
+
+} // namespace
+
+AccesLignes::AccesLignes(Connexion &connexion, QString vue)
+    : m_connexion(connexion), m_vue(std::move(vue))
+{
+}
+
+AccesLignes::~AccesLignes()
+{
+    sqlite3_finalize(m_suppression);
+}
+
+std::vector<qint64> AccesLignes::lireCles()
+{
+    m_connexion.verifierPresence();
+    // The keys of a million rows: read straight from SQLite, without a QVariant a value.
+    sqlite3 *base = m_connexion.brut();
+    const QByteArray sql = QStringLiteral("SELECT Id FROM \"%1\"").arg(m_vue).toUtf8();
+    sqlite3_stmt *requete = nullptr;
+    if (sqlite3_prepare_v2(base, sql.constData(), -1, &requete, nullptr) != SQLITE_OK)
+        throw erreurSqlite(base);
+    std::vector<qint64> cles;
+    int rc;
+    while ((rc = sqlite3_step(requete)) == SQLITE_ROW)
+        cles.push_back(sqlite3_column_int64(requete, 0));
+    sqlite3_finalize(requete);
+    if (rc != SQLITE_DONE)
+        throw erreurSqlite(base);
+    return cles;
+}
+
+QHash<qint64, Ligne> AccesLignes::lireBloc(const std::vector<qint64> &cles)
+{
+    // Rows are read through the sorted view, which holds every appointment:
+    // a day view read again after the date moved back would no longer have them.
+    if (!m_requeteBloc)
+        m_requeteBloc = m_connexion.preparer(
+            QStringLiteral("SELECT %1 FROM \"%2\" WHERE Id IN (%3)").arg(listeChamps, Vues::Tries, marquesBloc()));
+    QSqlQuery &requete = *m_requeteBloc;
+    for (int i = 0; i < TailleBloc; ++i)
+        requete.bindValue(i, i < int(cles.size()) ? cles[i] : qint64(-1));
+    Connexion::executer(requete);
+    QHash<qint64, Ligne> lignes;
+    while (requete.next()) {
+        Ligne ligne;
+        for (int c = 0; c < NbColonnes; ++c) {
+            const QVariant v = requete.value(c + 1);
+            ligne[c] = v.isNull() ? QString() : v.toString();
+        }
+        lignes.insert(requete.value(0).toLongLong(), ligne);
+    }
+    requete.finish();
+    return lignes;
+}
+
+QSet<qint64> AccesLignes::membres(const QList<qint64> &cles, const QDate &jour)
+{
+    // A day view is evaluated at the day it showed, not today.
+    Horloge::Decalage decalage(jour);
+    if (!m_requeteMembres)
+        m_requeteMembres = m_connexion.preparer(
+            QStringLiteral("SELECT Id FROM \"%1\" WHERE Id IN (%2)").arg(m_vue, marquesBloc()));
+    QSqlQuery &requete = *m_requeteMembres;
+    QSet<qint64> membres;
+    for (qsizetype debut = 0; debut < cles.size(); debut += TailleBloc) {
+        for (int i = 0; i < TailleBloc; ++i)
+            requete.bindValue(i, debut + i < cles.size() ? cles[debut + i] : qint64(-1));
+        Connexion::executer(requete);
+        while (requete.next())
+            membres.insert(requete.value(0).toLongLong());
+        requete.finish();
+    }
+    return membres;
+}
+
+bool AccesLignes::existe(qint64 cle)
+{
+    QSqlQuery requete = m_connexion.preparer(QStringLiteral("SELECT count(*) FROM RendezVous WHERE Id = ?"));
+    requete.bindValue(0, cle);
+    Connexion::executer(requete);
+    return requete.next() && requete.value(0).toInt() > 0;
+}
+
+bool AccesLignes::modifierSiInchangee(qint64 cle, const QMap<int, QString> &modifications, const Ligne &origine,
+                                      const std::function<void()> &apresEcriture)
+{
+    QString affectations;
+    for (auto it = modifications.cbegin(); it != modifications.cend(); ++it) {
+        if (!affectations.isEmpty())
+            affectations += QStringLiteral(", ");
+        affectations += champSql(it.key()) + QStringLiteral(" = ?");
+    }
+    QString inchangee;
+    for (int c = 0; c < NbColonnes; ++c)
+        inchangee += QStringLiteral(" AND %1 IS ?").arg(champSql(c));
+    QSqlQuery requete = m_connexion.preparer(QStringLiteral("UPDATE \"%1\" SET %2 WHERE Id = ?%3")
+                                                 .arg(Vues::Tries, affectations, inchangee));
+    int place = 0;
+    for (const QString &texte : modifications)
+        requete.bindValue(place++, valeurSql(texte));
+    requete.bindValue(place++, cle);
+    for (const QString &texte : origine)
+        requete.bindValue(place++, valeurSql(texte));
+
+    // The comparison and the write inside one write lock: no other program
+    // writes between them.
+    m_connexion.commencer();
+    try {
+        const qint64 avant = m_connexion.changementsTotaux();
+        Connexion::executer(requete);
+        const bool ecrite = m_connexion.changementsTotaux() != avant;
+        apresEcriture();
+        if (ecrite)
+            m_connexion.valider();
+        else
+            m_connexion.annuler();
+        return ecrite;
+    } catch (...) {
+        m_connexion.annuler();
+        throw;
+    }
+}
+
+qint64 AccesLignes::ajouter(qint64 aPartirDe, const Ligne &ligne, const std::function<void()> &apresEcriture)
+{
+    QString champs = QStringLiteral("Id"), marques = QStringLiteral("?");
+    for (int c = 0; c < NbColonnes; ++c) {
+        champs += QStringLiteral(", ") + champSql(c);
+        marques += QStringLiteral(", ?");
+    }
+    QSqlQuery ajout = m_connexion.preparer(
+        QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(Vues::Tries, champs, marques));
+    // The view's trigger hides the new key from last_insert_rowid, so the key is
+    // chosen here: the first free one from aPartirDe, looked up by key inside
+    // the write transaction, where no other program can take it.
+    QSqlQuery prise = m_connexion.preparer(
+        QStringLiteral("SELECT count(*) FROM \"%1\" WHERE Id = ?").arg(Vues::Tries));
+    qint64 cle = aPartirDe;
+    m_connexion.commencer();
+    try {
+        for (;; ++cle) {
+            prise.bindValue(0, cle);
+            Connexion::executer(prise);
+            const bool libre = prise.next() && prise.value(0).toInt() == 0;
+            prise.finish();
+            if (libre)
+                break;
+        }
+        ajout.bindValue(0, cle);
+        for (int c = 0; c < NbColonnes; ++c)
+            ajout.bindValue(c + 1, valeurSql(ligne[c]));
+        Connexion::executer(ajout);
+        apresEcriture();
+        m_connexion.valider();
+    } catch (...) {
+        m_connexion.annuler();
+        throw;
+    }
+    return cle;
+}
+
+void AccesLignes::supprimer(qint64 cle)
+{
+    sqlite3 *base = m_connexion.brut();
+    // Straight from the table, as the sorted view's trigger does, and without
+    // Qt's layer: a purge runs this statement half a million times, and a
+    // DELETE through a view builds a temporary table for each row.
+    if (!m_suppression
+        && sqlite3_prepare_v3(base, "DELETE FROM RendezVous WHERE Id = ?", -1, SQLITE_PREPARE_PERSISTENT,
+                              &m_suppression, nullptr) != SQLITE_OK)
+        throw erreurSqlite(base);
+    const bool seule = !m_connexion.enTransaction();
+    if (seule)
+        m_connexion.commencer();
+    try {
+        sqlite3_bind_int64(m_suppression, 1, cle);
+        const int rc = sqlite3_step(m_suppression);
+        sqlite3_reset(m_suppression);
+        if (rc != SQLITE_DONE)
+            throw erreurSqlite(base);
+        if (seule)
+            m_connexion.valider();
+    } catch (...) {
+        if (seule)
+            m_connexion.annuler();
+        throw;
+    }
+}
+
+void AccesLignes::parcourirJours(const std::function<bool(qint64 cle, qint32 jour)> &suite)
+{
+    // The sorted view's order is its table's index: read there, the ISO day is
+    // packed as the view would show it, without building half a million texts.
+    const bool tries = m_vue == Vues::Tries;
+    sqlite3 *base = m_connexion.brut();
+    const QByteArray sql = tries
+        ? QByteArrayLiteral("SELECT Id, Date FROM RendezVous ORDER BY Date, Heure, Id")
+        : QStringLiteral("SELECT Id, Date FROM \"%1\"").arg(m_vue).toUtf8();
+    sqlite3_stmt *requete = nullptr;
+    if (sqlite3_prepare_v2(base, sql.constData(), -1, &requete, nullptr) != SQLITE_OK)
+        throw erreurSqlite(base);
+    int rc;
+    while ((rc = sqlite3_step(requete)) == SQLITE_ROW) {
+        const auto *texte = reinterpret_cast<const char *>(sqlite3_column_text(requete, 1));
+        const int taille = sqlite3_column_bytes(requete, 1);
+        const qint32 jour = !texte ? ListeCles::DateNulle
+                            : tries ? ListeCles::compacterIso(texte, taille)
+                                    : ListeCles::compacter(texte, taille);
+        if (!suite(sqlite3_column_int64(requete, 0), jour))
+            break;
+    }
+    sqlite3_finalize(requete);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw erreurSqlite(base);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "store/champs.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QSqlQuery>
+#include <QString>
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class Connexion;
+struct sqlite3_stmt;
+
+// One appointment as its view gives it: the six fields as texts ("dd/mm/yy",
+// "hh:mm:ss"...). A null text is a field with no value.
+using Ligne = std::array<QString, NbColonnes>;
+
+// The statements a record set runs on the book for one view: its keys, its
+// rows a block at a time, and the writes of one row. Every call is checked and
+// throws Erreur. The writes open their own write transaction (BEGIN IMMEDIATE)
+// and commit it, which announces them to every record set of the process.
+class AccesLignes
+{
+public:
+    // Rows are read this many keys at a time.
+    static constexpr int TailleBloc = 128;
+
+    AccesLignes(Connexion &connexion, QString vue);
+    ~AccesLignes();
+    AccesLignes(const AccesLignes &) = delete;
+    AccesLignes &operator=(const AccesLignes &) = delete;
+
+    // The keys of the view's rows, in the view's order, at the program's date.
+    std::vector<qint64> lireCles();
+    // The rows of these keys (at most TailleBloc); a key gone from the book is
+    // not in the answer.
+    QHash<qint64, Ligne> lireBloc(const std::vector<qint64> &cles);
+    // Which of these keys the view holds on the given day.
+    QSet<qint64> membres(const QList<qint64> &cles, const QDate &jour);
+    bool existe(qint64 cle);
+
+    // Writes the changed fields of a row only where it still holds every value
+    // of origine: a newer value, written meanwhile by another window or
+    // program, is never overwritten. True when written. apresEcriture runs
+    // once the statement ran, before the commit announces the write.
+    bool modifierSiInchangee(qint64 cle, const QMap<int, QString> &modifications, const Ligne &origine,
+                             const std::function<void()> &apresEcriture);
+    // Adds the row under the first free key from aPartirDe and answers that
+    // key; apresEcriture as above.
+    qint64 ajouter(qint64 aPartirDe, const Ligne &ligne, const std::function<void()> &apresEcriture);
+    // Deletes one row, in its own transaction unless one is open.
+    void supprimer(qint64 cle);
+
+    // One pass over the view in its order, giving each key with its Date
+    // packed as ListeCles packs it, until suite answers false.
+    void parcourirJours(const std::function<bool(qint64 cle, qint32 jour)> &suite);
+
+private:
+    Connexion &m_connexion;
+    QString m_vue;
+    // Statements a walk runs once a row, prepared once.
+    std::optional<QSqlQuery> m_requeteBloc;
+    std::optional<QSqlQuery> m_requeteMembres;
+    sqlite3_stmt *m_suppression = nullptr;
+};
