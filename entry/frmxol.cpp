@@ -310,7 +310,7 @@ void FrmXOL::Label13_Click()
 bool FrmXOL::eventFilter(QObject *objet, QEvent *evenement)
 {
     // "I N I T I A L I S E R" is a label that acts on a click.
-    if (objet == ui->Label13 && evenement->type() == QEvent::MouseButtonRelease
+    if (evenement->type() == QEvent::MouseButtonRelease && objet == ui->Label13
         && static_cast<QMouseEvent *>(evenement)->button() == Qt::LeftButton
         && ui->Label13->rect().contains(static_cast<QMouseEvent *>(evenement)->position().toPoint())) {
         Label13_Click();

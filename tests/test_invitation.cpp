@@ -10,6 +10,7 @@
 #include "tests/outils.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
