@@ -7,8 +7,8 @@
 #include "widgets/grille.h"
 #include "widgets/messages.h"
 
-#include <QLineEdit>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
 

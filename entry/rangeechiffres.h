@@ -56,7 +56,8 @@ public:
     void dessinerCases(QLabel *image, QChar separateur) const;
 
 signals:
-    // The last box changed by typing or a split: the digits now spell that text.
+    // The last box changed while the row was not being emptied (typed, split
+    // or cleared): the digits now spell that text.
     void rangeeRemplie(const QString &texte);
 
 protected:
