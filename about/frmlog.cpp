@@ -1,4 +1,5 @@
 #include "about/frmlog.h"
+#include "ui_frmlog.h"
 
 #include "widgets/apparence.h"
 
@@ -42,31 +43,34 @@ void FrmLog::setOuvreur(Ouvreur ouvreur)
 
 FrmLog::FrmLog(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
+    , ui(std::make_unique<Ui::FrmLog>())
 {
-    ui.setupUi(this);
+    ui->setupUi(this);
     configurerFenetre();
 }
+
+FrmLog::~FrmLog() = default;
 
 void FrmLog::configurerFenetre()
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(size());
-    ui.Image1->setPixmap(QPixmap(QStringLiteral(":/app/xol32.png")));
-    ui.Image1->setAlignment(Qt::AlignCenter);
-    ui.Label8->setText(adressePage().toString());
-    for (QWidget *w : {static_cast<QWidget *>(ui.Label7), static_cast<QWidget *>(ui.Label8),
-                       static_cast<QWidget *>(ui.Frame1)}) {
+    ui->Image1->setPixmap(QPixmap(QStringLiteral(":/app/xol32.png")));
+    ui->Image1->setAlignment(Qt::AlignCenter);
+    ui->Label8->setText(adressePage().toString());
+    for (QWidget *w : {static_cast<QWidget *>(ui->Label7), static_cast<QWidget *>(ui->Label8),
+                       static_cast<QWidget *>(ui->Frame1)}) {
         w->setMouseTracking(true);
         w->installEventFilter(this);
     }
-    connect(ui.cmdFermer, &QPushButton::clicked, this, &FrmLog::decharger);
+    connect(ui->cmdFermer, &QPushButton::clicked, this, &FrmLog::decharger);
 }
 
 void FrmLog::charger()
 {
     // Centred across, its top at one third of the free height.
     Apparence::placer(this, 3);
-    ui.cmdFocus->setFocus();
+    ui->cmdFocus->setFocus();
 }
 
 void FrmLog::decharger()
@@ -78,14 +82,14 @@ bool FrmLog::eventFilter(QObject *objet, QEvent *evenement)
 {
     if (evenement->type() == QEvent::MouseMove) {
         // The up arrow over the two addresses, the icon pointer elsewhere.
-        if (objet == ui.Label7 || objet == ui.Label8)
+        if (objet == ui->Label7 || objet == ui->Label8)
             setCursor(Qt::UpArrowCursor);
         // A move over a control without a pointer of its own (the icon, the
         // command) reaches the frame too: it keeps the last shape.
-        else if (objet == ui.Frame1
-                 && !ui.Frame1->childAt(static_cast<QMouseEvent *>(evenement)->position().toPoint()))
+        else if (objet == ui->Frame1
+                 && !ui->Frame1->childAt(static_cast<QMouseEvent *>(evenement)->position().toPoint()))
             setCursor(curseurIcone());
-    } else if (evenement->type() == QEvent::MouseButtonRelease && objet == ui.Label8) {
+    } else if (evenement->type() == QEvent::MouseButtonRelease && objet == ui->Label8) {
         if (static_cast<QMouseEvent *>(evenement)->button() == Qt::LeftButton)
             ouvreurCourant(adressePage());
         return true;

@@ -1,9 +1,12 @@
 #pragma once
 
-#include "ui_frmlog.h"
-
 #include <QUrl>
 #include <QWidget>
+#include <memory>
+
+namespace Ui {
+class FrmLog;
+}
 
 // The About window: the program's name, its makers and a link to its page.
 // No title bar; its own "Fermer" closes it.
@@ -13,6 +16,7 @@ class FrmLog : public QWidget
 
 public:
     explicit FrmLog(QWidget *parent = nullptr);
+    ~FrmLog() override;
 
     void charger();
 
@@ -30,5 +34,5 @@ private:
     void configurerFenetre();
     void decharger();
 
-    Ui::FrmLog ui;
+    const std::unique_ptr<Ui::FrmLog> ui;
 };

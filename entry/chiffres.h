@@ -11,7 +11,7 @@
 // (blanks before them skipped); an empty text, a blank or a letter gives 0.
 int ValeurChiffre(const QString &texte);
 
-// True only for one of the ten texts "0" to "9" (what SubControleDonnee accepts).
+// True only for one of the ten texts "0" to "9" (what a save accepts in a digit box).
 bool ChiffreSeul(const QString &texte);
 
 // The n-th character as the digit split takes it: the last of the first n

@@ -1,21 +1,26 @@
 #pragma once
 
-#include "ui_frmxol.h"
-
-#include "entry/chiffres.h"
+#include "entry/fichecourante.h"
+#include "purge/cadrespurge.h"
 #include "store/sourcedonnees.h"
 
 #include <QString>
 #include <QTimer>
 #include <QWidget>
-#include <array>
 
-class CadresPurge;
-class QLineEdit;
+#include <memory>
+
+class FormulaireFiche;
+class RangeeChiffres;
+namespace Ui {
+class FrmXOL;
+}
 
 // The appointment entry window: a record form over every appointment, the time
 // and date typed digit by digit, the new, save and delete commands, and the two
-// purge frames.
+// purge frames. Its parts (the bound controls, the two digit rows, the purge
+// frames, the record set's side of the commands) each keep their own rules;
+// the window joins them through its commands and its five timers.
 class FrmXOL : public QWidget
 {
     Q_OBJECT
@@ -28,22 +33,8 @@ public:
     // The load (E1 on failure), then the showing.
     void charger();
 
-    // Commands.
-    void cmdNouvelle_Click();
-    void cmdEnregistrer_Click();
-    void cmdSupprimer_Click();
-    void cmdSemaine_Click();
-    void cmdAide_Click();
-    void cmdLog_Click();
-    void cmdQuitter_Click();
-    void Label13_Click();
-
-    // The record set's row moves and the grid's clicks.
-    void Data1_Validate(Recordset::Action action, bool enregistrer);
-    void DBGrid1_Click();
-
     SourceDonnees *donnees() { return &Data1; }
-    CadresPurge *purges() { return m_purges; }
+    CadresPurge *purges();
 
 signals:
     // "Semainier": the planner is asked for; the window then unloads itself.
@@ -62,71 +53,58 @@ protected:
 private:
     // Construction.
     void configurerFenetre();
-    void dessinerCases();
+    void construireRangees();
     void lierChamps();
     void connecterCommandes();
-    void connecterChiffres();
     void connecterMinuteries();
     void connecterPurges();
 
     // Load.
     void chargerEtapes();
-    void SubCombos();
-    void configurerGrille1();
 
     // Timers.
     void Timer1_Timer();
     void Timer2_Timer();
     void Timer3_Timer();
     void Timer4_Timer();
+    void apresPurge(CadresPurge::Purge purge);
     void Timer5_Timer();
 
-    // Digit boxes.
-    void Text7_Change();
-    void Text8_Change();
-    void Text9_Change();
-    void Text10_Change();
-    void Text13_Change();
-    void Text14_Change();
-    void Text15_Change();
-    void Text16_Change();
-    void Text17_Change();
-    void Text18_Change();
-    void Text7_GotFocus();
-    void Text13_GotFocus();
-    void rejeter(QLineEdit *boite);
-    void aller(QWidget *controle);
-    void viderRangee(const QList<QLineEdit *> &rangee, QLineEdit *premiere);
-    void eclaterHeure();
-    void eclaterDate();
-    bool dateRefusee(const QString &date);
-    QString TexteHeureSaisie() const;
-    QString TexteDateSaisie() const;
-    void SubRazDateHeure();
-    void SubControleDonnee();
-
-    // Bound boxes.
-    void Text1_Change();
-    void Text2_Change();
-    void Text3_Change();
-    void Text4_Change();
-    void Text5_Change();
-    void Text6_Change();
-    void limiter(QLineEdit *boite, int limite);
-
-    // Command helpers.
-    void erreurEnregistrement();
-    void conseil();
+    // The record set and the grid.
+    void Data1_Validate(Recordset::Action action, bool enregistrer);
+    void DBGrid1_Click();
     void etatConsultation();
+
+    // The time and the date.
+    void dateSaisie(const QString &date);
+    void SubRazDateHeure();
+    void Label13_Click();
+
+    // Commands.
+    void cmdNouvelle_Click();
+    void cmdEnregistrer_Click();
+    void echecEnregistrement();
+    void conseil();
+    void cmdSupprimer_Click();
     void refuserSuppression();
+    void cmdSemaine_Click();
+    void cmdAide_Click();
+    void cmdLog_Click();
+    void cmdQuitter_Click();
     void donnerFocus(QWidget *controle);
+
+    // Unload.
     void decharger();
     void arreterMinuteries();
 
-    Ui::FrmXOL ui;
+    const std::unique_ptr<Ui::FrmXOL> ui;
     SourceDonnees Data1;
-    // The two purge frames: their lists, choices and commands.
-    CadresPurge *m_purges = nullptr;
+    FicheCourante m_fiche{Data1};
+    // The bound boxes and the grid.
+    FormulaireFiche *m_formulaire = nullptr;
+    // The time row (Text7-Text10) and the date row (Text13-Text18).
+    RangeeChiffres *m_heure = nullptr;
+    RangeeChiffres *m_date = nullptr;
     QTimer Timer1;
     QTimer Timer2;
     QTimer Timer3;
@@ -136,14 +114,5 @@ private:
     const QString m_carnet;
     QString SautLigne;
     QString Chemin;
-    int RazEnCours = 0;
-    int NouvelleFiche = 0;
-    QString Donnee;
-    int ErreurDonnee = 0;
-
-    QList<QLineEdit *> m_rangeeHeure;
-    QList<QLineEdit *> m_rangeeDate;
-    // The remark as last seen: a plain-text box signals even when set to the same text.
-    QString m_remarque;
     bool m_decharge = false;
 };

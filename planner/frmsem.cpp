@@ -1,4 +1,5 @@
 #include "planner/frmsem.h"
+#include "ui_frmsem.h"
 
 #include "store/datetexte.h"
 #include "store/horloge.h"
@@ -44,50 +45,53 @@ QDate parTexteJJMMAA(const QDate &jour)
 
 FrmSem::FrmSem(const QString &carnet, QWidget *parent)
     : QWidget(parent)
+    , ui(std::make_unique<Ui::FrmSem>())
     , m_carnet(carnet)
 {
-    ui.setupUi(this);
+    ui->setupUi(this);
     configurerFenetre();
     connecterCommandes();
 }
+
+FrmSem::~FrmSem() = default;
 
 void FrmSem::configurerFenetre()
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     Apparence::fenetreFixe(this);
 
-    m_titres = {ui.Label1, ui.Label2, ui.Label3, ui.Label4, ui.Label5, ui.Label6, ui.Label7};
-    m_grilles = {ui.DBGrid1, ui.DBGrid2, ui.DBGrid3, ui.DBGrid4, ui.DBGrid5, ui.DBGrid6, ui.DBGrid7};
+    m_titres = {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6, ui->Label7};
+    m_grilles = {ui->DBGrid1, ui->DBGrid2, ui->DBGrid3, ui->DBGrid4, ui->DBGrid5, ui->DBGrid6, ui->DBGrid7};
     for (int k = 0; k < 7; ++k) {
         m_sources[k].setRecordSource(Vues::duJour(k));
         connect(&m_sources[k], &SourceDonnees::conflit, this, &Messages::conflitDEcriture);
     }
 
-    ui.Calendar1->setLocale(francais());
-    ui.Calendar1->setFirstDayOfWeek(Qt::Monday);
-    ui.Calendar1->setGridVisible(true);
-    ui.Calendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    ui->Calendar1->setLocale(francais());
+    ui->Calendar1->setFirstDayOfWeek(Qt::Monday);
+    ui->Calendar1->setGridVisible(true);
+    ui->Calendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     // The years whose two-digit text keeps its century.
-    ui.Calendar1->setDateRange(QDate(1930, 1, 1), QDate(2029, 12, 31));
-    ui.cmdFocus->setFocus();
+    ui->Calendar1->setDateRange(QDate(1930, 1, 1), QDate(2029, 12, 31));
+    ui->cmdFocus->setFocus();
 }
 
 void FrmSem::connecterCommandes()
 {
-    connect(ui.cmdMoins, &QPushButton::clicked, this, &FrmSem::cmdMoins_Click);
-    connect(ui.cmdPlus, &QPushButton::clicked, this, &FrmSem::cmdPlus_Click);
-    connect(ui.cmdInit, &QPushButton::clicked, this, &FrmSem::cmdInit_Click);
+    connect(ui->cmdMoins, &QPushButton::clicked, this, &FrmSem::cmdMoins_Click);
+    connect(ui->cmdPlus, &QPushButton::clicked, this, &FrmSem::cmdPlus_Click);
+    connect(ui->cmdInit, &QPushButton::clicked, this, &FrmSem::cmdInit_Click);
     // Only the user's pick: the program's own settings of the calendar raise neither.
-    connect(ui.Calendar1, &QCalendarWidget::clicked, this, &FrmSem::Calendar1_Click);
-    connect(ui.Calendar1, &QCalendarWidget::activated, this, &FrmSem::Calendar1_Click);
-    const std::array<QPushButton *, 7> zooms = {ui.cmdZoom1, ui.cmdZoom2, ui.cmdZoom3, ui.cmdZoom4,
-                                                ui.cmdZoom5, ui.cmdZoom6, ui.cmdZoom7};
+    connect(ui->Calendar1, &QCalendarWidget::clicked, this, &FrmSem::Calendar1_Click);
+    connect(ui->Calendar1, &QCalendarWidget::activated, this, &FrmSem::Calendar1_Click);
+    const std::array<QPushButton *, 7> zooms = {ui->cmdZoom1, ui->cmdZoom2, ui->cmdZoom3, ui->cmdZoom4,
+                                                ui->cmdZoom5, ui->cmdZoom6, ui->cmdZoom7};
     for (int k = 1; k <= 7; ++k)
         connect(zooms[k - 1], &QPushButton::clicked, this, [this, k] { cmdZoom_Click(k); });
-    connect(ui.cmdSaisie, &QPushButton::clicked, this, &FrmSem::cmdSaisie_Click);
-    connect(ui.cmdLog, &QPushButton::clicked, this, &FrmSem::cmdLog_Click);
-    connect(ui.cmdAide, &QPushButton::clicked, this, &FrmSem::cmdAide_Click);
-    connect(ui.cmdFermer, &QPushButton::clicked, this, &FrmSem::cmdFermer_Click);
+    connect(ui->cmdSaisie, &QPushButton::clicked, this, &FrmSem::cmdSaisie_Click);
+    connect(ui->cmdLog, &QPushButton::clicked, this, &FrmSem::cmdLog_Click);
+    connect(ui->cmdAide, &QPushButton::clicked, this, &FrmSem::cmdAide_Click);
+    connect(ui->cmdFermer, &QPushButton::clicked, this, &FrmSem::cmdFermer_Click);
 }
 
 // --- load -------------------------------------------------------------------
@@ -111,10 +115,10 @@ void FrmSem::chargerEtapes()
     Chemin = QFileInfo(m_carnet).absolutePath();
     const QDate aujourdhui = Horloge::aujourdhui();
     DateReelle = FormatJJMMAA(aujourdhui);
-    ui.Label8->setText(TitreJour(aujourdhui));
+    ui->Label8->setText(TitreJour(aujourdhui));
     m_premierJour = aujourdhui;
-    ui.Calendar1->setSelectedDate(aujourdhui);
-    ui.Calendar1->setCurrentPage(aujourdhui.year(), aujourdhui.month());
+    ui->Calendar1->setSelectedDate(aujourdhui);
+    ui->Calendar1->setCurrentPage(aujourdhui.year(), aujourdhui.month());
     for (auto &source : m_sources)
         source.setDatabaseName(m_carnet);
 
@@ -207,12 +211,12 @@ void FrmSem::decalage()
 void FrmSem::cmdMoins_Click()
 {
     try {
-        ui.cmdInit->setEnabled(true);
+        ui->cmdInit->setEnabled(true);
         // Kept even when refused: the next move starts from there.
         m_premierJour = m_premierJour.addDays(-1);
         const QDate premier = parTexteJJMMAA(m_premierJour);
-        ui.Calendar1->setSelectedDate(premier);
-        setWindowTitle(titreSemaine(ui.Calendar1->selectedDate()));
+        ui->Calendar1->setSelectedDate(premier);
+        setWindowTitle(titreSemaine(ui->Calendar1->selectedDate()));
         decalage();
     } catch (const Erreur &e) {
         Messages::rapport(QStringLiteral("E37  "), e.numero(), e.description(), QStringLiteral("Depassement."));
@@ -222,12 +226,12 @@ void FrmSem::cmdMoins_Click()
 void FrmSem::cmdPlus_Click()
 {
     try {
-        ui.cmdInit->setEnabled(true);
+        ui->cmdInit->setEnabled(true);
         // Kept even when refused: the next move starts from there.
         m_premierJour = m_premierJour.addDays(+1);
         const QDate premier = parTexteJJMMAA(m_premierJour);
-        ui.Calendar1->setSelectedDate(premier);
-        setWindowTitle(titreSemaine(ui.Calendar1->selectedDate()));
+        ui->Calendar1->setSelectedDate(premier);
+        setWindowTitle(titreSemaine(ui->Calendar1->selectedDate()));
         decalage();
     } catch (const Erreur &e) {
         Messages::rapport(QStringLiteral("E36  "), e.numero(), e.description(), QStringLiteral("Depassement."));
@@ -237,8 +241,8 @@ void FrmSem::cmdPlus_Click()
 void FrmSem::Calendar1_Click()
 {
     try {
-        ui.cmdInit->setEnabled(true);
-        const QDate choisi = ui.Calendar1->selectedDate();
+        ui->cmdInit->setEnabled(true);
+        const QDate choisi = ui->Calendar1->selectedDate();
         m_premierJour = choisi;
         if (!jourAffichable(choisi))
             throw depassement();
@@ -252,15 +256,15 @@ void FrmSem::Calendar1_Click()
 void FrmSem::cmdInit_Click()
 {
     try {
-        ui.cmdInit->setEnabled(false);
-        ui.cmdFocus->setFocus();
+        ui->cmdInit->setEnabled(false);
+        ui->cmdFocus->setFocus();
         // The real date as the clock gives it now, so that a planner left open
         // past midnight comes back to the new day.
         DateReelle = FormatJJMMAA(Horloge::dateReelle());
         const QDate reelle = parTexteJJMMAA(Horloge::dateReelle());
-        ui.Calendar1->setSelectedDate(reelle);
+        ui->Calendar1->setSelectedDate(reelle);
         m_premierJour = reelle;
-        setWindowTitle(titreSemaine(ui.Calendar1->selectedDate()));
+        setWindowTitle(titreSemaine(ui->Calendar1->selectedDate()));
         decalage();
     } catch (const Erreur &e) {
         Messages::rapport(QStringLiteral("E38  "), e.numero(), e.description(), QStringLiteral("Depassement."));
@@ -273,7 +277,7 @@ void FrmSem::cmdZoom_Click(int k)
 {
     // What was typed into the panes reaches the file before the zoom reads it.
     ecrireModifications(m_sources);
-    ui.cmdFocus->setFocus();
+    ui->cmdFocus->setFocus();
     emit zoomDemande(k, m_premierJour, titre(k)->text());
     hide();
 }

@@ -1,14 +1,17 @@
 #pragma once
 
-#include "ui_frmsem.h"
-
 #include "store/sourcedonnees.h"
 
 #include <QWidget>
 #include <array>
+#include <memory>
 
 class QLabel;
 class QTableView;
+
+namespace Ui {
+class FrmSem;
+}
 
 // The weekly planner: seven day panes from a first day, a calendar, the
 // navigation "<<", ">>", "Aujourd'hui", and the commands to the other windows.
@@ -19,6 +22,7 @@ class FrmSem : public QWidget
 public:
     // The planner over the book at that path.
     explicit FrmSem(const QString &carnet, QWidget *parent = nullptr);
+    ~FrmSem() override;
 
     // The load (E35 on failure), the showing, then the first read of the
     // panes; false when that read failed.
@@ -77,7 +81,7 @@ private:
     void relireListes();
     void decharger();
 
-    Ui::FrmSem ui;
+    const std::unique_ptr<Ui::FrmSem> ui;
     const QString m_carnet;
     QString SautLigne;
     QString Chemin;

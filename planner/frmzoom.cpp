@@ -1,4 +1,5 @@
 #include "planner/frmzoom.h"
+#include "ui_frmzoom.h"
 
 #include "store/datetexte.h"
 #include "store/horloge.h"
@@ -13,22 +14,25 @@
 
 FrmZoom::FrmZoom(const QString &carnet, QWidget *parent)
     : QWidget(parent)
+    , ui(std::make_unique<Ui::FrmZoom>())
     , m_carnet(carnet)
 {
-    ui.setupUi(this);
+    ui->setupUi(this);
     configurerFenetre();
 }
+
+FrmZoom::~FrmZoom() = default;
 
 void FrmZoom::configurerFenetre()
 {
     Apparence::fenetreFixe(this);
-    m_titres = {ui.Label1, ui.Label2, ui.Label3, ui.Label4, ui.Label5, ui.Label6, ui.Label7};
-    m_grilles = {ui.DBGrid1, ui.DBGrid2, ui.DBGrid3, ui.DBGrid4, ui.DBGrid5, ui.DBGrid6, ui.DBGrid7};
+    m_titres = {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6, ui->Label7};
+    m_grilles = {ui->DBGrid1, ui->DBGrid2, ui->DBGrid3, ui->DBGrid4, ui->DBGrid5, ui->DBGrid6, ui->DBGrid7};
     for (int k = 0; k < 7; ++k) {
         m_sources[k].setRecordSource(Vues::duJour(k));
         connect(&m_sources[k], &SourceDonnees::conflit, this, &Messages::conflitDEcriture);
     }
-    connect(ui.cmdFermer, &QPushButton::clicked, this, &FrmZoom::fermer);
+    connect(ui->cmdFermer, &QPushButton::clicked, this, &FrmZoom::fermer);
 }
 
 void FrmZoom::charger()

@@ -1,14 +1,17 @@
 #pragma once
 
-#include "ui_frmzoom.h"
-
 #include "store/sourcedonnees.h"
 
 #include <QWidget>
 #include <array>
+#include <memory>
 
 class QLabel;
 class QTableView;
+
+namespace Ui {
+class FrmZoom;
+}
 
 // One day of the planner enlarged: seven titles and seven grids, all hidden
 // but the one the planner's "+" shows. Closing it brings the planner back.
@@ -19,6 +22,7 @@ class FrmZoom : public QWidget
 public:
     // The zoom over the book at that path.
     explicit FrmZoom(const QString &carnet, QWidget *parent = nullptr);
+    ~FrmZoom() override;
 
     // Load: placement, data sources, column widths, titles. Failures are
     // reported as E35; the seven lists are read afterwards (lireListes).
@@ -50,7 +54,7 @@ private:
     void SubDateZoom();
     void fermer();
 
-    Ui::FrmZoom ui;
+    const std::unique_ptr<Ui::FrmZoom> ui;
     const QString m_carnet;
     QString Chemin;
     std::array<QLabel *, 7> m_titres{};

@@ -1,4 +1,5 @@
 #include "purge/cadrespurge.h"
+#include "ui_cadrespurge.h"
 
 #include "widgets/messages.h"
 #include "purge/interfaceliste.h"
@@ -6,34 +7,54 @@
 #include "purge/selecteur.h"
 #include "store/erreur.h"
 #include "store/sourcedonnees.h"
-#include "ui_frmxol.h"
 
 #include <QLineEdit>
-#include <QTimer>
 
-CadresPurge::CadresPurge(QWidget *fenetre, Ui::FrmXOL &interface, SourceDonnees &donnees, QTimer &timer4,
-                         QObject *parent)
-    : QObject(parent), m_fenetre(fenetre), ui(interface), m_donnees(donnees), m_timer4(timer4)
+CadresPurge::CadresPurge(QWidget *parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::CadresPurge>())
 {
+    ui->setupUi(this);
     InterfaceListe::installer();
+    brancherListes();
+    connect(ui->cmdAnterieur, &QPushButton::clicked, this, &CadresPurge::cmdAnterieur_Click);
+    connect(ui->cmdCompris, &QPushButton::clicked, this, &CadresPurge::cmdCompris_Click);
+}
+
+CadresPurge::~CadresPurge() = default;
+
+void CadresPurge::lierSource(SourceDonnees *donnees)
+{
+    m_donnees = donnees;
+}
+
+QList<QWidget *> CadresPurge::ordreTabulation() const
+{
+    return {ui->Combo1, ui->Combo2, ui->Combo3, ui->cmdAnterieur, ui->Combo4, ui->Combo5,
+            ui->Combo6, ui->Combo7, ui->Combo8, ui->Combo9, ui->cmdCompris};
+}
+
+void CadresPurge::brancherListes()
+{
     // A choice is an item picked in a list; typing into its field sets nothing off.
     auto brancher = [this](QComboBox *liste, QComboBox *jour, QComboBox *mois, QComboBox *annee,
                            QPushButton *aActiver) {
         laisserTaper(liste);
         connect(liste, &QComboBox::activated, this,
                 [=, this] { choix(jour, mois, annee, aActiver); });
+        // The year lists are narrow: a slimmer arrow leaves room for their two digits.
+        liste->setStyleSheet(QStringLiteral("QComboBox { padding-left: 2px; } "
+                                            "QComboBox::drop-down { width: 11px; }"));
     };
-    brancher(ui.Combo1, ui.Combo1, ui.Combo2, ui.Combo3, nullptr);
-    brancher(ui.Combo2, ui.Combo1, ui.Combo2, ui.Combo3, nullptr);
-    brancher(ui.Combo3, ui.Combo1, ui.Combo2, ui.Combo3, ui.cmdAnterieur);
-    brancher(ui.Combo4, ui.Combo4, ui.Combo5, ui.Combo6, nullptr);
-    brancher(ui.Combo5, ui.Combo4, ui.Combo5, ui.Combo6, nullptr);
-    brancher(ui.Combo6, ui.Combo4, ui.Combo5, ui.Combo6, nullptr);
-    brancher(ui.Combo7, ui.Combo7, ui.Combo8, ui.Combo9, nullptr);
-    brancher(ui.Combo8, ui.Combo7, ui.Combo8, ui.Combo9, nullptr);
-    brancher(ui.Combo9, ui.Combo7, ui.Combo8, ui.Combo9, ui.cmdCompris);
-    connect(ui.cmdAnterieur, &QPushButton::clicked, this, &CadresPurge::cmdAnterieur_Click);
-    connect(ui.cmdCompris, &QPushButton::clicked, this, &CadresPurge::cmdCompris_Click);
+    brancher(ui->Combo1, ui->Combo1, ui->Combo2, ui->Combo3, nullptr);
+    brancher(ui->Combo2, ui->Combo1, ui->Combo2, ui->Combo3, nullptr);
+    brancher(ui->Combo3, ui->Combo1, ui->Combo2, ui->Combo3, ui->cmdAnterieur);
+    brancher(ui->Combo4, ui->Combo4, ui->Combo5, ui->Combo6, nullptr);
+    brancher(ui->Combo5, ui->Combo4, ui->Combo5, ui->Combo6, nullptr);
+    brancher(ui->Combo6, ui->Combo4, ui->Combo5, ui->Combo6, nullptr);
+    brancher(ui->Combo7, ui->Combo7, ui->Combo8, ui->Combo9, nullptr);
+    brancher(ui->Combo8, ui->Combo7, ui->Combo8, ui->Combo9, nullptr);
+    brancher(ui->Combo9, ui->Combo7, ui->Combo8, ui->Combo9, ui->cmdCompris);
 }
 
 void CadresPurge::laisserTaper(QComboBox *liste)
@@ -59,11 +80,11 @@ void CadresPurge::SubCombos()
         liste->setCurrentIndex(-1);
         liste->setEditText(texte);
     };
-    for (QComboBox *jour : {ui.Combo1, ui.Combo4, ui.Combo7})
+    for (QComboBox *jour : {ui->Combo1, ui->Combo4, ui->Combo7})
         remplir(jour, itemsJours());
-    for (QComboBox *mois : {ui.Combo2, ui.Combo5, ui.Combo8})
+    for (QComboBox *mois : {ui->Combo2, ui->Combo5, ui->Combo8})
         remplir(mois, itemsMois());
-    for (QComboBox *annee : {ui.Combo3, ui.Combo6, ui.Combo9})
+    for (QComboBox *annee : {ui->Combo3, ui->Combo6, ui->Combo9})
         remplir(annee, itemsAnnees());
 }
 
@@ -84,8 +105,8 @@ void CadresPurge::SubControleDate()
     Messages::afficher(QStringLiteral("Erreur de sélection de date. Merci de vérifier les critères de "
                                       "suppression de rendez-vous."),
                        QStringLiteral("ATTENTION"), Messages::Ok, Messages::Exclamation);
-    ui.cmdAnterieur->setEnabled(false);
-    ui.cmdCompris->setEnabled(false);
+    ui->cmdAnterieur->setEnabled(false);
+    ui->cmdCompris->setEnabled(false);
 }
 
 namespace {
@@ -97,11 +118,12 @@ Erreur pasUneDate()
 
 void CadresPurge::cmdAnterieur_Click()
 {
-    // No input reaches the window while the walk deletes; its boxes still answer.
-    m_fenetre->setCursor(Qt::WaitCursor);
-    m_fenetre->setEnabled(false);
+    // No input reaches the whole window while the walk deletes; its message boxes
+    // still answer.
+    window()->setCursor(Qt::WaitCursor);
+    window()->setEnabled(false);
     try {
-        const QStringList gardes{ui.Combo1->currentText(), ui.Combo2->currentText(), ui.Combo3->currentText()};
+        const QStringList gardes{ui->Combo1->currentText(), ui->Combo2->currentText(), ui->Combo3->currentText()};
         const DateSelecteur limite = dateSelecteur(gardes[0], gardes[1], gardes[2], gardes);
         if (!limite.date)
             throw pasUneDate();
@@ -111,7 +133,7 @@ void CadresPurge::cmdAnterieur_Click()
                 + QStringLiteral(".") + SautLigne + QStringLiteral("Continuer?"),
             QStringLiteral("ATTENTION"), Messages::OuiNon, Messages::Critique);
         if (reponse == Messages::Oui) {
-            const ResultatPurge r = purgerAvant(m_donnees.Recordset(), limite.numero());
+            const ResultatPurge r = purgerAvant(m_donnees->Recordset(), limite.numero());
             QString texte;
             if (r.fin == ResultatPurge::SeuleDonnee)
                 texte = QStringLiteral("Pas de suppression si une seule donnée restante.");
@@ -132,16 +154,16 @@ void CadresPurge::cmdAnterieur_Click()
                                + QStringLiteral(" Erreur de lecture, écriture dans la base de données."),
                            QStringLiteral("ERREUR."));
     }
-    m_fenetre->setEnabled(true);
-    m_fenetre->setCursor(Qt::ArrowCursor);
-    fin();
+    window()->setEnabled(true);
+    window()->setCursor(Qt::ArrowCursor);
+    emit purgeTerminee(Purge::Anterieure);
 }
 
 void CadresPurge::cmdCompris_Click()
 {
     try {
-        const QStringList gardes{ui.Combo4->currentText(), ui.Combo5->currentText(), ui.Combo6->currentText(),
-                                 ui.Combo7->currentText(), ui.Combo8->currentText(), ui.Combo9->currentText()};
+        const QStringList gardes{ui->Combo4->currentText(), ui->Combo5->currentText(), ui->Combo6->currentText(),
+                                 ui->Combo7->currentText(), ui->Combo8->currentText(), ui->Combo9->currentText()};
         const DateSelecteur premier = dateSelecteur(gardes[0], gardes[1], gardes[2], gardes);
         const DateSelecteur second = dateSelecteur(gardes[3], gardes[4], gardes[5], gardes);
         // A date that names no day is reported before any question, as the
@@ -155,7 +177,7 @@ void CadresPurge::cmdCompris_Click()
                 + QStringLiteral(" Continuer?"),
             QStringLiteral("ATTENTION"), Messages::OuiNon, Messages::Critique);
         if (reponse == Messages::Oui) {
-            const ResultatPurge r = purgerEntre(m_donnees.Recordset(), premier.numero(), second.numero());
+            const ResultatPurge r = purgerEntre(m_donnees->Recordset(), premier.numero(), second.numero());
             const QString entre = QStringLiteral(" rendez-vous compris entre le ") + d1 + QStringLiteral(" et le ") + d2;
             QString texte;
             if (r.fin == ResultatPurge::SeuleDonnee)
@@ -175,13 +197,5 @@ void CadresPurge::cmdCompris_Click()
                                + QStringLiteral(" Erreur de lecture, écriture dans la base de données."),
                            QStringLiteral("ERREUR."));
     }
-    ui.DBGrid1->setVisible(false);
-    fin();
-}
-
-void CadresPurge::fin()
-{
-    // 300 ms later Timer4 shows the grid again and goes to the first record.
-    m_timer4.start(300);
-    ui.cmdFocus->setFocus();
+    emit purgeTerminee(Purge::Comprise);
 }

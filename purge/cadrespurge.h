@@ -1,50 +1,58 @@
 #pragma once
 
-#include <QObject>
+#include <QList>
 #include <QString>
+#include <QWidget>
+
+#include <memory>
 
 class QComboBox;
 class QPushButton;
-class QTableView;
-class QTimer;
-class QWidget;
 class SourceDonnees;
 namespace Ui {
-class FrmXOL;
+class CadresPurge;
 }
 
-// The two purge frames of the entry window: the nine date lists, their choice
-// handlers and range test, and the two "Supprimer..." commands, which run the
-// purge walks on the window's data source.
-class CadresPurge : public QObject
+// The two purge frames of the entry window (Frame1 and Frame2): the nine date
+// lists, their choice handlers and range test, and the two "Supprimer..."
+// commands, which run the purge walks on the window's data source.
+class CadresPurge : public QWidget
 {
     Q_OBJECT
 
 public:
-    CadresPurge(QWidget *fenetre, Ui::FrmXOL &ui, SourceDonnees &donnees, QTimer &timer4,
-                QObject *parent = nullptr);
+    // Which command ran.
+    enum class Purge { Anterieure, Comprise };
+
+    explicit CadresPurge(QWidget *parent = nullptr);
+    ~CadresPurge() override;
+
+    // The data source whose record set the purge walks delete from.
+    void lierSource(SourceDonnees *donnees);
+    // The lists and commands in the order Tab reaches them (its form's tab stops).
+    QList<QWidget *> ordreTabulation() const;
 
     // Fills the nine lists, keeping the texts they show.
     void SubCombos();
-
-    void cmdAnterieur_Click();
-    void cmdCompris_Click();
 
     // The texts of the latest choice.
     QString JourSelection;
     QString MoisSelection;
     QString AnneeSelection;
 
+signals:
+    // A purge command has run, whatever it deleted or reported.
+    void purgeTerminee(CadresPurge::Purge purge);
+
 private:
+    void brancherListes();
     static void laisserTaper(QComboBox *liste);
     void choix(QComboBox *jour, QComboBox *mois, QComboBox *annee, QPushButton *aActiver);
     void SubControleDate();
-    // The closing steps of both commands.
-    void fin();
+    void cmdAnterieur_Click();
+    void cmdCompris_Click();
 
-    QWidget *m_fenetre;
-    Ui::FrmXOL &ui;
-    SourceDonnees &m_donnees;
-    QTimer &m_timer4;
+    const std::unique_ptr<Ui::CadresPurge> ui;
+    SourceDonnees *m_donnees = nullptr;
     const QString SautLigne = QStringLiteral("\r\n");
 };

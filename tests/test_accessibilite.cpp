@@ -11,6 +11,7 @@
 #include <QAccessibleInterface>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QSet>
 #include <QTableView>

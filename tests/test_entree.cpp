@@ -4,6 +4,7 @@
 #include "app/fenetres.h"
 #include "about/frmlog.h"
 #include "widgets/grille.h"
+#include "entry/chiffres.h"
 #include "entry/frmxol.h"
 #include "planner/frmsem.h"
 #include "store/horloge.h"

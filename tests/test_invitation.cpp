@@ -9,6 +9,7 @@
 #include "store/horloge.h"
 #include "tests/outils.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>

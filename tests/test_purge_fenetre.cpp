@@ -61,6 +61,8 @@ private slots:
     void purgeEntreDateInexistante();
     void carnetVide_data();
     void carnetVide();
+    void tabulationAuTraversDesCadres_data();
+    void tabulationAuTraversDesCadres();
 
 private:
     FrmXOL *ouvrir(const QStringList &jours);
@@ -509,6 +511,42 @@ void TestPurgeFenetre::carnetVide()
                                               + " Erreur de lecture, écriture dans la base de données.");
     QCOMPARE(m_boites->demandes[1].titre, QStringLiteral("ERREUR."));
     QTRY_VERIFY(m_fenetre->findChild<QTableView *>("DBGrid1")->isVisible());
+}
+
+void TestPurgeFenetre::tabulationAuTraversDesCadres_data()
+{
+    // From a list of the frames, a key pressed again and again: where the focus goes.
+    QTest::addColumn<int>("depart");
+    QTest::addColumn<bool>("arriere");
+    QTest::addColumn<QStringList>("parcours");
+    QTest::newRow("Tab jusqu'à la grille") << 1 << false
+        << QStringList{"Combo2", "Combo3", "cmdAnterieur", "Combo4", "Combo5", "Combo6",
+                       "Combo7", "Combo8", "Combo9", "cmdCompris", "DBGrid1"};
+    QTest::newRow("Maj+Tab jusqu'à la remarque") << 9 << true
+        << QStringList{"Combo8", "Combo7", "Combo6", "Combo5", "Combo4", "cmdAnterieur",
+                       "Combo3", "Combo2", "Combo1", "Text5", "Text4"};
+}
+
+void TestPurgeFenetre::tabulationAuTraversDesCadres()
+{
+    QFETCH(int, depart);
+    QFETCH(bool, arriere);
+    QFETCH(QStringList, parcours);
+    ouvrir({"2000-01-01", "2000-01-02"});
+    // A year chosen in each frame opens its command to the focus.
+    choisir(3, "00");
+    choisir(9, "00");
+    QVERIFY(bouton("cmdAnterieur")->isEnabled());
+    QVERIFY(bouton("cmdCompris")->isEnabled());
+    donnerFocus(depart);
+    QStringList vus;
+    for (qsizetype i = 0; i < parcours.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), arriere ? Qt::Key_Backtab : Qt::Key_Tab,
+                        arriere ? Qt::ShiftModifier : Qt::NoModifier);
+        vus << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(vus, parcours);
+    QVERIFY(m_boites->demandes.isEmpty());
 }
 
 QTEST_MAIN(TestPurgeFenetre)
