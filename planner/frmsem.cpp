@@ -124,8 +124,6 @@ void FrmSem::chargerEtapes()
 
     OptionsGrille options;
     options.largeursTwips = {800, 600, 1600, 1500, 900, 1200};
-    options.alignements = {Qt::AlignHCenter, Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignLeft,
-                           Qt::AlignHCenter, Qt::AlignLeft};
     options.entetes = false;
     options.selecteurs = false;
     options.lignesRedimensionnables = true;

@@ -44,8 +44,6 @@ void FrmZoom::charger()
             source.setDatabaseName(m_carnet);
         OptionsGrille options;
         options.largeursTwips = {950, 800, 3200, 2700, 1100, 12000};
-        options.alignements = {Qt::AlignHCenter, Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignLeft,
-                               Qt::AlignHCenter, Qt::AlignLeft};
         options.entetes = true;
         options.bordure = false;
         options.defilementSiBesoin = true;

@@ -14,7 +14,9 @@ class SourceDonnees;
 // data source's fields, widths in twips, one line a row.
 struct OptionsGrille {
     std::array<int, NbColonnes> largeursTwips{};
-    std::array<Qt::Alignment, NbColonnes> alignements{};
+    // Day, time and telephone centred, texts at the left.
+    std::array<Qt::Alignment, NbColonnes> alignements{Qt::AlignHCenter, Qt::AlignHCenter, Qt::AlignLeft,
+                                                      Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignLeft};
     bool entetes = true;        // a heading row with the field names
     bool selecteurs = false;    // record selectors at the left of each row
     bool lignesRedimensionnables = false;
