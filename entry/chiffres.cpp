@@ -69,25 +69,35 @@ QString CouperSaisie(const QString &texte, int limite)
     return coupe;
 }
 
+namespace {
+
+// The digit boxes that refuse some digits: the highest digit a box takes, and
+// for a units box, the tens digit above which that highest digit applies (-1:
+// always). Minute units and the year take any digit.
+struct RegleChiffre {
+    int boite;
+    int plafond;
+    int dizaineAuDela = -1;
+};
+constexpr RegleChiffre reglesChiffres[] = {
+    {7, 2},      // hour tens: 0 to 2
+    {8, 3, 1},   // hour units: 0 to 3 after a 2
+    {9, 5},      // minute tens: 0 to 5
+    {13, 3},     // day tens: 0 to 3
+    {14, 1, 2},  // day units: 0 or 1 after a 3
+    {15, 1},     // month tens: 0 or 1
+    {16, 2, 0},  // month units: 0 to 2 after a 1
+};
+
+} // namespace
+
 bool ChiffreRefuse(int boite, const QString &texte, const QString &dizaine)
 {
-    const int valeur = ValeurChiffre(texte);
-    switch (boite) {
-    case 7:  // hour tens: 0 to 2
-        return valeur > 2;
-    case 8:  // hour units: 0 to 3 after a 2
-        return ValeurChiffre(dizaine) > 1 && valeur > 3;
-    case 9:  // minute tens: 0 to 5
-        return valeur > 5;
-    case 13:  // day tens: 0 to 3
-        return valeur > 3;
-    case 14:  // day units: 0 or 1 after a 3
-        return ValeurChiffre(dizaine) > 2 && valeur > 1;
-    case 15:  // month tens: 0 or 1
-        return valeur > 1;
-    case 16:  // month units: 0 to 2 after a 1
-        return ValeurChiffre(dizaine) > 0 && valeur > 2;
-    default:  // minute units and the year: any digit
-        return false;
+    for (const RegleChiffre &regle : reglesChiffres) {
+        if (regle.boite != boite)
+            continue;
+        const bool plafonne = regle.dizaineAuDela < 0 || ValeurChiffre(dizaine) > regle.dizaineAuDela;
+        return plafonne && ValeurChiffre(texte) > regle.plafond;
     }
+    return false;
 }
