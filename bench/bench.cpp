@@ -95,6 +95,7 @@ QJsonObject mesurer(int taille, const QString &chemin)
     // appointment (its Update and the Refresh that follows), with the
     // planner's and the zoom's fourteen sources listening to every write.
     {
+        Fenetres::definirCarnet(chemin);
         FrmSem *planificateur = Fenetres::afficherSemainier();
         QCoreApplication::processEvents();
         QElapsedTimer chrono;
