@@ -208,31 +208,26 @@ void FrmSem::decalage()
 
 void FrmSem::cmdMoins_Click()
 {
-    try {
-        ui->cmdInit->setEnabled(true);
-        // Kept even when refused: the next move starts from there.
-        m_premierJour = m_premierJour.addDays(-1);
-        const QDate premier = parTexteJJMMAA(m_premierJour);
-        ui->Calendar1->setSelectedDate(premier);
-        setWindowTitle(titreSemaine(ui->Calendar1->selectedDate()));
-        decalage();
-    } catch (const Erreur &e) {
-        Messages::rapport(QStringLiteral("E37  "), e.numero(), e.description(), QStringLiteral("Depassement."));
-    }
+    deplacer(-1, QStringLiteral("E37  "));
 }
 
 void FrmSem::cmdPlus_Click()
 {
+    deplacer(+1, QStringLiteral("E36  "));
+}
+
+void FrmSem::deplacer(int jours, const QString &codeRapport)
+{
     try {
         ui->cmdInit->setEnabled(true);
         // Kept even when refused: the next move starts from there.
-        m_premierJour = m_premierJour.addDays(+1);
+        m_premierJour = m_premierJour.addDays(jours);
         const QDate premier = parTexteJJMMAA(m_premierJour);
         ui->Calendar1->setSelectedDate(premier);
         setWindowTitle(titreSemaine(ui->Calendar1->selectedDate()));
         decalage();
     } catch (const Erreur &e) {
-        Messages::rapport(QStringLiteral("E36  "), e.numero(), e.description(), QStringLiteral("Depassement."));
+        Messages::rapport(codeRapport, e.numero(), e.description(), QStringLiteral("Depassement."));
     }
 }
 

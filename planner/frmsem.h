@@ -78,6 +78,8 @@ private:
     void ecrireTitre(int k, const QString &texte);
     void regleTitre(int k);
     void decalage();
+    // "<<" and ">>": the first day moves by that many days (failures reported under that code).
+    void deplacer(int jours, const QString &codeRapport);
     void relireListes();
     void decharger();
 
