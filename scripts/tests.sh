@@ -13,11 +13,12 @@ cmake --build build -j2
 (cd build && ctest --output-on-failure -j2)
 
 echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DXOL_SANITIZE=ON >/dev/null
+# The benchmarks are not run here: not built either.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DXOL_SANITIZE=ON -DXOL_BENCH=OFF >/dev/null
 cmake --build build-asan -j2
 (cd build-asan && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j2)
 
 echo "== Fuzzing"
 cmake -S . -B build-fuzz -DXOL_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-fuzz -j2
-(cd build-fuzz && ctest --output-on-failure)
+(cd build-fuzz && ctest --output-on-failure -j2)
