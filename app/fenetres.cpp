@@ -176,11 +176,6 @@ bool Fenetres::finDemandee()
     return fin;
 }
 
-QString Fenetres::dossierTravail()
-{
-    return QDir::currentPath();
-}
-
 void Fenetres::definirCarnet(const QString &chemin)
 {
     carnetChoisi = chemin;
@@ -190,7 +185,7 @@ QString Fenetres::cheminCarnet()
 {
     if (!carnetChoisi.isEmpty())
         return carnetChoisi;
-    return QDir::toNativeSeparators(QDir(dossierTravail()).filePath(QStringLiteral("buro.mdb")));
+    return QDir::toNativeSeparators(QDir::current().filePath(QStringLiteral("buro.mdb")));
 }
 
 void Fenetres::toutFermer()

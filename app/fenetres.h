@@ -45,8 +45,6 @@ public:
     // command line named another book (empty: back to the working directory's).
     static QString cheminCarnet();
     static void definirCarnet(const QString &chemin);
-    // The working directory as the windows read it at their load (Chemin).
-    static QString dossierTravail();
 
     // Tests: deletes every window, forgets the end of the program and the book chosen.
     static void toutFermer();

@@ -78,8 +78,8 @@ QJsonObject mesurer(int taille, const QString &chemin)
 
     // The planner on this book: its load until shown, then ">>" (fourteen
     // lists re-read and the titles rewritten).
-    Fenetres::definirCarnet(chemin);
     {
+        Fenetres::definirCarnet(chemin);
         QElapsedTimer chrono;
         chrono.start();
         FrmSem *planificateur = Fenetres::afficherSemainier();

@@ -136,10 +136,8 @@ int main(int argc, char *argv[])
             return insererSql(arguments.value(3), arguments.value(4));
         return 2;
     }
-    const int placeN = arguments.indexOf(QStringLiteral("--rendez-vous"));
-    const int placeM = arguments.indexOf(QStringLiteral("--evenements"));
-    const int rendezVous = placeN > 0 ? arguments.value(placeN + 1).toInt() : 1000000;
-    const int evenements = placeM > 0 ? arguments.value(placeM + 1).toInt() : 100000;
+    const int rendezVous = optionEntiere(arguments, QStringLiteral("--rendez-vous"), 1000000);
+    const int evenements = optionEntiere(arguments, QStringLiteral("--evenements"), 100000);
 
     QTemporaryDir dossier;
     const QString grand = dossier.filePath(QStringLiteral("grand.mdb"));

@@ -75,10 +75,8 @@ int main(int argc, char *argv[])
     Horloge::fixerDateReelle(jourBench);
     if (arguments.value(1) == QLatin1String("--etape"))
         return arguments.value(2) == QLatin1String("miroir") ? miroir(arguments.value(3), arguments.value(4)) : 2;
-    const int placeN = arguments.indexOf(QStringLiteral("--rendez-vous"));
-    const int placeK = arguments.indexOf(QStringLiteral("--changements"));
-    const int rendezVous = placeN > 0 ? arguments.value(placeN + 1).toInt() : 100000;
-    const int changements = placeK > 0 ? arguments.value(placeK + 1).toInt() : 100;
+    const int rendezVous = optionEntiere(arguments, QStringLiteral("--rendez-vous"), 100000);
+    const int changements = optionEntiere(arguments, QStringLiteral("--changements"), 100);
 
     QTemporaryDir dossier;
     const QString carnet = dossier.filePath(QStringLiteral("buro.mdb"));

@@ -1,7 +1,7 @@
 #pragma once
 
-// What the benchmarks share: the peak memory of the process, and a step run
-// in a child process so that its peak memory is its own.
+// What the benchmarks share: their size options, the peak memory of the
+// process, and a step run in a child process so that its peak memory is its own.
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,6 +9,13 @@
 #include <QStringList>
 #include <cstdio>
 #include <sys/resource.h>
+
+// The number after an option ("--rendez-vous 1000"), or the default without it.
+inline int optionEntiere(const QStringList &arguments, const QString &option, int defaut)
+{
+    const qsizetype place = arguments.indexOf(option);
+    return place > 0 ? arguments.value(place + 1).toInt() : defaut;
+}
 
 inline double picMemoireMo()
 {
