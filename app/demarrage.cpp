@@ -1,5 +1,7 @@
 #include "app/demarrage.h"
 
+#include "widgets/apparence.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
@@ -12,8 +14,9 @@ void Demarrage::preparer(QApplication &application)
     application.setApplicationName(QStringLiteral("xol"));
     // No display name: Qt would append it to every window and message box
     // title, and the captions are the layout's texts, exactly.
-    application.setWindowIcon(QIcon(QStringLiteral(":/app/xol.png")));
+    application.setWindowIcon(Apparence::iconePng({QStringLiteral(":/app/xol.png")}));
     application.setDesktopFileName(QStringLiteral("xol"));
+    Apparence::installerStyle();
     // French whatever the machine's locale: dates, calendar, standard buttons.
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     // The fonts the layout names, mapped to close metric equivalents.

@@ -3,11 +3,13 @@
 #include "ical/exportical.h"
 #include "ical/importical.h"
 #include "store/connexion.h"
+#include "store/horloge.h"
 #include "tests/outils.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <ctime>
@@ -249,6 +251,10 @@ void TestIcal::ajoutParLesVuesDonneUnUid()
 {
     QFETCH(QString, vue);
     QFETCH(QString, date);
+    // The day views follow the program's date: the rows' days hold on any day
+    // the test runs, and near midnight in Paris as well.
+    Horloge::fixerDateReelle(QDate(2026, 12, 13));
+    auto retablir = qScopeGuard([] { Horloge::fixerDateReelle({}); });
     CarnetTest carnet;
     for (int i = 0; i < 2; ++i)
         carnet.executer(QStringLiteral("INSERT INTO \"%1\" (Date, Heure, \"Libellé\") VALUES ('%2', '10:00:00', 'r')")

@@ -1,11 +1,70 @@
 #include "widgets/apparence.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QFile>
+#include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QWidget>
 
+namespace {
+
+// Qt's own month arrows, in the sizes Qt gives them.
+const QString ImagesFleches = QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png");
+constexpr int TaillesFleches[] = {16, 32, 128};
+
+class StyleProgramme : public QProxyStyle
+{
+public:
+    QIcon standardIcon(StandardPixmap icone, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (icone != SP_ArrowLeft && icone != SP_ArrowRight)
+            return QProxyStyle::standardIcon(icone, option, widget);
+        QIcon &fleche = icone == SP_ArrowLeft ? m_gauche : m_droite;
+        if (fleche.isNull()) {
+            QStringList images;
+            for (int taille : TaillesFleches)
+                images << ImagesFleches.arg(icone == SP_ArrowLeft ? QStringLiteral("left") : QStringLiteral("right"))
+                              .arg(taille);
+            fleche = Apparence::iconePng(images);
+        }
+        // A Qt without these images: the desktop's arrows, as before.
+        return fleche.isNull() ? QProxyStyle::standardIcon(icone, option, widget) : fleche;
+    }
+
+private:
+    mutable QIcon m_gauche;
+    mutable QIcon m_droite;
+};
+
+} // namespace
+
 namespace Apparence {
+
+void installerStyle()
+{
+    QApplication::setStyle(new StyleProgramme);
+}
+
+QIcon iconePng(const QStringList &images)
+{
+    QIcon icone;
+    for (const QString &image : images) {
+        QFile fichier(image);
+        if (!fichier.open(QIODevice::ReadOnly))
+            return QIcon();
+        QImageReader lecteur(&fichier, "png");
+        lecteur.setAutoDetectImageFormat(false);
+        const QImage lue = lecteur.read();
+        if (lue.isNull())
+            return QIcon();
+        icone.addPixmap(QPixmap::fromImage(lue));
+    }
+    return icone;
+}
 
 void fenetreFixe(QWidget *fenetre)
 {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QIcon>
+#include <QStringList>
+
 class QWidget;
 
 // How the program's windows look and where they open.
@@ -8,6 +11,17 @@ namespace Apparence {
 // A main window: fixed single border, no maximise box, light grey background
 // with black text.
 void fenetreFixe(QWidget *fenetre);
+
+// The program's style: the desktop's, except that the calendar's month arrows
+// are always Qt's own images. Qt would first look for them in the desktop's
+// icon theme, reading the theme's whole index before the first window shows
+// (10 ms of a 100 ms start), to find none in the themes a bare desktop has.
+void installerStyle();
+
+// An icon made of PNG images, one per size, read as PNG straight away: letting
+// Qt guess the format loads every image plugin first (a millisecond at start).
+// Null if one of them cannot be read.
+QIcon iconePng(const QStringList &images);
 
 // Centres a window on its screen, with its top at 1/diviseur of the free height.
 void placer(QWidget *fenetre, int diviseur = 2);

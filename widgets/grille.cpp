@@ -44,6 +44,12 @@ QStyle *styleGrille()
 
 void configurerGrille(QTableView *grille, SourceDonnees *source, const OptionsGrille &options)
 {
+    // Headers hidden before the model and the font arrive: a hidden header's
+    // size is never measured, and measuring each one's sections costs a start.
+    QHeaderView *colonnes = grille->horizontalHeader();
+    QHeaderView *lignes = grille->verticalHeader();
+    colonnes->setVisible(options.entetes);
+    lignes->setVisible(options.selecteurs);
     ModeleGrille *modele = source->modele();
     for (int c = 0; c < NbColonnes; ++c)
         modele->setAlignement(c, options.alignements[c] | Qt::AlignVCenter);
@@ -61,7 +67,7 @@ void configurerGrille(QTableView *grille, SourceDonnees *source, const OptionsGr
 
     grille->setStyle(styleGrille());
     grille->setFont(options.police);
-    grille->horizontalHeader()->setFont(options.police);
+    colonnes->setFont(options.police);
     grille->setSelectionMode(QAbstractItemView::SingleSelection);
     grille->setSelectionBehavior(QAbstractItemView::SelectItems);
     grille->setWordWrap(false);
@@ -72,15 +78,11 @@ void configurerGrille(QTableView *grille, SourceDonnees *source, const OptionsGr
     grille->setFrameShape(options.bordure ? QFrame::Box : QFrame::NoFrame);
     grille->setGridStyle(Qt::SolidLine);
 
-    QHeaderView *colonnes = grille->horizontalHeader();
-    colonnes->setVisible(options.entetes);
     colonnes->setSectionResizeMode(QHeaderView::Interactive);
     colonnes->setHighlightSections(false);
     colonnes->setStretchLastSection(false);
     colonnes->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    QHeaderView *lignes = grille->verticalHeader();
-    lignes->setVisible(options.selecteurs);
     // One line a row; fixed sizes keep a grid of a million rows cheap.
     const int hauteur = QFontMetrics(options.police).height() + 4;
     lignes->setMinimumSectionSize(hauteur);

@@ -1,0 +1,209 @@
+// What the program's look puts on screen once it is started as the program
+// starts itself: the calendar's month arrows are Qt's own images, the window
+// icon is the program's, and each grid shows the headers its window has.
+#include "app/demarrage.h"
+#include "app/fenetres.h"
+#include "entry/frmxol.h"
+#include "planner/frmsem.h"
+#include "planner/frmzoom.h"
+#include "store/horloge.h"
+#include "tests/outils.h"
+#include "widgets/apparence.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QCalendarWidget>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+const QDate dimanche(2026, 12, 13);
+
+QImage imageDe(const QString &chemin)
+{
+    return QImage(chemin).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage imageDe(const QIcon &icone, int taille)
+{
+    return icone.pixmap(QSize(taille, taille)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+} // namespace
+
+class TestApparence : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void flechesDuCalendrier_data();
+    void flechesDuCalendrier();
+    void iconeDeLaFenetre();
+    void iconePng_data();
+    void iconePng();
+    void entetesDesGrilles_data();
+    void entetesDesGrilles();
+
+private:
+    std::unique_ptr<CarnetTest> m_carnet;
+};
+
+void TestApparence::initTestCase()
+{
+    Demarrage::preparer(*qobject_cast<QApplication *>(QCoreApplication::instance()));
+}
+
+void TestApparence::init()
+{
+    Horloge::fixerDateReelle(dimanche);
+    m_carnet = std::make_unique<CarnetTest>(rendezVous({"2026-12-13", "2026-12-14"}));
+    Fenetres::definirCarnet(m_carnet->chemin());
+}
+
+void TestApparence::cleanup()
+{
+    fermerFenetres();
+    m_carnet.reset();
+    Horloge::fixerDateReelle({});
+}
+
+void TestApparence::flechesDuCalendrier_data()
+{
+    QTest::addColumn<QString>("bouton");
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<bool>("themeAvecFleches");
+    for (bool theme : {false, true}) {
+        const char *avec = theme ? ", thème d'icônes qui a des flèches" : "";
+        QTest::addRow("mois précédent%s", avec) << "qt_calendar_prevmonth" << "left" << theme;
+        QTest::addRow("mois suivant%s", avec) << "qt_calendar_nextmonth" << "right" << theme;
+    }
+}
+
+void TestApparence::flechesDuCalendrier()
+{
+    QFETCH(QString, bouton);
+    QFETCH(QString, image);
+    QFETCH(bool, themeAvecFleches);
+    // A desktop theme of its own arrows, blue squares, which the calendar does
+    // not take: its arrows are the same on every desktop.
+    QTemporaryDir dossier;
+    const QStringList cheminsAvant = QIcon::themeSearchPaths();
+    const QString themeAvant = QIcon::themeName();
+    auto remettre = qScopeGuard([&] {
+        QIcon::setThemeSearchPaths(cheminsAvant);
+        QIcon::setThemeName(themeAvant);
+    });
+    if (themeAvecFleches) {
+        QDir(dossier.path()).mkpath(QStringLiteral("essai/16x16/actions"));
+        QFile index(dossier.filePath(QStringLiteral("essai/index.theme")));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nName=essai\nDirectories=16x16/actions\n\n"
+                    "[16x16/actions]\nSize=16\nType=Fixed\n");
+        index.close();
+        QImage carre(16, 16, QImage::Format_ARGB32);
+        carre.fill(Qt::blue);
+        for (const char *nom : {"go-previous", "go-next"})
+            QVERIFY(carre.save(dossier.filePath(QStringLiteral("essai/16x16/actions/%1.png").arg(nom))));
+        QIcon::setThemeSearchPaths({dossier.path()});
+        QIcon::setThemeName(QStringLiteral("essai"));
+        QVERIFY(!QIcon::fromTheme(QStringLiteral("go-previous")).isNull());
+    }
+    FrmSem *semainier = Fenetres::afficherSemainier();
+    auto *calendrier = semainier->findChild<QCalendarWidget *>(QStringLiteral("Calendar1"));
+    QVERIFY(calendrier);
+    auto *fleche = calendrier->findChild<QToolButton *>(bouton);
+    QVERIFY(fleche);
+    QVERIFY(fleche->isVisible());
+    // Each size Qt draws them at, pixel for pixel, in the button as shown.
+    for (int taille : {16, 32, 128}) {
+        const QString fichier =
+            QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png").arg(image).arg(taille);
+        QCOMPARE(imageDe(fleche->icon(), taille), imageDe(fichier));
+    }
+}
+
+void TestApparence::iconeDeLaFenetre()
+{
+    FrmSem *semainier = Fenetres::afficherSemainier();
+    const QIcon icone = semainier->windowIcon();
+    QCOMPARE(icone.availableSizes(), QList<QSize>{QSize(128, 128)});
+    QCOMPARE(imageDe(icone, 128), imageDe(QStringLiteral(":/app/xol.png")));
+}
+
+void TestApparence::iconePng_data()
+{
+    QTest::addColumn<QStringList>("images");
+    QTest::addColumn<QList<QSize>>("tailles");
+    const QString fleche = QStringLiteral(":/qt-project.org/styles/commonstyle/images/left-%1.png");
+    QTest::newRow("une image") << QStringList{QStringLiteral(":/app/xol32.png")} << QList<QSize>{QSize(32, 32)};
+    QTest::newRow("trois tailles") << QStringList{fleche.arg(16), fleche.arg(32), fleche.arg(128)}
+                                   << QList<QSize>{QSize(16, 16), QSize(32, 32), QSize(128, 128)};
+    QTest::newRow("image absente") << QStringList{QStringLiteral(":/app/absente.png")} << QList<QSize>{};
+    QTest::newRow("une absente parmi d'autres")
+        << QStringList{fleche.arg(16), QStringLiteral(":/app/absente.png")} << QList<QSize>{};
+    // A file that is there but is no PNG: not guessed as something else.
+    QTest::newRow("pas une image PNG") << QStringList{QStringLiteral(":/store/schema.sql")} << QList<QSize>{};
+}
+
+void TestApparence::iconePng()
+{
+    QFETCH(QStringList, images);
+    QFETCH(QList<QSize>, tailles);
+    const QIcon icone = Apparence::iconePng(images);
+    QCOMPARE(icone.isNull(), tailles.isEmpty());
+    QCOMPARE(icone.availableSizes(), tailles);
+    for (int i = 0; i < tailles.size(); ++i)
+        QCOMPARE(imageDe(icone, tailles[i].width()), imageDe(images[i]));
+}
+
+void TestApparence::entetesDesGrilles_data()
+{
+    QTest::addColumn<QString>("fenetre");
+    QTest::addColumn<QString>("grille");
+    QTest::addColumn<bool>("colonnes");
+    QTest::addColumn<bool>("lignes");
+    for (int k = 1; k <= 7; ++k)
+        QTest::addRow("semainier, jour %d", k) << "semainier" << QStringLiteral("DBGrid%1").arg(k) << false << false;
+    QTest::newRow("zoom") << "zoom" << "DBGrid2" << true << false;
+    QTest::newRow("saisie") << "saisie" << "DBGrid1" << true << true;
+}
+
+void TestApparence::entetesDesGrilles()
+{
+    QFETCH(QString, fenetre);
+    QFETCH(QString, grille);
+    QFETCH(bool, colonnes);
+    QFETCH(bool, lignes);
+    QWidget *f = nullptr;
+    if (fenetre == QLatin1String("saisie")) {
+        f = Fenetres::afficherSaisie();
+    } else {
+        FrmSem *semainier = Fenetres::afficherSemainier();
+        f = semainier;
+        if (fenetre == QLatin1String("zoom")) {
+            QTest::mouseClick(semainier->findChild<QPushButton *>(QStringLiteral("cmdZoom2")), Qt::LeftButton);
+            f = Fenetres::zoom();
+        }
+    }
+    auto *vue = f->findChild<QTableView *>(grille);
+    QVERIFY(vue);
+    QVERIFY(vue->isVisible());
+    QCOMPARE(vue->horizontalHeader()->isVisible(), colonnes);
+    QCOMPARE(vue->verticalHeader()->isVisible(), lignes);
+    // Rows begin right under the headers there are, and at the top without.
+    const int haut = colonnes ? vue->horizontalHeader()->height() : 0;
+    QCOMPARE(vue->viewport()->geometry().top() - vue->contentsRect().top(), haut);
+    const int gauche = lignes ? vue->verticalHeader()->width() : 0;
+    QCOMPARE(vue->viewport()->geometry().left() - vue->contentsRect().left(), gauche);
+}
+
+QTEST_MAIN(TestApparence)
+#include "test_apparence.moc"
