@@ -2,7 +2,8 @@
 // Widgets program, started alternately on the X display given (DISPLAY), each
 // timed from its exec to the X server's MapNotify of its first window.
 //   xol-demarrage [--fois N]
-// Prints one JSON object: the medians in ms and their difference.
+// Prints one JSON object: the medians in ms, their difference, and the median
+// of the differences within each pair (xol then minimal, back to back).
 #include "store/creation.h"
 
 #include <QCoreApplication>
@@ -131,16 +132,20 @@ int main(int argc, char *argv[])
     const QByteArray chemin = dossier.path().toLocal8Bit();
     setenv("QT_QPA_PLATFORM", "xcb", 1);
 
-    std::vector<double> xol, minimal;
-    for (int i = 0; i < fois; ++i) {
+    // A first pair, not counted, brings both programs' files into memory.
+    std::vector<double> xol, minimal, ecarts;
+    for (int i = -1; i < fois; ++i) {
         const double a = mesurer(x, XOL_PROGRAMME, chemin.constData());
         const double b = mesurer(x, XOL_MINIMAL, chemin.constData());
         if (a < 0 || b < 0) {
             std::fprintf(stderr, "xol-demarrage : aucune fenêtre n'est apparue.\n");
             return 1;
         }
+        if (i < 0)
+            continue;
         xol.push_back(a);
         minimal.push_back(b);
+        ecarts.push_back(a - b);
     }
     xcb_disconnect(x);
     QJsonObject r;
@@ -148,6 +153,9 @@ int main(int argc, char *argv[])
     r["xol_ms"] = mediane(xol);
     r["minimal_ms"] = mediane(minimal);
     r["difference_ms"] = mediane(xol) - mediane(minimal);
+    // The two starts of a pair run back to back and share the machine's
+    // moment: the median of the pairs' gaps shrugs off a slow spell.
+    r["difference_paires_ms"] = mediane(ecarts);
     std::printf("%s\n", QJsonDocument(r).toJson(QJsonDocument::Compact).constData());
     return 0;
 }
