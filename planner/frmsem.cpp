@@ -48,6 +48,9 @@ FrmSem::FrmSem(const QString &carnet, QWidget *parent)
     , ui(std::make_unique<Ui::FrmSem>())
     , m_carnet(carnet)
 {
+    // The form's own font is the small Comic its calendar shows, and no child
+    // takes it (each has its own): the calendar builds its parts in that font
+    // instead of measuring them in the desktop's first, at every start.
     ui->setupUi(this);
     configurerFenetre();
     connecterCommandes();

@@ -51,6 +51,7 @@ private slots:
     void iconePng();
     void entetesDesGrilles_data();
     void entetesDesGrilles();
+    void policeDuSemainierSansTexte();
 
 private:
     std::unique_ptr<CarnetTest> m_carnet;
@@ -203,6 +204,19 @@ void TestApparence::entetesDesGrilles()
     QCOMPARE(vue->viewport()->geometry().top() - vue->contentsRect().top(), haut);
     const int gauche = lignes ? vue->verticalHeader()->width() : 0;
     QCOMPARE(vue->viewport()->geometry().left() - vue->contentsRect().left(), gauche);
+}
+
+// The planner form's own font is only there for its calendar to be built in:
+// every text the form shows has a font of its own, so none shows the form's.
+void TestApparence::policeDuSemainierSansTexte()
+{
+    FrmSem *semainier = Fenetres::afficherSemainier();
+    QStringList sansPolice;
+    for (QWidget *enfant : semainier->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!enfant->testAttribute(Qt::WA_SetFont))
+            sansPolice << enfant->objectName();
+    }
+    QVERIFY2(sansPolice.isEmpty(), qPrintable(sansPolice.join(QLatin1Char(' '))));
 }
 
 QTEST_MAIN(TestApparence)
