@@ -9,9 +9,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 
 namespace {
 QPointer<FrmSem> planificateur;
@@ -43,6 +45,42 @@ void terminerZoomAttendu()
                           QStringLiteral("Erreur chargement."));
     }
 }
+// Runs a step once a window's first frame is on screen: called from its first
+// paint event, a posted call comes after the whole frame has been drawn and
+// handed to the window system. A zero timer alone would run before it: the
+// window system's expose, which starts the paint, is read after posted calls.
+class ApresPremiereImage : public QObject
+{
+public:
+    ApresPremiereImage(QWidget *fenetre, std::function<void()> etape)
+        : QObject(fenetre), m_etape(std::move(etape))
+    {
+        fenetre->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *objet, QEvent *evenement) override
+    {
+        if (evenement->type() == QEvent::Paint) {
+            objet->removeEventFilter(this);
+            QTimer::singleShot(0, qApp, m_etape);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_etape;
+};
+
+// The hidden zoom, with its seven lists if asked, loaded once the planner is
+// on screen, or at its first use if that comes sooner.
+void chargerZoomApres(QWidget *planificateur, bool avecListes)
+{
+    zoomAttendu = avecListes ? ZoomAttendu::AvecListes : ZoomAttendu::SansListes;
+    new ApresPremiereImage(planificateur, [] { terminerZoomAttendu(); });
+}
+
 // The zoom shows day k of the planner's week, and the planner hides.
 void montrerZoom(int k, const QDate &jour, const QString &titre)
 {
@@ -102,7 +140,7 @@ FrmSem *Fenetres::afficherSemainier()
     // The hidden zoom comes once the planner is on screen: the first frame
     // does not wait for it.
     if (sansZoom)
-        chargerZoomPlusTard(lu);
+        chargerZoomApres(fenetre, lu);
     return fenetre;
 }
 
@@ -134,12 +172,6 @@ FrmZoom *Fenetres::zoom()
 {
     terminerZoomAttendu();
     return fenetreZoom;
-}
-
-void Fenetres::chargerZoomPlusTard(bool avecListes)
-{
-    zoomAttendu = avecListes ? ZoomAttendu::AvecListes : ZoomAttendu::SansListes;
-    QTimer::singleShot(0, qApp, [] { terminerZoomAttendu(); });
 }
 
 FrmZoom *Fenetres::chargerZoom()

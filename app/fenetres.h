@@ -29,11 +29,6 @@ public:
     static FrmZoom *zoom();
     // The zoom, loaded hidden first if it is not (its load runs then).
     static FrmZoom *chargerZoom();
-    // Loads the hidden zoom when the event loop next runs, or at its first
-    // use if that comes sooner; its seven lists are read then if asked
-    // (failures reported as E35).
-    static void chargerZoomPlusTard(bool avecListes);
-
     // A window being unloaded: its next use loads a new one.
     static void oublier(QWidget *fenetre);
 

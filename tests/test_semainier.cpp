@@ -88,6 +88,7 @@ private slots:
     void chargementSansCarnet();
     void zoomMontreUnSeulJour();
     void zoomRechargeApresSaFermeture();
+    void zoomChargeApresLaPremiereImage();
     void celluleModifieeEcriteALaRelecture();
     void texteInfo();
     void aProposUnique();
@@ -385,6 +386,45 @@ void TestSemainier::texteInfo()
     QCOMPARE(m_boites->demandes.first().texte, attendu);
     QCOMPARE(m_boites->demandes.first().titre, QStringLiteral("INFORMATION"));
     QCOMPARE(m_boites->demandes.first().boutons, Messages::Ok);
+}
+
+// The zoom loaded alongside, if any, without loading it.
+FrmZoom *zoomCharge()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *zoom = qobject_cast<FrmZoom *>(w))
+            return zoom;
+    return nullptr;
+}
+
+// The hidden zoom and its seven lists come once the planner's first frame is
+// drawn: the first frame does not wait for them, and they come unasked.
+void TestSemainier::zoomChargeApresLaPremiereImage()
+{
+    struct Guetteur : QObject
+    {
+        bool peint = false;
+        bool zoomAvant = false;
+        bool eventFilter(QObject *, QEvent *evenement) override
+        {
+            if (evenement->type() == QEvent::Paint && !peint) {
+                peint = true;
+                zoomAvant = zoomCharge() != nullptr;
+            }
+            return false;
+        }
+    } guetteur;
+    FrmSem *f = charger(jeudi, unParJour(jeudi));
+    QVERIFY(!zoomCharge());
+    f->installEventFilter(&guetteur);
+    QTRY_VERIFY(guetteur.peint);
+    QVERIFY(!guetteur.zoomAvant);
+    QTRY_VERIFY(zoomCharge());
+    FrmZoom *zoom = zoomCharge();
+    QVERIFY(!zoom->isVisible());
+    QCOMPARE(libelles(zoom->grille(1)), attendusDu(jeudi));
+    QCOMPARE(Fenetres::zoom(), zoom);
+    f->removeEventFilter(&guetteur);
 }
 
 void TestSemainier::aProposUnique()
