@@ -63,7 +63,8 @@ protected:
     {
         if (evenement->type() == QEvent::Paint) {
             objet->removeEventFilter(this);
-            QTimer::singleShot(0, qApp, m_etape);
+            // Tied to the window: gone with it, the step is not run.
+            QTimer::singleShot(0, objet, m_etape);
             deleteLater();
         }
         return false;

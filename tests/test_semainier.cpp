@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
+#include <QScopeGuard>
 #include <QTest>
 #include <QWindow>
 
@@ -405,18 +406,19 @@ void TestSemainier::zoomChargeApresLaPremiereImage()
     {
         bool peint = false;
         bool zoomAvant = false;
-        bool eventFilter(QObject *, QEvent *evenement) override
+        bool eventFilter(QObject *objet, QEvent *evenement) override
         {
-            if (evenement->type() == QEvent::Paint && !peint) {
+            if (evenement->type() == QEvent::Paint && qobject_cast<FrmSem *>(objet) && !peint) {
                 peint = true;
                 zoomAvant = zoomCharge() != nullptr;
             }
             return false;
         }
     } guetteur;
-    FrmSem *f = charger(jeudi, unParJour(jeudi));
-    QVERIFY(!zoomCharge());
-    f->installEventFilter(&guetteur);
+    // On the application: the first paint may come while the planner shows.
+    qApp->installEventFilter(&guetteur);
+    auto retirer = qScopeGuard([&] { qApp->removeEventFilter(&guetteur); });
+    charger(jeudi, unParJour(jeudi));
     QTRY_VERIFY(guetteur.peint);
     QVERIFY(!guetteur.zoomAvant);
     QTRY_VERIFY(zoomCharge());
@@ -424,7 +426,6 @@ void TestSemainier::zoomChargeApresLaPremiereImage()
     QVERIFY(!zoom->isVisible());
     QCOMPARE(libelles(zoom->grille(1)), attendusDu(jeudi));
     QCOMPARE(Fenetres::zoom(), zoom);
-    f->removeEventFilter(&guetteur);
 }
 
 void TestSemainier::aProposUnique()

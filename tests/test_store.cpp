@@ -184,10 +184,13 @@ void TestStore::vuesDuJourSuiventLaDateDuProgramme()
 
 void TestStore::vuesLisiblesParSqlite()
 {
-    CarnetTest carnet({{iso(jourTest), "10:00:00", "ici"},
-                       {iso(jourTest.addDays(1)), "10:00:00", "demain"}});
+    // The machine's own date on both sides, whatever day the test runs.
+    Horloge::fixerDateReelle({});
+    CarnetTest carnet({{iso(jourTest), "10:00:00", "ici"}, {iso(jourTest), "10:00:00", "demain"}});
     // The day views are plain SQL over the machine's date: any client reads them.
     carnet.executer(QStringLiteral("UPDATE RendezVous SET Date = date('now','localtime') WHERE Libellé = 'ici'"));
+    carnet.executer(
+        QStringLiteral("UPDATE RendezVous SET Date = date('now','localtime','+1 day') WHERE Libellé = 'demain'"));
     carnet.executer(QStringLiteral("CREATE TEMP TABLE t AS SELECT * FROM \"Rendez-vous aujourd'hui\"; "
                                    "SELECT count(*) FROM t"));
     QProcess client;
