@@ -45,6 +45,7 @@ void terminerZoomAttendu()
                           QStringLiteral("Erreur chargement."));
     }
 }
+
 // Runs a step once a window's first frame is on screen: called from its first
 // paint event, a posted call comes after the whole frame has been drawn and
 // handed to the window system. A zero timer alone would run before it: the

@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QIcon>
 #include <QImageReader>
-#include <QPixmap>
 #include <QPalette>
+#include <QPixmap>
 #include <QProxyStyle>
 #include <QScreen>
 #include <QWidget>
