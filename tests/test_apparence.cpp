@@ -11,6 +11,7 @@
 #include "widgets/apparence.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QDir>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -49,6 +50,8 @@ private slots:
     void iconeDeLaFenetre();
     void iconePng_data();
     void iconePng();
+    void iconeADemande_data();
+    void iconeADemande();
     void entetesDesGrilles_data();
     void entetesDesGrilles();
     void policeDuSemainierSansTexte();
@@ -163,6 +166,59 @@ void TestApparence::iconePng()
     QCOMPARE(icone.availableSizes(), tailles);
     for (int i = 0; i < tailles.size(); ++i)
         QCOMPARE(imageDe(icone, tailles[i].width()), imageDe(images[i]));
+}
+
+void TestApparence::iconeADemande_data()
+{
+    QTest::addColumn<QIcon::Mode>("mode");
+    QTest::addColumn<qreal>("echelle");
+    const std::pair<QIcon::Mode, const char *> modes[] = {
+        {QIcon::Normal, "normal"}, {QIcon::Disabled, "grisé"}, {QIcon::Active, "actif"}, {QIcon::Selected, "choisi"}};
+    for (const auto &[mode, nom] : modes)
+        for (qreal echelle : {1.0, 2.0})
+            QTest::addRow("%s, écran x%g", nom, echelle) << mode << echelle;
+}
+
+// Read on demand, the icon gives Qt's own pixmaps: those of the icon of all
+// its images, at every size, in every mode, on a plain and a double screen.
+void TestApparence::iconeADemande()
+{
+    QFETCH(QIcon::Mode, mode);
+    QFETCH(qreal, echelle);
+    const QString fleche = QStringLiteral(":/qt-project.org/styles/commonstyle/images/right-%1.png");
+    QList<QPair<QSize, QString>> images;
+    QStringList fichiers;
+    for (int taille : {16, 32, 128}) {
+        images.append({QSize(taille, taille), fleche.arg(taille)});
+        fichiers << fleche.arg(taille);
+    }
+    const QIcon toutes = Apparence::iconePng(fichiers);
+    const QIcon aDemande = Apparence::iconePngADemande(images);
+    QVERIFY(!aDemande.isNull());
+    QCOMPARE(aDemande.availableSizes(mode), toutes.availableSizes(mode));
+    for (int taille : {8, 16, 20, 31, 32, 33, 48, 128, 200}) {
+        const QSize demandee(taille, taille);
+        QCOMPARE(aDemande.actualSize(demandee, mode), toutes.actualSize(demandee, mode));
+        QCOMPARE(aDemande.pixmap(demandee, echelle, mode).toImage(), toutes.pixmap(demandee, echelle, mode).toImage());
+        // Drawn into a rectangle, as a button does.
+        QImage a(demandee * echelle, QImage::Format_ARGB32_Premultiplied);
+        QImage b = a;
+        a.setDevicePixelRatio(echelle);
+        b.setDevicePixelRatio(echelle);
+        a.fill(Qt::transparent);
+        b.fill(Qt::transparent);
+        {
+            QPainter peintre(&a);
+            aDemande.paint(&peintre, QRect(QPoint(), demandee), Qt::AlignCenter, mode);
+        }
+        {
+            QPainter peintre(&b);
+            toutes.paint(&peintre, QRect(QPoint(), demandee), Qt::AlignCenter, mode);
+        }
+        QCOMPARE(a, b);
+    }
+    // Nothing to read: no icon.
+    QVERIFY(Apparence::iconePngADemande({}).isNull());
 }
 
 void TestApparence::entetesDesGrilles_data()

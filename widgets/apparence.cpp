@@ -3,18 +3,92 @@
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
+#include <QIconEngine>
 #include <QImageReader>
+#include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QScreen>
+#include <QSet>
 #include <QWidget>
+#include <algorithm>
 
 namespace {
 
 // Qt's own month arrows, in the sizes Qt gives them.
 const QString ImagesFleches = QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png");
 constexpr int TaillesFleches[] = {16, 32, 128};
+
+// Reads each image the first time a pixmap of the size it serves is asked
+// for, and hands the drawing to an icon of the images read so far: Qt picks,
+// among those, the one it would pick among all (the smallest at least as
+// large as asked, else the largest), so the pixmaps are Qt's own.
+class MoteurADemande : public QIconEngine
+{
+public:
+    explicit MoteurADemande(QList<QPair<QSize, QString>> images) : m_images(std::move(images)) {}
+
+    QPixmap pixmap(const QSize &taille, QIcon::Mode mode, QIcon::State etat) override
+    {
+        const int i = choix(taille);
+        if (!m_lues.contains(i)) {
+            m_lues.insert(i);
+            const QIcon image = Apparence::iconePng({m_images[i].second});
+            if (!image.isNull())
+                m_icone.addPixmap(image.pixmap(m_images[i].first, 1.0));
+        }
+        return m_icone.pixmap(taille, 1.0, mode, etat);
+    }
+
+    void paint(QPainter *peintre, const QRect &rect, QIcon::Mode mode, QIcon::State etat) override
+    {
+        const qreal echelle = peintre->device()->devicePixelRatio();
+        QPixmap image = pixmap(rect.size() * echelle, mode, etat);
+        image.setDevicePixelRatio(echelle);
+        peintre->drawPixmap(rect, image);
+    }
+
+    QSize actualSize(const QSize &taille, QIcon::Mode, QIcon::State) override
+    {
+        QSize reelle = m_images[choix(taille)].first;
+        if (reelle.width() > taille.width() || reelle.height() > taille.height())
+            reelle.scale(taille, Qt::KeepAspectRatio);
+        return reelle;
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State etat) override
+    {
+        QList<QSize> tailles;
+        if (mode == QIcon::Normal && etat == QIcon::Off)
+            for (const auto &image : std::as_const(m_images))
+                tailles << image.first;
+        return tailles;
+    }
+
+    QIconEngine *clone() const override { return new MoteurADemande(m_images); }
+
+private:
+    int choix(const QSize &taille) const
+    {
+        const qint64 voulue = qint64(taille.width()) * taille.height();
+        int meilleure = 0;
+        for (int i = 1; i < m_images.size(); ++i) {
+            const QSize a = m_images[meilleure].first;
+            const QSize b = m_images[i].first;
+            const qint64 aireA = qint64(a.width()) * a.height();
+            const qint64 aireB = qint64(b.width()) * b.height();
+            const qint64 retenue = std::min(aireA, aireB) >= voulue ? std::min(aireA, aireB) : std::max(aireA, aireB);
+            if (retenue != aireA)
+                meilleure = i;
+        }
+        return meilleure;
+    }
+
+    QList<QPair<QSize, QString>> m_images;
+    QSet<int> m_lues;
+    QIcon m_icone;
+};
 
 class StyleProgramme : public QProxyStyle
 {
@@ -25,14 +99,19 @@ public:
             return QProxyStyle::standardIcon(icone, option, widget);
         QIcon &fleche = icone == SP_ArrowLeft ? m_gauche : m_droite;
         if (fleche.isNull()) {
-            QStringList images;
-            for (int taille : TaillesFleches)
-                images << ImagesFleches.arg(icone == SP_ArrowLeft ? QStringLiteral("left") : QStringLiteral("right"))
-                              .arg(taille);
-            fleche = Apparence::iconePng(images);
+            QList<QPair<QSize, QString>> images;
+            for (int taille : TaillesFleches) {
+                const QString image =
+                    ImagesFleches.arg(icone == SP_ArrowLeft ? QStringLiteral("left") : QStringLiteral("right"))
+                        .arg(taille);
+                // A Qt without these images: the desktop's arrows, as before.
+                if (!QFile::exists(image))
+                    return QProxyStyle::standardIcon(icone, option, widget);
+                images.append({QSize(taille, taille), image});
+            }
+            fleche = Apparence::iconePngADemande(images);
         }
-        // A Qt without these images: the desktop's arrows, as before.
-        return fleche.isNull() ? QProxyStyle::standardIcon(icone, option, widget) : fleche;
+        return fleche;
     }
 
 private:
@@ -64,6 +143,11 @@ QIcon iconePng(const QStringList &images)
         icone.addPixmap(QPixmap::fromImage(lue));
     }
     return icone;
+}
+
+QIcon iconePngADemande(const QList<QPair<QSize, QString>> &images)
+{
+    return images.isEmpty() ? QIcon() : QIcon(new MoteurADemande(images));
 }
 
 void fenetreFixe(QWidget *fenetre)

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QIcon>
+#include <QList>
+#include <QPair>
+#include <QSize>
 #include <QStringList>
 
 class QWidget;
@@ -22,6 +25,12 @@ void installerStyle();
 // Qt guess the format loads every image plugin first (a millisecond at start).
 // Null if one of them cannot be read.
 QIcon iconePng(const QStringList &images);
+
+// The same icon, each image read only when a pixmap its size is asked for:
+// Qt would pick that image among the sizes given, so a screen that draws the
+// icon at one size reads one image (the calendar's arrows come in three, the
+// largest of 128 px). The images' sizes must be given, smallest first.
+QIcon iconePngADemande(const QList<QPair<QSize, QString>> &images);
 
 // Centres a window on its screen, with its top at 1/diviseur of the free height.
 void placer(QWidget *fenetre, int diviseur = 2);
