@@ -73,9 +73,7 @@ QByteArray CarnetMiroir::empreinte(const RendezVousIcal &r)
 void CarnetMiroir::lire(QHash<QString, QByteArray> &empreintes, QSet<QString> &sansDate) const
 {
     sqlite3 *base = m_connexion.brut();
-    Instruction lire;
-    if (sqlite3_prepare_v2(base, SqlLireTout, -1, &lire.s, nullptr) != SQLITE_OK)
-        throw erreurSqlite(base);
+    Instruction lire(base, SqlLireTout);
     int etat = SQLITE_ROW;
     while ((etat = sqlite3_step(lire.s)) == SQLITE_ROW) {
         const QString uid = lire.chaine(0);
@@ -94,9 +92,7 @@ void CarnetMiroir::lire(QHash<QString, QByteArray> &empreintes, QSet<QString> &s
 RendezVousIcal CarnetMiroir::rendezVous(const QString &uid) const
 {
     sqlite3 *base = m_connexion.brut();
-    Instruction lire;
-    if (sqlite3_prepare_v2(base, SqlLireUn, -1, &lire.s, nullptr) != SQLITE_OK)
-        throw erreurSqlite(base);
+    Instruction lire(base, SqlLireUn);
     const QByteArray cle = uid.toUtf8();
     sqlite3_bind_text(lire.s, 1, cle.constData(), int(cle.size()), SQLITE_TRANSIENT);
     if (sqlite3_step(lire.s) != SQLITE_ROW)

@@ -34,9 +34,7 @@ void EtatMiroir::lire()
     Connexion::executer(creer);
 
     sqlite3 *base = m_connexion.brut();
-    Instruction lire;
-    if (sqlite3_prepare_v2(base, SqlLire, -1, &lire.s, nullptr) != SQLITE_OK)
-        throw erreurSqlite(base);
+    Instruction lire(base, SqlLire);
     int etat = SQLITE_ROW;
     while ((etat = sqlite3_step(lire.s)) == SQLITE_ROW) {
         const QString uid = lire.chaine(0);

@@ -118,9 +118,7 @@ int ExportIcal::exporter(QIODevice &sortie, const QDate &du, const QDate &au)
 {
     sqlite3 *base = m_connexion->brut();
     // The whole book is read by one statement: one consistent state of it.
-    Instruction lire;
-    if (sqlite3_prepare_v2(base, SqlLire, -1, &lire.s, nullptr) != SQLITE_OK)
-        throw erreurSqlite(base);
+    Instruction lire(base, SqlLire);
     const QByteArray premier = du.isValid() ? du.toString(Qt::ISODate).toUtf8() : QByteArrayLiteral("0000-00-00");
     const QByteArray dernier = au.isValid() ? au.toString(Qt::ISODate).toUtf8() : QByteArrayLiteral("9999-12-31");
     sqlite3_bind_text(lire.s, 1, premier.constData(), int(premier.size()), SQLITE_TRANSIENT);
@@ -148,9 +146,7 @@ int ExportIcal::exporter(QIODevice &sortie, const QDate &du, const QDate &au)
 
     m_sansDate = 0;
     if (!du.isValid() && !au.isValid()) {
-        Instruction compter;
-        if (sqlite3_prepare_v2(base, SqlSansDate, -1, &compter.s, nullptr) != SQLITE_OK)
-            throw erreurSqlite(base);
+        Instruction compter(base, SqlSansDate);
         if (sqlite3_step(compter.s) != SQLITE_ROW)
             throw erreurSqlite(base);
         m_sansDate = sqlite3_column_int(compter.s, 0);

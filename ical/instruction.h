@@ -5,11 +5,23 @@
 #include <QString>
 #include <sqlite3.h>
 
+// The failure of such a statement, with SQLite's own words.
+inline Erreur erreurSqlite(sqlite3 *base)
+{
+    return Erreur(sqlite3_errcode(base) & 0xff,
+                  QStringLiteral("Erreur de la base de données : %1").arg(QString::fromUtf8(sqlite3_errmsg(base))));
+}
+
 // A statement run on SQLite's handle directly, where a million rows make Qt's
-// layer the larger cost; finalized however the read ends.
+// layer the larger cost; prepared at once (a failure throws) and finalized
+// however the read ends.
 struct Instruction {
     sqlite3_stmt *s = nullptr;
-    Instruction() = default;
+    Instruction(sqlite3 *base, const char *sql)
+    {
+        if (sqlite3_prepare_v2(base, sql, -1, &s, nullptr) != SQLITE_OK)
+            throw erreurSqlite(base);
+    }
     Instruction(const Instruction &) = delete;
     Instruction &operator=(const Instruction &) = delete;
     ~Instruction() { sqlite3_finalize(s); }
@@ -22,10 +34,3 @@ struct Instruction {
         return t ? QString::fromUtf8(t) : QString();
     }
 };
-
-// The failure of such a statement, with SQLite's own words.
-inline Erreur erreurSqlite(sqlite3 *base)
-{
-    return Erreur(sqlite3_errcode(base) & 0xff,
-                  QStringLiteral("Erreur de la base de données : %1").arg(QString::fromUtf8(sqlite3_errmsg(base))));
-}

@@ -2,6 +2,7 @@
 
 #include "app/fenetres.h"
 #include "store/creation.h"
+#include "store/horloge.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -156,4 +157,17 @@ void fermerFenetres()
 {
     Fenetres::toutFermer();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+CarnetDesFenetres::CarnetDesFenetres(const QDate &dateReelle, const QList<RendezVousTest> &rendezVous)
+    : carnet(rendezVous)
+{
+    Horloge::fixerDateReelle(dateReelle);
+    Fenetres::definirCarnet(carnet.chemin());
+}
+
+CarnetDesFenetres::~CarnetDesFenetres()
+{
+    fermerFenetres();
+    Horloge::fixerDateReelle({});
 }

@@ -66,3 +66,16 @@ QString integrite(const QString &chemin);
 
 // Deletes every window and what waits to be deleted.
 void fermerFenetres();
+
+// A test book handed to the windows at a fixed real date; gone, it closes
+// every window and gives the machine's date back.
+class CarnetDesFenetres
+{
+public:
+    CarnetDesFenetres(const QDate &dateReelle, const QList<RendezVousTest> &rendezVous);
+    ~CarnetDesFenetres();
+    CarnetDesFenetres(const CarnetDesFenetres &) = delete;
+    CarnetDesFenetres &operator=(const CarnetDesFenetres &) = delete;
+
+    CarnetTest carnet;
+};

@@ -6,7 +6,6 @@
 #include "entry/frmxol.h"
 #include "planner/frmsem.h"
 #include "planner/frmzoom.h"
-#include "store/horloge.h"
 #include "tests/outils.h"
 #include "widgets/apparence.h"
 
@@ -57,7 +56,7 @@ private slots:
     void policeDuSemainierSansTexte();
 
 private:
-    std::unique_ptr<CarnetTest> m_carnet;
+    std::unique_ptr<CarnetDesFenetres> m_banc;
 };
 
 void TestApparence::initTestCase()
@@ -67,16 +66,12 @@ void TestApparence::initTestCase()
 
 void TestApparence::init()
 {
-    Horloge::fixerDateReelle(dimanche);
-    m_carnet = std::make_unique<CarnetTest>(rendezVous({"2026-12-13", "2026-12-14"}));
-    Fenetres::definirCarnet(m_carnet->chemin());
+    m_banc = std::make_unique<CarnetDesFenetres>(dimanche, rendezVous({"2026-12-13", "2026-12-14"}));
 }
 
 void TestApparence::cleanup()
 {
-    fermerFenetres();
-    m_carnet.reset();
-    Horloge::fixerDateReelle({});
+    m_banc.reset();
 }
 
 void TestApparence::flechesDuCalendrier_data()

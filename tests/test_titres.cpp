@@ -5,7 +5,6 @@
 #include "entry/frmxol.h"
 #include "planner/frmsem.h"
 #include "planner/frmzoom.h"
-#include "store/horloge.h"
 #include "tests/outils.h"
 
 #include <QApplication>
@@ -66,7 +65,7 @@ private slots:
     void titresSurUnEcranX11();
 
 private:
-    std::unique_ptr<CarnetTest> m_carnet;
+    std::unique_ptr<CarnetDesFenetres> m_banc;
 };
 
 void TestTitres::initTestCase()
@@ -76,16 +75,12 @@ void TestTitres::initTestCase()
 
 void TestTitres::init()
 {
-    Horloge::fixerDateReelle(dimanche);
-    m_carnet = std::make_unique<CarnetTest>(rendezVous({"2026-12-13", "2026-12-14", "2026-12-20"}));
-    Fenetres::definirCarnet(m_carnet->chemin());
+    m_banc = std::make_unique<CarnetDesFenetres>(dimanche, rendezVous({"2026-12-13", "2026-12-14", "2026-12-20"}));
 }
 
 void TestTitres::cleanup()
 {
-    fermerFenetres();
-    m_carnet.reset();
-    Horloge::fixerDateReelle({});
+    m_banc.reset();
 }
 
 void TestTitres::fenetresPrincipales_data()
@@ -136,7 +131,7 @@ void TestTitres::boitesDeMessage()
     QFETCH(QString, commande);
     QFETCH(QString, titre);
     if (sansCarnet)
-        QVERIFY(QFile::remove(m_carnet->chemin()));
+        QVERIFY(QFile::remove(m_banc->carnet.chemin()));
     Guetteur guetteur;
     FrmSem *f = Fenetres::afficherSemainier();
     if (!commande.isEmpty())
@@ -162,7 +157,7 @@ void TestTitres::titresSurUnEcranX11()
         || QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
         QSKIP("Xvfb and xwininfo are needed (scripts/dependances.sh installs them)");
     if (sansCarnet)
-        QVERIFY(QFile::remove(m_carnet->chemin()));
+        QVERIFY(QFile::remove(m_banc->carnet.chemin()));
 
     QProcess serveur;
     serveur.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
@@ -177,7 +172,7 @@ void TestTitres::titresSurUnEcranX11()
     environnement.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     QProcess xol;
     xol.setProcessEnvironment(environnement);
-    xol.setWorkingDirectory(m_carnet->dossier());
+    xol.setWorkingDirectory(m_banc->carnet.dossier());
     xol.start(QStringLiteral(XOL_PROGRAMME), {});
     QVERIFY(xol.waitForStarted());
 

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QIconEngine>
+#include <QImage>
 #include <QImageReader>
 #include <QPainter>
 #include <QPalette>
@@ -15,6 +16,17 @@
 #include <algorithm>
 
 namespace {
+
+// A PNG image read as PNG straight away, null if it cannot be.
+QImage lirePng(const QString &image)
+{
+    QFile fichier(image);
+    if (!fichier.open(QIODevice::ReadOnly))
+        return QImage();
+    QImageReader lecteur(&fichier, "png");
+    lecteur.setAutoDetectImageFormat(false);
+    return lecteur.read();
+}
 
 // Qt's own month arrows, in the sizes Qt gives them.
 const QString ImagesFleches = QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png");
@@ -34,9 +46,9 @@ public:
         const int i = choix(taille);
         if (!m_lues.contains(i)) {
             m_lues.insert(i);
-            const QIcon image = Apparence::iconePng({m_images[i].second});
+            const QImage image = lirePng(m_images[i].second);
             if (!image.isNull())
-                m_icone.addPixmap(image.pixmap(m_images[i].first, 1.0));
+                m_icone.addPixmap(QPixmap::fromImage(image));
         }
         return m_icone.pixmap(taille, 1.0, mode, etat);
     }
@@ -132,12 +144,7 @@ QIcon iconePng(const QStringList &images)
 {
     QIcon icone;
     for (const QString &image : images) {
-        QFile fichier(image);
-        if (!fichier.open(QIODevice::ReadOnly))
-            return QIcon();
-        QImageReader lecteur(&fichier, "png");
-        lecteur.setAutoDetectImageFormat(false);
-        const QImage lue = lecteur.read();
+        const QImage lue = lirePng(image);
         if (lue.isNull())
             return QIcon();
         icone.addPixmap(QPixmap::fromImage(lue));
