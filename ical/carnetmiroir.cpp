@@ -1,6 +1,6 @@
 #include "ical/carnetmiroir.h"
 
-#include "ical/instruction.h"
+#include "store/instruction.h"
 #include "store/connexion.h"
 
 #include <QCryptographicHash>
@@ -74,8 +74,7 @@ void CarnetMiroir::lire(QHash<QString, QByteArray> &empreintes, QSet<QString> &s
 {
     sqlite3 *base = m_connexion.brut();
     Instruction lire(base, SqlLireTout);
-    int etat = SQLITE_ROW;
-    while ((etat = sqlite3_step(lire.s)) == SQLITE_ROW) {
+    while (lire.etape()) {
         const QString uid = lire.chaine(0);
         const char *date = lire.texte(1);
         if (!date) {
@@ -85,8 +84,6 @@ void CarnetMiroir::lire(QHash<QString, QByteArray> &empreintes, QSet<QString> &s
         empreintes.insert(uid, empreinteBrute(date, lire.texte(2),
                                               {lire.texte(3), lire.texte(4), lire.texte(5), lire.texte(6)}));
     }
-    if (etat != SQLITE_DONE)
-        throw erreurSqlite(base);
 }
 
 RendezVousIcal CarnetMiroir::rendezVous(const QString &uid) const
@@ -94,9 +91,10 @@ RendezVousIcal CarnetMiroir::rendezVous(const QString &uid) const
     sqlite3 *base = m_connexion.brut();
     Instruction lire(base, SqlLireUn);
     const QByteArray cle = uid.toUtf8();
-    sqlite3_bind_text(lire.s, 1, cle.constData(), int(cle.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(lire.s) != SQLITE_ROW)
-        throw erreurSqlite(base);
+    sqlite3_bind_text(lire.get(), 1, cle.constData(), int(cle.size()), SQLITE_TRANSIENT);
+    if (!lire.etape())
+        throw Erreur(Erreur::EnregistrementDisparu,
+                     QStringLiteral("Le rendez-vous %1 n'est plus dans le carnet.").arg(uid));
     RendezVousIcal r;
     r.uid = uid;
     r.date = QDate::fromString(lire.chaine(0), Qt::ISODate);

@@ -1,6 +1,6 @@
 #include "ical/etatmiroir.h"
 
-#include "ical/instruction.h"
+#include "store/instruction.h"
 #include "store/connexion.h"
 
 #include <QVariant>
@@ -35,18 +35,16 @@ void EtatMiroir::lire()
 
     sqlite3 *base = m_connexion.brut();
     Instruction lire(base, SqlLire);
-    int etat = SQLITE_ROW;
-    while ((etat = sqlite3_step(lire.s)) == SQLITE_ROW) {
+    while (lire.etape()) {
         const QString uid = lire.chaine(0);
         const QString nom = lire.chaine(2);
         const auto blob = [&lire](int i) {
-            return QByteArray(static_cast<const char *>(sqlite3_column_blob(lire.s, i)), sqlite3_column_bytes(lire.s, i));
+            return QByteArray(static_cast<const char *>(sqlite3_column_blob(lire.get(), i)),
+                              sqlite3_column_bytes(lire.get(), i));
         };
         m_parUid.insert(uid, {blob(1), nom, blob(3), blob(4)});
         m_parNom.insert(nom, uid);
     }
-    if (etat != SQLITE_DONE)
-        throw erreurSqlite(base);
 }
 
 void EtatMiroir::noter(const QString &uid, const QByteArray &empreinteRendezVous, const QString &nom,

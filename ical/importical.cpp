@@ -1,5 +1,7 @@
 #include "ical/importical.h"
 
+#include "store/datetexte.h"
+
 #include <QSet>
 #include <QVariant>
 
@@ -109,8 +111,8 @@ BilanImport ImportIcal::importer(const QString &chemin)
     BilanImport bilan;
     bilan.finRepetitions = m_aujourdhui.addYears(AnneesRepetees);
     LectureIcal lecture(bilan.finRepetitions);
-    m_connexion->commencer();
-    try {
+    {
+        Connexion::Transaction transaction(*m_connexion);
         QSqlQuery chercher = m_connexion->preparer(SqlChercher);
         QSqlQuery modifier = m_connexion->preparer(SqlModifier);
         QSqlQuery ajouter = m_connexion->preparer(SqlAjouter);
@@ -134,15 +136,12 @@ BilanImport ImportIcal::importer(const QString &chemin)
             Connexion::executer(ecrire);
             ++(existe ? bilan.misAJour : bilan.ajoutes);
             ++bilan.rendezVous;
-            if (r.date.year() < 1930 || r.date.year() > 2029)
+            if (!AnneeEnDeuxChiffres(r.date.year()))
                 ++bilan.horsSiecle;
             if (avant(r, bilan.premier))
                 bilan.premier = r;
         });
-        m_connexion->valider();
-    } catch (...) {
-        m_connexion->annuler();
-        throw;
+        transaction.valider();
     }
     bilan.evenements = lecture.evenements();
     bilan.occurrences = lecture.occurrences();
@@ -181,9 +180,11 @@ QString ImportIcal::rapport(const BilanImport &bilan)
                       .arg(bilan.occurrences)
                       .arg(bilan.finRepetitions.toString(QStringLiteral("dd/MM/yyyy")));
     if (bilan.horsSiecle > 0)
-        lignes << QStringLiteral("%1 rendez-vous hors des années 1930 à 2029 : le carnet garde leur année, "
+        lignes << QStringLiteral("%1 rendez-vous hors des années %2 à %3 : le carnet garde leur année, "
                                  "les listes ne l'écrivent que sur deux chiffres.")
-                      .arg(bilan.horsSiecle);
+                      .arg(bilan.horsSiecle)
+                      .arg(PremiereAnneeDeuxChiffres)
+                      .arg(DerniereAnneeDeuxChiffres);
     if (!bilan.coupures.isEmpty()) {
         lignes << QStringLiteral("%1 rendez-vous ont un texte plus long que la fenêtre de saisie ne le permet :")
                       .arg(bilan.coupures.size());

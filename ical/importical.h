@@ -16,7 +16,7 @@ struct BilanImport {
     int misAJour = 0;
     int occurrences = 0;  // appointments made from repeating events
     QDate finRepetitions; // repeating events are expanded up to this day
-    int horsSiecle = 0;   // days outside 1930-2029, which two-digit years cannot name
+    int horsSiecle = 0;   // days outside 1969-2068, which two-digit years cannot name
     QStringList coupures; // one line per appointment whose text was cut
     QStringList remarques;
     RendezVousIcal premier;  // the earliest appointment (no date: none)

@@ -31,6 +31,7 @@ using Composant = std::unique_ptr<icalcomponent, LibererComposant>;
 const QByteArray ProprieteTelephone = QByteArrayLiteral("X-XOL-TELEPHONE");
 // The texts that Xol wrote empty (not missing): libical cannot write them.
 const QByteArray ProprieteVides = QByteArrayLiteral("X-XOL-VIDES");
+const QByteArray ProprieteBlancs = QByteArrayLiteral("X-XOL-BLANCS");
 
 // The properties an appointment is made of: a fault in one of them spoils it.
 const char *const ProprietesLues[] = {"DTSTART", "RRULE", "EXDATE", "RECURRENCE-ID", "UID",
@@ -299,6 +300,7 @@ void LectureEnCours::donnerRendezVous(RendezVousIcal &r, const icaltimetype &t, 
                                       .arg(QString::fromUtf8(icaltime_as_ical_string(t))));
     r.date = date;
     r.heure = heure;
+    r.journee = t.is_date;
     m_recevoir(r);
 }
 
@@ -310,7 +312,7 @@ void LectureEnCours::evenement(icalcomponent *ev)
     r.libelle = texteDe(icalcomponent_get_summary(ev));
     r.lieu = texteDe(icalcomponent_get_location(ev));
     r.remarque = texteDe(icalcomponent_get_description(ev));
-    QList<QByteArray> vides;
+    QList<QByteArray> vides, blancs;
     for (icalproperty *p = icalcomponent_get_first_property(ev, ICAL_X_PROPERTY); p;
          p = icalcomponent_get_next_property(ev, ICAL_X_PROPERTY)) {
         icalvalue *v = icalproperty_get_value(p);
@@ -319,12 +321,30 @@ void LectureEnCours::evenement(icalcomponent *ev)
             r.telephone = texteDe(texte);
         else if (ProprieteVides.compare(icalproperty_get_x_name(p), Qt::CaseInsensitive) == 0 && texte)
             vides = QByteArray(texte).toUpper().split(',');
+        else if (ProprieteBlancs.compare(icalproperty_get_x_name(p), Qt::CaseInsensitive) == 0 && texte)
+            blancs = QByteArray(texte).toUpper().split(',');
     }
+    const auto champDe = [&r](const QByteArray &nom) {
+        return nom == "SUMMARY" ? &r.libelle : nom == "LOCATION" ? &r.lieu
+               : nom == "DESCRIPTION" ? &r.remarque : nom == ProprieteTelephone ? &r.telephone : nullptr;
+    };
     for (const QByteArray &vide : vides) {
-        QString *champ = vide == "SUMMARY" ? &r.libelle : vide == "LOCATION" ? &r.lieu
-                         : vide == "DESCRIPTION" ? &r.remarque : vide == ProprieteTelephone ? &r.telephone : nullptr;
+        QString *champ = champDe(vide);
         if (champ && champ->isNull())
             *champ = QLatin1String("");
+    }
+    // The blanks around a text, which the reader dropped: "NOM=avant/après".
+    // A text that has them already (written by another program) is left.
+    for (const QByteArray &blanc : blancs) {
+        const qsizetype egal = blanc.indexOf('='), barre = blanc.indexOf('/', egal);
+        QString *champ = egal > 0 ? champDe(blanc.left(egal)) : nullptr;
+        bool ok1 = false, ok2 = false;
+        const int avant = barre > egal ? blanc.mid(egal + 1, barre - egal - 1).toInt(&ok1) : 0;
+        const int apres = barre > egal ? blanc.mid(barre + 1).toInt(&ok2) : 0;
+        if (!champ || champ->isNull() || !ok1 || !ok2 || avant < 0 || apres < 0 || avant + apres > 100000
+            || champ->startsWith(QLatin1Char(' ')) || champ->endsWith(QLatin1Char(' ')))
+            continue;
+        *champ = QString(avant, QLatin1Char(' ')) + *champ + QString(apres, QLatin1Char(' '));
     }
 
     icalproperty *dtstart = icalcomponent_get_first_property(ev, ICAL_DTSTART_PROPERTY);

@@ -15,6 +15,7 @@ struct RendezVousIcal {
     QString uid;
     QDate date;
     QTime heure;
+    bool journee = false;  // a day without a time (DTSTART;VALUE=DATE): heure is midnight
     QString libelle;
     QString lieu;
     QString telephone;

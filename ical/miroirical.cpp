@@ -57,8 +57,8 @@ BilanMiroir MiroirIcal::synchroniser()
     m_coteDossier.recommencer();
 
     // The write lock first: nothing changes the book between its reading and its writing.
-    m_connexion->commencer();
-    try {
+    {
+        Connexion::Transaction transaction(*m_connexion);
         m_coteDossier.effacerTemporaires();
         m_etat.lire();
         for (const EtatMiroir::Etat &etat : m_etat.parUid())
@@ -84,10 +84,7 @@ BilanMiroir MiroirIcal::synchroniser()
         lireDeCote();
         if (m_coteDossier.aEcrit())
             m_coteDossier.mettreSurDisque();
-        m_connexion->valider();
-    } catch (...) {
-        m_connexion->annuler();
-        throw;
+        transaction.valider();
     }
     // Only once the book holds their copies: a run cut before finds them again.
     viderDeCote();

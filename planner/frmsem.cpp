@@ -21,13 +21,15 @@ const QColor jaune(0xFF, 0xFF, 0x00);
 // The first days the planner can show: their "dd,mm,yy" text keeps its century.
 bool jourAffichable(const QDate &jour)
 {
-    return jour.year() >= 1930 && jour.year() <= 2029;
+    return AnneeEnDeuxChiffres(jour.year());
 }
 
 Erreur depassement()
 {
     return Erreur(Erreur::DateInvalide,
-                  QStringLiteral("Date hors des années 1930 à 2029 que le calendrier propose."));
+                  QStringLiteral("Date hors des années %1 à %2 que le calendrier propose.")
+                      .arg(PremiereAnneeDeuxChiffres)
+                      .arg(DerniereAnneeDeuxChiffres));
 }
 
 // The first day as the text "dd,mm,yy", read back as the calendar and the clock read it.
@@ -75,7 +77,7 @@ void FrmSem::configurerFenetre()
     ui->Calendar1->setGridVisible(true);
     ui->Calendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     // The years whose two-digit text keeps its century.
-    ui->Calendar1->setDateRange(QDate(1930, 1, 1), QDate(2029, 12, 31));
+    ui->Calendar1->setDateRange(QDate(PremiereAnneeDeuxChiffres, 1, 1), QDate(DerniereAnneeDeuxChiffres, 12, 31));
     ui->cmdFocus->setFocus();
 }
 

@@ -2,10 +2,12 @@
 #include "ui_cadrespurge.h"
 
 #include "widgets/messages.h"
+#include "ical/archivepurge.h"
 #include "purge/interfaceliste.h"
 #include "purge/purges.h"
 #include "purge/selecteur.h"
 #include "store/erreur.h"
+#include "store/horloge.h"
 #include "store/sourcedonnees.h"
 
 #include <QLineEdit>
@@ -84,8 +86,11 @@ void CadresPurge::SubCombos()
         remplir(jour, itemsJours());
     for (QComboBox *mois : {ui->Combo2, ui->Combo5, ui->Combo8})
         remplir(mois, itemsMois());
+    // The lists offer the years up to a few after the program's date; the
+    // range test accepts the same ones.
+    m_derniereAnnee = derniereAnneeListes(Horloge::aujourdhui());
     for (QComboBox *annee : {ui->Combo3, ui->Combo6, ui->Combo9})
-        remplir(annee, itemsAnnees());
+        remplir(annee, itemsAnnees(m_derniereAnnee));
 }
 
 void CadresPurge::choix(QComboBox *jour, QComboBox *mois, QComboBox *annee, QPushButton *aActiver)
@@ -100,7 +105,7 @@ void CadresPurge::choix(QComboBox *jour, QComboBox *mois, QComboBox *annee, QPus
 
 void CadresPurge::SubControleDate()
 {
-    if (::SubControleDate(JourSelection, MoisSelection, AnneeSelection))
+    if (::SubControleDate(JourSelection, MoisSelection, AnneeSelection, m_derniereAnnee))
         return;
     Messages::afficher(QStringLiteral("Erreur de sélection de date. Merci de vérifier les critères de "
                                       "suppression de rendez-vous."),
@@ -113,6 +118,12 @@ namespace {
 Erreur pasUneDate()
 {
     return Erreur(Erreur::DateInvalide, QStringLiteral("La date choisie n'existe pas."));
+}
+
+// A shown date in an archive's name: 01/01/26 as 01-01-26.
+QString nomArchive(const QString &affichee)
+{
+    return QString(affichee).replace(QLatin1Char('/'), QLatin1Char('-'));
 }
 } // namespace
 
@@ -133,7 +144,10 @@ void CadresPurge::cmdAnterieur_Click()
                 + QStringLiteral(".") + SautLigne + QStringLiteral("Continuer?"),
             QStringLiteral("ATTENTION"), Messages::OuiNon, Messages::Critique);
         if (reponse == Messages::Oui) {
-            const ResultatPurge r = purgerAvant(m_donnees->Recordset(), limite.numero());
+            // What it deletes goes to an archive first, which xol-ical restaurer puts back.
+            ArchivePurge archive(m_donnees->DatabaseName(), QStringLiteral("avant_") + nomArchive(affichee),
+                                 QStringLiteral("Supprimer les rendez-vous antérieurs au ") + affichee);
+            const ResultatPurge r = purgerAvant(m_donnees->Recordset(), limite.numero(), &archive);
             QString texte;
             if (r.fin == ResultatPurge::SeuleDonnee)
                 texte = QStringLiteral("Pas de suppression si une seule donnée restante.");
@@ -177,7 +191,11 @@ void CadresPurge::cmdCompris_Click()
                 + QStringLiteral(" Continuer?"),
             QStringLiteral("ATTENTION"), Messages::OuiNon, Messages::Critique);
         if (reponse == Messages::Oui) {
-            const ResultatPurge r = purgerEntre(m_donnees->Recordset(), premier.numero(), second.numero());
+            ArchivePurge archive(m_donnees->DatabaseName(),
+                                 QStringLiteral("entre_%1_et_%2").arg(nomArchive(d1), nomArchive(d2)),
+                                 QStringLiteral("Supprimer les rendez-vous compris entre le %1 et le %2").arg(d1, d2));
+            const ResultatPurge r =
+                purgerEntre(m_donnees->Recordset(), premier.numero(), second.numero(), &archive);
             const QString entre = QStringLiteral(" rendez-vous compris entre le ") + d1 + QStringLiteral(" et le ") + d2;
             QString texte;
             if (r.fin == ResultatPurge::SeuleDonnee)

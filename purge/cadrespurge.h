@@ -39,6 +39,8 @@ public:
     QString JourSelection;
     QString MoisSelection;
     QString AnneeSelection;
+    // The last year of the year lists, set when they are filled.
+    int m_derniereAnnee = 2029;
 
 signals:
     // A purge command has run, whatever it deleted or reported.

@@ -1,5 +1,6 @@
 #include "purge/purges.h"
 
+#include "ical/archivepurge.h"
 #include "store/datetexte.h"
 #include "store/erreur.h"
 #include "store/recordset.h"
@@ -17,10 +18,26 @@ std::optional<qint64> numeroDuJour(Recordset &rs)
     return NumeroSerie(*jour);
 }
 
+// Nothing of the walk reaches the book: its deletions rolled back, the
+// archive dropped, and the record set, which holds them as gone, read again.
+void revenir(Recordset &rs, Connexion::Transaction &transaction, ArchivePurge *archive)
+{
+    transaction.annuler();
+    if (archive)
+        archive->abandonner();
+    try {
+        rs.lire();
+    } catch (const Erreur &) {
+        // The failure already being told is the one that matters.
+    }
+}
+
 // The walk shared by both purges. One write transaction: a crash leaves the
 // book as it was before the purge; it is committed at the end and also after
-// a failure, so that the deletions made before it stay.
-ResultatPurge parcourir(Recordset &rs, const std::function<bool(Recordset &)> &aSupprimer)
+// a failure, so that the deletions made before it stay, each in the archive
+// first. A failure of the archive itself commits nothing: no appointment goes
+// that the archive does not hold.
+ResultatPurge parcourir(Recordset &rs, const std::function<bool(Recordset &)> &aSupprimer, ArchivePurge *archive)
 {
     ResultatPurge resultat;
     const int nombre = rs.RecordCount();
@@ -30,11 +47,15 @@ ResultatPurge parcourir(Recordset &rs, const std::function<bool(Recordset &)> &a
     }
     Connexion &connexion = rs.connexion();
     const Connexion::CacheEntier cache(connexion);
-    connexion.commencer();
-    rs.commencerLot();
+    Connexion::Transaction transaction(connexion);
+    rs.commencerLot(archive);
+    // The archive on disk, then the deletions committed; an archive that
+    // cannot be finished rolls them back.
     auto terminer = [&] {
         rs.finirLot();
-        connexion.valider();
+        if (archive)
+            archive->mettreSurDisque();
+        transaction.valider();
     };
     try {
         rs.lireDates();
@@ -46,8 +67,7 @@ ResultatPurge parcourir(Recordset &rs, const std::function<bool(Recordset &)> &a
         for (int position = 2; position <= nombre; ++position) {
             if (rs.RecordCount() == 1) {
                 resultat.fin = ResultatPurge::Arretee;
-                terminer();
-                return resultat;
+                break;
             }
             rs.MoveNext();
             if (aSupprimer(rs)) {
@@ -55,21 +75,31 @@ ResultatPurge parcourir(Recordset &rs, const std::function<bool(Recordset &)> &a
                 rs.Delete();
             }
         }
-    } catch (...) {
-        try {
-            terminer();
-        } catch (const Erreur &) {
-            connexion.annuler();
+    } catch (const Erreur &erreur) {
+        rs.finirLot();
+        if (erreur.numero() != ArchivePurge::ArchiveImpossible) {
+            try {
+                terminer();
+            } catch (const Erreur &) {
+                // Rolled back by the transaction: the first failure is the one told.
+            }
         }
+        if (transaction.ouverte())
+            revenir(rs, transaction, archive);
         throw;
     }
-    terminer();
+    try {
+        terminer();
+    } catch (...) {
+        revenir(rs, transaction, archive);
+        throw;
+    }
     return resultat;
 }
 
 } // namespace
 
-ResultatPurge purgerAvant(Recordset &rs, qint64 limite)
+ResultatPurge purgerAvant(Recordset &rs, qint64 limite, ArchivePurge *archive)
 {
     return parcourir(rs, [limite](Recordset &r) {
         const auto numero = numeroDuJour(r);
@@ -77,13 +107,13 @@ ResultatPurge purgerAvant(Recordset &rs, qint64 limite)
             throw Erreur(Erreur::DateInvalide,
                          QStringLiteral("Ce rendez-vous n'a pas de date lisible."));
         return *numero < limite;
-    });
+    }, archive);
 }
 
-ResultatPurge purgerEntre(Recordset &rs, qint64 premier, qint64 second)
+ResultatPurge purgerEntre(Recordset &rs, qint64 premier, qint64 second, ArchivePurge *archive)
 {
     return parcourir(rs, [premier, second](Recordset &r) {
         const auto numero = numeroDuJour(r);
         return numero && *numero > premier && *numero < second;
-    });
+    }, archive);
 }

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+class ArchivePurge;
 class Recordset;
 
 // The purge walks: every record of the record set visited once, in the view's
@@ -17,11 +18,15 @@ struct ResultatPurge {
     Fin fin = Complete;
 };
 
+// With an archive, every record deleted is written to it first, and the
+// deletions commit only once the archive is on disk: when the archive cannot
+// be written, nothing is deleted (Erreur numbered ArchivePurge::ArchiveImpossible).
+
 // Deletes the records whose Date is before the limit day (serial numbers).
 // A record whose Date names no day fails the walk. Throws Erreur (an empty
 // record set fails at its first move); deletions made before a failure stay.
-ResultatPurge purgerAvant(Recordset &rs, qint64 limite);
+ResultatPurge purgerAvant(Recordset &rs, qint64 limite, ArchivePurge *archive = nullptr);
 
 // Deletes the records whose Date lies strictly between the two days. A record
 // whose Date names no day is kept and the walk goes on.
-ResultatPurge purgerEntre(Recordset &rs, qint64 premier, qint64 second);
+ResultatPurge purgerEntre(Recordset &rs, qint64 premier, qint64 second, ArchivePurge *archive = nullptr);

@@ -2,6 +2,8 @@
 
 #include "store/datetexte.h"
 
+#include <algorithm>
+
 QStringList itemsJours()
 {
     QStringList items;
@@ -18,12 +20,17 @@ QStringList itemsMois()
             QStringLiteral("Octobre"), QStringLiteral("Novembre"), QStringLiteral("Decembre")};
 }
 
-QStringList itemsAnnees()
+QStringList itemsAnnees(int derniereAnnee)
 {
     QStringList items{QStringLiteral("99")};
-    for (int a = 0; a <= 29; ++a)
-        items << QStringLiteral("%1").arg(a, 2, 10, QLatin1Char('0'));
+    for (int a = 2000; a <= derniereAnnee; ++a)
+        items << QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
     return items;
+}
+
+int derniereAnneeListes(const QDate &aujourdhui)
+{
+    return std::clamp(aujourdhui.year() + 3, 2029, DerniereAnneeDeuxChiffres);
 }
 
 std::optional<int> nombreDe(const QString &texte)
@@ -44,7 +51,7 @@ int numeroMois(const QString &texte)
 }
 
 bool SubControleDate(const QString &JourSelection, const QString &MoisSelection,
-                     const QString &AnneeSelection)
+                     const QString &AnneeSelection, int derniereAnnee)
 {
     const auto jour = nombreDe(JourSelection);
     if (!jour || *jour < 1 || *jour > 31)
@@ -52,7 +59,7 @@ bool SubControleDate(const QString &JourSelection, const QString &MoisSelection,
     if (numeroMois(MoisSelection) == 0)
         return false;
     const auto annee = nombreDe(AnneeSelection);
-    if (!annee || !((*annee >= 0 && *annee <= 29) || *annee == 99))
+    if (!annee || !((*annee >= 0 && 2000 + *annee <= derniereAnnee) || *annee == 99))
         return false;
     return true;
 }

@@ -10,13 +10,20 @@
 // The items of the three kinds of list, in their order.
 QStringList itemsJours();   // "01" ... "31"
 QStringList itemsMois();    // "Janvier" ... "Decembre", without accents
-QStringList itemsAnnees();  // "99", then "00" ... "29"
+// "99", then "00" up to the last year of the lists: 1999 to that year in
+// calendar order.
+QStringList itemsAnnees(int derniereAnnee);
+
+// The last year the year lists offer: three years after today's, and never
+// before 2029 (the lists have always offered 1999 to 2029), nor after the last
+// year a two-digit year names.
+int derniereAnneeListes(const QDate &aujourdhui);
 
 // The range test of the texts of the latest choice: a day from 1 to 31, one of
-// the twelve month texts, a year from 0 to 29 or 99. Ranges only: "31" with
-// "Fevrier" passes.
+// the twelve month texts, a year of the year lists (99, or 00 up to the
+// lists' last year). Ranges only: "31" with "Fevrier" passes.
 bool SubControleDate(const QString &JourSelection, const QString &MoisSelection,
-                     const QString &AnneeSelection);
+                     const QString &AnneeSelection, int derniereAnnee);
 
 // The month number of a month text: its place in the month list, 0 for none.
 int numeroMois(const QString &texte);

@@ -2,7 +2,9 @@
 
 #include "store/connexion.h"
 #include "store/horloge.h"
+#include "store/instruction.h"
 #include "store/listecles.h"
+#include "store/suppressions.h"
 
 #include <QSqlError>
 #include <QVariant>
@@ -25,13 +27,6 @@ const QString &marquesBloc()
 const QString listeChamps = QStringLiteral(
     "Id, Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque");
 
-Erreur erreurSqlite(sqlite3 *base)
-{
-    QSqlError erreur(QString(), QString::fromUtf8(sqlite3_errmsg(base)), QSqlError::StatementError,
-                     QString::number(sqlite3_errcode(base)));
-    return Connexion::erreurDe(erreur);
-}
-
 QVariant valeurSql(const QString &texte)
 {
     return texte.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(texte);
@@ -44,27 +39,16 @@ AccesLignes::AccesLignes(Connexion &connexion, QString vue)
 {
 }
 
-AccesLignes::~AccesLignes()
-{
-    sqlite3_finalize(m_suppression);
-}
+AccesLignes::~AccesLignes() = default;
 
 std::vector<qint64> AccesLignes::lireCles()
 {
     m_connexion.verifierPresence();
     // The keys of a million rows: read straight from SQLite, without a QVariant a value.
-    sqlite3 *base = m_connexion.brut();
-    const QByteArray sql = QStringLiteral("SELECT Id FROM \"%1\"").arg(m_vue).toUtf8();
-    sqlite3_stmt *requete = nullptr;
-    if (sqlite3_prepare_v2(base, sql.constData(), -1, &requete, nullptr) != SQLITE_OK)
-        throw erreurSqlite(base);
+    Instruction requete(m_connexion.brut(), QStringLiteral("SELECT Id FROM \"%1\"").arg(m_vue).toUtf8());
     std::vector<qint64> cles;
-    int rc;
-    while ((rc = sqlite3_step(requete)) == SQLITE_ROW)
-        cles.push_back(sqlite3_column_int64(requete, 0));
-    sqlite3_finalize(requete);
-    if (rc != SQLITE_DONE)
-        throw erreurSqlite(base);
+    while (requete.etape())
+        cles.push_back(requete.entier(0));
     return cles;
 }
 
@@ -143,21 +127,14 @@ bool AccesLignes::modifierSiInchangee(qint64 cle, const QMap<int, QString> &modi
 
     // The comparison and the write inside one write lock: no other program
     // writes between them.
-    m_connexion.commencer();
-    try {
-        const qint64 avant = m_connexion.changementsTotaux();
-        Connexion::executer(requete);
-        const bool ecrite = m_connexion.changementsTotaux() != avant;
-        apresEcriture();
-        if (ecrite)
-            m_connexion.valider();
-        else
-            m_connexion.annuler();
-        return ecrite;
-    } catch (...) {
-        m_connexion.annuler();
-        throw;
-    }
+    Connexion::Transaction transaction(m_connexion);
+    const qint64 avant = m_connexion.changementsTotaux();
+    Connexion::executer(requete);
+    const bool ecrite = m_connexion.changementsTotaux() != avant;
+    apresEcriture();
+    if (ecrite)
+        transaction.valider();
+    return ecrite;
 }
 
 qint64 AccesLignes::ajouter(qint64 aPartirDe, const Ligne &ligne, const std::function<void()> &apresEcriture)
@@ -175,55 +152,61 @@ qint64 AccesLignes::ajouter(qint64 aPartirDe, const Ligne &ligne, const std::fun
     QSqlQuery prise = m_connexion.preparer(
         QStringLiteral("SELECT count(*) FROM \"%1\" WHERE Id = ?").arg(Vues::Tries));
     qint64 cle = aPartirDe;
-    m_connexion.commencer();
-    try {
-        for (;; ++cle) {
-            prise.bindValue(0, cle);
-            Connexion::executer(prise);
-            const bool libre = prise.next() && prise.value(0).toInt() == 0;
-            prise.finish();
-            if (libre)
-                break;
-        }
-        ajout.bindValue(0, cle);
-        for (int c = 0; c < NbColonnes; ++c)
-            ajout.bindValue(c + 1, valeurSql(ligne[c]));
-        Connexion::executer(ajout);
-        apresEcriture();
-        m_connexion.valider();
-    } catch (...) {
-        m_connexion.annuler();
-        throw;
+    Connexion::Transaction transaction(m_connexion);
+    for (;; ++cle) {
+        prise.bindValue(0, cle);
+        Connexion::executer(prise);
+        const bool libre = prise.next() && prise.value(0).toInt() == 0;
+        prise.finish();
+        if (libre)
+            break;
     }
+    ajout.bindValue(0, cle);
+    for (int c = 0; c < NbColonnes; ++c)
+        ajout.bindValue(c + 1, valeurSql(ligne[c]));
+    Connexion::executer(ajout);
+    apresEcriture();
+    transaction.valider();
     return cle;
 }
 
 void AccesLignes::supprimer(qint64 cle)
 {
-    sqlite3 *base = m_connexion.brut();
     // Straight from the table, as the sorted view's trigger does, and without
     // Qt's layer: a purge runs this statement half a million times, and a
     // DELETE through a view builds a temporary table for each row.
-    if (!m_suppression
-        && sqlite3_prepare_v3(base, "DELETE FROM RendezVous WHERE Id = ?", -1, SQLITE_PREPARE_PERSISTENT,
-                              &m_suppression, nullptr) != SQLITE_OK)
-        throw erreurSqlite(base);
-    const bool seule = !m_connexion.enTransaction();
-    if (seule)
-        m_connexion.commencer();
-    try {
-        sqlite3_bind_int64(m_suppression, 1, cle);
-        const int rc = sqlite3_step(m_suppression);
-        sqlite3_reset(m_suppression);
-        if (rc != SQLITE_DONE)
-            throw erreurSqlite(base);
-        if (seule)
-            m_connexion.valider();
-    } catch (...) {
-        if (seule)
-            m_connexion.annuler();
-        throw;
+    // Its own transaction, or a part of the walk's.
+    Connexion::Transaction transaction(m_connexion);
+    if (!m_destination) {
+        if (!m_suppression)
+            m_suppression = std::make_unique<Instruction>(m_connexion.brut(), "DELETE FROM RendezVous WHERE Id = ?",
+                                                          SQLITE_PREPARE_PERSISTENT);
+        sqlite3_bind_int64(m_suppression->get(), 1, cle);
+        m_suppression->etape();
+    } else {
+        // The row comes back from the DELETE itself: no second read of it.
+        if (!m_suppressionRendue)
+            m_suppressionRendue = std::make_unique<Instruction>(
+                m_connexion.brut(),
+                "DELETE FROM RendezVous WHERE Id = ? "
+                "RETURNING Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque, Uid",
+                SQLITE_PREPARE_PERSISTENT);
+        Instruction &suppression = *m_suppressionRendue;
+        sqlite3_bind_int64(suppression.get(), 1, cle);
+        if (suppression.etape()) {
+            try {
+                m_destination->recevoir({suppression.texte(0), suppression.texte(1), suppression.texte(2),
+                                         suppression.texte(3), suppression.texte(4), suppression.texte(5),
+                                         suppression.texte(6)});
+            } catch (...) {
+                suppression.reinitialiser();
+                throw;
+            }
+            while (suppression.etape()) {
+            }
+        }
     }
+    transaction.valider();
 }
 
 void AccesLignes::parcourirJours(const std::function<bool(qint64 cle, qint32 jour)> &suite)
@@ -231,24 +214,16 @@ void AccesLignes::parcourirJours(const std::function<bool(qint64 cle, qint32 jou
     // The sorted view's order is its table's index: read there, the ISO day is
     // packed as the view would show it, without building half a million texts.
     const bool tries = m_vue == Vues::Tries;
-    sqlite3 *base = m_connexion.brut();
-    const QByteArray sql = tries
-        ? QByteArrayLiteral("SELECT Id, Date FROM RendezVous ORDER BY Date, Heure, Id")
-        : QStringLiteral("SELECT Id, Date FROM \"%1\"").arg(m_vue).toUtf8();
-    sqlite3_stmt *requete = nullptr;
-    if (sqlite3_prepare_v2(base, sql.constData(), -1, &requete, nullptr) != SQLITE_OK)
-        throw erreurSqlite(base);
-    int rc;
-    while ((rc = sqlite3_step(requete)) == SQLITE_ROW) {
-        const auto *texte = reinterpret_cast<const char *>(sqlite3_column_text(requete, 1));
-        const int taille = sqlite3_column_bytes(requete, 1);
+    Instruction requete(m_connexion.brut(),
+                        tries ? QByteArrayLiteral("SELECT Id, Date FROM RendezVous ORDER BY Date, Heure, Id")
+                              : QStringLiteral("SELECT Id, Date FROM \"%1\"").arg(m_vue).toUtf8());
+    while (requete.etape()) {
+        const char *texte = requete.texte(1);
+        const int taille = sqlite3_column_bytes(requete.get(), 1);
         const qint32 jour = !texte ? ListeCles::DateNulle
                             : tries ? ListeCles::compacterIso(texte, taille)
                                     : ListeCles::compacter(texte, taille);
-        if (!suite(sqlite3_column_int64(requete, 0), jour))
+        if (!suite(requete.entier(0), jour))
             break;
     }
-    sqlite3_finalize(requete);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        throw erreurSqlite(base);
 }

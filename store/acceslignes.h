@@ -11,11 +11,13 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class Connexion;
-struct sqlite3_stmt;
+class DestinationSuppressions;
+class Instruction;
 
 // One appointment as its view gives it: the six fields as texts ("dd/mm/yy",
 // "hh:mm:ss"...). A null text is a field with no value.
@@ -54,8 +56,10 @@ public:
     // Adds the row under the first free key from aPartirDe and answers that
     // key; apresEcriture as above.
     qint64 ajouter(qint64 aPartirDe, const Ligne &ligne, const std::function<void()> &apresEcriture);
-    // Deletes one row, in its own transaction unless one is open.
+    // Deletes one row, in its own transaction unless one is open; with a
+    // destination, the row is handed to it whole as it goes.
     void supprimer(qint64 cle);
+    void fixerDestination(DestinationSuppressions *destination) { m_destination = destination; }
 
     // One pass over the view in its order, giving each key with its Date
     // packed as ListeCles packs it, until suite answers false.
@@ -67,5 +71,7 @@ private:
     // Statements a walk runs once a row, prepared once.
     std::optional<QSqlQuery> m_requeteBloc;
     std::optional<QSqlQuery> m_requeteMembres;
-    sqlite3_stmt *m_suppression = nullptr;
+    std::unique_ptr<Instruction> m_suppression;
+    std::unique_ptr<Instruction> m_suppressionRendue;
+    DestinationSuppressions *m_destination = nullptr;
 };

@@ -1,6 +1,8 @@
 #include "store/connexion.h"
 
+#include "store/creation.h"
 #include "store/horloge.h"
+#include "store/instruction.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -64,10 +66,15 @@ const char *const MiseAJourVersion2[] = {
     "BEGIN\n"
     "    UPDATE RendezVous SET Uid = lower(hex(randomblob(16))) || '@xol' WHERE Id = NEW.Id;\n"
     "END",
-    "PRAGMA user_version = 2",
 };
 
 } // namespace
+
+Erreur erreurSqlite(sqlite3 *base)
+{
+    return Erreur(sqlite3_errcode(base) & 0xff,
+                  descriptionSqlite(sqlite3_errcode(base) & 0xff, QString::fromUtf8(sqlite3_errmsg(base))));
+}
 
 Erreur Connexion::erreurDe(const QSqlError &erreur)
 {
@@ -152,8 +159,8 @@ void Connexion::verifierCarnet()
     if (version < 1)
         throw Erreur(Erreur::FormatInconnu,
                      QStringLiteral("Ce fichier n'est pas un carnet de rendez-vous de Xol."));
-    if (version == 1)
-        mettreAJourVersion1();
+    if (version < VersionCarnet)
+        mettreAJour();
     // Rows are read in date order, scattered over the file: a larger page cache
     // keeps a walk over the whole book from re-reading pages.
     reglerCache(TailleCacheHabituelle);
@@ -217,14 +224,11 @@ void Connexion::annoncer()
 
 qint64 Connexion::pragma(const char *nom) const
 {
-    sqlite3 *base = brut();
-    sqlite3_stmt *requete = nullptr;
-    const QByteArray sql = QByteArray("PRAGMA ") + nom;
-    if (sqlite3_prepare_v2(base, sql.constData(), -1, &requete, nullptr) != SQLITE_OK)
-        throw erreurDe(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(base)),
-                                 QSqlError::StatementError, QString::number(sqlite3_errcode(base))));
-    const qint64 valeur = sqlite3_step(requete) == SQLITE_ROW ? sqlite3_column_int64(requete, 0) : 0;
-    sqlite3_finalize(requete);
+    Instruction requete(brut(), QByteArray("PRAGMA ") + nom);
+    if (!requete.etape())
+        return 0;
+    const qint64 valeur = requete.entier(0);
+    requete.reinitialiser();
     return valeur;
 }
 
@@ -269,25 +273,33 @@ bool Connexion::verifierAutresProgrammes()
     return true;
 }
 
-void Connexion::mettreAJourVersion1()
+void Connexion::mettreAJour()
 {
     // One transaction: another copy of the program sees the old book or the
     // new one, and a failure leaves the old one as it was.
-    commencer();
-    try {
-        // Another copy may have upgraded it while this one waited for the lock.
-        if (lireEntier(QStringLiteral("PRAGMA user_version")) == 1) {
-            for (const char *etape : MiseAJourVersion2) {
-                QSqlQuery requete(m_base);
-                if (!requete.exec(QString::fromUtf8(etape)))
-                    throw erreurDe(requete.lastError());
-            }
-        }
-        valider();
-    } catch (...) {
-        annuler();
-        throw;
+    Transaction transaction(*this);
+    // Another copy may have upgraded it while this one waited for the lock.
+    const int version = lireEntier(QStringLiteral("PRAGMA user_version"));
+    if (version >= VersionCarnet) {
+        transaction.valider();
+        return;
     }
+    QStringList etapes;
+    if (version < 2)
+        for (const char *etape : MiseAJourVersion2)
+            etapes << QString::fromUtf8(etape);
+    // Version 3: the triggers that read "dd/mm/yy" texts take this program's
+    // two-digit years; every stored day stays as it is.
+    const QStringList declencheurs = declencheursDateLue();
+    if (declencheurs.isEmpty())
+        throw Erreur(Erreur::FormatInconnu, QStringLiteral("Le schéma du carnet est illisible."));
+    etapes << declencheurs << QStringLiteral("PRAGMA user_version = %1").arg(VersionCarnet);
+    for (const QString &etape : std::as_const(etapes)) {
+        QSqlQuery requete(m_base);
+        if (!requete.exec(etape))
+            throw erreurDe(requete.lastError());
+    }
+    transaction.valider();
 }
 
 QSqlQuery Connexion::preparer(const QString &sql) const

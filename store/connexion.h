@@ -30,8 +30,8 @@ public:
 
     // The application id that marks a Xol book (set by store/schema.sql).
     static constexpr int IdentifiantCarnet = 1481591884;
-    // The book format this program writes; version 1 books are upgraded on open.
-    static constexpr int VersionCarnet = 2;
+    // The book format this program writes; older books are upgraded on open.
+    static constexpr int VersionCarnet = 3;
     // How long a write waits for another program's lock before it fails.
     static constexpr int AttenteVerrouMs = 5000;
     // SQLite's page cache (negative: KiB). Rows are read in date order,
@@ -48,12 +48,6 @@ public:
     // Runs a prepared statement; throws Erreur on failure.
     static void executer(QSqlQuery &requete);
 
-    // Write transactions, nested by count: only the outermost one reaches SQLite.
-    // BEGIN IMMEDIATE takes the write lock at once, so a busy book waits here
-    // (busy timeout) rather than failing at the first write.
-    void commencer();
-    void valider();
-    void annuler();
     bool enTransaction() const { return m_profondeur > 0; }
 
     // Throws Erreur when the file has gone from its folder since it was opened:
@@ -73,6 +67,51 @@ public:
     // (a second copy, the sqlite3 command) has committed since, raises
     // changementExterne and answers true. Throws Erreur.
     bool verifierAutresProgrammes();
+
+    // A write transaction for the length of a scope: begun at once (BEGIN
+    // IMMEDIATE, nested by count), rolled back when the scope ends unless
+    // valider() ran, so that an exception can neither leave the book half
+    // written nor keep its write lock.
+    //
+    //     Connexion::Transaction transaction(connexion);
+    //     ...writes...
+    //     transaction.valider();
+    class Transaction
+    {
+    public:
+        // Throws Erreur when the lock cannot be had (a busy book past its wait).
+        explicit Transaction(Connexion &connexion) : m_connexion(connexion) { m_connexion.commencer(); }
+        ~Transaction()
+        {
+            if (m_ouverte)
+                m_connexion.annuler();
+        }
+        Transaction(const Transaction &) = delete;
+        Transaction &operator=(const Transaction &) = delete;
+
+        // Commits (the outermost one reaches SQLite and announces the writes).
+        // Throws Erreur; the destructor then rolls back.
+        void valider()
+        {
+            if (!m_ouverte)
+                return;
+            m_connexion.valider();
+            m_ouverte = false;
+        }
+        // Rolls back now: nothing written since the start reaches the file.
+        void annuler()
+        {
+            if (!m_ouverte)
+                return;
+            m_ouverte = false;
+            m_connexion.annuler();
+        }
+        bool ouverte() const { return m_ouverte; }
+
+    private:
+        Connexion &m_connexion;
+        bool m_ouverte = true;
+    };
 
     // The whole book in SQLite's page cache for the length of one walk over it
     // (a purge), the usual size again after. The walk visits the rows in date
@@ -98,9 +137,16 @@ signals:
 
 private:
     Connexion(QString chemin, QString nomConnexion);
+    // Write transactions (through Transaction only), nested by count: only
+    // the outermost one reaches SQLite. BEGIN IMMEDIATE takes the write lock
+    // at once, so a busy book waits here (busy timeout) rather than failing
+    // at the first write.
+    void commencer();
+    void valider();
+    void annuler();
     void verifierCarnet();
     int lireEntier(const QString &pragma);
-    void mettreAJourVersion1();
+    void mettreAJour();
     qint64 versionFichier() const;
     qint64 pragma(const char *nom) const;
     void reglerCache(qint64 taille) const;

@@ -1,5 +1,7 @@
 #include "store/creation.h"
 
+#include "store/datetexte.h"
+
 #include <QFile>
 #include <random>
 #include <sqlite3.h>
@@ -54,7 +56,9 @@ QString deplierSchema(QString texte)
     const qsizetype f = texte.indexOf(finDate, d);
     if (d < 0 || f < 0)
         return {};
-    const QString dateLue = texte.mid(d + debutDate.size(), f - d - debutDate.size());
+    const QString dateLue = texte.mid(d + debutDate.size(), f - d - debutDate.size())
+                                .replace(QStringLiteral("@PIVOT@"),
+                                         QStringLiteral("%1").arg(PivotDeuxChiffres, 2, 10, QLatin1Char('0')));
     texte.remove(d, f + finDate.size() - d);
     texte.replace(QStringLiteral("@DATE_LUE@"), dateLue);
 
@@ -85,6 +89,29 @@ QString texteSchema()
     if (!fichier.open(QIODevice::ReadOnly))
         return {};
     return deplierSchema(QString::fromUtf8(fichier.readAll()));
+}
+
+QStringList declencheursDateLue()
+{
+    // The triggers are those of the unfolded schema that read a "dd/mm/yy"
+    // text: found by the pivot's test, which only the date expression holds.
+    const QString schema = texteSchema();
+    const QString debut = QStringLiteral("CREATE TRIGGER \"");
+    const QString fin = QStringLiteral("\nEND;");
+    const QString marque = QStringLiteral("substr(NEW.Date, 7, 2) < '");
+    QStringList instructions;
+    for (qsizetype d = schema.indexOf(debut); d >= 0; d = schema.indexOf(debut, d + 1)) {
+        const qsizetype f = schema.indexOf(fin, d);
+        if (f < 0)
+            return {};
+        const QString creation = schema.mid(d, f + fin.size() - 1 - d);
+        if (!creation.contains(marque))
+            continue;
+        const qsizetype n = debut.size() + d;
+        const QString nom = schema.mid(n, schema.indexOf(QLatin1Char('"'), n) - n);
+        instructions << QStringLiteral("DROP TRIGGER IF EXISTS \"%1\"").arg(nom) << creation;
+    }
+    return instructions;
 }
 
 bool creerCarnet(const QString &chemin, int nombreExemples, const QDate &autour, QString *message)
@@ -121,7 +148,8 @@ bool creerCarnet(const QString &chemin, int nombreExemples, const QDate &autour,
         std::mt19937 alea(20261213u + unsigned(nombreExemples));
         // A few appointments a day over the weeks around the day; a large book
         // covers more days, within the years a two-digit year can name.
-        const QDate premierPossible(1931, 1, 1), dernierPossible(2029, 12, 31);
+        const QDate premierPossible(PremiereAnneeDeuxChiffres, 1, 1),
+            dernierPossible(DerniereAnneeDeuxChiffres, 12, 31);
         qint64 etendue = std::max<qint64>(28, nombreExemples / 3);
         etendue = std::min<qint64>(etendue, premierPossible.daysTo(dernierPossible));
         QDate debut = autour.addDays(-etendue / 2);

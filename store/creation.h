@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 // Makes a new appointment book from the schema: empty, or filled with sample
 // appointments spread over the weeks around a day. Never overwrites a file:
@@ -11,3 +12,8 @@ bool creerCarnet(const QString &chemin, int nombreExemples, const QDate &autour,
 
 // The schema of the book, as compiled into the program.
 QString texteSchema();
+
+// The statements that put the schema's triggers reading "dd/mm/yy" texts in
+// place of those of an older book (each dropped, then made as the schema
+// makes it): the upgrade to the two-digit years of this program.
+QStringList declencheursDateLue();

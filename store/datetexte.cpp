@@ -9,12 +9,12 @@ QLocale francais()
 
 int AnneeQuatreChiffres(int deuxChiffres)
 {
-    return deuxChiffres < 30 ? 2000 + deuxChiffres : 1900 + deuxChiffres;
+    return deuxChiffres < PivotDeuxChiffres ? 2000 + deuxChiffres : 1900 + deuxChiffres;
 }
 
 bool AnneeEnDeuxChiffres(int annee)
 {
-    return annee >= 1930 && annee <= 2029;
+    return annee >= PremiereAnneeDeuxChiffres && annee <= DerniereAnneeDeuxChiffres;
 }
 
 std::optional<QDate> LireDate(const QString &texte)

@@ -10,11 +10,18 @@
 
 QLocale francais();
 
-// The four-digit year of a two-digit one: 00-29 are 2000-2029, 30-99 are 1930-1999.
+// Two-digit years, the one rule of the whole program (POSIX %y): 69-99 are
+// 1969-1999, 00-68 are 2000-2068. The book's views read their "dd/mm/yy" texts
+// by the same pivot (store/schema.sql takes it from here).
+constexpr int PivotDeuxChiffres = 69;
+constexpr int PremiereAnneeDeuxChiffres = 1900 + PivotDeuxChiffres;   // 1969
+constexpr int DerniereAnneeDeuxChiffres = 2000 + PivotDeuxChiffres - 1;  // 2068
+
+// The four-digit year of a two-digit one.
 int AnneeQuatreChiffres(int deuxChiffres);
 
 // Whether a year can be written as the two-digit year of a date text and read
-// back as itself: 1930 to 2029.
+// back as itself: 1969 to 2068.
 bool AnneeEnDeuxChiffres(int annee);
 
 // A date text read day first, then month, then year, separated by "/" or ","

@@ -120,7 +120,7 @@ bool ModeleGrille::setData(const QModelIndex &index, const QVariant &value, int 
     QString texte = value.toString();
     // A cell takes only a day or a time that exists; anything else is not kept.
     if (index.column() == ColDate) {
-        // A four-digit year outside 1930-2029 would be written back as another
+        // A four-digit year outside 1969-2068 would be written back as another
         // year: every date text of the book carries two digits.
         const auto date = LireDate(texte);
         if (!date || !AnneeEnDeuxChiffres(date->year()))

@@ -459,13 +459,15 @@ void Recordset::lireDates()
     });
 }
 
-void Recordset::commencerLot()
+void Recordset::commencerLot(DestinationSuppressions *destination)
 {
     m_lot = true;
+    m_acces.fixerDestination(destination);
 }
 
 void Recordset::finirLot()
 {
+    m_acces.fixerDestination(nullptr);
     if (!m_lot)
         return;
     m_lot = false;

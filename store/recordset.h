@@ -83,8 +83,9 @@ public:
     void lireDates();
 
     // A run of moves and deletions (a purge): no row-by-row notifications,
-    // one reset at the end.
-    void commencerLot();
+    // one reset at the end. With a destination, every row the run deletes is
+    // handed to it whole as it goes.
+    void commencerLot(DestinationSuppressions *destination = nullptr);
     void finirLot();
     bool enLot() const { return m_lot; }
 

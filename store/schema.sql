@@ -1,12 +1,14 @@
 -- Xol appointment book. The file keeps the name buro.mdb; its format is SQLite.
 -- Days are stored as ISO texts (YYYY-MM-DD) and times as HH:MM:SS. The views show
--- and take them as dd/mm/yy and hh:mm:ss; a two-digit year 00-29 is 20xx, 30-99 is 19xx.
+-- and take them as dd/mm/yy and hh:mm:ss; a two-digit year 00-68 is 20xx, 69-99 is 19xx.
 -- The day views follow the program's own date, which the program hands to SQLite as 'now'.
 -- Every view's writes go through the sorted view's triggers, where the two-digit
 -- year rule is written.
 -- Version 2 adds Uid, the appointment's iCalendar identity; no view shows it.
+-- Version 3 reads two-digit years 30-68 as 2030-2068 (they were 1930-1968):
+-- only the sorted view's two triggers that hold the date expression differ.
 PRAGMA application_id = 1481591884;
-PRAGMA user_version = 2;
+PRAGMA user_version = 3;
 
 CREATE TABLE RendezVous (
     Id INTEGER PRIMARY KEY,
@@ -32,12 +34,13 @@ END;
 
 -- The sorted view's triggers name the expression below by its mark (DATE_LUE
 -- between two at signs), so that it is written once: the view's "dd/mm/yy" in NEW.Date as an ISO day (a two-digit
--- year 00-29 is 20xx, 30-99 is 19xx; "dd/mm/yyyy" keeps its year); any other
--- text goes to the table as it is, where the CHECK refuses it.
+-- year below the pivot is 20xx, from it on 19xx; "dd/mm/yyyy" keeps its year);
+-- any other text goes to the table as it is, where the CHECK refuses it. The
+-- pivot (PIVOT between two at signs, two digits) is the program's own.
 -- date lue :
 CASE
         WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9]' THEN
-            CASE WHEN substr(NEW.Date, 7, 2) < '30' THEN '20' ELSE '19' END
+            CASE WHEN substr(NEW.Date, 7, 2) < '@PIVOT@' THEN '20' ELSE '19' END
             || substr(NEW.Date, 7, 2) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)
         WHEN NEW.Date GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9][0-9][0-9]' THEN
             substr(NEW.Date, 7, 4) || '-' || substr(NEW.Date, 4, 2) || '-' || substr(NEW.Date, 1, 2)

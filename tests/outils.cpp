@@ -131,6 +131,20 @@ QStringList CarnetTest::lignes() const
     return resultat;
 }
 
+QStringList CarnetTest::rangees() const
+{
+    Base base(chemin());
+    sqlite3_stmt *s = preparer(base.db,
+                               "SELECT quote(Date) || '|' || quote(Heure) || '|' || quote(\"Libellé\") || '|' || "
+                               "quote(\"Lieu du rendez-vous\") || '|' || quote(Telephone) || '|' || quote(Remarque) "
+                               "|| '|' || quote(Uid) FROM RendezVous ORDER BY Uid");
+    QStringList resultat;
+    while (sqlite3_step(s) == SQLITE_ROW)
+        resultat << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+    sqlite3_finalize(s);
+    return resultat;
+}
+
 int CarnetTest::nombre() const
 {
     return int(lignes().size());

@@ -48,6 +48,9 @@ public:
     // "Date|Heure|Libellé|Lieu|Telephone|Remarque", in Id order.
     QStringList lignes() const;
     int nombre() const;
+    // Every row whole, its identity included, each field quoted as SQL
+    // writes it (NULL, '' and ' ' apart), in the order of the identities.
+    QStringList rangees() const;
     void ajouter(const RendezVousTest &rendezVous) const;
     // Runs one statement with the sqlite3 library directly.
     void executer(const QString &sql) const;

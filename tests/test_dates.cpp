@@ -31,7 +31,12 @@ void TestDates::lireDateDeuxChiffres_data()
     QTest::newRow("01/01/00") << "01/01/00" << QDate(2000, 1, 1);
     QTest::newRow("31/12/29") << "31/12/29" << QDate(2029, 12, 31);
     QTest::newRow("01/01/99") << "01/01/99" << QDate(1999, 1, 1);
-    QTest::newRow("01/01/30") << "01/01/30" << QDate(1930, 1, 1);
+    QTest::newRow("01/01/30, no longer 1930") << "01/01/30" << QDate(2030, 1, 1);
+    QTest::newRow("15/12/30") << "15/12/30" << QDate(2030, 12, 15);
+    QTest::newRow("01/01/45") << "01/01/45" << QDate(2045, 1, 1);
+    QTest::newRow("31/12/68, the last") << "31/12/68" << QDate(2068, 12, 31);
+    QTest::newRow("01/01/69, the first") << "01/01/69" << QDate(1969, 1, 1);
+    QTest::newRow("31/12/98") << "31/12/98" << QDate(1998, 12, 31);
     QTest::newRow("virgules") << "24,07,99" << QDate(1999, 7, 24);
     QTest::newRow("sans zéros") << "15/3/00" << QDate(2000, 3, 15);
     QTest::newRow("quatre chiffres") << "29/02/2024" << QDate(2024, 2, 29);
@@ -99,7 +104,9 @@ void TestDates::jjmmaaRelitLeMemeJour_data()
     QTest::newRow("2000") << QDate(2000, 1, 1);
     QTest::newRow("2029") << QDate(2029, 12, 31);
     QTest::newRow("1999") << QDate(1999, 12, 31);
-    QTest::newRow("1930") << QDate(1930, 1, 1);
+    QTest::newRow("1969") << QDate(1969, 1, 1);
+    QTest::newRow("2030") << QDate(2030, 12, 15);
+    QTest::newRow("2068") << QDate(2068, 12, 31);
     QTest::newRow("aujourd'hui") << QDate(2026, 12, 13);
 }
 

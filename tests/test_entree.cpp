@@ -123,6 +123,8 @@ private slots:
     void eclatementSuitLaFicheCourante();
     void dateSeuleNonEclateeApresNouvelleFiche();
     void nouvelleFicheEnregistree();
+    void anneeTapeeDansLesChiffres_data();
+    void anneeTapeeDansLesChiffres();
     void enregistrementRefuse_data();
     void enregistrementRefuse();
     void initialiserApresUnEchec();
@@ -191,6 +193,43 @@ FrmXOL *TestEntree::ouvrir(const QList<RendezVousTest> &rdv)
 }
 
 // "Nouvelle fiche", and the 200 ms until the focus is in the title box.
+void TestEntree::anneeTapeeDansLesChiffres_data()
+{
+    QTest::addColumn<QString>("chiffres");
+    QTest::addColumn<QString>("iso");
+    QTest::addColumn<int>("rang");  // its grid row, among those of 2026 and 2027
+    QTest::newRow("30 is 2030, after 2027") << "151230" << "2030-12-15" << 2;
+    QTest::newRow("45 is 2045") << "010145" << "2045-01-01" << 2;
+    QTest::newRow("68 is 2068") << "311268" << "2068-12-31" << 2;
+    QTest::newRow("69 is 1969, first") << "010169" << "1969-01-01" << 0;
+    QTest::newRow("99 is 1999, first") << "251299" << "1999-12-25" << 0;
+}
+
+void TestEntree::anneeTapeeDansLesChiffres()
+{
+    QFETCH(QString, chiffres);
+    QFETCH(QString, iso);
+    QFETCH(int, rang);
+    FrmXOL *f = ouvrir({{"2026-12-20", "09:15:00", "B"}, {"2027-01-05", "18:00:00", "C"}});
+    cliquer(controle<QPushButton>(f, "cmdNouvelle"));
+    QTRY_VERIFY(calme(f));
+    taper("Nouveau");
+    cliquer(controle(f, "Text7"));
+    taper("1000");
+    cliquer(controle(f, "Text13"));
+    taper(chiffres);
+    cliquer(controle<QPushButton>(f, "cmdEnregistrer"));
+    QCOMPARE(m_carnet->lignes().last().section('|', 0, 2), iso + QStringLiteral("|10:00:00|Nouveau"));
+    // The grid's order is the calendar's, the day shown as typed.
+    QTRY_VERIFY(calme(f));
+    const QAbstractItemModel *grille = controle<QTableView>(f, "DBGrid1")->model();
+    QCOMPARE(grille->rowCount(), 3);
+    QCOMPARE(grille->index(rang, ColLibelle).data().toString(), QStringLiteral("Nouveau"));
+    QCOMPARE(grille->index(rang, ColDate).data().toString(),
+             chiffres.left(2) + '/' + chiffres.mid(2, 2) + '/' + chiffres.mid(4, 2));
+    QCOMPARE(vus(), QStringList());
+}
+
 void TestEntree::nouvelleFiche(FrmXOL *f)
 {
     cliquer(controle<QPushButton>(f, "cmdNouvelle"));

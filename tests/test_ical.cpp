@@ -104,10 +104,14 @@ void creerCarnetV1(const QString &chemin, const QList<RendezVousTest> &rdv)
                                      litteral(r.telephone), litteral(r.remarque)));
 }
 
-QString schemaDesVues(const QString &chemin)
+// The views and triggers; those that read "dd/mm/yy" texts apart (lecture)
+// or left out.
+QString schemaDesVues(const QString &chemin, bool lecture = false)
 {
     return requete(chemin, QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE type IN "
-                                          "('view', 'trigger') AND name <> 'RendezVous identité' ORDER BY name"))
+                                          "('view', 'trigger') AND name <> 'RendezVous identité' "
+                                          "AND (name IN ('Rendez-vous triés ajout', 'Rendez-vous triés modification')) = %1 "
+                                          "ORDER BY name").arg(lecture ? 1 : 0))
         .join(QLatin1Char('\n'));
 }
 
@@ -141,6 +145,7 @@ private slots:
     void carnetVersion1MisAJourEnPlace();
     void miseAJourManqueeLaisseLeCarnetIntact();
     void versionPlusRecenteRefuseeIntacte();
+    void carnetVersion2LitLesAnneesApres2029();
     void ajoutParLesVuesDonneUnUid_data();
     void ajoutParLesVuesDonneUnUid();
 
@@ -179,16 +184,19 @@ void TestIcal::carnetVersion1MisAJourEnPlace()
     const QStringList avant = requete(chemin, champsSql);
     const QStringList vueAvant = requete(chemin, QStringLiteral("SELECT * FROM \"Rendez-vous triés\""));
     const QString vuesAvant = schemaDesVues(chemin);
-
     {
         auto connexion = Connexion::ouvrir(chemin);
         QVERIFY(connexion);
     }
-    QCOMPARE(requete(chemin, QStringLiteral("PRAGMA user_version")), QStringList{"2"});
+    QCOMPARE(requete(chemin, QStringLiteral("PRAGMA user_version")), QStringList{"3"});
     QCOMPARE(requete(chemin, champsSql), avant);
-    // The views yield the same columns and rows; their and the triggers' text is kept.
+    // The views yield the same columns and rows; their and the triggers' text
+    // is kept, but for the two that read the views' dates: those of a book
+    // made now.
     QCOMPARE(requete(chemin, QStringLiteral("SELECT * FROM \"Rendez-vous triés\"")), vueAvant);
     QCOMPARE(schemaDesVues(chemin), vuesAvant);
+    CarnetTest neuf;
+    QCOMPARE(schemaDesVues(chemin, true), schemaDesVues(neuf.chemin(), true));
     // Every appointment has its own identity.
     QCOMPARE(requete(chemin, QStringLiteral("SELECT count(DISTINCT Uid) FROM RendezVous WHERE Uid IS NOT NULL")),
              QStringList{QString::number(avant.size())});
@@ -198,6 +206,40 @@ void TestIcal::carnetVersion1MisAJourEnPlace()
                                                    "VALUES ('01/02/27', '09:00:00', 'après')"));
     QCOMPARE(requete(chemin, QStringLiteral("SELECT Uid IS NOT NULL FROM RendezVous WHERE \"Libellé\" = 'après'")),
              QStringList{"1"});
+}
+
+void TestIcal::carnetVersion2LitLesAnneesApres2029()
+{
+    // A book of the previous format: its two triggers read 30-99 as 19xx.
+    CarnetTest carnet(rendezVous({"1969-01-01", "1999-07-24", "2026-12-14", "2029-12-31"}));
+    const QString ancienne = QStringLiteral("substr(NEW.Date, 7, 2) < '30'");
+    for (const QString &nom : {QStringLiteral("Rendez-vous triés ajout"), QStringLiteral("Rendez-vous triés modification")}) {
+        const QString sql = requete(carnet.chemin(), QStringLiteral("SELECT sql FROM sqlite_master WHERE name = '%1'").arg(nom)).value(0);
+        QVERIFY2(sql.contains(QStringLiteral("substr(NEW.Date, 7, 2) < '69'")), qPrintable(sql));
+        carnet.executer(QStringLiteral("DROP TRIGGER \"%1\"").arg(nom));
+        carnet.executer(QString(sql).replace(QStringLiteral("substr(NEW.Date, 7, 2) < '69'"), ancienne));
+    }
+    carnet.executer(QStringLiteral("PRAGMA user_version = 2"));
+    carnet.executer(QStringLiteral("INSERT INTO \"Rendez-vous triés\" (Date, Heure, \"Libellé\") VALUES ('15/12/30', '09:00:00', 'avant')"));
+    QCOMPARE(requete(carnet.chemin(), QStringLiteral("SELECT Date FROM RendezVous WHERE \"Libellé\" = 'avant'")),
+             QStringList{"1930-12-15"});
+    carnet.executer(QStringLiteral("DELETE FROM RendezVous WHERE \"Libellé\" = 'avant'"));
+    const QStringList avant = requete(carnet.chemin(), champsSql);
+    const QStringList vueAvant = requete(carnet.chemin(), QStringLiteral("SELECT * FROM \"Rendez-vous triés\""));
+
+    Connexion::ouvrir(carnet.chemin());
+    QCOMPARE(requete(carnet.chemin(), QStringLiteral("PRAGMA user_version")), QStringList{"3"});
+    // Every appointment of 1969 to 2029 reads as before.
+    QCOMPARE(requete(carnet.chemin(), champsSql), avant);
+    QCOMPARE(requete(carnet.chemin(), QStringLiteral("SELECT * FROM \"Rendez-vous triés\"")), vueAvant);
+    CarnetTest neuf;
+    QCOMPARE(schemaDesVues(carnet.chemin()), schemaDesVues(neuf.chemin()));
+    QCOMPARE(schemaDesVues(carnet.chemin(), true), schemaDesVues(neuf.chemin(), true));
+    // 30 now names 2030, through every view.
+    carnet.executer(QStringLiteral("INSERT INTO \"Xol+3\" (Date, Heure, \"Libellé\") VALUES ('15/12/30', '09:00:00', 'après')"));
+    QCOMPARE(requete(carnet.chemin(), QStringLiteral("SELECT Date FROM RendezVous WHERE \"Libellé\" = 'après'")),
+             QStringList{"2030-12-15"});
+    QCOMPARE(integrite(carnet.chemin()), QStringLiteral("ok"));
 }
 
 void TestIcal::miseAJourManqueeLaisseLeCarnetIntact()
@@ -220,7 +262,7 @@ void TestIcal::miseAJourManqueeLaisseLeCarnetIntact()
 void TestIcal::versionPlusRecenteRefuseeIntacte()
 {
     CarnetTest carnet(rendezVous({"2026-12-14"}));
-    carnet.executer(QStringLiteral("PRAGMA user_version = 3"));
+    carnet.executer(QStringLiteral("PRAGMA user_version = 4"));
     const QByteArray octets = contenuFichier(carnet.chemin());
     QString texte;
     try {

@@ -3,6 +3,8 @@
 // texts word for word, and the grid hidden and shown again.
 #include "app/fenetres.h"
 #include "entry/frmxol.h"
+#include "ical/archivepurge.h"
+#include "ical/archivespurges.h"
 #include "purge/cadrespurge.h"
 #include "store/horloge.h"
 #include "tests/outils.h"
@@ -11,6 +13,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -63,6 +67,12 @@ private slots:
     void carnetVide();
     void tabulationAuTraversDesCadres_data();
     void tabulationAuTraversDesCadres();
+    void anneesApres2029GardeesParLaPurge();
+    void purgeArchiveeRestauree_data();
+    void purgeArchiveeRestauree();
+    void restaurationGardeLesChangements();
+    void archiveImpossibleNeSupprimeRien_data();
+    void archiveImpossibleNeSupprimeRien();
 
 private:
     FrmXOL *ouvrir(const QStringList &jours);
@@ -82,6 +92,9 @@ private:
 
 void TestPurgeFenetre::init()
 {
+    // Each test starts with no archive.
+    QDir(ArchivePurge::dossier()).removeRecursively();
+    QFile::remove(ArchivePurge::dossier());
     Horloge::fixerDateReelle(QDate(2026, 12, 13));
     m_dossierInitial = QDir::currentPath();
     m_boites = std::make_unique<Enregistreur>();
@@ -547,6 +560,202 @@ void TestPurgeFenetre::tabulationAuTraversDesCadres()
     }
     QCOMPARE(vus, parcours);
     QVERIFY(m_boites->demandes.isEmpty());
+}
+
+void TestPurgeFenetre::anneesApres2029GardeesParLaPurge()
+{
+    // Appointments of 2025, 2026, 15/12/30 and 01/01/45, a purge before
+    // 01 Janvier 27 chosen in the lists: 2030 and 2045 stay, in their century.
+    ouvrir({"2025-06-01", "2026-03-01", "2030-12-15", "2045-01-01"});
+    auto *grille = m_fenetre->findChild<QTableView *>("DBGrid1");
+    QStringList montrees;
+    for (int r = 0; r < grille->model()->rowCount(); ++r)
+        montrees << grille->model()->index(r, ColDate).data().toString();
+    QCOMPARE(montrees, (QStringList{"01/06/25", "01/03/26", "15/12/30", "01/01/45"}));
+    choisir(1, "01");
+    choisir(2, "Janvier");
+    choisir(3, "27");
+    QVERIFY(bouton("cmdAnterieur")->isEnabled());
+    QTest::mouseClick(bouton("cmdAnterieur"), Qt::LeftButton);
+    QCOMPARE(m_boites->textes().value(1), QStringLiteral("2 rendez-vous antérieurs au 01/01/27 et supprimés."));
+    QStringList jours;
+    for (const QString &ligne : m_carnet->lignes())
+        jours << ligne.section('|', 0, 0);
+    QCOMPARE(jours, (QStringList{"2030-12-15", "2045-01-01"}));
+}
+
+namespace {
+
+// A book whose texts test the archive: no place, an empty remark, the blank
+// telephone the entry window writes, iCalendar's own signs, line breaks,
+// accents, emoji, a remark at its 150-character limit.
+QList<RendezVousTest> rendezVousVaries()
+{
+    return {
+        {"1999-03-01", "08:00:00", "Réunion; budget, 2027", QString(), " ", QString()},
+        {"1999-04-01", "09:30:00", "Dentiste \\ « Dr Zoé »", "Cabinet, 2e étage", "06 12 34 56 78", ""},
+        {"1999-05-01", "00:00:00", "", "Ελλάδα 😀", "", "Ligne 1\nLigne 2\r\nLigne 3"},
+        {"1999-06-01", "23:59:00", QString(72, QChar(u'é')), QString(50, QLatin1Char('L')), "+33 (0)1 23 45 67 8",
+         QString(150, QLatin1Char('r'))},
+        {"1999-07-01", "12:00:00", "garde ", "  après", "  ", " rien \n "},
+        {"2001-01-01", "10:00:00", "après la limite", QString(), " ", QString()},
+    };
+}
+
+struct Sortie {
+    int code = -1;
+    QString texte;
+};
+
+Sortie xolIcal(const QStringList &arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral(XOL_ICAL), arguments);
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
+}
+
+} // namespace
+
+void TestPurgeFenetre::purgeArchiveeRestauree_data()
+{
+    QTest::addColumn<QString>("commande");
+    QTest::addColumn<QString>("nature");
+    QTest::addColumn<QString>("purge");
+    QTest::newRow("avant") << "cmdAnterieur" << "avant_01-01-00" << "Supprimer les rendez-vous antérieurs au 01/01/00";
+    QTest::newRow("entre") << "cmdCompris" << "entre_01-01-99_et_01-01-00"
+                           << "Supprimer les rendez-vous compris entre le 01/01/99 et le 01/01/00";
+}
+
+void TestPurgeFenetre::purgeArchiveeRestauree()
+{
+    QFETCH(QString, commande);
+    QFETCH(QString, nature);
+    QFETCH(QString, purge);
+    m_carnet = std::make_unique<CarnetTest>(rendezVousVaries());
+    // Rows with no day or no time, as another program may write them.
+    m_carnet->executer(QStringLiteral("INSERT INTO RendezVous (Date, Heure, \"Libellé\") VALUES ('1999-08-01', NULL, 'sans heure')"));
+    const QStringList avant = m_carnet->rangees();
+    QDir::setCurrent(m_carnet->dossier());
+    m_fenetre = Fenetres::afficherSaisie();
+    QTest::qWait(350);
+    m_boites->vider();
+    // 01/01/00, or strictly between 01/01/99 and 01/01/00: the six of 1999 go.
+    if (commande == QLatin1String("cmdAnterieur")) {
+        choisir(3, "00");
+    } else {
+        choisir(6, "99");
+        choisir(9, "00");
+    }
+    QTest::mouseClick(bouton(qPrintable(commande)), Qt::LeftButton);
+    QCOMPARE(m_boites->demandes.size(), 2);
+    QVERIFY2(m_boites->demandes[1].texte.startsWith(QStringLiteral("6 rendez-vous")),
+             qPrintable(m_boites->demandes[1].texte));
+    QCOMPARE(m_carnet->nombre(), 1);
+
+    // One archive, named by the moment and the purge, naming the book.
+    const QList<ArchivesPurges::Archive> archives = ArchivesPurges::lister(ArchivePurge::dossier());
+    QCOMPARE(archives.size(), 1);
+    QVERIFY2(QFileInfo(archives[0].chemin).fileName().endsWith(QLatin1Char('_') + nature + QStringLiteral(".ics")),
+             qPrintable(archives[0].chemin));
+    QCOMPARE(archives[0].nombre, 6);
+    QCOMPARE(archives[0].purge, purge);
+    QCOMPARE(archives[0].carnet, QFileInfo(m_carnet->chemin()).absoluteFilePath());
+    QVERIFY(qAbs(archives[0].moment.secsTo(QDateTime::currentDateTime())) < 60);
+    fermerFenetres();
+
+    // Listed by xol-ical, then put back: the book as it was, field for field.
+    const Sortie liste = xolIcal({QStringLiteral("archives")});
+    QCOMPARE(liste.code, 0);
+    QVERIFY2(liste.texte.contains(purge + QLatin1Char('\t') + archives[0].carnet + QStringLiteral("\t6 rendez-vous\t")),
+             qPrintable(liste.texte));
+    const Sortie restauree = xolIcal({QStringLiteral("--carnet"), m_carnet->chemin(), QStringLiteral("restaurer")});
+    QCOMPARE(restauree.code, 0);
+    QVERIFY2(restauree.texte.contains(QStringLiteral("6 rendez-vous remis dans le carnet, 0 déjà présent(s).")),
+             qPrintable(restauree.texte));
+    QCOMPARE(m_carnet->rangees(), avant);
+    QCOMPARE(integrite(m_carnet->chemin()), QStringLiteral("ok"));
+    // Twice: nothing doubled.
+    const Sortie encore = xolIcal({QStringLiteral("--carnet"), m_carnet->chemin(), QStringLiteral("restaurer"),
+                                   QFileInfo(archives[0].chemin).fileName()});
+    QCOMPARE(encore.code, 0);
+    QVERIFY2(encore.texte.contains(QStringLiteral("0 rendez-vous remis dans le carnet, 6 déjà présent(s).")),
+             qPrintable(encore.texte));
+    QCOMPARE(m_carnet->rangees(), avant);
+}
+
+void TestPurgeFenetre::restaurationGardeLesChangements()
+{
+    ouvrir({"1999-01-01", "1999-02-01", "1999-03-01", "2001-01-01"});
+    choisir(3, "00");
+    QTest::mouseClick(bouton("cmdAnterieur"), Qt::LeftButton);
+    QCOMPARE(m_carnet->nombre(), 1);
+    fermerFenetres();
+    QVERIFY(xolIcal({"--carnet", m_carnet->chemin(), "restaurer"}).code == 0);
+    // Changed after the restore, then restored again: the change stays and is named.
+    m_carnet->executer(QStringLiteral("UPDATE RendezVous SET \"Lieu du rendez-vous\" = 'ailleurs' WHERE Date = '1999-02-01'"));
+    const QStringList avant = m_carnet->rangees();
+    const Sortie r = xolIcal({"--carnet", m_carnet->chemin(), "restaurer"});
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.texte.contains(QStringLiteral("0 rendez-vous remis dans le carnet, 2 déjà présent(s).")), qPrintable(r.texte));
+    QVERIFY2(r.texte.contains(QStringLiteral("1 rendez-vous modifié(s) depuis la suppression, gardé(s) tel(s) quel(s) :\n"
+                                             "  01/02/1999 10:00 « R2 »")),
+             qPrintable(r.texte));
+    QCOMPARE(m_carnet->rangees(), avant);
+    // Another book's archive is not this book's: nothing to restore there.
+    CarnetTest autre(rendezVous({"2000-01-01"}));
+    const Sortie aucune = xolIcal({"--carnet", autre.chemin(), "restaurer"});
+    QCOMPARE(aucune.code, 1);
+    QVERIFY2(aucune.texte.contains(QStringLiteral("aucune archive de ce carnet")), qPrintable(aucune.texte));
+}
+
+void TestPurgeFenetre::archiveImpossibleNeSupprimeRien_data()
+{
+    QTest::addColumn<QString>("commande");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("supprimes");
+    QTest::newRow("avant") << "cmdAnterieur" << "E5 " << 3;
+    QTest::newRow("entre") << "cmdCompris" << "E6 " << 2;  // 01/01/99 itself stays
+}
+
+void TestPurgeFenetre::archiveImpossibleNeSupprimeRien()
+{
+    QFETCH(QString, commande);
+    QFETCH(QString, code);
+    QFETCH(int, supprimes);
+    // A file where the archives' folder should be: no folder can be made
+    // there, whoever runs the test (root ignores permission bits).
+    QDir().mkpath(QFileInfo(ArchivePurge::dossier()).path());
+    {
+        QFile obstacle(ArchivePurge::dossier());
+        QVERIFY(obstacle.open(QIODevice::WriteOnly));
+    }
+    ouvrir({"1999-01-01", "1999-02-01", "1999-03-01", "2001-01-01"});
+    const QStringList avant = m_carnet->rangees();
+    if (commande == QLatin1String("cmdAnterieur")) {
+        choisir(3, "00");
+    } else {
+        choisir(6, "99");
+        choisir(9, "00");
+    }
+    QTest::mouseClick(bouton(qPrintable(commande)), Qt::LeftButton);
+    QCOMPARE(m_boites->demandes.size(), 2);
+    QCOMPARE(m_boites->demandes[1].texte, code + QString::number(ArchivePurge::ArchiveImpossible)
+                                              + QStringLiteral(" Erreur de lecture, écriture dans la base de données."));
+    QCOMPARE(m_boites->demandes[1].titre, QStringLiteral("ERREUR."));
+    QCOMPARE(m_carnet->rangees(), avant);
+    // The window shows every appointment still there, and takes the next command.
+    auto *grille = m_fenetre->findChild<QTableView *>("DBGrid1");
+    QTRY_VERIFY(grille->isVisible());
+    QTRY_COMPARE(grille->model()->rowCount(), 4);
+    QVERIFY(m_fenetre->isEnabled());
+    // Once the folder can be made, the same purge goes through, archived.
+    QVERIFY(QFile::remove(ArchivePurge::dossier()));
+    m_boites->vider();
+    QTest::mouseClick(bouton(qPrintable(commande)), Qt::LeftButton);
+    QCOMPARE(m_carnet->nombre(), 4 - supprimes);
+    QCOMPARE(ArchivesPurges::lister(ArchivePurge::dossier()).value(0).nombre, supprimes);
 }
 
 QTEST_MAIN(TestPurgeFenetre)

@@ -41,6 +41,8 @@ class TestPurges : public QObject
 
 private slots:
     void listes();
+    void listesAnneesSuiventLeCalendrier_data();
+    void listesAnneesSuiventLeCalendrier();
     void controleDate_data();
     void controleDate();
     void dateDuSelecteur_data();
@@ -61,9 +63,43 @@ void TestPurges::listes()
     QCOMPARE(itemsJours().last(), QStringLiteral("31"));
     QCOMPARE(itemsMois(), QStringList({"Janvier", "Fevrier", "Mars", "Avril", "Mai", "Juin", "Juillet",
                                        "Aout", "Septembre", "Octobre", "Novembre", "Decembre"}));
-    QCOMPARE(itemsAnnees().size(), 31);
-    QCOMPARE(itemsAnnees().mid(0, 3), QStringList({"99", "00", "01"}));
-    QCOMPARE(itemsAnnees().last(), QStringLiteral("29"));
+    QCOMPARE(itemsAnnees(2029).size(), 31);
+    QCOMPARE(itemsAnnees(2029).mid(0, 3), QStringList({"99", "00", "01"}));
+    QCOMPARE(itemsAnnees(2029).last(), QStringLiteral("29"));
+}
+
+void TestPurges::listesAnneesSuiventLeCalendrier_data()
+{
+    QTest::addColumn<QDate>("aujourdhui");
+    QTest::addColumn<QString>("derniere");
+    QTest::addColumn<int>("nombre");
+    QTest::newRow("2026: 1999 to 2029, as always") << QDate(2026, 12, 14) << "29" << 31;
+    QTest::newRow("2000: never less than 2029") << QDate(2000, 1, 1) << "29" << 31;
+    QTest::newRow("2027: three years after") << QDate(2027, 1, 1) << "30" << 32;
+    QTest::newRow("2050") << QDate(2050, 6, 1) << "53" << 55;
+    QTest::newRow("2067: no further than 2068") << QDate(2067, 1, 1) << "68" << 70;
+}
+
+void TestPurges::listesAnneesSuiventLeCalendrier()
+{
+    QFETCH(QDate, aujourdhui);
+    QFETCH(QString, derniere);
+    QFETCH(int, nombre);
+    const QStringList annees = itemsAnnees(derniereAnneeListes(aujourdhui));
+    QCOMPARE(annees.size(), nombre);
+    QCOMPARE(annees.last(), derniere);
+    // Calendar order: each item's year one more than the one before.
+    int precedente = 1999;
+    for (const QString &annee : annees.mid(1)) {
+        const int an = LireDate(QStringLiteral("01/01/") + annee)->year();
+        QCOMPARE(an, precedente + 1);
+        precedente = an;
+    }
+    // The range test takes every item and refuses the year after the last.
+    for (const QString &annee : annees)
+        QVERIFY2(SubControleDate("01", "Janvier", annee, derniereAnneeListes(aujourdhui)), qPrintable(annee));
+    const QString suivante = QStringLiteral("%1").arg(derniere.toInt() + 1, 2, 10, QLatin1Char('0'));
+    QVERIFY(!SubControleDate("01", "Janvier", suivante, derniereAnneeListes(aujourdhui)));
 }
 
 void TestPurges::controleDate_data()
@@ -84,6 +120,7 @@ void TestPurges::controleDate_data()
     QTest::newRow("mois inconnu") << "01" << "Février" << "00" << false;
     QTest::newRow("mois minuscule") << "01" << "janvier" << "00" << false;
     QTest::newRow("année 30") << "01" << "Janvier" << "30" << false;
+    QTest::newRow("année 29") << "01" << "Janvier" << "29" << true;
     QTest::newRow("année 98") << "01" << "Janvier" << "98" << false;
     QTest::newRow("année vide") << "01" << "Janvier" << "" << false;
     QTest::newRow("année signée") << "01" << "Janvier" << "-1" << false;
@@ -95,7 +132,8 @@ void TestPurges::controleDate()
     QFETCH(QString, mois);
     QFETCH(QString, annee);
     QFETCH(bool, valide);
-    QCOMPARE(SubControleDate(jour, mois, annee), valide);
+    // The lists of 2026 end at 2029.
+    QCOMPARE(SubControleDate(jour, mois, annee, 2029), valide);
 }
 
 void TestPurges::dateDuSelecteur_data()

@@ -543,13 +543,19 @@ void TestSemainier::retourDeLaSaisieSurLaSemaineDuJour()
 void TestSemainier::bornesDuCalendrier()
 {
     // A first day whose two-digit year would lose its century is refused.
-    FrmSem *f = charger(QDate(2029, 12, 31), {{"2029-12-31", "10:00:00", "fin"}});
+    FrmSem *f = charger(QDate(2068, 12, 31), {{"2068-12-31", "10:00:00", "fin"}});
     QTest::mouseClick(f->findChild<QPushButton *>("cmdPlus"), Qt::LeftButton);
     QCOMPARE(m_boites->demandes.size(), 1);
     QVERIFY(m_boites->demandes.first().texte.startsWith("E36  "));
-    QCOMPARE(f->titre(1)->text(), TitreJour(QDate(2029, 12, 31)));
+    QCOMPARE(f->titre(1)->text(), TitreJour(QDate(2068, 12, 31)));
     QCOMPARE(libelles(f->grille(1)), QStringList{"fin"});
-    QCOMPARE(Horloge::aujourdhui(), QDate(2029, 12, 31));
+    QCOMPARE(Horloge::aujourdhui(), QDate(2068, 12, 31));
+    // The refused day is kept: "<<" comes back to 2068, shown in its century.
+    m_boites->vider();
+    QTest::mouseClick(f->findChild<QPushButton *>("cmdMoins"), Qt::LeftButton);
+    QVERIFY(m_boites->demandes.isEmpty());
+    QCOMPARE(f->titre(1)->text(), TitreJour(QDate(2068, 12, 31)));
+    QCOMPARE(libelles(f->grille(1)), QStringList{"fin"});
 }
 
 void TestSemainier::ouvertApresMinuit()

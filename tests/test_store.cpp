@@ -83,7 +83,9 @@ void TestStore::dateEtHeureRelues_data()
     QTest::newRow("noël 99") << "25/12/99" << "14:30:00" << "1999-12-25";
     QTest::newRow("an 2000") << "01/01/00" << "00:00:00" << "2000-01-01";
     QTest::newRow("fin 2029") << "31/12/29" << "23:59:00" << "2029-12-31";
-    QTest::newRow("1930") << "01/01/30" << "08:05:00" << "1930-01-01";
+    QTest::newRow("30 is 2030") << "15/12/30" << "08:05:00" << "2030-12-15";
+    QTest::newRow("68 is 2068") << "31/12/68" << "08:05:00" << "2068-12-31";
+    QTest::newRow("69 is 1969") << "01/01/69" << "08:05:00" << "1969-01-01";
     QTest::newRow("29 février") << "29/02/00" << "12:00:00" << "2000-02-29";
 }
 
@@ -214,7 +216,7 @@ void TestStore::chaqueVueEcritAvecLaRegleDesAnnees_data()
 void TestStore::chaqueVueEcritAvecLaRegleDesAnnees()
 {
     // Another SQLite client writes through each view: the two-digit years
-    // 29 and 30 fall either side of the century, four digits stand as typed,
+    // 68 and 69 fall either side of the century, four digits stand as typed,
     // and a day that does not exist is refused by the table.
     QFETCH(QString, vue);
     QFETCH(int, jours);
@@ -224,14 +226,14 @@ void TestStore::chaqueVueEcritAvecLaRegleDesAnnees()
                                    "(1, date('now', 'localtime', '+%1 days'), '10:00:00', 'a'), "
                                    "(2, date('now', 'localtime', '+%1 days'), '11:00:00', 'b')")
                         .arg(jours));
-    carnet.executer(QStringLiteral("UPDATE %1 SET Date = '05/06/29', \"Libellé\" = 'a2' WHERE Id = 1").arg(v));
+    carnet.executer(QStringLiteral("UPDATE %1 SET Date = '05/06/68', \"Libellé\" = 'a2' WHERE Id = 1").arg(v));
     carnet.executer(QStringLiteral("DELETE FROM %1 WHERE Id = 2").arg(v));
     carnet.executer(QStringLiteral("INSERT INTO %1 (Id, Date, Heure, \"Libellé\", Telephone) VALUES "
-                                   "(3, '05/06/30', '12:00:00', 'c', ' '), (4, '05/06/2035', '13:00:00', 'd', ' ')")
+                                   "(3, '05/06/69', '12:00:00', 'c', ' '), (4, '05/06/2135', '13:00:00', 'd', ' ')")
                         .arg(v));
-    QCOMPARE(carnet.lignes(), (QStringList{"2029-06-05|10:00:00|a2|NULL|NULL|NULL",
-                                           "1930-06-05|12:00:00|c|NULL| |NULL",
-                                           "2035-06-05|13:00:00|d|NULL| |NULL"}));
+    QCOMPARE(carnet.lignes(), (QStringList{"2068-06-05|10:00:00|a2|NULL|NULL|NULL",
+                                           "1969-06-05|12:00:00|c|NULL| |NULL",
+                                           "2135-06-05|13:00:00|d|NULL| |NULL"}));
     QVERIFY(!carnet.essayer(QStringLiteral("INSERT INTO %1 (Id, Date) VALUES (5, '31/04/26')").arg(v)));
     QCOMPARE(carnet.nombre(), 3);
 }
@@ -387,8 +389,8 @@ void TestStore::celluleRefuseUnJourImpossible()
     QVERIFY(!m->setData(m->index(0, ColDate), "31/04/99"));
     QVERIFY(!m->setData(m->index(0, ColHeure), "25:00"));
     // A year that the two-digit text would turn into another one.
-    QVERIFY(!m->setData(m->index(0, ColDate), "15/06/2035"));
-    QVERIFY(!m->setData(m->index(0, ColDate), "31/12/1929"));
+    QVERIFY(!m->setData(m->index(0, ColDate), "01/01/2069"));
+    QVERIFY(!m->setData(m->index(0, ColDate), "31/12/1968"));
     QCOMPARE(m->index(0, ColDate).data().toString(), QStringLiteral("01/01/00"));
     QVERIFY(m->setData(m->index(0, ColDate), "1/2/99"));
     QCOMPARE(m->index(0, ColDate).data().toString(), QStringLiteral("01/02/99"));

@@ -3,8 +3,12 @@
 //   xol-ical importer FICHIER.ics
 //   xol-ical miroir DOSSIER
 //   xol-ical conflit DOSSIER NOTRE LEUR   (vdirsyncer's conflict command)
+//   xol-ical archives
+//   xol-ical restaurer [ARCHIVE]
 // on buro.mdb in the working folder, or the book given with --carnet CHEMIN.
 // It never creates a book and never changes the file it imports.
+#include "ical/archivepurge.h"
+#include "ical/archivespurges.h"
 #include "ical/exportical.h"
 #include "ical/importical.h"
 #include "ical/miroirical.h"
@@ -26,6 +30,9 @@ namespace {
 const char *const Aide =
     "usage : xol-ical [--carnet CHEMIN] exporter FICHIER.ics [--du JJ/MM/AA] [--au JJ/MM/AA]\n"
     "        xol-ical [--carnet CHEMIN] importer FICHIER.ics\n"
+    "        xol-ical [--carnet CHEMIN] miroir DOSSIER\n"
+    "        xol-ical archives\n"
+    "        xol-ical [--carnet CHEMIN] restaurer [ARCHIVE]\n"
     "\n"
     "  exporter   écrit les rendez-vous du carnet (tous, ou ceux des jours du --du au --au,\n"
     "             tous deux compris) dans FICHIER.ics ; « - » écrit sur la sortie standard.\n"
@@ -39,6 +46,13 @@ const char *const Aide =
     "  conflit    pour vdirsyncer (conflict_resolution = [\"command\", \"xol-ical\", \"conflit\",\n"
     "             \"DOSSIER\"]) : met de côté la version du serveur, que le miroir suivant\n"
     "             ajoute au carnet, et garde celle du dossier.\n"
+    "  archives   liste les archives des suppressions (chaque suppression de la fenêtre de\n"
+    "             saisie garde ce qu'elle supprime) : moment, suppression, carnet, nombre de\n"
+    "             rendez-vous et nom, de la plus récente à la plus ancienne.\n"
+    "  restaurer  remet dans le carnet les rendez-vous d'ARCHIVE (un nom de la liste ou un\n"
+    "             chemin ; par défaut la plus récente archive de ce carnet). Un rendez-vous\n"
+    "             déjà dans le carnet, ou modifié depuis, y reste tel quel : restaurer deux\n"
+    "             fois n'ajoute rien.\n"
     "  --carnet   le carnet de rendez-vous (par défaut buro.mdb dans le dossier courant) ;\n"
     "             il doit exister.\n"
     "  --help     cette aide.\n";
@@ -123,6 +137,49 @@ int miroir(const QString &carnet, const QString &dossier)
     return 0;
 }
 
+int archives()
+{
+    const QString dossier = ArchivePurge::dossier();
+    const QList<ArchivesPurges::Archive> liste = ArchivesPurges::lister(dossier);
+    if (liste.isEmpty()) {
+        std::fprintf(stderr, "Aucune archive dans %s.\n", dossier.toUtf8().constData());
+        return 0;
+    }
+    for (const ArchivesPurges::Archive &a : liste)
+        std::printf("%s\t%s\t%s\t%d rendez-vous\t%s\n",
+                    a.moment.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")).toUtf8().constData(),
+                    a.purge.toUtf8().constData(), a.carnet.toUtf8().constData(), a.nombre,
+                    QFileInfo(a.chemin).fileName().toUtf8().constData());
+    return 0;
+}
+
+int restaurer(const QString &carnet, const QString &nom)
+{
+    auto connexion = Connexion::ouvrir(carnet);
+    QString archive;
+    if (nom.isEmpty()) {
+        // The newest archive taken from this book.
+        for (const ArchivesPurges::Archive &a : ArchivesPurges::lister(ArchivePurge::dossier())) {
+            if (memeFichier(a.carnet, connexion->chemin())) {
+                archive = a.chemin;
+                break;
+            }
+        }
+        if (archive.isEmpty()) {
+            ecrireErreur(QStringLiteral("aucune archive de ce carnet dans %1.").arg(ArchivePurge::dossier()));
+            return 1;
+        }
+    } else {
+        // A name of the list, or a path.
+        const QString dansLeDossier = QDir(ArchivePurge::dossier()).filePath(nom);
+        archive = !nom.contains(QLatin1Char('/')) && QFileInfo::exists(dansLeDossier) ? dansLeDossier : nom;
+    }
+    const ArchivesPurges::Bilan bilan = ArchivesPurges::restaurer(*connexion, archive);
+    std::printf("%s : %s\n", QFileInfo(archive).fileName().toUtf8().constData(),
+                ArchivesPurges::rapport(bilan).toUtf8().constData());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -159,6 +216,21 @@ int main(int argc, char *argv[])
             ecrireErreur(e.description());
             return 1;
         }
+    }
+    try {
+        if (!positions.isEmpty() && positions[0] == QLatin1String("archives")) {
+            if (positions.size() != 1)
+                return usage(QStringLiteral("archives ne prend pas d'argument."));
+            return archives();
+        }
+        if (!positions.isEmpty() && positions[0] == QLatin1String("restaurer")) {
+            if (positions.size() > 2)
+                return usage(QStringLiteral("restaurer prend au plus une archive."));
+            return restaurer(carnet, positions.value(1));
+        }
+    } catch (const Erreur &e) {
+        ecrireErreur(e.description());
+        return 1;
     }
     if (positions.size() != 2)
         return usage(QStringLiteral("il faut une commande (exporter, importer ou miroir) et un fichier ou un dossier."));

@@ -12,7 +12,9 @@ QString DelegueGrille::texteAnneeRefusee(const QString &date)
 {
     return QStringLiteral("La date ") + date
            + QStringLiteral(" ne peut pas être enregistrée : les dates du carnet s'écrivent avec deux "
-                            "chiffres pour l'année, de 1930 à 2029. Le rendez-vous garde sa date.");
+                            "chiffres pour l'année, de %1 à %2. Le rendez-vous garde sa date.")
+                 .arg(PremiereAnneeDeuxChiffres)
+                 .arg(DerniereAnneeDeuxChiffres);
 }
 
 void DelegueGrille::setModelData(QWidget *editeur, QAbstractItemModel *modele, const QModelIndex &index) const

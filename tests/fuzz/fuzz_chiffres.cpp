@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *donnees, size_t taille)
     const QString date = TexteDateDesChiffres({texte[4], texte[5], texte[6], texte[7], texte[8], texte[9]});
     const auto jour = LireDate(date);
     if (jour) {
-        // Six single digits spell a day of 1930 to 2029 that reads back as itself.
+        // Six single digits spell a day of 1969 to 2068 that reads back as itself.
         if (FormatJJMMAA(*jour) != date || LireDate(FormatJJMMAA(*jour)) != jour)
             std::abort();
     } else if (date != texte[4] + texte[5] + QLatin1Char('/') + texte[6] + texte[7] + QLatin1Char('/') + texte[8]

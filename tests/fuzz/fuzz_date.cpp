@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *donnees, size_t taille)
     }
     if (!date->isValid())
         std::abort();
-    // Two-digit years name 1930 to 2029: there the short forms keep the day.
-    if (date->year() >= 1930 && date->year() <= 2029) {
+    // Two-digit years name 1969 to 2068: there the short forms keep the day.
+    if (AnneeEnDeuxChiffres(date->year())) {
         for (QChar separateur : {QLatin1Char('/'), QLatin1Char(',')}) {
             const auto relue = LireDate(FormatJJMMAA(*date, separateur));
             if (!relue || *relue != *date)

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *donnees, size_t taille)
     if (date.date) {
         if (!date.date->isValid())
             std::abort();
-        if (date.date->year() >= 1930 && date.date->year() <= 2029) {
+        if (AnneeEnDeuxChiffres(date.date->year())) {
             const auto relue = LireDate(date.affichee());
             if (!relue || *relue != *date.date)
                 std::abort();
@@ -28,11 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *donnees, size_t taille)
         if (DateDeNumero(date.numero()) != *date.date)
             std::abort();
     }
-    if (SubControleDate(jour, mois, annee)) {
-        const auto j = nombreDe(jour);
-        const auto a = nombreDe(annee);
-        if (!j || *j < 1 || *j > 31 || numeroMois(mois) == 0 || !a || (*a > 29 && *a != 99))
-            std::abort();
+    // The lists' last year, the earliest and the latest it can be.
+    for (const int derniere : {2029, DerniereAnneeDeuxChiffres}) {
+        if (SubControleDate(jour, mois, annee, derniere)) {
+            const auto j = nombreDe(jour);
+            const auto a = nombreDe(annee);
+            if (!j || *j < 1 || *j > 31 || numeroMois(mois) == 0 || !a || (2000 + *a > derniere && *a != 99))
+                std::abort();
+        }
     }
     return 0;
 }

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "store/suppressions.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFile>
+#include <QString>
+
+// What a purge deletes, kept in one iCalendar file of the user's data folder
+// (xol/archives/), named by the moment and the kind of purge, with the book's
+// path inside, so that xol-ical restaurer can put it back.
+//
+// The file is made at the first appointment received (a purge that deletes
+// nothing leaves none), written under a hidden name, and given its own name
+// only once whole and on disk (mettreSurDisque): the purge commits its
+// deletions after that, so that a purge cut at any point leaves either nothing
+// deleted or an archive of everything it deleted. Any failure to write throws
+// Erreur numbered ArchiveImpossible: the purge then deletes nothing.
+class ArchivePurge : public DestinationSuppressions
+{
+public:
+    static constexpr int ArchiveImpossible = 3051;
+
+    // nature: the kind of purge as the file name carries it ("avant_01-01-26",
+    // "entre_01-01-25_et_01-01-26"); description: the same for a person.
+    ArchivePurge(const QString &carnet, const QString &nature, const QString &description,
+                 const QDateTime &moment = QDateTime::currentDateTime());
+    ~ArchivePurge() override;
+    ArchivePurge(const ArchivePurge &) = delete;
+    ArchivePurge &operator=(const ArchivePurge &) = delete;
+
+    void recevoir(const TextesRendezVous &textes) override;
+    // The whole file on disk under its own name; nothing when nothing came.
+    void mettreSurDisque();
+    // Drops what was written (the purge deleted nothing after all).
+    void abandonner();
+
+    int nombre() const { return m_nombre; }
+    // The archive's path once on disk.
+    const QString &chemin() const { return m_chemin; }
+
+    // The folder of every archive: xol/archives/ in the user's data folder.
+    static QString dossier();
+    // The property lines that name the book and the purge in the calendar.
+    static constexpr const char *ProprieteCarnet = "X-XOL-CARNET";
+    static constexpr const char *ProprietePurge = "X-XOL-PURGE";
+
+private:
+    void ouvrir();
+    void vider();
+
+    QString m_carnet;
+    QString m_nature;
+    QString m_description;
+    QDateTime m_moment;
+    QString m_chemin;
+    QFile m_fichier;
+    QByteArray m_tampon;
+    QByteArray m_estampille;
+    int m_nombre = 0;
+};

@@ -1,0 +1,173 @@
+#include "ical/archivespurges.h"
+
+#include "ical/archivepurge.h"
+#include "ical/lectureical.h"
+#include "store/erreur.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QVariant>
+#include <algorithm>
+#include <array>
+
+namespace ArchivesPurges {
+
+namespace {
+
+const QString SqlChercher = QStringLiteral(
+    "SELECT Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque FROM RendezVous WHERE Uid = ?");
+const QString SqlAjouter = QStringLiteral(
+    "INSERT INTO RendezVous (Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque, Uid) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?)");
+
+// A TEXT value of iCalendar as written: its escapes undone.
+QString sansEchappement(const QByteArray &valeur)
+{
+    QByteArray texte;
+    texte.reserve(valeur.size());
+    for (qsizetype i = 0; i < valeur.size(); ++i) {
+        if (valeur[i] == '\\' && i + 1 < valeur.size()) {
+            const char c = valeur[++i];
+            texte += (c == 'n' || c == 'N') ? '\n' : c;
+        } else {
+            texte += valeur[i];
+        }
+    }
+    return QString::fromUtf8(texte);
+}
+
+QVariant texteOuNul(const QString &texte)
+{
+    return texte.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(texte);
+}
+
+// The archived appointment's fields as the book stores them.
+std::array<QVariant, 6> champs(const RendezVousIcal &r)
+{
+    return {r.date.toString(Qt::ISODate),
+            r.journee ? QVariant(QMetaType::fromType<QString>()) : QVariant(r.heure.toString(QStringLiteral("HH:mm:ss"))),
+            texteOuNul(r.libelle), texteOuNul(r.lieu), texteOuNul(r.telephone), texteOuNul(r.remarque)};
+}
+
+} // namespace
+
+Archive lire(const QString &chemin)
+{
+    QFile fichier(chemin);
+    if (!fichier.open(QIODevice::ReadOnly))
+        throw Erreur(Erreur::FichierIntrouvable,
+                     QStringLiteral("« %1 » ne peut pas être lu : %2").arg(chemin, fichier.errorString()));
+    Archive archive;
+    archive.chemin = QFileInfo(chemin).absoluteFilePath();
+    archive.moment = QDateTime::fromString(QFileInfo(chemin).fileName().left(19),
+                                           QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    // The header's lines, unfolded, up to the first event; then the events counted.
+    QByteArray ligne;
+    const auto noter = [&archive](const QByteArray &entiere) {
+        const qsizetype deuxPoints = entiere.indexOf(':');
+        const QByteArray nom = entiere.left(deuxPoints);
+        if (nom == ArchivePurge::ProprieteCarnet)
+            archive.carnet = sansEchappement(entiere.mid(deuxPoints + 1));
+        else if (nom == ArchivePurge::ProprietePurge)
+            archive.purge = sansEchappement(entiere.mid(deuxPoints + 1));
+    };
+    bool entete = true;
+    while (!fichier.atEnd()) {
+        QByteArray lue = fichier.readLine();
+        while (lue.endsWith('\n') || lue.endsWith('\r'))
+            lue.chop(1);
+        if (entete && lue.startsWith(' ')) {
+            ligne += lue.mid(1);
+            continue;
+        }
+        if (entete)
+            noter(ligne);
+        ligne = lue;
+        if (lue == "BEGIN:VEVENT") {
+            entete = false;
+            ++archive.nombre;
+        }
+    }
+    if (entete)
+        noter(ligne);
+    return archive;
+}
+
+QList<Archive> lister(const QString &dossier)
+{
+    QList<Archive> archives;
+    const auto fichiers = QDir(dossier).entryInfoList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name);
+    for (const QFileInfo &fichier : fichiers) {
+        try {
+            Archive archive = lire(fichier.absoluteFilePath());
+            if (archive.moment.isValid() && !archive.carnet.isEmpty())
+                archives << archive;
+        } catch (const Erreur &) {
+            // Unreadable: not listed.
+        }
+    }
+    // Newest first; two of one second by their names.
+    std::sort(archives.begin(), archives.end(), [](const Archive &a, const Archive &b) {
+        return a.moment != b.moment ? a.moment > b.moment : a.chemin > b.chemin;
+    });
+    return archives;
+}
+
+Bilan restaurer(Connexion &connexion, const QString &archive)
+{
+    Bilan bilan;
+    bilan.archive = archive;
+    LectureIcal lecture(QDate::currentDate());
+    Connexion::Transaction transaction(connexion);
+    QSqlQuery chercher = connexion.preparer(SqlChercher);
+    QSqlQuery ajouter = connexion.preparer(SqlAjouter);
+    lecture.lire(archive, [&](const RendezVousIcal &r) {
+        const auto valeurs = champs(r);
+        chercher.bindValue(0, r.uid);
+        Connexion::executer(chercher);
+        if (chercher.next()) {
+            bool pareil = true;
+            for (int i = 0; i < 6; ++i) {
+                const QVariant dans = chercher.value(i);
+                pareil = pareil && dans.isNull() == valeurs[i].isNull() && dans.toString() == valeurs[i].toString();
+            }
+            chercher.finish();
+            if (pareil) {
+                ++bilan.dejaLa;
+            } else {
+                bilan.modifies << QStringLiteral("%1 %2 « %3 »")
+                                      .arg(r.date.toString(QStringLiteral("dd/MM/yyyy")),
+                                           r.journee ? QString() : r.heure.toString(QStringLiteral("HH:mm")),
+                                           r.libelle);
+            }
+            return;
+        }
+        chercher.finish();
+        for (int i = 0; i < 6; ++i)
+            ajouter.bindValue(i, valeurs[i]);
+        ajouter.bindValue(6, r.uid);
+        Connexion::executer(ajouter);
+        ++bilan.remis;
+    });
+    transaction.valider();
+    return bilan;
+}
+
+QString rapport(const Bilan &bilan)
+{
+    QStringList lignes;
+    lignes << QStringLiteral("%1 rendez-vous remis dans le carnet, %2 déjà présent(s).")
+                  .arg(bilan.remis)
+                  .arg(bilan.dejaLa);
+    if (!bilan.modifies.isEmpty()) {
+        lignes << QStringLiteral("%1 rendez-vous modifié(s) depuis la suppression, gardé(s) tel(s) quel(s) :")
+                      .arg(bilan.modifies.size());
+        for (const QString &m : bilan.modifies)
+            lignes << QStringLiteral("  ") + m;
+    }
+    return lignes.join(QLatin1Char('\n'));
+}
+
+} // namespace ArchivesPurges

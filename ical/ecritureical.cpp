@@ -1,0 +1,133 @@
+#include "ical/ecritureical.h"
+
+#include <QDateTime>
+#include <cstring>
+
+namespace EcritureIcal {
+
+const QByteArray Entete = QByteArrayLiteral("BEGIN:VCALENDAR\r\n"
+                                            "VERSION:2.0\r\n"
+                                            "PRODID:-//Xol//Carnet de rendez-vous//FR\r\n"
+                                            "CALSCALE:GREGORIAN\r\n");
+const QByteArray Pied = QByteArrayLiteral("END:VCALENDAR\r\n");
+
+namespace {
+
+constexpr int LongueurLigne = 75;
+
+// Folds the line that starts at debut: at most 75 octets a line, never inside
+// a UTF-8 character; each following line starts with a blank.
+void plier(QByteArray &tampon, qsizetype debut)
+{
+    if (tampon.size() - debut <= LongueurLigne)
+        return;
+    QByteArray ligne = tampon.mid(debut);
+    tampon.truncate(debut);
+    qsizetype i = 0;
+    int place = LongueurLigne;
+    while (ligne.size() - i > place) {
+        qsizetype coupe = i + place;
+        while (coupe > i && (uchar(ligne[coupe]) & 0xC0) == 0x80)
+            --coupe;
+        tampon.append(ligne.constData() + i, coupe - i);
+        tampon.append("\r\n ", 3);
+        i = coupe;
+        place = LongueurLigne - 1;  // the blank that starts the line
+    }
+    tampon.append(ligne.constData() + i, ligne.size() - i);
+}
+
+void ajouterBrut(QByteArray &tampon, const char *nom, const char *valeur)
+{
+    tampon.append(nom);
+    tampon.append(':');
+    tampon.append(valeur);
+    tampon.append("\r\n", 2);
+}
+
+} // namespace
+
+void ajouterPropriete(QByteArray &tampon, const char *nom, const char *texte, Retours retours)
+{
+    const qsizetype debut = tampon.size();
+    tampon.append(nom);
+    tampon.append(':');
+    for (const char *p = texte; *p; ++p) {
+        switch (*p) {
+        case '\\': tampon.append("\\\\", 2); break;
+        case ';': tampon.append("\\;", 2); break;
+        case ',': tampon.append("\\,", 2); break;
+        case '\n': tampon.append("\\n", 2); break;
+        case '\r':
+            if (retours == Retours::Exacts)
+                tampon.append("\\r", 2);
+            else if (p[1] != '\n')  // a CR LF line break is one break; a lone CR is one too
+                tampon.append("\\n", 2);
+            break;
+        default: tampon.append(*p); break;
+        }
+    }
+    plier(tampon, debut);
+    tampon.append("\r\n", 2);
+}
+
+QByteArray estampilleMaintenant()
+{
+    return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1();
+}
+
+void ajouterEvenement(QByteArray &tampon, const Textes &t, const QByteArray &estampille, Retours retours)
+{
+    tampon.append("BEGIN:VEVENT\r\n");
+    if (t.uid)
+        ajouterPropriete(tampon, "UID", t.uid, retours);
+    ajouterBrut(tampon, "DTSTAMP", estampille.constData());
+    // YYYY-MM-DD and HH:MM:SS, checked by the book's table.
+    char debut[16] = {t.date[0], t.date[1], t.date[2], t.date[3], t.date[5], t.date[6], t.date[8], t.date[9]};
+    if (t.heure && std::strlen(t.heure) >= 8) {
+        const char heure[] = {'T', t.heure[0], t.heure[1], t.heure[3], t.heure[4], t.heure[6], t.heure[7], 0};
+        std::memcpy(debut + 8, heure, sizeof heure);
+        ajouterBrut(tampon, "DTSTART", debut);
+    } else {
+        ajouterBrut(tampon, "DTSTART;VALUE=DATE", debut);
+    }
+    tampon.append("DURATION:PT1H\r\n");
+    // A reader drops the blanks around a value (libical does, as iCalendar
+    // allows): the text goes without them, and X-XOL-BLANCS says how many
+    // there were before and after ("X-XOL-TELEPHONE=1/0" for the entry
+    // window's blank telephone).
+    QByteArray vides, blancs;
+    const auto texte = [&](const char *nom, const char *valeur) {
+        if (!valeur)
+            return;
+        const qsizetype longueur = qsizetype(std::strlen(valeur));
+        qsizetype avant = 0, apres = 0;
+        while (avant < longueur && valeur[avant] == ' ')
+            ++avant;
+        while (apres < longueur - avant && valeur[longueur - 1 - apres] == ' ')
+            ++apres;
+        if (avant + apres > 0) {
+            if (!blancs.isEmpty())
+                blancs += ',';
+            blancs += QByteArray(nom) + '=' + QByteArray::number(avant) + '/' + QByteArray::number(apres);
+        }
+        if (avant + apres < longueur) {
+            ajouterPropriete(tampon, nom, QByteArray(valeur + avant, longueur - avant - apres).constData(), retours);
+        } else {
+            if (!vides.isEmpty())
+                vides += ',';
+            vides += nom;
+        }
+    };
+    texte("SUMMARY", t.libelle);
+    texte("LOCATION", t.lieu);
+    texte("DESCRIPTION", t.remarque);
+    texte("X-XOL-TELEPHONE", t.telephone);
+    if (!vides.isEmpty())
+        ajouterBrut(tampon, "X-XOL-VIDES", vides.constData());
+    if (!blancs.isEmpty())
+        ajouterBrut(tampon, "X-XOL-BLANCS", blancs.constData());
+    tampon.append("END:VEVENT\r\n");
+}
+
+} // namespace EcritureIcal

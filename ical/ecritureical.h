@@ -1,0 +1,41 @@
+#pragma once
+
+#include "store/suppressions.h"
+
+#include <QByteArray>
+
+// An appointment written as a VEVENT, by hand rather than through libical:
+// a purge archives half a million appointments inside its write transaction,
+// and libical's component tree costs more than the deletion itself. What it
+// writes is what LectureIcal reads back, field for field.
+namespace EcritureIcal {
+
+// The calendar's first lines, then its last one.
+extern const QByteArray Entete;
+extern const QByteArray Pied;
+
+// The book's texts of one appointment (null: no value).
+using Textes = TextesRendezVous;
+
+// DTSTAMP's value for now, in UTC ("20261214T101500Z").
+QByteArray estampilleMaintenant();
+
+// Adds one VEVENT: the day and time as a floating local time (a row without
+// a time: a day-long event), one hour long, the texts in SUMMARY, LOCATION,
+// DESCRIPTION and X-XOL-TELEPHONE, the identity as UID. iCalendar cannot hold
+// an empty property for libical's reader: an empty (not missing) text is
+// named in X-XOL-VIDES instead.
+//
+// Line breaks: iCalendar has one, so a CR LF of the book is written as that
+// one break; Exact keeps every CR as an escape of its own (\r, which libical
+// reads back), for a copy that must give the book back byte for byte.
+enum class Retours { Partages, Exacts };
+void ajouterEvenement(QByteArray &tampon, const Textes &textes, const QByteArray &estampille,
+                      Retours retours = Retours::Partages);
+
+// A property line "NOM:valeur" as iCalendar writes it: the text's backslashes,
+// semicolons, commas and line breaks escaped, the line folded at 75 octets
+// without cutting a character.
+void ajouterPropriete(QByteArray &tampon, const char *nom, const char *texte, Retours retours = Retours::Partages);
+
+} // namespace EcritureIcal

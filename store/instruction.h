@@ -1,0 +1,66 @@
+#pragma once
+
+#include "store/erreur.h"
+
+#include <QByteArray>
+#include <QString>
+#include <sqlite3.h>
+
+// The failure of a statement run on SQLite's handle, worded as every failure
+// of the book is (store/connexion.cpp: a busy book is "verrouillé" everywhere).
+Erreur erreurSqlite(sqlite3 *base);
+
+// A statement run on SQLite's handle directly, where a million rows make Qt's
+// layer the larger cost: prepared at once (a failure throws) and finalized by
+// its owner's destructor, so that an exception never leaves it holding its
+// read lock.
+class Instruction
+{
+public:
+    Instruction(sqlite3 *base, const char *sql, unsigned int options = 0)
+        : m_base(base)
+    {
+        if (sqlite3_prepare_v3(base, sql, -1, options, &m_s, nullptr) != SQLITE_OK) {
+            const Erreur erreur = erreurSqlite(base);
+            sqlite3_finalize(m_s);
+            throw erreur;
+        }
+    }
+    Instruction(sqlite3 *base, const QByteArray &sql, unsigned int options = 0)
+        : Instruction(base, sql.constData(), options)
+    {
+    }
+    Instruction(const Instruction &) = delete;
+    Instruction &operator=(const Instruction &) = delete;
+    ~Instruction() { sqlite3_finalize(m_s); }
+
+    sqlite3_stmt *get() const { return m_s; }
+
+    // One step: true on a row, false once done; throws Erreur on a failure.
+    // A statement run to its end or failed is reset for its next run.
+    bool etape()
+    {
+        const int rc = sqlite3_step(m_s);
+        if (rc == SQLITE_ROW)
+            return true;
+        sqlite3_reset(m_s);
+        if (rc != SQLITE_DONE)
+            throw erreurSqlite(m_base);
+        return false;
+    }
+    // Ends a run before its last row (its read lock goes with it).
+    void reinitialiser() { sqlite3_reset(m_s); }
+
+    // A text column of the current row, null for SQL NULL.
+    const char *texte(int colonne) const { return reinterpret_cast<const char *>(sqlite3_column_text(m_s, colonne)); }
+    QString chaine(int colonne) const
+    {
+        const char *t = texte(colonne);
+        return t ? QString::fromUtf8(t) : QString();
+    }
+    qint64 entier(int colonne) const { return sqlite3_column_int64(m_s, colonne); }
+
+private:
+    sqlite3 *m_base;
+    sqlite3_stmt *m_s = nullptr;
+};
