@@ -32,7 +32,7 @@ public:
 
     void recevoir(const TextesRendezVous &textes) override;
     // The whole file on disk under its own name; nothing when nothing came.
-    void mettreSurDisque();
+    virtual void mettreSurDisque();
     // Drops what was written (the purge deleted nothing after all).
     void abandonner();
 

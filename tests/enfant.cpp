@@ -4,12 +4,18 @@
 //   xol-enfant crash LIVRE GRAINE PREMIER SECOND   saves and edits, then purges (PREMIER, SECOND)
 //   xol-enfant sauver LIVRE N PREFIXE               N saves, one Update each
 //   xol-enfant ecrire LIVRE                         one save; "OK" or "ERREUR numéro"
+//   xol-enfant purge-tuee LIVRE LIMITE ETAPE        purges before LIMITE with an archive and
+//                                                   dies at ETAPE: the ETAPE-th row archived,
+//                                                   -1 before the archive is closed, -2 after,
+//                                                   0 never
+#include "ical/archivepurge.h"
 #include "purge/purges.h"
 #include "store/datetexte.h"
 #include "store/sourcedonnees.h"
 
 #include <QCoreApplication>
 #include <QDate>
+#include <csignal>
 #include <cstdio>
 #include <random>
 
@@ -47,11 +53,11 @@ int crash(const QStringList &a)
     std::mt19937 alea(a[3].toUInt());
     const QDate premier = QDate::fromString(a[4], Qt::ISODate);
     const QDate second = QDate::fromString(a[5], Qt::ISODate);
-    // Saves dated outside every purge range the test uses (1931).
+    // Saves dated outside every purge range the test uses (1970).
     const int nombre = 2 + int(alea() % 10);
     for (int i = 0; i < nombre; ++i) {
         const QString libelle = QStringLiteral("sauvé %1-%2").arg(a[3]).arg(i);
-        sauver(*source, libelle, QDate(1931, 1, 1).addDays(alea() % 300));
+        sauver(*source, libelle, QDate(1970, 1, 1).addDays(alea() % 300));
         dire(QStringLiteral("SAUVE ") + libelle);
         // An edit of an existing appointment, written when the row is left.
         auto &rs = source->Recordset();
@@ -61,8 +67,47 @@ int crash(const QStringList &a)
     }
     dire(QStringLiteral("PURGE"));
     source->Refresh();
-    const auto r = purgerEntre(source->Recordset(), NumeroSerie(premier), NumeroSerie(second));
+    ArchivePurge archive(a[2], QStringLiteral("entre_%1").arg(a[3]), QStringLiteral("tuée au hasard"));
+    const auto r = purgerEntre(source->Recordset(), NumeroSerie(premier), NumeroSerie(second), &archive);
     dire(QStringLiteral("PURGE FAITE %1").arg(r.supprimes));
+    delete source;
+    return 0;
+}
+
+// An archive that kills the process at one step of the purge.
+class ArchiveTuee : public ArchivePurge
+{
+public:
+    ArchiveTuee(const QString &livre, int etape)
+        : ArchivePurge(livre, QStringLiteral("tuee"), QStringLiteral("tuée")), m_etape(etape)
+    {
+    }
+    void recevoir(const TextesRendezVous &textes) override
+    {
+        if (++m_recus == m_etape)
+            std::raise(SIGKILL);
+        ArchivePurge::recevoir(textes);
+    }
+    void mettreSurDisque() override
+    {
+        if (m_etape == -1)
+            std::raise(SIGKILL);
+        ArchivePurge::mettreSurDisque();
+        if (m_etape == -2)
+            std::raise(SIGKILL);
+    }
+
+private:
+    int m_etape;
+    int m_recus = 0;
+};
+
+int purgeTuee(const QStringList &a)
+{
+    SourceDonnees *source = ouvrir(a[2]);
+    ArchiveTuee archive(a[2], a[4].toInt());
+    const auto r = purgerAvant(source->Recordset(), NumeroSerie(QDate::fromString(a[3], Qt::ISODate)), &archive);
+    dire(QStringLiteral("PURGE FAITE %1 %2").arg(r.supprimes).arg(archive.chemin()));
     delete source;
     return 0;
 }
@@ -106,6 +151,8 @@ int main(int argc, char *argv[])
             return sauverPlusieurs(a);
         if (a.value(1) == QLatin1String("ecrire") && a.size() == 3)
             return ecrire(a);
+        if (a.value(1) == QLatin1String("purge-tuee") && a.size() == 5)
+            return purgeTuee(a);
     } catch (const Erreur &e) {
         dire(QStringLiteral("ERREUR %1 %2").arg(e.numero()).arg(e.description()));
         return 3;

@@ -1,12 +1,17 @@
 // Whatever happens to the book, the machine or a second copy of the program,
 // nothing written is lost: killed writers, two writers at once, locks,
 // read-only books and folders, a book deleted while in use.
+#include "ical/archivepurge.h"
+#include "ical/archivespurges.h"
+#include "ical/lectureical.h"
 #include "store/connexion.h"
 #include "store/datetexte.h"
 #include "store/sourcedonnees.h"
 #include "tests/outils.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
@@ -40,6 +45,32 @@ int compter(const QString &chemin, const QString &sql)
     return n;
 }
 
+QSet<QString> uids(const QString &chemin, const QString &sql)
+{
+    sqlite3 *base = nullptr;
+    sqlite3_open_v2(chemin.toUtf8().constData(), &base, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(base, sql.toUtf8().constData(), -1, &s, nullptr);
+    QSet<QString> resultat;
+    while (sqlite3_step(s) == SQLITE_ROW)
+        resultat.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0))));
+    sqlite3_finalize(s);
+    sqlite3_close(base);
+    return resultat;
+}
+
+// The UIDs an archive holds, read as xol-ical restaurer reads them.
+QSet<QString> uidsArchives(const QString &motif)
+{
+    QSet<QString> resultat;
+    const auto fichiers = QDir(ArchivePurge::dossier()).entryInfoList({motif}, QDir::Files);
+    for (const QFileInfo &fichier : fichiers) {
+        LectureIcal lecture(QDate::currentDate());
+        lecture.lire(fichier.absoluteFilePath(), [&resultat](const RendezVousIcal &r) { resultat.insert(r.uid); });
+    }
+    return resultat;
+}
+
 std::unique_ptr<SourceDonnees> trie(const QString &chemin)
 {
     auto s = std::make_unique<SourceDonnees>();
@@ -70,7 +101,10 @@ class TestRobustesse : public QObject
     Q_OBJECT
 
 private slots:
+    void init();
     void ecrivainTueAuHasard();
+    void purgeTueeAChaqueEtape_data();
+    void purgeTueeAChaqueEtape();
     void deuxCopiesSurUnCarnet();
     void verrouRelacheAvantLeDelai();
     void verrouTropLongRapporteSansPerte();
@@ -78,6 +112,11 @@ private slots:
     void lectureSeule_data();
     void lectureSeule();
 };
+
+void TestRobustesse::init()
+{
+    QDir(ArchivePurge::dossier()).removeRecursively();
+}
 
 void TestRobustesse::ecrivainTueAuHasard()
 {
@@ -94,6 +133,7 @@ void TestRobustesse::ecrivainTueAuHasard()
         const QString dansLaPlage = QStringLiteral("SELECT count(*) FROM RendezVous WHERE Date > '%1' AND Date < '%2'")
                                         .arg(premier.toString(Qt::ISODate), second.toString(Qt::ISODate));
         const int avant = compter(livre, dansLaPlage);
+        const QSet<QString> uidsAvant = uids(livre, QString(dansLaPlage).replace("count(*)", "Uid"));
 
         QProcess enfant;
         enfant.start(XOL_ENFANT, {"crash", livre, QString::number(i), premier.toString(Qt::ISODate),
@@ -112,6 +152,9 @@ void TestRobustesse::ecrivainTueAuHasard()
         const int apres = compter(livre, dansLaPlage);
         QVERIFY2(apres == avant || apres == 0,
                  qPrintable(QStringLiteral("purge à moitié : %1 avant, %2 après").arg(avant).arg(apres)));
+        // A purge that deleted has its archive on disk, holding every appointment it deleted.
+        if (apres == 0 && avant > 0)
+            QCOMPARE(uidsArchives(QStringLiteral("*_entre_%1.ics").arg(i)), uidsAvant);
         (apres == avant && avant > 0 ? purgesAbsentes : purgesEntieres)++;
     }
     // Every appointment a killed writer reported as saved is in the book.
@@ -122,6 +165,48 @@ void TestRobustesse::ecrivainTueAuHasard()
     QVERIFY(!sauves.isEmpty());
     qInfo("%lld sauvegardes vérifiées, %d purges entières, %d absentes", qint64(sauves.size()),
           purgesEntieres, purgesAbsentes);
+}
+
+void TestRobustesse::purgeTueeAChaqueEtape_data()
+{
+    // Five appointments before the limit: the process dies as it archives the
+    // first, the third, the fifth, before the archive is closed, once it is
+    // on disk but before the deletions commit, or not at all.
+    QTest::addColumn<int>("etape");
+    QTest::addColumn<bool>("supprimes");
+    QTest::addColumn<bool>("archive");
+    QTest::newRow("au premier") << 1 << false << false;
+    QTest::newRow("au troisième") << 3 << false << false;
+    QTest::newRow("au cinquième") << 5 << false << false;
+    QTest::newRow("avant de fermer l'archive") << -1 << false << false;
+    QTest::newRow("archive écrite, avant la validation") << -2 << false << true;
+    QTest::newRow("jusqu'au bout") << 0 << true << true;
+}
+
+void TestRobustesse::purgeTueeAChaqueEtape()
+{
+    QFETCH(int, etape);
+    QFETCH(bool, supprimes);
+    QFETCH(bool, archive);
+    CarnetTest carnet(rendezVous({"1999-01-01", "1999-02-01", "1999-03-01", "1999-04-01", "1999-05-01",
+                                  "2001-01-01", "2002-01-01"}));
+    const QSet<QString> avant = uids(carnet.chemin(), QStringLiteral("SELECT Uid FROM RendezVous WHERE Date < '2000-01-01'"));
+    QCOMPARE(avant.size(), 5);
+    QProcess enfant;
+    enfant.start(XOL_ENFANT, {"purge-tuee", carnet.chemin(), "2000-01-01", QString::number(etape)});
+    QVERIFY(enfant.waitForFinished(60000));
+    QCOMPARE(enfant.exitStatus() == QProcess::CrashExit, etape != 0);
+
+    QCOMPARE(integrite(carnet.chemin()), QStringLiteral("ok"));
+    const int restants = compter(carnet.chemin(), QStringLiteral("SELECT count(*) FROM RendezVous"));
+    QCOMPARE(restants, supprimes ? 2 : 7);
+    // Every archive that can be listed is whole: every appointment of the purge.
+    const QList<ArchivesPurges::Archive> archives = ArchivesPurges::lister(ArchivePurge::dossier());
+    QCOMPARE(archives.size(), archive ? 1 : 0);
+    if (archive) {
+        QCOMPARE(archives[0].nombre, 5);
+        QCOMPARE(uidsArchives(QStringLiteral("*.ics")), avant);
+    }
 }
 
 void TestRobustesse::deuxCopiesSurUnCarnet()
