@@ -6,6 +6,7 @@
 #include "bench/mesures.h"
 #include "app/fenetres.h"
 #include "entry/frmxol.h"
+#include "ical/archivepurge.h"
 #include "planner/frmsem.h"
 #include "purge/purges.h"
 #include "store/connexion.h"
@@ -270,13 +271,63 @@ QJsonObject mesurer(int taille, const QString &chemin)
         plain.push_back(chrono.nsecsElapsed() / 1e6);
         sqlite3_close(b);
     }
+    // The same walk with and without its archive, each in a process of its
+    // own (so that its peak memory is its own), alternately on fresh copies.
+    std::vector<double> sansArchive, avecArchive, memoireSans, memoireAvec;
+    QTemporaryDir donnees;
+    for (int i = 0; i < 3; ++i) {
+        for (const bool archive : {false, true}) {
+            nouvelleCopie();
+            QProcess enfant;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("XDG_DATA_HOME"), donnees.path());
+            enfant.setProcessEnvironment(env);
+            QStringList arguments{QStringLiteral("--purge"), copie, QString::number(limite)};
+            if (archive)
+                arguments << QStringLiteral("--archive");
+            enfant.start(QCoreApplication::applicationFilePath(), arguments);
+            enfant.waitForFinished(-1);
+            const QJsonObject mesure = QJsonDocument::fromJson(enfant.readAllStandardOutput()).object();
+            (archive ? avecArchive : sansArchive).push_back(mesure["ms"].toDouble());
+            (archive ? memoireAvec : memoireSans).push_back(mesure["memoire_pic_mo"].toDouble());
+        }
+    }
     QFile::remove(copie);
     std::sort(walk.begin(), walk.end());
     std::sort(plain.begin(), plain.end());
+    std::sort(sansArchive.begin(), sansArchive.end());
+    std::sort(avecArchive.begin(), avecArchive.end());
     r["purge_moitie_supprimes"] = supprimes;
     r["purge_moitie_ms"] = walk[1];
     r["sqlite_delete_moitie_ms"] = plain[1];
+    r["purge_processus_sans_archive_ms"] = sansArchive[1];
+    r["purge_processus_avec_archive_ms"] = avecArchive[1];
+    r["purge_archive_rapport"] = avecArchive[1] / sansArchive[1];
+    r["purge_memoire_pic_sans_archive_mo"] = *std::max_element(memoireSans.begin(), memoireSans.end());
+    r["purge_memoire_pic_avec_archive_mo"] = *std::max_element(memoireAvec.begin(), memoireAvec.end());
     return r;
+}
+
+// One purge before the limit (a serial day) in this process, with or
+// without its archive: its time from the opening of the book to the commit,
+// and the process's peak memory.
+int purgeSeule(const QString &chemin, qint64 limite, bool archive)
+{
+    QElapsedTimer chrono;
+    chrono.start();
+    SourceDonnees source;
+    source.setDatabaseName(chemin);
+    source.setRecordSource(QStringLiteral("Rendez-vous triés"));
+    source.Refresh();
+    ArchivePurge copie(chemin, QStringLiteral("avant_bench"), QStringLiteral("xol-bench"));
+    const int supprimes = purgerAvant(source.Recordset(), limite, archive ? &copie : nullptr).supprimes;
+    QJsonObject r;
+    r["ms"] = chrono.nsecsElapsed() / 1e6;
+    r["supprimes"] = supprimes;
+    r["memoire_pic_mo"] = picMemoireMo();
+    r["archive"] = archive ? copie.chemin() : QString();
+    std::printf("%s\n", QJsonDocument(r).toJson(QJsonDocument::Compact).constData());
+    return 0;
 }
 
 } // namespace
@@ -296,6 +347,8 @@ int main(int argc, char *argv[])
         std::printf("%s", qPrintable(usage));
         return 0;
     }
+    if (arguments.value(1) == QLatin1String("--purge") && arguments.size() >= 4)
+        return purgeSeule(arguments[2], arguments[3].toLongLong(), arguments.contains(QStringLiteral("--archive")));
     const int place = arguments.indexOf(QStringLiteral("--rendez-vous"));
     const bool taillePresente = place > 0 && place + 1 < arguments.size();
     if (arguments.size() != (place > 0 ? 3 : 1) || (place > 0 && !taillePresente)) {

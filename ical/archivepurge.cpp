@@ -91,7 +91,7 @@ void ArchivePurge::vider()
 {
     if (m_fichier.write(m_tampon) != m_tampon.size())
         throw echec(m_fichier.fileName(), m_fichier.errorString());
-    m_tampon.clear();
+    m_tampon.resize(0);  // keeps its room for the next block
 }
 
 void ArchivePurge::recevoir(const TextesRendezVous &textes)

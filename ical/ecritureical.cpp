@@ -21,6 +21,7 @@ void plier(QByteArray &tampon, qsizetype debut)
 {
     if (tampon.size() - debut <= LongueurLigne)
         return;
+    // Rare enough (long titles and remarks) to fold on a copy.
     QByteArray ligne = tampon.mid(debut);
     tampon.truncate(debut);
     qsizetype i = 0;
@@ -49,24 +50,37 @@ void ajouterBrut(QByteArray &tampon, const char *nom, const char *valeur)
 
 void ajouterPropriete(QByteArray &tampon, const char *nom, const char *texte, Retours retours)
 {
+    ajouterPropriete(tampon, nom, texte, qsizetype(std::strlen(texte)), retours);
+}
+
+void ajouterPropriete(QByteArray &tampon, const char *nom, const char *texte, qsizetype longueur, Retours retours)
+{
     const qsizetype debut = tampon.size();
     tampon.append(nom);
     tampon.append(':');
-    for (const char *p = texte; *p; ++p) {
-        switch (*p) {
+    // The runs of plain characters in one piece: half a million events a purge.
+    const char *fin = texte + longueur;
+    const char *run = texte;
+    for (const char *p = texte; p < fin; ++p) {
+        const char c = *p;
+        if (c != '\\' && c != ';' && c != ',' && c != '\n' && c != '\r')
+            continue;
+        tampon.append(run, p - run);
+        run = p + 1;
+        switch (c) {
         case '\\': tampon.append("\\\\", 2); break;
         case ';': tampon.append("\\;", 2); break;
         case ',': tampon.append("\\,", 2); break;
         case '\n': tampon.append("\\n", 2); break;
-        case '\r':
+        default:  // '\r'
             if (retours == Retours::Exacts)
                 tampon.append("\\r", 2);
-            else if (p[1] != '\n')  // a CR LF line break is one break; a lone CR is one too
+            else if (p + 1 == fin || p[1] != '\n')  // a CR LF line break is one break; a lone CR is one too
                 tampon.append("\\n", 2);
             break;
-        default: tampon.append(*p); break;
         }
     }
+    tampon.append(run, fin - run);
     plier(tampon, debut);
     tampon.append("\r\n", 2);
 }
@@ -112,7 +126,7 @@ void ajouterEvenement(QByteArray &tampon, const Textes &t, const QByteArray &est
             blancs += QByteArray(nom) + '=' + QByteArray::number(avant) + '/' + QByteArray::number(apres);
         }
         if (avant + apres < longueur) {
-            ajouterPropriete(tampon, nom, QByteArray(valeur + avant, longueur - avant - apres).constData(), retours);
+            ajouterPropriete(tampon, nom, valeur + avant, longueur - avant - apres, retours);
         } else {
             if (!vides.isEmpty())
                 vides += ',';

@@ -37,5 +37,7 @@ void ajouterEvenement(QByteArray &tampon, const Textes &textes, const QByteArray
 // semicolons, commas and line breaks escaped, the line folded at 75 octets
 // without cutting a character.
 void ajouterPropriete(QByteArray &tampon, const char *nom, const char *texte, Retours retours = Retours::Partages);
+void ajouterPropriete(QByteArray &tampon, const char *nom, const char *texte, qsizetype longueur,
+                      Retours retours = Retours::Partages);
 
 } // namespace EcritureIcal

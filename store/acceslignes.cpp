@@ -177,35 +177,33 @@ void AccesLignes::supprimer(qint64 cle)
     // DELETE through a view builds a temporary table for each row.
     // Its own transaction, or a part of the walk's.
     Connexion::Transaction transaction(m_connexion);
-    if (!m_destination) {
-        if (!m_suppression)
-            m_suppression = std::make_unique<Instruction>(m_connexion.brut(), "DELETE FROM RendezVous WHERE Id = ?",
-                                                          SQLITE_PREPARE_PERSISTENT);
-        sqlite3_bind_int64(m_suppression->get(), 1, cle);
-        m_suppression->etape();
-    } else {
-        // The row comes back from the DELETE itself: no second read of it.
-        if (!m_suppressionRendue)
-            m_suppressionRendue = std::make_unique<Instruction>(
+    if (m_destination) {
+        // The row whole, read by its key just before it goes (its page is then
+        // at hand for the deletion; a DELETE ... RETURNING costs more).
+        if (!m_lectureEntiere)
+            m_lectureEntiere = std::make_unique<Instruction>(
                 m_connexion.brut(),
-                "DELETE FROM RendezVous WHERE Id = ? "
-                "RETURNING Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque, Uid",
+                "SELECT Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque, Uid "
+                "FROM RendezVous WHERE Id = ?",
                 SQLITE_PREPARE_PERSISTENT);
-        Instruction &suppression = *m_suppressionRendue;
-        sqlite3_bind_int64(suppression.get(), 1, cle);
-        if (suppression.etape()) {
+        Instruction &lecture = *m_lectureEntiere;
+        sqlite3_bind_int64(lecture.get(), 1, cle);
+        if (lecture.etape()) {
             try {
-                m_destination->recevoir({suppression.texte(0), suppression.texte(1), suppression.texte(2),
-                                         suppression.texte(3), suppression.texte(4), suppression.texte(5),
-                                         suppression.texte(6)});
+                m_destination->recevoir({lecture.texte(0), lecture.texte(1), lecture.texte(2), lecture.texte(3),
+                                         lecture.texte(4), lecture.texte(5), lecture.texte(6)});
             } catch (...) {
-                suppression.reinitialiser();
+                lecture.reinitialiser();
                 throw;
             }
-            while (suppression.etape()) {
-            }
+            lecture.reinitialiser();
         }
     }
+    if (!m_suppression)
+        m_suppression = std::make_unique<Instruction>(m_connexion.brut(), "DELETE FROM RendezVous WHERE Id = ?",
+                                                      SQLITE_PREPARE_PERSISTENT);
+    sqlite3_bind_int64(m_suppression->get(), 1, cle);
+    m_suppression->etape();
     transaction.valider();
 }
 

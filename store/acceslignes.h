@@ -72,6 +72,6 @@ private:
     std::optional<QSqlQuery> m_requeteBloc;
     std::optional<QSqlQuery> m_requeteMembres;
     std::unique_ptr<Instruction> m_suppression;
-    std::unique_ptr<Instruction> m_suppressionRendue;
+    std::unique_ptr<Instruction> m_lectureEntiere;
     DestinationSuppressions *m_destination = nullptr;
 };
