@@ -16,8 +16,10 @@ CadresPurge::CadresPurge(QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::CadresPurge>())
 {
-    ui->setupUi(this);
+    // Before the form names its lists: with a screen reader running, the
+    // interface made for a list when its name is set is the one kept.
     InterfaceListe::installer();
+    ui->setupUi(this);
     brancherListes();
     connect(ui->cmdAnterieur, &QPushButton::clicked, this, &CadresPurge::cmdAnterieur_Click);
     connect(ui->cmdCompris, &QPushButton::clicked, this, &CadresPurge::cmdCompris_Click);

@@ -9,6 +9,7 @@ paquets=(
     xvfb xauth x11-utils openbox xdotool imagemagick desktop-file-utils libxcb1-dev
     clang libclang-rt-14-dev
     radicale vdirsyncer
+    dbus-daemon at-spi2-core python3-pyatspi
 )
 manquants=()
 for p in "${paquets[@]}"; do
