@@ -7,7 +7,6 @@
 #include "store/datetexte.h"
 #include "store/horloge.h"
 
-#include <QCalendarWidget>
 #include <QFileInfo>
 
 namespace {
@@ -65,11 +64,7 @@ FrmSem *Invitation::ouvrir(const QString &fichier)
 {
     const QDate premier = proposer(fichier, Fenetres::cheminCarnet(), Horloge::dateReelle());
     FrmSem *semainier = Fenetres::afficherSemainier();
-    if (premier.isValid()) {
-        if (auto *calendrier = semainier->findChild<QCalendarWidget *>(QStringLiteral("Calendar1"))) {
-            calendrier->setSelectedDate(premier);
-            semainier->Calendar1_Click();
-        }
-    }
+    if (premier.isValid())
+        semainier->montrerSemaineDu(premier);
     return semainier;
 }

@@ -22,6 +22,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -86,7 +87,8 @@ QJsonObject mesurer(int taille, const QString &chemin)
         FrmSem *planificateur = Fenetres::afficherSemainier();
         QCoreApplication::processEvents();
         r["semainier_chargement_ms"] = chrono.nsecsElapsed() / 1e6;
-        r["semainier_plus_ms"] = mediane(21, [&] { planificateur->cmdPlus_Click(); });
+        auto *plus = planificateur->findChild<QPushButton *>(QStringLiteral("cmdPlus"));
+        r["semainier_plus_ms"] = mediane(21, [&] { plus->click(); });
         Fenetres::toutFermer();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -491,6 +491,18 @@ void FrmXOL::closeEvent(QCloseEvent *evenement)
     emit finDemandee();
 }
 
+void FrmXOL::showEvent(QShowEvent *evenement)
+{
+    Data1.suivreEnDirect(true);
+    QWidget::showEvent(evenement);
+}
+
+void FrmXOL::hideEvent(QHideEvent *evenement)
+{
+    Data1.suivreEnDirect(false);
+    QWidget::hideEvent(evenement);
+}
+
 void FrmXOL::changeEvent(QEvent *evenement)
 {
     // Back to the entry window: what another program wrote meanwhile shows at once.

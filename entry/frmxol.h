@@ -48,6 +48,9 @@ signals:
 protected:
     void closeEvent(QCloseEvent *evenement) override;
     void changeEvent(QEvent *evenement) override;
+    // Shown, the window follows what other programs write to the book.
+    void showEvent(QShowEvent *evenement) override;
+    void hideEvent(QHideEvent *evenement) override;
     bool eventFilter(QObject *objet, QEvent *evenement) override;
 
 private:

@@ -236,6 +236,12 @@ void FrmSem::deplacer(int jours, const QString &codeRapport)
     }
 }
 
+void FrmSem::montrerSemaineDu(const QDate &jour)
+{
+    ui->Calendar1->setSelectedDate(jour);
+    Calendar1_Click();
+}
+
 void FrmSem::Calendar1_Click()
 {
     try {
@@ -346,6 +352,20 @@ void FrmSem::closeEvent(QCloseEvent *evenement)
     decharger();
     deleteLater();
     emit finDemandee();
+}
+
+void FrmSem::showEvent(QShowEvent *evenement)
+{
+    for (auto &source : m_sources)
+        source.suivreEnDirect(true);
+    QWidget::showEvent(evenement);
+}
+
+void FrmSem::hideEvent(QHideEvent *evenement)
+{
+    for (auto &source : m_sources)
+        source.suivreEnDirect(false);
+    QWidget::hideEvent(evenement);
 }
 
 void FrmSem::changeEvent(QEvent *evenement)

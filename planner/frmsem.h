@@ -31,17 +31,9 @@ public:
     // The seven titles from the first day shown.
     void SubDate();
 
-    // Navigation.
-    void cmdMoins_Click();
-    void cmdPlus_Click();
-    void Calendar1_Click();
-    void cmdInit_Click();
-    // Commands.
-    void cmdZoom_Click(int k);
-    void cmdSaisie_Click();
-    void cmdLog_Click();
-    void cmdAide_Click();
-    void cmdFermer_Click();
+    // Shows the seven days from this one, as a pick of that day on the
+    // calendar does (an invitation's first appointment, say).
+    void montrerSemaineDu(const QDate &jour);
 
     QLabel *titre(int k) const { return m_titres.at(k - 1); }
     QTableView *grille(int k) const { return m_grilles.at(k - 1); }
@@ -68,8 +60,23 @@ signals:
 protected:
     void closeEvent(QCloseEvent *evenement) override;
     void changeEvent(QEvent *evenement) override;
+    // Shown, the window follows what other programs write to the book.
+    void showEvent(QShowEvent *evenement) override;
+    void hideEvent(QHideEvent *evenement) override;
 
 private:
+    // Navigation.
+    void cmdMoins_Click();
+    void cmdPlus_Click();
+    void Calendar1_Click();
+    void cmdInit_Click();
+    // Commands.
+    void cmdZoom_Click(int k);
+    void cmdSaisie_Click();
+    void cmdLog_Click();
+    void cmdAide_Click();
+    void cmdFermer_Click();
+
     void configurerFenetre();
     void connecterCommandes();
     void chargerEtapes();

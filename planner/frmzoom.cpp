@@ -112,6 +112,20 @@ void FrmZoom::closeEvent(QCloseEvent *evenement)
     deleteLater();
 }
 
+void FrmZoom::showEvent(QShowEvent *evenement)
+{
+    for (auto &source : m_sources)
+        source.suivreEnDirect(true);
+    QWidget::showEvent(evenement);
+}
+
+void FrmZoom::hideEvent(QHideEvent *evenement)
+{
+    for (auto &source : m_sources)
+        source.suivreEnDirect(false);
+    QWidget::hideEvent(evenement);
+}
+
 void FrmZoom::changeEvent(QEvent *evenement)
 {
     if (evenement->type() == QEvent::ActivationChange && isActiveWindow())

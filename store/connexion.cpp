@@ -3,6 +3,7 @@
 #include "store/creation.h"
 #include "store/horloge.h"
 #include "store/instruction.h"
+#include "store/suividirect.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -51,9 +52,10 @@ QString descriptionSqlite(int code, const QString &detail)
 // A path as a file: URI, so that '?', '#' and '%' in folder names stay part of it.
 QString uriDe(const QString &chemin)
 {
+    // Through the program's file layer, whose clock is the program's date.
     return QStringLiteral("file:")
            + QString::fromLatin1(QUrl::toPercentEncoding(QDir::fromNativeSeparators(chemin), "/"))
-           + QStringLiteral("?mode=rw");
+           + QStringLiteral("?mode=rw&vfs=") + QLatin1String(Horloge::NomVfs);
 }
 
 // Version 1 to 2: the appointment's iCalendar identity, as store/schema.sql
@@ -130,6 +132,16 @@ Connexion::~Connexion()
         table.erase(it);
 }
 
+QString Connexion::texteDe(const QString &requete)
+{
+    QSqlQuery lecture(m_base);
+    if (!lecture.exec(requete))
+        throw erreurDe(lecture.lastError());
+    const QString valeur = lecture.next() ? lecture.value(0).toString() : QString();
+    lecture.finish();
+    return valeur;
+}
+
 int Connexion::lireEntier(const QString &pragma)
 {
     QSqlQuery lecture(m_base);
@@ -140,10 +152,30 @@ int Connexion::lireEntier(const QString &pragma)
     return valeur;
 }
 
+Erreur Connexion::bibliothequesDifferentes(const QString &deQt, const QString &duProgramme)
+{
+    return Erreur(Erreur::FormatInconnu,
+                  QStringLiteral("Le pilote SQLite de Qt utilise une autre bibliothèque SQLite (%1) que Xol (%2) : "
+                                 "le carnet n'est pas ouvert. Installez le pilote de Qt de la distribution, qui "
+                                 "utilise la bibliothèque SQLite du système.")
+                      .arg(deQt, duProgramme));
+}
+
 void Connexion::verifierCarnet()
 {
-    if (!m_base.open())
+    const QString duProgramme = QString::fromLatin1(sqlite3_sourceid());
+    if (!m_base.open()) {
+        // A driver on another SQLite library does not know the program's file layer.
+        if (m_base.lastError().driverText().contains(QLatin1String("no such vfs"))
+            || m_base.lastError().databaseText().contains(QLatin1String("no such vfs")))
+            throw bibliothequesDifferentes(QStringLiteral("?"), duProgramme);
         throw erreurDe(m_base.lastError());
+    }
+    // The store calls SQLite itself on the handle of Qt's driver and gives it
+    // the program's file layer: both must be one library.
+    const QString deQt = texteDe(QStringLiteral("SELECT sqlite_source_id()"));
+    if (deQt != duProgramme)
+        throw bibliothequesDifferentes(deQt, duProgramme);
     // A foreign file opens lazily: read its mark before anything can write to it.
     if (lireEntier(QStringLiteral("PRAGMA application_id")) != IdentifiantCarnet)
         throw Erreur(Erreur::FormatInconnu,
@@ -271,6 +303,13 @@ bool Connexion::verifierAutresProgrammes()
     m_versionVue = version;
     emit changementExterne();
     return true;
+}
+
+SuiviDirect &Connexion::suivi()
+{
+    if (!m_suivi)
+        m_suivi = new SuiviDirect(m_chemin, [this] { verifierAutresProgrammes(); }, this);
+    return *m_suivi;
 }
 
 void Connexion::mettreAJour()

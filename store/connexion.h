@@ -14,6 +14,8 @@
 // names the same file. It is opened shared and writable and never created.
 // It tells every record set of the process what each committed write changed,
 // and notices the writes of other programs.
+class SuiviDirect;
+
 class Connexion : public QObject
 {
     Q_OBJECT
@@ -55,6 +57,9 @@ public:
     void verifierPresence() const;
 
     static Erreur erreurDe(const QSqlError &erreur);
+    // The refusal of a book when Qt's driver and the program would use two
+    // SQLite libraries (their source ids).
+    static Erreur bibliothequesDifferentes(const QString &deQt, const QString &duProgramme);
 
     // Rows changed since the book was opened, those changed by the views'
     // triggers included (a view's own change count leaves them out).
@@ -67,6 +72,9 @@ public:
     // (a second copy, the sqlite3 command) has committed since, raises
     // changementExterne and answers true. Throws Erreur.
     bool verifierAutresProgrammes();
+
+    // What other programs commit, followed live while a shown window holds it.
+    SuiviDirect &suivi();
 
     // A write transaction for the length of a scope: begun at once (BEGIN
     // IMMEDIATE, nested by count), rolled back when the scope ends unless
@@ -146,6 +154,7 @@ private:
     void annuler();
     void verifierCarnet();
     int lireEntier(const QString &pragma);
+    QString texteDe(const QString &requete);
     void mettreAJour();
     qint64 versionFichier() const;
     qint64 pragma(const char *nom) const;
@@ -164,4 +173,5 @@ private:
     // The rows written in the open transaction, in order, as (operation, key).
     std::vector<std::pair<int, qint64>> m_ecritures;
     bool m_annonceDemandee = false;
+    SuiviDirect *m_suivi = nullptr;  // a child, made when first asked for
 };

@@ -1,6 +1,7 @@
 #include "store/creation.h"
 
 #include "store/datetexte.h"
+#include "store/instruction.h"
 
 #include <QFile>
 #include <random>
@@ -138,50 +139,50 @@ bool creerCarnet(const QString &chemin, int nombreExemples, const QDate &autour,
     if (schema.isEmpty() || sqlite3_exec(base, schema.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
         return fermer(QStringLiteral("Schéma refusé"));
 
+    // A new file: a failure removes it whole, so one plain transaction does.
     if (nombreExemples > 0) {
+        bool ecrit = true;
         sqlite3_exec(base, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_stmt *ajout = nullptr;
-        sqlite3_prepare_v2(base,
-                           "INSERT INTO RendezVous (Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", "
-                           "Telephone, Remarque) VALUES (?, ?, ?, ?, ?, ?)",
-                           -1, &ajout, nullptr);
-        std::mt19937 alea(20261213u + unsigned(nombreExemples));
-        // A few appointments a day over the weeks around the day; a large book
-        // covers more days, within the years a two-digit year can name.
-        const QDate premierPossible(PremiereAnneeDeuxChiffres, 1, 1),
-            dernierPossible(DerniereAnneeDeuxChiffres, 12, 31);
-        qint64 etendue = std::max<qint64>(28, nombreExemples / 3);
-        etendue = std::min<qint64>(etendue, premierPossible.daysTo(dernierPossible));
-        QDate debut = autour.addDays(-etendue / 2);
-        if (debut < premierPossible)
-            debut = premierPossible;
-        if (debut.addDays(etendue) > dernierPossible)
-            debut = dernierPossible.addDays(-etendue);
-        std::uniform_int_distribution<qint64> jour(0, etendue);
-        std::uniform_int_distribution<int> quart(8 * 4, 19 * 4);
-        for (int i = 0; i < nombreExemples; ++i) {
-            // The day itself always gets the first appointments, so a sample
-            // book shows something in today's pane.
-            const QDate date = i < 3 ? autour : debut.addDays(jour(alea));
-            const int q = quart(alea);
-            const QByteArray d = date.toString(Qt::ISODate).toUtf8();
-            const QByteArray h = QStringLiteral("%1:%2:00").arg(q / 4, 2, 10, QLatin1Char('0'))
-                                     .arg((q % 4) * 15, 2, 10, QLatin1Char('0')).toUtf8();
-            const QByteArray tel = telephone(alea).toUtf8();
-            sqlite3_bind_text(ajout, 1, d.constData(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(ajout, 2, h.constData(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(ajout, 3, libelles[alea() % std::size(libelles)], -1, SQLITE_STATIC);
-            sqlite3_bind_text(ajout, 4, lieux[alea() % std::size(lieux)], -1, SQLITE_STATIC);
-            sqlite3_bind_text(ajout, 5, tel.constData(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(ajout, 6, remarques[alea() % std::size(remarques)], -1, SQLITE_STATIC);
-            if (sqlite3_step(ajout) != SQLITE_DONE) {
-                sqlite3_finalize(ajout);
-                return fermer(QStringLiteral("Écriture impossible"));
+        try {
+            Instruction instruction(base,
+                                    "INSERT INTO RendezVous (Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", "
+                                    "Telephone, Remarque) VALUES (?, ?, ?, ?, ?, ?)");
+            sqlite3_stmt *ajout = instruction.get();
+            std::mt19937 alea(20261213u + unsigned(nombreExemples));
+            // A few appointments a day over the weeks around the day; a large book
+            // covers more days, within the years a two-digit year can name.
+            const QDate premierPossible(PremiereAnneeDeuxChiffres, 1, 1),
+                dernierPossible(DerniereAnneeDeuxChiffres, 12, 31);
+            qint64 etendue = std::max<qint64>(28, nombreExemples / 3);
+            etendue = std::min<qint64>(etendue, premierPossible.daysTo(dernierPossible));
+            QDate debut = autour.addDays(-etendue / 2);
+            if (debut < premierPossible)
+                debut = premierPossible;
+            if (debut.addDays(etendue) > dernierPossible)
+                debut = dernierPossible.addDays(-etendue);
+            std::uniform_int_distribution<qint64> jour(0, etendue);
+            std::uniform_int_distribution<int> quart(8 * 4, 19 * 4);
+            for (int i = 0; i < nombreExemples; ++i) {
+                // The day itself always gets the first appointments, so a sample
+                // book shows something in today's pane.
+                const QDate date = i < 3 ? autour : debut.addDays(jour(alea));
+                const int q = quart(alea);
+                const QByteArray d = date.toString(Qt::ISODate).toUtf8();
+                const QByteArray h = QStringLiteral("%1:%2:00").arg(q / 4, 2, 10, QLatin1Char('0'))
+                                         .arg((q % 4) * 15, 2, 10, QLatin1Char('0')).toUtf8();
+                const QByteArray tel = telephone(alea).toUtf8();
+                sqlite3_bind_text(ajout, 1, d.constData(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(ajout, 2, h.constData(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(ajout, 3, libelles[alea() % std::size(libelles)], -1, SQLITE_STATIC);
+                sqlite3_bind_text(ajout, 4, lieux[alea() % std::size(lieux)], -1, SQLITE_STATIC);
+                sqlite3_bind_text(ajout, 5, tel.constData(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(ajout, 6, remarques[alea() % std::size(remarques)], -1, SQLITE_STATIC);
+                instruction.etape();
             }
-            sqlite3_reset(ajout);
+        } catch (const Erreur &) {
+            ecrit = false;
         }
-        sqlite3_finalize(ajout);
-        if (sqlite3_exec(base, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (!ecrit || sqlite3_exec(base, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
             return fermer(QStringLiteral("Écriture impossible"));
     }
     sqlite3_close(base);

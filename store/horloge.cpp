@@ -121,11 +121,13 @@ void Horloge::installer()
     vfsOrigine = sqlite3_vfs_find(nullptr);
     // The default VFS with the program's clock in place of the machine's.
     vfsXol = *vfsOrigine;
-    vfsXol.zName = "xol";
+    vfsXol.zName = NomVfs;
     vfsXol.pNext = nullptr;
     vfsXol.xCurrentTime = heureDouble;
     if (vfsXol.iVersion >= 2)
         vfsXol.xCurrentTimeInt64 = heureInt64;
-    sqlite3_vfs_register(&vfsXol, 1);
+    // Under its own name, not as the process's default: only the books this
+    // program opens by that name follow its clock.
+    sqlite3_vfs_register(&vfsXol, 0);
     publier();
 }

@@ -28,8 +28,11 @@ public:
     // Tests: the real date becomes this day (an invalid date gives the clock back).
     static void fixerDateReelle(const QDate &jour);
 
-    // Makes SQLite ask the program for 'now'. Called before the first connection.
+    // Makes SQLite ask the program for 'now' in the books opened through the
+    // file layer of that name (vfs=xol in their URI). Called before the first
+    // connection.
     static void installer();
+    static constexpr const char *NomVfs = "xol";
 
     // Moves the program's date for the length of one read and puts back what
     // was there before, also when the read fails: a read nested inside a moved

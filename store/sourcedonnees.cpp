@@ -3,6 +3,7 @@
 #include "store/connexion.h"
 #include "store/horloge.h"
 #include "store/modelegrille.h"
+#include "store/suividirect.h"
 
 #include <QDir>
 
@@ -51,6 +52,7 @@ void SourceDonnees::Refresh()
     }
     if (!m_connexion) {
         m_connexion = Connexion::ouvrir(QDir::toNativeSeparators(m_chemin));
+        ajusterSuivi();
         m_recordset = new ::Recordset(m_connexion, m_vue, this);
         connect(m_recordset, &::Recordset::Validate, this, &SourceDonnees::Validate);
         connect(m_recordset, &::Recordset::contenuChange, this, &SourceDonnees::contenuChange);
@@ -70,7 +72,7 @@ void SourceDonnees::Refresh()
         delete m_recordset;
         m_recordset = nullptr;
         m_modele->setRecordset(nullptr);
-        m_connexion.reset();
+        lacherConnexion();
         emit ligneCouranteChangee();
         throw;
     }
@@ -79,7 +81,7 @@ void SourceDonnees::Refresh()
 void SourceDonnees::fermer()
 {
     if (!m_recordset) {
-        m_connexion.reset();
+        lacherConnexion();
         return;
     }
     ::Recordset *rs = m_recordset;
@@ -87,7 +89,7 @@ void SourceDonnees::fermer()
     m_modele->setRecordset(nullptr);
     auto liberer = [&] {
         delete rs;
-        m_connexion.reset();
+        lacherConnexion();
     };
     try {
         rs->annulerAjout();
@@ -103,6 +105,32 @@ void SourceDonnees::ecrireModifications()
 {
     if (m_recordset)
         m_recordset->ecrire();
+}
+
+void SourceDonnees::suivreEnDirect(bool suivre)
+{
+    m_suiviDemande = suivre;
+    ajusterSuivi();
+}
+
+void SourceDonnees::ajusterSuivi()
+{
+    const bool retenir = m_suiviDemande && m_connexion;
+    if (retenir == m_suiviRetenu)
+        return;
+    m_suiviRetenu = retenir;
+    if (retenir)
+        m_connexion->suivi().retenir();
+    else
+        m_connexion->suivi().relacher();
+}
+
+void SourceDonnees::lacherConnexion()
+{
+    if (m_suiviRetenu && m_connexion)
+        m_connexion->suivi().relacher();
+    m_suiviRetenu = false;
+    m_connexion.reset();
 }
 
 void SourceDonnees::suivreAutresProgrammes()

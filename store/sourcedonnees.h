@@ -52,6 +52,10 @@ public:
     // reported by the window's next command.
     void suivreAutresProgrammes();
 
+    // While true (the window is shown), what other programs commit to the book
+    // is taken in as it happens, without any action of the user.
+    void suivreEnDirect(bool suivre);
+
 signals:
     // Raised before the current row is left (move, update, delete, refresh).
     void Validate(::Recordset::Action action, bool enregistrer);
@@ -73,4 +77,8 @@ private:
     std::shared_ptr<Connexion> m_connexion;
     ::Recordset *m_recordset = nullptr;
     ModeleGrille *m_modele;
+    bool m_suiviDemande = false;
+    bool m_suiviRetenu = false;  // a hold on m_connexion's live follow
+    void ajusterSuivi();
+    void lacherConnexion();
 };

@@ -4,11 +4,14 @@
 //   xol-enfant crash LIVRE GRAINE PREMIER SECOND   saves and edits, then purges (PREMIER, SECOND)
 //   xol-enfant sauver LIVRE N PREFIXE               N saves, one Update each
 //   xol-enfant ecrire LIVRE                         one save; "OK" or "ERREUR numéro"
+//   xol-enfant miroir-tue LIVRE DOSSIER N           xol-ical miroir, dying after the N-th file
+//                                                   written, before the book commits
 //   xol-enfant purge-tuee LIVRE LIMITE ETAPE        purges before LIMITE with an archive and
 //                                                   dies at ETAPE: the ETAPE-th row archived,
 //                                                   -1 before the archive is closed, -2 after,
 //                                                   0 never
 #include "ical/archivepurge.h"
+#include "ical/miroirical.h"
 #include "purge/purges.h"
 #include "store/datetexte.h"
 #include "store/sourcedonnees.h"
@@ -112,6 +115,20 @@ int purgeTuee(const QStringList &a)
     return 0;
 }
 
+int miroirTue(const QStringList &a)
+{
+    MiroirIcal synchro(Connexion::ouvrir(a[2]), a[3]);
+    const int arret = a[4].toInt();
+    int ecrits = 0;
+    synchro.surFichier([&ecrits, arret] {
+        if (++ecrits >= arret)
+            std::raise(SIGKILL);
+    });
+    const BilanMiroir bilan = synchro.synchroniser();
+    dire(MiroirIcal::rapport(bilan));
+    return 0;
+}
+
 int sauverPlusieurs(const QStringList &a)
 {
     SourceDonnees *source = ouvrir(a[2]);
@@ -153,6 +170,8 @@ int main(int argc, char *argv[])
             return ecrire(a);
         if (a.value(1) == QLatin1String("purge-tuee") && a.size() == 5)
             return purgeTuee(a);
+        if (a.value(1) == QLatin1String("miroir-tue") && a.size() == 5)
+            return miroirTue(a);
     } catch (const Erreur &e) {
         dire(QStringLiteral("ERREUR %1 %2").arg(e.numero()).arg(e.description()));
         return 3;

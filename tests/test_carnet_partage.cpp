@@ -14,10 +14,13 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -177,6 +180,12 @@ private slots:
     void editionDeLaSaisieSurUneLigneChangeeAilleurs();
     void ligneSupprimeeParUnAutreProgrammeDisparait();
     void saisieSuitUneSuppressionDUnAutreProgramme();
+    void ecrituresDUnAutreProgrammeMontreesEnDirect_data();
+    void ecrituresDUnAutreProgrammeMontreesEnDirect();
+    void editionEnCoursGardeeEnDirect();
+    void editionDeLaLigneChangeeEnDirect();
+    void rafaleDEcrituresMontreeEnPeuDeFois();
+    void aucunReveilSansEcriture();
 
 private:
     FrmSem *chargerSemainier(const QList<RendezVousTest> &rdv);
@@ -642,6 +651,200 @@ void TestCarnetPartage::saisieSuitUneSuppressionDUnAutreProgramme()
     QCOMPARE(controle<QLineEdit>(saisie, "Text1")->text(), QStringLiteral("D"));
     QTRY_COMPARE(saisie->windowTitle(), QStringLiteral("Rendez-vous:  2/2"));
     QVERIFY2(m_boites->demandes.isEmpty(), qPrintable(textesDemandes().join('\n')));
+}
+
+namespace {
+
+// The sqlite3 program runs the statements on the book, as a second program would.
+void sqlite3Programme(const QString &chemin, const QString &sql)
+{
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {chemin});
+    QVERIFY(sqlite.waitForStarted());
+    sqlite.write(sql.toUtf8());
+    sqlite.closeWriteChannel();
+    QVERIFY(sqlite.waitForFinished(60000));
+    QCOMPARE(sqlite.exitCode(), 0);
+}
+
+// The voluntary context switches of a process so far: each is a wake-up.
+qint64 reveils(qint64 pid)
+{
+    QFile etat(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!etat.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &ligne : etat.readAll().split('\n'))
+        if (ligne.startsWith("voluntary_ctxt_switches:"))
+            return ligne.mid(24).trimmed().toLongLong();
+    return -1;
+}
+
+} // namespace
+
+void TestCarnetPartage::ecrituresDUnAutreProgrammeMontreesEnDirect_data()
+{
+    QTest::addColumn<QString>("fenetre");
+    QTest::addColumn<QString>("sql");
+    // Of the test's day, as the window then shows them: a row that joins a
+    // view comes at its end, as for a write of the program itself.
+    QTest::addColumn<QStringList>("libelles");
+    QTest::addColumn<QString>("lieuDeB");
+    const QString ajout = QStringLiteral(
+        "INSERT INTO RendezVous (Date, Heure, \"Libellé\", Telephone) VALUES ('2026-12-10', '09:30:00', 'E', ' ');");
+    const QString modification = QStringLiteral(
+        "UPDATE RendezVous SET \"Lieu du rendez-vous\" = 'Salle sqlite3' WHERE \"Libellé\" = 'B';");
+    const QString suppression = QStringLiteral("DELETE FROM RendezVous WHERE \"Libellé\" = 'C';");
+    for (const char *fenetre : {"semainier", "zoom", "saisie"}) {
+        const bool saisie = qstrcmp(fenetre, "saisie") == 0;
+        QTest::addRow("%s, ajout", fenetre) << fenetre << ajout
+            << (saisie ? QStringList{"A", "B", "C", "D", "E"} : QStringList{"A", "B", "C", "E"}) << "Salle B";
+        QTest::addRow("%s, modification", fenetre) << fenetre << modification
+            << (saisie ? QStringList{"A", "B", "C", "D"} : QStringList{"A", "B", "C"}) << "Salle sqlite3";
+        QTest::addRow("%s, suppression", fenetre) << fenetre << suppression
+            << (saisie ? QStringList{"A", "B", "D"} : QStringList{"A", "B"}) << "Salle B";
+    }
+}
+
+void TestCarnetPartage::ecrituresDUnAutreProgrammeMontreesEnDirect()
+{
+    QFETCH(QString, fenetre);
+    QFETCH(QString, sql);
+    QFETCH(QStringList, libelles);
+    QFETCH(QString, lieuDeB);
+    // The window is left active and untouched while the sqlite3 program writes.
+    QTableView *grille = nullptr;
+    if (fenetre == QLatin1String("saisie")) {
+        m_carnet = std::make_unique<CarnetTest>(semaine());
+        Fenetres::definirCarnet(m_carnet->chemin());
+        FrmXOL *saisie = Fenetres::afficherSaisie();
+        activer(saisie);
+        QTRY_VERIFY(!controle<QTimer>(saisie, "Timer5")->isActive());
+        grille = controle<QTableView>(saisie, "DBGrid1");
+    } else {
+        FrmSem *semainier = chargerSemainier(semaine());
+        grille = semainier->grille(1);
+        if (fenetre == QLatin1String("zoom")) {
+            cliquer(controle<QPushButton>(semainier, "cmdZoom1"));
+            activer(Fenetres::zoom());
+            grille = Fenetres::zoom()->grille(1);
+        }
+    }
+    // Every window settled: the hidden zoom has read its lists (a read of the
+    // book of its own, which would take in the write without any notice).
+    if (fenetre != QLatin1String("saisie"))
+        QTRY_VERIFY(Fenetres::zoom() && Fenetres::zoom()->source(7)->estOuverte());
+    QTest::qWait(200);
+    QWidget *active = QApplication::activeWindow();
+    sqlite3Programme(m_carnet->chemin(), sql);
+    QTRY_COMPARE(::libelles(grille), libelles);
+    QTRY_COMPARE(celluleDe(grille, "B", ColLieu), lieuDeB);
+    QCOMPARE(QApplication::activeWindow(), active);
+    QVERIFY2(m_boites->demandes.isEmpty(), qPrintable(textesDemandes().join('\n')));
+}
+
+void TestCarnetPartage::editionEnCoursGardeeEnDirect()
+{
+    // A place typed for A, not yet written; another program changes B.
+    m_carnet = std::make_unique<CarnetTest>(semaine());
+    Fenetres::definirCarnet(m_carnet->chemin());
+    FrmXOL *saisie = Fenetres::afficherSaisie();
+    activer(saisie);
+    QTRY_VERIFY(!controle<QTimer>(saisie, "Timer5")->isActive());
+    auto *grille = controle<QTableView>(saisie, "DBGrid1");
+    const int defilement = grille->verticalScrollBar()->value();
+    retaper(controle<QLineEdit>(saisie, "Text3"), "Salle de la saisie");
+    sqlite3Programme(m_carnet->chemin(),
+                     R"(UPDATE RendezVous SET "Lieu du rendez-vous" = 'Salle sqlite3' WHERE "Libellé" = 'B';)");
+    QTRY_COMPARE(celluleDe(grille, "B", ColLieu), QStringLiteral("Salle sqlite3"));
+    // The edit, the current row and the scroll position stay; it is written when A is left.
+    QCOMPARE(controle<QLineEdit>(saisie, "Text3")->text(), QStringLiteral("Salle de la saisie"));
+    QCOMPARE(controle<QLineEdit>(saisie, "Text1")->text(), QStringLiteral("A"));
+    QCOMPARE(grille->verticalScrollBar()->value(), defilement);
+    cliquerCellule(grille, ligneDe(grille, "C"), ColLibelle);
+    QCOMPARE(lieuDans(*m_carnet, "A"), QStringLiteral("Salle de la saisie"));
+    QCOMPARE(lieuDans(*m_carnet, "B"), QStringLiteral("Salle sqlite3"));
+    QVERIFY2(m_boites->demandes.isEmpty(), qPrintable(textesDemandes().join('\n')));
+}
+
+void TestCarnetPartage::editionDeLaLigneChangeeEnDirect()
+{
+    // A place typed for A, not yet written; another program changes A: the
+    // book's value wins when A is left, and the user is told once.
+    m_carnet = std::make_unique<CarnetTest>(semaine());
+    Fenetres::definirCarnet(m_carnet->chemin());
+    FrmXOL *saisie = Fenetres::afficherSaisie();
+    activer(saisie);
+    QTRY_VERIFY(!controle<QTimer>(saisie, "Timer5")->isActive());
+    auto *grille = controle<QTableView>(saisie, "DBGrid1");
+    retaper(controle<QLineEdit>(saisie, "Text3"), "Salle de la saisie");
+    QSignalSpy relu(saisie->donnees(), &SourceDonnees::contenuChange);
+    sqlite3Programme(m_carnet->chemin(),
+                     R"(UPDATE RendezVous SET "Lieu du rendez-vous" = 'Salle sqlite3' WHERE "Libellé" = 'A';)");
+    QTRY_VERIFY(relu.count() > 0);
+    cliquerCellule(grille, ligneDe(grille, "C"), ColLibelle);
+    QCOMPARE(lieuDans(*m_carnet, "A"), QStringLiteral("Salle sqlite3"));
+    QTRY_COMPARE(m_boites->demandes.size(), 1);
+    QVERIFY2(m_boites->demandes.at(0).texte.contains(QStringLiteral("« A »")),
+             qPrintable(m_boites->demandes.at(0).texte));
+    QCOMPARE(celluleDe(grille, "A", ColLieu), QStringLiteral("Salle sqlite3"));
+    QTest::qWait(50);
+    QCOMPARE(m_boites->demandes.size(), 1);
+}
+
+void TestCarnetPartage::rafaleDEcrituresMontreeEnPeuDeFois()
+{
+    FrmSem *semainier = chargerSemainier(semaine());
+    QTRY_VERIFY(Fenetres::zoom() && Fenetres::zoom()->source(7)->estOuverte());
+    QTest::qWait(200);
+    QSignalSpy relectures(semainier->source(1), &SourceDonnees::contenuChange);
+    // 1,000 commits of the sqlite3 program, one after the other.
+    QString sql;
+    for (int i = 0; i < 1000; ++i)
+        sql += QStringLiteral("INSERT INTO RendezVous (Date, Heure, \"Libellé\", Telephone) "
+                              "VALUES ('2026-12-10', '12:00:00', 'R%1', ' ');\n").arg(i, 4, 10, QLatin1Char('0'));
+    sqlite3Programme(m_carnet->chemin(), sql);
+    QTRY_COMPARE(semainier->grille(1)->model()->rowCount(), 1003);
+    QTest::qWait(1500);  // the look after the last write
+    QCOMPARE(semainier->grille(1)->model()->rowCount(), 1003);
+    QCOMPARE(::libelles(semainier->grille(1)).mid(0, 4), (QStringList{"A", "B", "C", "R0000"}));
+    // The book is looked at no more than once a second during the burst, and
+    // once after it: however long the burst took, a handful of updates, not 1,000.
+    QVERIFY2(relectures.count() <= 8, qPrintable(QString::number(relectures.count())));
+}
+
+void TestCarnetPartage::aucunReveilSansEcriture()
+{
+    // The real program on its own book, its planner shown: a quiet spell, then
+    // as long with a write every half second by another program.
+    m_carnet = std::make_unique<CarnetTest>(semaine());
+    QProcess programme;
+    programme.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    programme.start(QStringLiteral(XOL_PROGRAMME), {QStringLiteral("--carnet"), m_carnet->chemin()});
+    QVERIFY(programme.waitForStarted());
+    QTest::qWait(3000);  // its start and first paint
+    const qint64 pid = programme.processId();
+    constexpr int DureeMs = 15000;
+
+    const qint64 avantCalme = reveils(pid);
+    QTest::qWait(DureeMs);
+    const qint64 calme = reveils(pid) - avantCalme;
+
+    const qint64 avantEcritures = reveils(pid);
+    QElapsedTimer duree;
+    duree.start();
+    for (int i = 0; duree.elapsed() < DureeMs; ++i) {
+        m_carnet->executer(QStringLiteral("UPDATE RendezVous SET Remarque = 'écrit %1' WHERE \"Libellé\" = 'A'").arg(i));
+        QTest::qWait(500);
+    }
+    const qint64 ecritures = reveils(pid) - avantEcritures;
+    programme.kill();
+    programme.waitForFinished();
+    qInfo("réveils en %d ms : %lld sans écriture, %lld avec une écriture toutes les 500 ms", DureeMs, calme,
+          ecritures);
+    QVERIFY(avantCalme >= 0);
+    // Quiet: nothing wakes the program (a few for the system's own doings).
+    QVERIFY2(calme <= 20, qPrintable(QString::number(calme)));
+    QVERIFY2(ecritures > 2 * calme + 10, qPrintable(QString::number(ecritures)));
 }
 
 QTEST_MAIN(TestCarnetPartage)

@@ -126,6 +126,8 @@ QList<RendezVousTest> textesHostiles()
         {"1999-12-31", "23:59:59", "'; DROP TABLE RendezVous; --", QString(), QString(), QString()},
         {"2026-12-14", "08:00:00", "jumeau", "", "", ""},
         {"2031-02-03", "00:00:00", "Après 2029", "Ελλάδα", "06 12 34 56 78", "日本語のテキスト"},
+        // The entry window's blank telephone, and blanks around texts.
+        {"2026-12-15", "10:00:00", " titre entre blancs ", "  lieu", " ", "remarque  "},
     };
 }
 
@@ -295,16 +297,30 @@ void TestIcal::ajoutParLesVuesDonneUnUid()
     QFETCH(QString, date);
     // The day views follow the program's date: the rows' days hold on any day
     // the test runs, and near midnight in Paris as well.
+    // A client of its own opened through the program's file layer, by its name.
     Horloge::fixerDateReelle(QDate(2026, 12, 13));
     auto retablir = qScopeGuard([] { Horloge::fixerDateReelle({}); });
+    Horloge::installer();
     CarnetTest carnet;
+    sqlite3 *base = nullptr;
+    QCOMPARE(sqlite3_open_v2(carnet.chemin().toUtf8().constData(), &base, SQLITE_OPEN_READWRITE, Horloge::NomVfs),
+             SQLITE_OK);
+    auto fermer = qScopeGuard([base] { sqlite3_close(base); });
     for (int i = 0; i < 2; ++i)
-        carnet.executer(QStringLiteral("INSERT INTO \"%1\" (Date, Heure, \"Libellé\") VALUES ('%2', '10:00:00', 'r')")
-                            .arg(vue, date));
+        QCOMPARE(sqlite3_exec(base,
+                              QStringLiteral("INSERT INTO \"%1\" (Date, Heure, \"Libellé\") VALUES ('%2', '10:00:00', 'r')")
+                                  .arg(vue, date).toUtf8().constData(),
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
     QCOMPARE(requete(carnet.chemin(), QStringLiteral("SELECT count(DISTINCT Uid) FROM RendezVous WHERE Uid IS NOT NULL")),
              QStringList{"2"});
     // The view still yields Id and the six fields only.
-    QCOMPARE(requete(carnet.chemin(), QStringLiteral("SELECT * FROM \"%1\" LIMIT 1").arg(vue)).value(0).count('|'), 6);
+    sqlite3_stmt *ligne = nullptr;
+    sqlite3_prepare_v2(base, QStringLiteral("SELECT * FROM \"%1\" LIMIT 1").arg(vue).toUtf8().constData(), -1, &ligne,
+                       nullptr);
+    QCOMPARE(sqlite3_step(ligne), SQLITE_ROW);
+    QCOMPARE(sqlite3_column_count(ligne), 7);
+    sqlite3_finalize(ligne);
 }
 
 // --- the command ------------------------------------------------------------
@@ -315,12 +331,12 @@ void TestIcal::allerRetourGardeChaqueChamp()
     const QString fichier = source.dossier() + QStringLiteral("/sortie.ics");
     Resultat r = xolIcal({"exporter", fichier}, source.dossier());
     QVERIFY2(r.code == 0, qPrintable(r.erreurs));
-    QVERIFY2(r.erreurs.contains(QStringLiteral("4 rendez-vous exporté")), qPrintable(r.erreurs));
+    QVERIFY2(r.erreurs.contains(QStringLiteral("5 rendez-vous exporté")), qPrintable(r.erreurs));
 
     CarnetTest cible;
     r = xolIcal({"--carnet", cible.chemin(), "importer", fichier}, source.dossier());
     QVERIFY2(r.code == 0, qPrintable(r.erreurs));
-    QVERIFY2(r.sortie.contains(QStringLiteral("4 rendez-vous ajouté(s), 0 mis à jour")), qPrintable(r.sortie));
+    QVERIFY2(r.sortie.contains(QStringLiteral("5 rendez-vous ajouté(s), 0 mis à jour")), qPrintable(r.sortie));
     const QString avecUid = QStringLiteral(
         "SELECT Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque, Uid FROM RendezVous ORDER BY Uid");
     QCOMPARE(requete(cible.chemin(), avecUid), requete(source.chemin(), avecUid));

@@ -217,6 +217,7 @@ private slots:
     }
 
     void premierMiroirEcritChaqueRendezVousDate();
+    void blancsAllerEtRetour();
     void changementDUnCote_data();
     void changementDUnCote();
     void conflitGardeLesDeuxVersions_data();
@@ -254,6 +255,21 @@ void TestMiroir::premierMiroirEcritChaqueRendezVousDate()
     QVERIFY(dentiste.contains("LOCATION:Cabinet"));
     QVERIFY(dentiste.contains("X-XOL-TELEPHONE:01 02 03 04 05"));
     QVERIFY(dentiste.contains("DESCRIPTION:Apporter\\nla carte"));
+    verifierStable(banc);
+}
+
+void TestMiroir::blancsAllerEtRetour()
+{
+    // The entry window's blank telephone and blanks around texts: through the
+    // folder to another book, as they were.
+    Banc banc;
+    banc.carnet.ajouter({QStringLiteral("2026-12-14"), QStringLiteral("09:00:00"), QStringLiteral(" Dentiste "),
+                         QStringLiteral("  Cabinet"), QStringLiteral(" "), QStringLiteral("fin  ")});
+    banc.synchroniser();
+    CarnetTest autre;
+    MiroirIcal(Connexion::ouvrir(autre.chemin()), banc.dossier.path()).synchroniser();
+    QCOMPARE(autre.lignes(), banc.carnet.lignes());
+    QCOMPARE(autre.lignes().value(0), QStringLiteral("2026-12-14|09:00:00| Dentiste |  Cabinet| |fin  "));
     verifierStable(banc);
 }
 

@@ -405,11 +405,10 @@ void TestMiroirServeur::miroirTueEnCoursPuisRepris()
     synchroniser(QStringLiteral("xol"));
     QCOMPARE(titres(dossierXol()).size(), 30);
 
-    QProcessEnvironment env = environnement(m_appareils->path());
-    env.insert(QStringLiteral("XOL_MIROIR_ARRET_APRES"), QString::number(arret));
-    const Sortie tue = lancer(QStringLiteral(XOL_ICAL),
-                              {QStringLiteral("--carnet"), m_carnet->chemin(), QStringLiteral("miroir"), dossierXol()},
-                              env);
+    // The sync of xol-ical, in the test-only program that dies after that many files.
+    const Sortie tue = lancer(QStringLiteral(XOL_ENFANT),
+                              {QStringLiteral("miroir-tue"), m_carnet->chemin(), dossierXol(), QString::number(arret)},
+                              environnement(m_appareils->path()));
     QVERIFY2(tue.code == -1, qPrintable(tue.texte));
     QCOMPARE(integrite(m_carnet->chemin()), QStringLiteral("ok"));
     // Killed before its commit: the book holds only its own appointments.

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QTableView>
 #include <QTest>
+#include <sqlite3.h>
 
 namespace {
 const QDate jourTest(2026, 12, 13);  // a Sunday
@@ -56,6 +57,7 @@ private slots:
     void updateRefuseUnJourOuUneHeureImpossible_data();
     void updateRefuseUnJourOuUneHeureImpossible();
     void vuesDuJourSuiventLaDateDuProgramme();
+    void horlogeDuProgrammeParSonNomSeulement();
     void vuesLisiblesParSqlite();
     void chaqueVueEcritAvecLaRegleDesAnnees_data();
     void chaqueVueEcritAvecLaRegleDesAnnees();
@@ -182,6 +184,30 @@ void TestStore::vuesDuJourSuiventLaDateDuProgramme()
     // Read again at the real date: nothing in that week.
     jours[0]->Refresh();
     QCOMPARE(jours[0]->Recordset().RecordCount(), 0);
+}
+
+void TestStore::horlogeDuProgrammeParSonNomSeulement()
+{
+    // The program's date is another week; only its own books follow it.
+    CarnetTest carnet({{"2001-03-05", "10:00:00", "là"}});
+    auto s = source(carnet, Vues::duJour(0));
+    Horloge::regler(QDate(2001, 3, 5));
+    s->Refresh();
+    QCOMPARE(libellesDe(*s), QStringList{"là"});
+    // The process's default file layer is SQLite's own: a database the
+    // program did not open by the layer's name keeps the machine's clock.
+    QVERIFY(qstrcmp(sqlite3_vfs_find(nullptr)->zName, Horloge::NomVfs) != 0);
+    QVERIFY(sqlite3_vfs_find(Horloge::NomVfs));
+    sqlite3 *autre = nullptr;
+    QCOMPARE(sqlite3_open_v2(":memory:", &autre, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_stmt *date = nullptr;
+    sqlite3_prepare_v2(autre, "SELECT date('now', 'localtime')", -1, &date, nullptr);
+    QCOMPARE(sqlite3_step(date), SQLITE_ROW);
+    const QString vue = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(date, 0)));
+    sqlite3_finalize(date);
+    sqlite3_close(autre);
+    QCOMPARE(vue, QDate::currentDate().toString(Qt::ISODate));
+    Horloge::retablir();
 }
 
 void TestStore::vuesLisiblesParSqlite()

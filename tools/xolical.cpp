@@ -21,8 +21,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
-#include <csignal>
-#include <memory>
 #include <cstdio>
 
 namespace {
@@ -122,16 +120,6 @@ int importer(const QString &carnet, const QString &fichier)
 int miroir(const QString &carnet, const QString &dossier)
 {
     MiroirIcal synchro(Connexion::ouvrir(carnet), dossier);
-    // For the tests only: the process dies after that many files, before the
-    // book commits, as a machine that stops would leave it.
-    const int arret = qEnvironmentVariableIntValue("XOL_MIROIR_ARRET_APRES");
-    if (arret > 0) {
-        auto ecrits = std::make_shared<int>(0);
-        synchro.surFichier([ecrits, arret] {
-            if (++*ecrits >= arret)
-                std::raise(SIGKILL);
-        });
-    }
     const BilanMiroir bilan = synchro.synchroniser();
     std::printf("%s\n", MiroirIcal::rapport(bilan).toUtf8().constData());
     return 0;
