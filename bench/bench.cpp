@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -89,6 +91,32 @@ QJsonObject mesurer(int taille, const QString &chemin)
         r["semainier_chargement_ms"] = chrono.nsecsElapsed() / 1e6;
         auto *plus = planificateur->findChild<QPushButton *>(QStringLiteral("cmdPlus"));
         r["semainier_plus_ms"] = mediane(21, [&] { plus->click(); });
+
+        // Another program (the sqlite3 command) commits a row of the first
+        // pane's day: from the end of that process until the pane holds the
+        // row, each time after a quiet spell of more than a second.
+        QAbstractItemModel *pane = planificateur->grille(1)->model();
+        const QString jour = planificateur->premierJour().toString(Qt::ISODate);
+        std::vector<double> delais;
+        for (int i = 0; i < 9; ++i) {
+            QEventLoop calme;
+            QTimer::singleShot(1300, &calme, &QEventLoop::quit);
+            calme.exec();
+            QProcess sqlite;
+            sqlite.start(QStringLiteral("sqlite3"),
+                         {chemin, QStringLiteral("INSERT INTO RendezVous (Date, Heure, \"Libellé\") "
+                                                 "VALUES ('%1', '07:00:00', 'externe %2')").arg(jour).arg(i)});
+            sqlite.waitForFinished();
+            QElapsedTimer attente;
+            attente.start();
+            QEventLoop arrivee;
+            QObject::connect(pane, &QAbstractItemModel::rowsInserted, &arrivee, &QEventLoop::quit);
+            QTimer::singleShot(5000, &arrivee, &QEventLoop::quit);
+            arrivee.exec();
+            delais.push_back(attente.nsecsElapsed() / 1e6);
+        }
+        std::sort(delais.begin(), delais.end());
+        r["autre_programme_vers_semainier_ms"] = delais[delais.size() / 2];
         Fenetres::toutFermer();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

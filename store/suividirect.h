@@ -12,7 +12,8 @@
 // book's PRAGMA data_version before anything is read. No wake-up at all while
 // the file does not change; none either while no window is shown.
 //
-// A notice after a quiet spell is looked at within DelaiMs; during a burst of
+// A notice after a quiet spell is looked at DelaiMs later (a commit still
+// under way is waited for by the read, as any read waits); during a burst of
 // writes (an import, a sync from a timer) the book is looked at no more than
 // once a second, and once more after the last write.
 class SuiviDirect : public QObject
@@ -20,7 +21,7 @@ class SuiviDirect : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int DelaiMs = 100;
+    static constexpr int DelaiMs = 10;
     static constexpr int IntervalleMinimumMs = 1000;
 
     // verifier looks at the book (its data_version) and tells what moved;
