@@ -6,6 +6,7 @@
 #include "planner/frmzoom.h"
 #include "store/horloge.h"
 #include "widgets/messages.h"
+#include "widgets/codesrapport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,7 +42,7 @@ void terminerZoomAttendu()
     try {
         fenetreZoom->lireListes(Horloge::aujourdhui());
     } catch (const Erreur &e) {
-        Messages::rapport(QStringLiteral("E35  "), e.numero(), e.description(),
+        Messages::rapport(CodesRapport::E35, e.numero(), e.description(),
                           QStringLiteral("Erreur chargement."));
     }
 }
@@ -97,7 +98,7 @@ void suivreSemaine(const QDate &premierJour)
     try {
         Fenetres::chargerZoom()->lireListes(premierJour);
     } catch (const Erreur &e) {
-        Messages::rapport(QStringLiteral("E35  "), e.numero(), e.description(),
+        Messages::rapport(CodesRapport::E35, e.numero(), e.description(),
                           QStringLiteral("Erreur chargement."));
     }
 }

@@ -12,6 +12,7 @@
 #include "store/datetexte.h"
 #include "store/horloge.h"
 #include "widgets/apparence.h"
+#include "widgets/codesrapport.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -164,7 +165,7 @@ void FrmXOL::charger()
         chargerEtapes();
         Timer5.start(300);
     } catch (const Erreur &e) {
-        Messages::rapport(QStringLiteral("E1  "), e.numero(), e.description(), titreLecture);
+        Messages::rapport(CodesRapport::E1, e.numero(), e.description(), titreLecture);
     }
     Timer1.start(1);
     show();
@@ -174,9 +175,7 @@ void FrmXOL::charger()
 void FrmXOL::chargerEtapes()
 {
     Apparence::placer(this);
-    SautLigne = QStringLiteral("\r\n");
     ui->cadresPurge->SubCombos();
-    Chemin = QFileInfo(m_carnet).absolutePath();
     Data1.setDatabaseName(m_carnet);
     m_formulaire->configurerGrille1();
     setWindowTitle(QStringLiteral("Enregistrement des rendez-vous - ")
@@ -193,7 +192,7 @@ void FrmXOL::Timer1_Timer()
     try {
         setWindowTitle(m_fiche.legende());
     } catch (const Erreur &e) {
-        Messages::rapport(QStringLiteral("E27  "), e.numero(), e.description(), titreLecture);
+        Messages::rapport(CodesRapport::E27, e.numero(), e.description(), titreLecture);
     }
 }
 
@@ -233,7 +232,7 @@ void FrmXOL::Timer5_Timer()
     try {
         donnerFocus(ui->cmdNouvelle);
     } catch (const Erreur &e) {
-        Messages::rapport(QStringLiteral("E5  "), e.numero(), e.description(), titreEnregistrement);
+        Messages::rapport(CodesRapport::E5, e.numero(), e.description(), titreEnregistrement);
         conseil();
         ui->Label13->show();
     }
@@ -334,7 +333,7 @@ void FrmXOL::cmdNouvelle_Click()
         Timer3.start(200);
         donnerFocus(ui->Text1);
     } catch (const Erreur &e) {
-        Messages::rapport(QStringLiteral("E24  "), e.numero(), e.description(), titreEnregistrement);
+        Messages::rapport(CodesRapport::E24, e.numero(), e.description(), titreEnregistrement);
     }
 }
 
@@ -357,7 +356,7 @@ void FrmXOL::cmdEnregistrer_Click()
         Timer1.start(1);
         Timer5.start(300);
     } catch (const Erreur &e) {
-        Messages::rapport(QStringLiteral("E25  "), e.numero(), e.description(), titreEnregistrement);
+        Messages::rapport(CodesRapport::E25, e.numero(), e.description(), titreEnregistrement);
         echecEnregistrement();
     }
 }
@@ -400,7 +399,7 @@ void FrmXOL::cmdSupprimer_Click()
         }
         Timer3.start(200);
     } catch (const Erreur &e) {
-        Messages::rapport(QStringLiteral("E26  "), e.numero(), e.description(), titreEnregistrement);
+        Messages::rapport(CodesRapport::E26, e.numero(), e.description(), titreEnregistrement);
         Timer3.start(200);
     }
 }
@@ -443,7 +442,7 @@ void FrmXOL::cmdQuitter_Click()
     try {
         Data1.Refresh();
     } catch (const Erreur &e) {
-        Messages::rapport(QStringLiteral("E3  "), e.numero(), e.description(), titreLecture);
+        Messages::rapport(CodesRapport::E3, e.numero(), e.description(), titreLecture);
     }
     arreterMinuteries();
     emit finDemandee();
@@ -468,7 +467,7 @@ void FrmXOL::decharger()
     try {
         Data1.Refresh();
     } catch (const Erreur &e) {
-        Messages::rapport(QStringLiteral("E2  "), e.numero(), e.description(), titreLecture);
+        Messages::rapport(CodesRapport::E2, e.numero(), e.description(), titreLecture);
     }
     // After the refresh, whose notification arms the caption: nothing runs on a closed window.
     arreterMinuteries();

@@ -115,7 +115,5 @@ private:
     QTimer Timer5;
 
     const QString m_carnet;
-    QString SautLigne;
-    QString Chemin;
     bool m_decharge = false;
 };

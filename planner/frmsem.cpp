@@ -7,6 +7,7 @@
 #include "widgets/grille.h"
 #include "widgets/messages.h"
 #include "widgets/nomsaccessibles.h"
+#include "widgets/codesrapport.h"
 
 #include <QFileInfo>
 
@@ -106,7 +107,7 @@ bool FrmSem::charger()
     try {
         chargerEtapes();
     } catch (const Erreur &e) {
-        Messages::rapport(QStringLiteral("E35  "), e.numero(), e.description(),
+        Messages::rapport(CodesRapport::E35, e.numero(), e.description(),
                           QStringLiteral("Erreur chargement."));
     }
     show();
@@ -116,10 +117,7 @@ bool FrmSem::charger()
 void FrmSem::chargerEtapes()
 {
     Apparence::placer(this);
-    SautLigne = QStringLiteral("\r\n");
-    Chemin = QFileInfo(m_carnet).absolutePath();
     const QDate aujourdhui = Horloge::aujourdhui();
-    DateReelle = FormatJJMMAA(aujourdhui);
     ui->Label8->setText(TitreJour(aujourdhui));
     m_premierJour = aujourdhui;
     ui->Calendar1->setSelectedDate(aujourdhui);
@@ -150,7 +148,7 @@ bool FrmSem::lectureAutomatique()
                 source.Refresh(m_premierJour);
         return true;
     } catch (const Erreur &e) {
-        Messages::rapport(QStringLiteral("E35  "), e.numero(), e.description(),
+        Messages::rapport(CodesRapport::E35, e.numero(), e.description(),
                           QStringLiteral("Erreur chargement."));
         return false;
     }
@@ -167,24 +165,25 @@ QString FrmSem::titreSemaine(const QDate &premierJour)
 void FrmSem::SubDate()
 {
     for (int k = 0; k < 7; ++k)
-        ecrireTitre(k + 1, TitreJour(m_premierJour.addDays(k)));
+        ecrireTitre(k + 1, m_premierJour.addDays(k));
 }
 
-void FrmSem::ecrireTitre(int k, const QString &texte)
+void FrmSem::ecrireTitre(int k, const QDate &jour)
 {
+    const QString texte = TitreJour(jour);
     // A label raises its change only when its text changes.
     if (titre(k)->text() == texte)
         return;
     titre(k)->setText(texte);
     NomsAccessibles::nommerJour(grille(k), findChild<QPushButton *>(QStringLiteral("cmdZoom%1").arg(k)), texte);
-    regleTitre(k);
+    regleTitre(k, jour);
 }
 
-void FrmSem::regleTitre(int k)
+void FrmSem::regleTitre(int k, const QDate &jour)
 {
-    const QString texte = titre(k)->text();
     QColor fond = jaune, ecrit, couleurTitre;
-    if (texte.left(6) == QLatin1String("Samedi") || texte.left(8) == QLatin1String("Dimanche")) {
+    // Saturday and Sunday, whose titles begin "Samedi" and "Dimanche".
+    if (jour.dayOfWeek() >= Qt::Saturday) {
         fond = rougeFonce;
         ecrit = blanc;
         couleurTitre = rougeFonce;
@@ -213,12 +212,12 @@ void FrmSem::decalage()
 
 void FrmSem::cmdMoins_Click()
 {
-    deplacer(-1, QStringLiteral("E37  "));
+    deplacer(-1, CodesRapport::E37);
 }
 
 void FrmSem::cmdPlus_Click()
 {
-    deplacer(+1, QStringLiteral("E36  "));
+    deplacer(+1, CodesRapport::E36);
 }
 
 void FrmSem::deplacer(int jours, const QString &codeRapport)
@@ -253,7 +252,7 @@ void FrmSem::Calendar1_Click()
         setWindowTitle(titreSemaine(choisi));
         decalage();
     } catch (const Erreur &e) {
-        Messages::rapport(QStringLiteral("E36  "), e.numero(), e.description(), QStringLiteral("Depassement."));
+        Messages::rapport(CodesRapport::E36, e.numero(), e.description(), QStringLiteral("Depassement."));
     }
 }
 
@@ -264,14 +263,13 @@ void FrmSem::cmdInit_Click()
         ui->cmdFocus->setFocus();
         // The real date as the clock gives it now, so that a planner left open
         // past midnight comes back to the new day.
-        DateReelle = FormatJJMMAA(Horloge::dateReelle());
         const QDate reelle = parTexteJJMMAA(Horloge::dateReelle());
         ui->Calendar1->setSelectedDate(reelle);
         m_premierJour = reelle;
         setWindowTitle(titreSemaine(ui->Calendar1->selectedDate()));
         decalage();
     } catch (const Erreur &e) {
-        Messages::rapport(QStringLiteral("E38  "), e.numero(), e.description(), QStringLiteral("Depassement."));
+        Messages::rapport(CodesRapport::E38, e.numero(), e.description(), QStringLiteral("Depassement."));
     }
 }
 
@@ -316,7 +314,7 @@ void FrmSem::cmdFermer_Click()
     try {
         m_sources[0].Refresh();
     } catch (const Erreur &e) {
-        Messages::rapport(QStringLiteral("E30  "), e.numero(), e.description(),
+        Messages::rapport(CodesRapport::E30, e.numero(), e.description(),
                           QStringLiteral("Erreur d'enregistrement."));
     }
     emit finDemandee();
@@ -330,7 +328,7 @@ void FrmSem::decharger()
     try {
         m_sources[0].Refresh();
     } catch (const Erreur &e) {
-        Messages::rapport(QStringLiteral("E30  "), e.numero(), e.description(),
+        Messages::rapport(CodesRapport::E30, e.numero(), e.description(),
                           QStringLiteral("Erreur d'enregistrement."));
     }
     // Edits typed into the other panes are written as their data sources close.
@@ -338,7 +336,7 @@ void FrmSem::decharger()
         try {
             source.fermer();
         } catch (const Erreur &e) {
-            Messages::rapport(QStringLiteral("E30  "), e.numero(), e.description(),
+            Messages::rapport(CodesRapport::E30, e.numero(), e.description(),
                               QStringLiteral("Erreur d'enregistrement."));
         }
     }

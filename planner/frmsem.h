@@ -82,8 +82,8 @@ private:
     void chargerEtapes();
     // Reads the seven panes; false when it failed (reported as E35).
     bool lectureAutomatique();
-    void ecrireTitre(int k, const QString &texte);
-    void regleTitre(int k);
+    void ecrireTitre(int k, const QDate &jour);
+    void regleTitre(int k, const QDate &jour);
     void decalage();
     // "<<" and ">>": the first day moves by that many days (failures reported under that code).
     void deplacer(int jours, const QString &codeRapport);
@@ -92,9 +92,6 @@ private:
 
     const std::unique_ptr<Ui::FrmSem> ui;
     const QString m_carnet;
-    QString SautLigne;
-    QString Chemin;
-    QString DateReelle;
     QDate m_premierJour;
     std::array<QLabel *, 7> m_titres{};
     std::array<QTableView *, 7> m_grilles{};

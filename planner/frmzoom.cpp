@@ -7,6 +7,7 @@
 #include "widgets/grille.h"
 #include "widgets/messages.h"
 #include "widgets/nomsaccessibles.h"
+#include "widgets/codesrapport.h"
 
 #include <QFileInfo>
 
@@ -39,7 +40,6 @@ void FrmZoom::charger()
 {
     try {
         Apparence::placer(this);
-        Chemin = QFileInfo(m_carnet).absolutePath();
         for (auto &source : m_sources)
             source.setDatabaseName(m_carnet);
         OptionsGrille options;
@@ -54,7 +54,7 @@ void FrmZoom::charger()
             configurerGrille(m_grilles[k], &m_sources[k], options);
         SubDateZoom();
     } catch (const Erreur &e) {
-        Messages::rapport(QStringLiteral("E35  "), e.numero(), e.description(),
+        Messages::rapport(CodesRapport::E35, e.numero(), e.description(),
                           QStringLiteral("Erreur chargement."));
     }
 }
@@ -81,7 +81,7 @@ void FrmZoom::montrerJour(int k, const QDate &jour, const QString &texte)
     try {
         source(k)->Refresh(jour);
     } catch (const Erreur &e) {
-        Messages::rapport(QStringLiteral("E35  "), e.numero(), e.description(),
+        Messages::rapport(CodesRapport::E35, e.numero(), e.description(),
                           QStringLiteral("Erreur chargement."));
     }
     titre(k)->setVisible(true);

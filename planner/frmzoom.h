@@ -59,7 +59,6 @@ private:
 
     const std::unique_ptr<Ui::FrmZoom> ui;
     const QString m_carnet;
-    QString Chemin;
     std::array<QLabel *, 7> m_titres{};
     std::array<QTableView *, 7> m_grilles{};
     std::array<SourceDonnees, 7> m_sources;

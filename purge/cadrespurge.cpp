@@ -9,6 +9,7 @@
 #include "store/erreur.h"
 #include "store/horloge.h"
 #include "store/sourcedonnees.h"
+#include "widgets/codesrapport.h"
 
 #include <QLineEdit>
 
@@ -166,7 +167,7 @@ void CadresPurge::cmdAnterieur_Click()
             Messages::afficher(texte, QStringLiteral("INFORMATION"));
         }
     } catch (const Erreur &e) {
-        Messages::afficher(QStringLiteral("E5 ") + QString::number(e.numero())
+        Messages::afficher(CodesRapport::PurgeAvant + QString::number(e.numero())
                                + QStringLiteral(" Erreur de lecture, écriture dans la base de données."),
                            QStringLiteral("ERREUR."));
     }
@@ -213,7 +214,7 @@ void CadresPurge::cmdCompris_Click()
             Messages::afficher(texte, QStringLiteral("INFORMATION"));
         }
     } catch (const Erreur &e) {
-        Messages::afficher(QStringLiteral("E6 ") + QString::number(e.numero())
+        Messages::afficher(CodesRapport::PurgeEntre + QString::number(e.numero())
                                + QStringLiteral(" Erreur de lecture, écriture dans la base de données."),
                            QStringLiteral("ERREUR."));
     }

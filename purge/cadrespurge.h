@@ -56,5 +56,4 @@ private:
 
     const std::unique_ptr<Ui::CadresPurge> ui;
     SourceDonnees *m_donnees = nullptr;
-    const QString SautLigne = QStringLiteral("\r\n");
 };

@@ -6,6 +6,7 @@
 #include "binding/liaisonsource.h"
 #include "store/modelegrille.h"
 #include "store/sourcedonnees.h"
+#include "widgets/codesrapport.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -61,7 +62,7 @@ void configurerGrille(QTableView *grille, SourceDonnees *source, const OptionsGr
     QObject::connect(
         modele, &ModeleGrille::lectureEchouee, grille,
         [](int numero, const QString &description) {
-            Messages::rapport(QStringLiteral("E35  "), numero, description, QStringLiteral("Erreur chargement."));
+            Messages::rapport(CodesRapport::E35, numero, description, QStringLiteral("Erreur chargement."));
         },
         Qt::QueuedConnection);
 
@@ -120,7 +121,7 @@ void ecrireModifications(std::span<SourceDonnees> sources)
         try {
             source.ecrireModifications();
         } catch (const Erreur &e) {
-            Messages::rapport(QStringLiteral("E30  "), e.numero(), e.description(),
+            Messages::rapport(CodesRapport::E30, e.numero(), e.description(),
                               QStringLiteral("Erreur d'enregistrement."));
         }
     }

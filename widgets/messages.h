@@ -3,6 +3,9 @@
 #include <QString>
 #include <functional>
 
+// The line break of every multi-line message (carriage return, line feed).
+inline const QString SautLigne = QStringLiteral("\r\n");
+
 // Every message box of the program goes through here: production shows a
 // QMessageBox, tests install a recorder that keeps what was asked and answers.
 class Messages
