@@ -10,6 +10,7 @@ paquets=(
     clang libclang-rt-14-dev
     radicale vdirsyncer
     dbus-daemon at-spi2-core python3-pyatspi
+    dpkg-dev file lintian appstream groff-base man-db
 )
 manquants=()
 for p in "${paquets[@]}"; do

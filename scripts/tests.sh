@@ -1,7 +1,8 @@
 #!/bin/bash
 # Installs what is needed, builds Xol and runs every test: the suites, the same
-# suites under AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz
-# targets for a bounded time.
+# suites under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz
+# targets for a bounded time, and the Debian package built, installed and
+# removed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/dependances.sh
@@ -22,3 +23,6 @@ echo "== Fuzzing"
 cmake -S . -B build-fuzz -DXOL_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-fuzz -j2
 (cd build-fuzz && ctest --output-on-failure -j2)
+
+echo "== Debian package"
+bash scripts/verifier-paquet.sh

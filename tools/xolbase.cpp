@@ -1,6 +1,7 @@
 // xol-base: creates a new appointment book.
 //   xol-base FICHIER                 an empty book
 //   xol-base --exemple N FICHIER     a book of N sample appointments around today
+//   xol-base --help                  the usage, in French
 // It never overwrites an existing file.
 #include "store/creation.h"
 
@@ -9,10 +10,27 @@
 #include <QStringList>
 #include <cstdio>
 
+namespace {
+
+const char *const Usage = "usage : xol-base [--exemple N] FICHIER\n";
+
+const char *const Aide =
+    "Crée le carnet de rendez-vous FICHIER ; un fichier qui existe déjà n'est jamais écrasé.\n"
+    "\n"
+    "  xol-base FICHIER                un carnet vide.\n"
+    "  xol-base --exemple N FICHIER    un carnet de N rendez-vous d'exemple autour d'aujourd'hui.\n"
+    "  xol-base --help                 cette aide.\n";
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     QStringList arguments = application.arguments().mid(1);
+    if (arguments.size() == 1 && (arguments[0] == QLatin1String("--help") || arguments[0] == QLatin1String("-h"))) {
+        std::printf("%s%s", Usage, Aide);
+        return 0;
+    }
     int exemples = 0;
     if (arguments.size() == 3 && arguments[0] == QLatin1String("--exemple")) {
         bool ok = false;
@@ -24,7 +42,7 @@ int main(int argc, char *argv[])
         arguments = arguments.mid(2);
     }
     if (arguments.size() != 1 || arguments[0].startsWith(QLatin1String("--"))) {
-        std::fprintf(stderr, "usage : xol-base [--exemple N] FICHIER\n");
+        std::fputs(Usage, stderr);
         return 2;
     }
     QString message;
