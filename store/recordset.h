@@ -25,6 +25,36 @@
 // What the book announces (this process's writes) and what another program
 // wrote is taken in at once: the rows held show their new values, rows that
 // left the view go, rows that joined it come at the end.
+//
+// States of the current row, and their moves:
+//
+//   Parcours   no new row, no pending edit. m_pos is the current place (Eof
+//              past the last). MoveFirst, MoveNext, allerA move it; Delete
+//              marks it a tombstone and keeps the place.
+//   Edition    m_modifications holds the edits of the current row, m_origine
+//              the row as it was when the first one was typed. Leaving the row
+//              (a move, Update, lire, Delete of another, close) writes them
+//              only over m_origine (modifierSiInchangee): then back to
+//              Parcours; a row changed meanwhile is not written over, conflit
+//              is raised once and the row is shown as the file has it. An
+//              announcement never takes a row in Edition out of the view:
+//              its write will tell.
+//   Ajout      m_ajout: a new row in m_nouvelle, in memory only. Update
+//              inserts it (then Parcours on the row read again), annulerAjout
+//              drops it (back to the row current before).
+//
+// And three marks that last for one step and say how the step's own write
+// is taken when the book announces it, synchronously, before the step ends:
+//
+//   m_enDepart            set while quitterLigne writes the row being left:
+//                         if that write takes the row out of the view, the
+//                         move under way, not the announcement, sets m_pos.
+//   m_suppressionEnCours  the key Delete is deleting: the announcement of
+//                         that key is left out (Delete marks the tombstone
+//                         itself, at the place it keeps).
+//   m_lot                 a walk (purge) from commencerLot to finirLot: no
+//                         row-by-row signal, one reset at the end; with a
+//                         destination, every deleted row is handed over whole.
 class Recordset : public QObject
 {
     Q_OBJECT
@@ -149,7 +179,8 @@ private:
     QMap<int, QString> m_modifications;
     Ligne m_origine;  // the current row as it was when its first change was typed
     QDate m_jourLu;
+    // The marks of one step (see the states above).
     qint64 m_suppressionEnCours = -1;
-    bool m_enDepart = false;  // the current row is being left (quitterLigne)
+    bool m_enDepart = false;
     bool m_lot = false;
 };
