@@ -106,11 +106,11 @@ void FrmXOL::lierChamps()
                                         ui->DBGrid1},
                                        Data1, m_fiche, this);
     // The bound time or date changed: the digit split runs a moment later.
-    connect(m_formulaire, &FormulaireFiche::eclatementDemande, this, [this] { Timer2.start(100); });
+    connect(m_formulaire, &FormulaireFiche::eclatementDemande, this, [this] { m_eclatement.start(100); });
     connect(m_formulaire, &FormulaireFiche::ligneChoisie, this, &FrmXOL::DBGrid1_Click);
     connect(&Data1, &SourceDonnees::Validate, this, &FrmXOL::Data1_Validate);
     // Rows written by another window or program: the caption counts them.
-    connect(&Data1, &SourceDonnees::contenuChange, this, [this] { Timer1.start(1); });
+    connect(&Data1, &SourceDonnees::contenuChange, this, [this] { m_legende.start(1); });
     connect(&Data1, &SourceDonnees::conflit, this, &Messages::conflitDEcriture);
 }
 
@@ -130,11 +130,11 @@ void FrmXOL::connecterMinuteries()
 {
     // One-shot timers: each arming (start) gives one run.
     const std::array<std::pair<QTimer *, void (FrmXOL::*)()>, 5> minuteries = {{
-        {&Timer1, &FrmXOL::Timer1_Timer},
-        {&Timer2, &FrmXOL::Timer2_Timer},
-        {&Timer3, &FrmXOL::Timer3_Timer},
-        {&Timer4, &FrmXOL::Timer4_Timer},
-        {&Timer5, &FrmXOL::Timer5_Timer},
+        {&m_legende, &FrmXOL::afficherLegende},
+        {&m_eclatement, &FrmXOL::eclaterChiffres},
+        {&m_focusLibelle, &FrmXOL::focusSurLibelle},
+        {&m_apresPurge, &FrmXOL::grilleApresPurge},
+        {&m_focusNouvelle, &FrmXOL::focusSurNouvelleFiche},
     }};
     int n = 1;
     for (const auto &[minuterie, travail] : minuteries) {
@@ -163,11 +163,11 @@ void FrmXOL::charger()
 {
     try {
         chargerEtapes();
-        Timer5.start(300);
+        m_focusNouvelle.start(300);
     } catch (const Erreur &e) {
         Messages::rapport(CodesRapport::E1, e.numero(), e.description(), titreLecture);
     }
-    Timer1.start(1);
+    m_legende.start(1);
     show();
     activateWindow();
 }
@@ -187,7 +187,7 @@ void FrmXOL::chargerEtapes()
 
 // --- timers ------------------------------------------------------------------
 
-void FrmXOL::Timer1_Timer()
+void FrmXOL::afficherLegende()
 {
     try {
         setWindowTitle(m_fiche.legende());
@@ -196,7 +196,7 @@ void FrmXOL::Timer1_Timer()
     }
 }
 
-void FrmXOL::Timer2_Timer()
+void FrmXOL::eclaterChiffres()
 {
     // The digit split: the bound time and date spread over the digit boxes.
     if (m_heure->enCoursDeVidage() || m_date->enCoursDeVidage())
@@ -205,12 +205,12 @@ void FrmXOL::Timer2_Timer()
     m_date->eclater(ui->Text6->text());
 }
 
-void FrmXOL::Timer3_Timer()
+void FrmXOL::focusSurLibelle()
 {
     ui->Text1->setFocus(Qt::OtherFocusReason);
 }
 
-void FrmXOL::Timer4_Timer()
+void FrmXOL::grilleApresPurge()
 {
     // After a purge: the grid again, on the first appointment. Nothing to report.
     ui->DBGrid1->setVisible(true);
@@ -219,15 +219,15 @@ void FrmXOL::Timer4_Timer()
 
 void FrmXOL::apresPurge(CadresPurge::Purge purge)
 {
-    // The purge between two dates hides the grid until Timer4 shows it again.
+    // The purge between two dates hides the grid until m_apresPurge (Timer4) shows it again.
     if (purge == CadresPurge::Purge::Comprise)
         ui->DBGrid1->setVisible(false);
-    // 300 ms later Timer4 shows the grid again and goes to the first record.
-    Timer4.start(300);
+    // 300 ms later the grid comes back, on the first record.
+    m_apresPurge.start(300);
     ui->cmdFocus->setFocus();
 }
 
-void FrmXOL::Timer5_Timer()
+void FrmXOL::focusSurNouvelleFiche()
 {
     try {
         donnerFocus(ui->cmdNouvelle);
@@ -249,7 +249,7 @@ void FrmXOL::Data1_Validate(Recordset::Action action, bool /*enregistrer*/)
         etatConsultation();
         ui->Label13->hide();
     }
-    Timer1.start(1);
+    m_legende.start(1);
 }
 
 void FrmXOL::DBGrid1_Click()
@@ -260,7 +260,7 @@ void FrmXOL::DBGrid1_Click()
     if (m_fiche.enAjout() && ligne >= 0)
         m_fiche.quitterAjoutPour(ligne);
     etatConsultation();
-    Timer1.start(1);
+    m_legende.start(1);
 }
 
 void FrmXOL::etatConsultation()
@@ -301,9 +301,9 @@ void FrmXOL::Label13_Click()
     ui->Text6->setText(QStringLiteral("01/01/01"));
     // The split shows 00:00 01/01/01 also when neither bound box changed (a
     // failed save of that very time) or when the date's change arms nothing.
-    Timer2.start(100);
+    m_eclatement.start(100);
     ui->Text7->setFocus(Qt::OtherFocusReason);
-    Timer3.start(200);
+    m_focusLibelle.start(200);
 }
 
 bool FrmXOL::eventFilter(QObject *objet, QEvent *evenement)
@@ -330,7 +330,7 @@ void FrmXOL::cmdNouvelle_Click()
         SubRazDateHeure();
         ui->Text2->setText(QStringLiteral("00:00:00"));
         ui->Text6->setText(QStringLiteral("01/01/01"));
-        Timer3.start(200);
+        m_focusLibelle.start(200);
         donnerFocus(ui->Text1);
     } catch (const Erreur &e) {
         Messages::rapport(CodesRapport::E24, e.numero(), e.description(), titreEnregistrement);
@@ -353,8 +353,8 @@ void FrmXOL::cmdEnregistrer_Click()
         ui->cmdNouvelle->setEnabled(true);
         ui->cmdEnregistrer->setEnabled(false);
         donnerFocus(ui->cmdNouvelle);
-        Timer1.start(1);
-        Timer5.start(300);
+        m_legende.start(1);
+        m_focusNouvelle.start(300);
     } catch (const Erreur &e) {
         Messages::rapport(CodesRapport::E25, e.numero(), e.description(), titreEnregistrement);
         echecEnregistrement();
@@ -366,8 +366,8 @@ void FrmXOL::echecEnregistrement()
     // Nothing was written: the way out is shown, "I N I T I A L I S E R" with it.
     conseil();
     ui->Label13->show();
-    Timer1.start(1);
-    Timer5.start(300);
+    m_legende.start(1);
+    m_focusNouvelle.start(300);
 }
 
 void FrmXOL::conseil()
@@ -386,8 +386,8 @@ void FrmXOL::cmdSupprimer_Click()
         const FicheCourante::Suppression suppression = m_fiche.suppression();
         if (suppression == AbandonAjout) {
             m_fiche.abandonnerAjout();
-            Timer1.start(1);
-            Timer2.start(100);
+            m_legende.start(1);
+            m_eclatement.start(100);
         } else if (suppression == Refusee) {
             refuserSuppression();
         } else if (suppression == Effacement) {
@@ -397,10 +397,10 @@ void FrmXOL::cmdSupprimer_Click()
             ui->DBGrid1->selectionModel()->clearCurrentIndex();
             m_fiche.effacer();
         }
-        Timer3.start(200);
+        m_focusLibelle.start(200);
     } catch (const Erreur &e) {
         Messages::rapport(CodesRapport::E26, e.numero(), e.description(), titreEnregistrement);
-        Timer3.start(200);
+        m_focusLibelle.start(200);
     }
 }
 
@@ -413,7 +413,7 @@ void FrmXOL::refuserSuppression()
     m_date->afficher({"0", "1", "0", "1", "0", "0"});
     ui->Text3->setFocus(Qt::OtherFocusReason);
     Messages::afficher(QStringLiteral("Une ligne, au minimum, doit être conservée."), QStringLiteral("REMARQUE"));
-    Timer2.start(100);
+    m_eclatement.start(100);
 }
 
 void FrmXOL::cmdSemaine_Click()
@@ -475,7 +475,7 @@ void FrmXOL::decharger()
 
 void FrmXOL::arreterMinuteries()
 {
-    for (QTimer *minuterie : {&Timer1, &Timer2, &Timer3, &Timer4, &Timer5})
+    for (QTimer *minuterie : {&m_legende, &m_eclatement, &m_focusLibelle, &m_apresPurge, &m_focusNouvelle})
         minuterie->stop();
 }
 

@@ -66,12 +66,12 @@ private:
     void chargerEtapes();
 
     // Timers.
-    void Timer1_Timer();
-    void Timer2_Timer();
-    void Timer3_Timer();
-    void Timer4_Timer();
+    void afficherLegende();
+    void eclaterChiffres();
+    void focusSurLibelle();
+    void grilleApresPurge();
     void apresPurge(CadresPurge::Purge purge);
-    void Timer5_Timer();
+    void focusSurNouvelleFiche();
 
     // The record set and the grid.
     void Data1_Validate(Recordset::Action action, bool enregistrer);
@@ -108,11 +108,12 @@ private:
     // The time row (Text7-Text10) and the date row (Text13-Text18).
     RangeeChiffres *m_heure = nullptr;
     RangeeChiffres *m_date = nullptr;
-    QTimer Timer1;
-    QTimer Timer2;
-    QTimer Timer3;
-    QTimer Timer4;
-    QTimer Timer5;
+    // The one-shot timers, by what they do; their object names stay Timer1 to Timer5.
+    QTimer m_legende;        // Timer1: the status caption
+    QTimer m_eclatement;     // Timer2: the digit split
+    QTimer m_focusLibelle;   // Timer3: the focus to the title box
+    QTimer m_apresPurge;     // Timer4: the grid back after a purge
+    QTimer m_focusNouvelle;  // Timer5: the focus to "Nouvelle fiche"
 
     const QString m_carnet;
     bool m_decharge = false;
