@@ -189,6 +189,8 @@ private slots:
 
 private:
     FrmSem *chargerSemainier(const QList<RendezVousTest> &rdv);
+    // The entry window over the week's book, active, its load over.
+    FrmXOL *chargerSaisie();
     QStringList textesDemandes() const { return m_boites->textes(); }
 
     std::unique_ptr<CarnetTest> m_carnet;
@@ -209,6 +211,17 @@ void TestCarnetPartage::cleanup()
     m_boites.reset();
     Horloge::retablir();
     Horloge::fixerDateReelle({});
+}
+
+FrmXOL *TestCarnetPartage::chargerSaisie()
+{
+    m_carnet = std::make_unique<CarnetTest>(semaine());
+    Fenetres::definirCarnet(m_carnet->chemin());
+    FrmXOL *saisie = Fenetres::afficherSaisie();
+    activer(saisie);
+    // Its load's own timers over (the focus step comes last).
+    QTest::qWaitFor([saisie] { return !controle<QTimer>(saisie, "Timer5")->isActive(); });
+    return saisie;
 }
 
 FrmSem *TestCarnetPartage::chargerSemainier(const QList<RendezVousTest> &rdv)
@@ -714,12 +727,7 @@ void TestCarnetPartage::ecrituresDUnAutreProgrammeMontreesEnDirect()
     // The window is left active and untouched while the sqlite3 program writes.
     QTableView *grille = nullptr;
     if (fenetre == QLatin1String("saisie")) {
-        m_carnet = std::make_unique<CarnetTest>(semaine());
-        Fenetres::definirCarnet(m_carnet->chemin());
-        FrmXOL *saisie = Fenetres::afficherSaisie();
-        activer(saisie);
-        QTRY_VERIFY(!controle<QTimer>(saisie, "Timer5")->isActive());
-        grille = controle<QTableView>(saisie, "DBGrid1");
+        grille = controle<QTableView>(chargerSaisie(), "DBGrid1");
     } else {
         FrmSem *semainier = chargerSemainier(semaine());
         grille = semainier->grille(1);
@@ -745,11 +753,7 @@ void TestCarnetPartage::ecrituresDUnAutreProgrammeMontreesEnDirect()
 void TestCarnetPartage::editionEnCoursGardeeEnDirect()
 {
     // A place typed for A, not yet written; another program changes B.
-    m_carnet = std::make_unique<CarnetTest>(semaine());
-    Fenetres::definirCarnet(m_carnet->chemin());
-    FrmXOL *saisie = Fenetres::afficherSaisie();
-    activer(saisie);
-    QTRY_VERIFY(!controle<QTimer>(saisie, "Timer5")->isActive());
+    FrmXOL *saisie = chargerSaisie();
     auto *grille = controle<QTableView>(saisie, "DBGrid1");
     const int defilement = grille->verticalScrollBar()->value();
     retaper(controle<QLineEdit>(saisie, "Text3"), "Salle de la saisie");
@@ -770,11 +774,7 @@ void TestCarnetPartage::editionDeLaLigneChangeeEnDirect()
 {
     // A place typed for A, not yet written; another program changes A: the
     // book's value wins when A is left, and the user is told once.
-    m_carnet = std::make_unique<CarnetTest>(semaine());
-    Fenetres::definirCarnet(m_carnet->chemin());
-    FrmXOL *saisie = Fenetres::afficherSaisie();
-    activer(saisie);
-    QTRY_VERIFY(!controle<QTimer>(saisie, "Timer5")->isActive());
+    FrmXOL *saisie = chargerSaisie();
     auto *grille = controle<QTableView>(saisie, "DBGrid1");
     retaper(controle<QLineEdit>(saisie, "Text3"), "Salle de la saisie");
     QSignalSpy relu(saisie->donnees(), &SourceDonnees::contenuChange);

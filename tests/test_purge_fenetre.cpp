@@ -83,6 +83,7 @@ private:
     void choisir(int n, const QString &texte);
     void taper(int n, const QString &texte);
     void selecteur(int premier, const QString &jour, const QString &mois, const QString &annee);
+    void purgerAvant2000(const QString &commande);
 
     std::unique_ptr<CarnetTest> m_carnet;
     std::unique_ptr<Enregistreur> m_boites;
@@ -152,6 +153,19 @@ void TestPurgeFenetre::taper(int n, const QString &texte)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
     QTest::keyClicks(QApplication::focusWidget(), texte);
+}
+
+void TestPurgeFenetre::purgerAvant2000(const QString &commande)
+{
+    // Before 01/01/00, or strictly between 01/01/99 and 01/01/00, chosen in
+    // the year lists; then the command, answered Yes.
+    if (commande == QLatin1String("cmdAnterieur")) {
+        choisir(3, "00");
+    } else {
+        choisir(6, "99");
+        choisir(9, "00");
+    }
+    QTest::mouseClick(bouton(qPrintable(commande)), Qt::LeftButton);
 }
 
 void TestPurgeFenetre::selecteur(int premier, const QString &jour, const QString &mois, const QString &annee)
@@ -642,13 +656,7 @@ void TestPurgeFenetre::purgeArchiveeRestauree()
     QTest::qWait(350);
     m_boites->vider();
     // 01/01/00, or strictly between 01/01/99 and 01/01/00: the six of 1999 go.
-    if (commande == QLatin1String("cmdAnterieur")) {
-        choisir(3, "00");
-    } else {
-        choisir(6, "99");
-        choisir(9, "00");
-    }
-    QTest::mouseClick(bouton(qPrintable(commande)), Qt::LeftButton);
+    purgerAvant2000(commande);
     QCOMPARE(m_boites->demandes.size(), 2);
     QVERIFY2(m_boites->demandes[1].texte.startsWith(QStringLiteral("6 rendez-vous")),
              qPrintable(m_boites->demandes[1].texte));
@@ -733,13 +741,7 @@ void TestPurgeFenetre::archiveImpossibleNeSupprimeRien()
     }
     ouvrir({"1999-01-01", "1999-02-01", "1999-03-01", "2001-01-01"});
     const QStringList avant = m_carnet->rangees();
-    if (commande == QLatin1String("cmdAnterieur")) {
-        choisir(3, "00");
-    } else {
-        choisir(6, "99");
-        choisir(9, "00");
-    }
-    QTest::mouseClick(bouton(qPrintable(commande)), Qt::LeftButton);
+    purgerAvant2000(commande);
     QCOMPARE(m_boites->demandes.size(), 2);
     QCOMPARE(m_boites->demandes[1].texte, code + QString::number(ArchivePurge::ArchiveImpossible)
                                               + QStringLiteral(" Erreur de lecture, écriture dans la base de données."));
@@ -753,7 +755,7 @@ void TestPurgeFenetre::archiveImpossibleNeSupprimeRien()
     // Once the folder can be made, the same purge goes through, archived.
     QVERIFY(QFile::remove(ArchivePurge::dossier()));
     m_boites->vider();
-    QTest::mouseClick(bouton(qPrintable(commande)), Qt::LeftButton);
+    purgerAvant2000(commande);
     QCOMPARE(m_carnet->nombre(), 4 - supprimes);
     QCOMPARE(ArchivesPurges::lister(ArchivePurge::dossier()).value(0).nombre, supprimes);
 }
