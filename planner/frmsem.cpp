@@ -66,12 +66,11 @@ void FrmSem::configurerFenetre()
     setAttribute(Qt::WA_DeleteOnClose, false);
     Apparence::fenetreFixe(this);
 
-    m_titres = {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6, ui->Label7};
-    m_grilles = {ui->DBGrid1, ui->DBGrid2, ui->DBGrid3, ui->DBGrid4, ui->DBGrid5, ui->DBGrid6, ui->DBGrid7};
-    for (int k = 0; k < 7; ++k) {
-        m_sources[k].setRecordSource(Vues::duJour(k));
-        connect(&m_sources[k], &SourceDonnees::conflit, this, &Messages::conflitDEcriture);
-    }
+    const std::array<QLabel *, 7> titres{ui->Label1, ui->Label2, ui->Label3, ui->Label4,
+                                         ui->Label5, ui->Label6, ui->Label7};
+    const std::array<QTableView *, 7> grilles{ui->DBGrid1, ui->DBGrid2, ui->DBGrid3, ui->DBGrid4,
+                                              ui->DBGrid5, ui->DBGrid6, ui->DBGrid7};
+    m_jours = std::make_unique<SeptJours>(this, titres, grilles);
 
     ui->Calendar1->setLocale(francais());
     ui->Calendar1->setFirstDayOfWeek(Qt::Monday);
@@ -122,9 +121,6 @@ void FrmSem::chargerEtapes()
     m_premierJour = aujourdhui;
     ui->Calendar1->setSelectedDate(aujourdhui);
     ui->Calendar1->setCurrentPage(aujourdhui.year(), aujourdhui.month());
-    for (auto &source : m_sources)
-        source.setDatabaseName(m_carnet);
-
     OptionsGrille options;
     options.largeursTwips = {800, 600, 1600, 1500, 900, 1200};
     options.entetes = false;
@@ -132,8 +128,7 @@ void FrmSem::chargerEtapes()
     options.lignesRedimensionnables = true;
     options.police = QFont(QStringLiteral("Small Fonts"));
     options.police.setPointSizeF(6.75);
-    for (int k = 0; k < 7; ++k)
-        configurerGrille(m_grilles[k], &m_sources[k], options);
+    m_jours->ouvrir(m_carnet, options);
 
     SubDate();
     setWindowTitle(titreSemaine(aujourdhui));
@@ -143,7 +138,7 @@ bool FrmSem::lectureAutomatique()
 {
     // The first read of the views once the load has ended, at the program's date.
     try {
-        for (auto &source : m_sources)
+        for (auto &source : m_jours->sources())
             if (!source.DatabaseName().isEmpty())
                 source.Refresh(m_premierJour);
         return true;
@@ -199,7 +194,7 @@ void FrmSem::regleTitre(int k, const QDate &jour)
 
 void FrmSem::relireListes()
 {
-    for (auto &source : m_sources)
+    for (auto &source : m_jours->sources())
         source.Refresh(m_premierJour);
     emit semaineChangee(m_premierJour);
 }
@@ -278,7 +273,7 @@ void FrmSem::cmdInit_Click()
 void FrmSem::cmdZoom_Click(int k)
 {
     // What was typed into the panes reaches the file before the zoom reads it.
-    ecrireModifications(m_sources);
+    ecrireModifications(m_jours->sources());
     ui->cmdFocus->setFocus();
     emit zoomDemande(k, m_premierJour, titre(k)->text());
     hide();
@@ -286,7 +281,7 @@ void FrmSem::cmdZoom_Click(int k)
 
 void FrmSem::cmdSaisie_Click()
 {
-    ecrireModifications(m_sources);
+    ecrireModifications(m_jours->sources());
     emit saisieDemandee();
     decharger();
     deleteLater();
@@ -312,7 +307,7 @@ void FrmSem::cmdAide_Click()
 void FrmSem::cmdFermer_Click()
 {
     try {
-        m_sources[0].Refresh();
+        m_jours->sources()[0].Refresh();
     } catch (const Erreur &e) {
         Messages::rapport(CodesRapport::E30, e.numero(), e.description(),
                           QStringLiteral("Erreur d'enregistrement."));
@@ -326,13 +321,13 @@ void FrmSem::decharger()
 {
     hide();
     try {
-        m_sources[0].Refresh();
+        m_jours->sources()[0].Refresh();
     } catch (const Erreur &e) {
         Messages::rapport(CodesRapport::E30, e.numero(), e.description(),
                           QStringLiteral("Erreur d'enregistrement."));
     }
     // Edits typed into the other panes are written as their data sources close.
-    for (auto &source : m_sources) {
+    for (auto &source : m_jours->sources()) {
         try {
             source.fermer();
         } catch (const Erreur &e) {
@@ -350,27 +345,4 @@ void FrmSem::closeEvent(QCloseEvent *evenement)
     decharger();
     deleteLater();
     emit finDemandee();
-}
-
-void FrmSem::showEvent(QShowEvent *evenement)
-{
-    for (auto &source : m_sources)
-        source.suivreEnDirect(true);
-    QWidget::showEvent(evenement);
-}
-
-void FrmSem::hideEvent(QHideEvent *evenement)
-{
-    for (auto &source : m_sources)
-        source.suivreEnDirect(false);
-    QWidget::hideEvent(evenement);
-}
-
-void FrmSem::changeEvent(QEvent *evenement)
-{
-    // Back to the planner: what another program wrote meanwhile shows at once.
-    if (evenement->type() == QEvent::ActivationChange && isActiveWindow())
-        for (auto &source : m_sources)
-            source.suivreAutresProgrammes();
-    QWidget::changeEvent(evenement);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "planner/septjours.h"
 #include "store/sourcedonnees.h"
 
 #include <QWidget>
@@ -35,9 +36,9 @@ public:
     // calendar does (an invitation's first appointment, say).
     void montrerSemaineDu(const QDate &jour);
 
-    QLabel *titre(int k) const { return m_titres.at(k - 1); }
-    QTableView *grille(int k) const { return m_grilles.at(k - 1); }
-    SourceDonnees *source(int k) { return &m_sources.at(k - 1); }
+    QLabel *titre(int k) const { return m_jours->titres().at(k - 1); }
+    QTableView *grille(int k) const { return m_jours->grilles().at(k - 1); }
+    SourceDonnees *source(int k) { return &m_jours->sources().at(k - 1); }
     // The first day shown, as the last move set it (also a move refused as
     // out of range, which the next move starts from).
     QDate premierJour() const { return m_premierJour; }
@@ -59,10 +60,6 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *evenement) override;
-    void changeEvent(QEvent *evenement) override;
-    // Shown, the window follows what other programs write to the book.
-    void showEvent(QShowEvent *evenement) override;
-    void hideEvent(QHideEvent *evenement) override;
 
 private:
     // Navigation.
@@ -93,7 +90,7 @@ private:
     const std::unique_ptr<Ui::FrmSem> ui;
     const QString m_carnet;
     QDate m_premierJour;
-    std::array<QLabel *, 7> m_titres{};
-    std::array<QTableView *, 7> m_grilles{};
-    std::array<SourceDonnees, 7> m_sources;
+    // The seven titles, grids and data sources, made with the form; they go
+    // with the window, before its controls.
+    std::unique_ptr<SeptJours> m_jours;
 };

@@ -27,12 +27,11 @@ FrmZoom::~FrmZoom() = default;
 void FrmZoom::configurerFenetre()
 {
     Apparence::fenetreFixe(this);
-    m_titres = {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6, ui->Label7};
-    m_grilles = {ui->DBGrid1, ui->DBGrid2, ui->DBGrid3, ui->DBGrid4, ui->DBGrid5, ui->DBGrid6, ui->DBGrid7};
-    for (int k = 0; k < 7; ++k) {
-        m_sources[k].setRecordSource(Vues::duJour(k));
-        connect(&m_sources[k], &SourceDonnees::conflit, this, &Messages::conflitDEcriture);
-    }
+    const std::array<QLabel *, 7> titres{ui->Label1, ui->Label2, ui->Label3, ui->Label4,
+                                         ui->Label5, ui->Label6, ui->Label7};
+    const std::array<QTableView *, 7> grilles{ui->DBGrid1, ui->DBGrid2, ui->DBGrid3, ui->DBGrid4,
+                                              ui->DBGrid5, ui->DBGrid6, ui->DBGrid7};
+    m_jours = std::make_unique<SeptJours>(this, titres, grilles);
     connect(ui->cmdFermer, &QPushButton::clicked, this, &FrmZoom::fermer);
 }
 
@@ -40,8 +39,6 @@ void FrmZoom::charger()
 {
     try {
         Apparence::placer(this);
-        for (auto &source : m_sources)
-            source.setDatabaseName(m_carnet);
         OptionsGrille options;
         options.largeursTwips = {950, 800, 3200, 2700, 1100, 12000};
         options.entetes = true;
@@ -50,8 +47,7 @@ void FrmZoom::charger()
         options.lignesRedimensionnables = true;
         options.police = QFont(QStringLiteral("MS Sans Serif"));
         options.police.setPointSizeF(8.25);
-        for (int k = 0; k < 7; ++k)
-            configurerGrille(m_grilles[k], &m_sources[k], options);
+        m_jours->ouvrir(m_carnet, options);
         SubDateZoom();
     } catch (const Erreur &e) {
         Messages::rapport(CodesRapport::E35, e.numero(), e.description(),
@@ -63,14 +59,14 @@ void FrmZoom::SubDateZoom()
 {
     for (int k = 0; k < 7; ++k)
     {
-        m_titres[k]->setText(TitreJour(Horloge::aujourdhui().addDays(k)));
-        NomsAccessibles::nommerJour(m_grilles[k], nullptr, m_titres[k]->text());
+        m_jours->titres()[k]->setText(TitreJour(Horloge::aujourdhui().addDays(k)));
+        NomsAccessibles::nommerJour(m_jours->grilles()[k], nullptr, m_jours->titres()[k]->text());
     }
 }
 
 void FrmZoom::lireListes(const QDate &premierJour)
 {
-    for (auto &source : m_sources)
+    for (auto &source : m_jours->sources())
         source.Refresh(premierJour);
 }
 
@@ -94,10 +90,10 @@ void FrmZoom::fermer()
 {
     // What was typed into the day reaches the file, and the planner's panes,
     // before the planner shows again.
-    ecrireModifications(m_sources);
+    ecrireModifications(m_jours->sources());
     for (int k = 0; k < 7; ++k) {
-        m_titres[k]->setVisible(false);
-        m_grilles[k]->setVisible(false);
+        m_jours->titres()[k]->setVisible(false);
+        m_jours->grilles()[k]->setVisible(false);
     }
     hide();
     emit fermee();
@@ -110,26 +106,4 @@ void FrmZoom::closeEvent(QCloseEvent *evenement)
     evenement->accept();
     emit dechargee();
     deleteLater();
-}
-
-void FrmZoom::showEvent(QShowEvent *evenement)
-{
-    for (auto &source : m_sources)
-        source.suivreEnDirect(true);
-    QWidget::showEvent(evenement);
-}
-
-void FrmZoom::hideEvent(QHideEvent *evenement)
-{
-    for (auto &source : m_sources)
-        source.suivreEnDirect(false);
-    QWidget::hideEvent(evenement);
-}
-
-void FrmZoom::changeEvent(QEvent *evenement)
-{
-    if (evenement->type() == QEvent::ActivationChange && isActiveWindow())
-        for (auto &source : m_sources)
-            source.suivreAutresProgrammes();
-    QWidget::changeEvent(evenement);
 }

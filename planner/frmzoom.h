@@ -1,5 +1,6 @@
 #pragma once
 
+#include "planner/septjours.h"
 #include "store/sourcedonnees.h"
 
 #include <QWidget>
@@ -34,9 +35,9 @@ public:
     // day (a failure is reported as E35 and the day shows what it held).
     void montrerJour(int k, const QDate &jour, const QString &titre);
 
-    QLabel *titre(int k) const { return m_titres.at(k - 1); }
-    QTableView *grille(int k) const { return m_grilles.at(k - 1); }
-    SourceDonnees *source(int k) { return &m_sources.at(k - 1); }
+    QLabel *titre(int k) const { return m_jours->titres().at(k - 1); }
+    QTableView *grille(int k) const { return m_jours->grilles().at(k - 1); }
+    SourceDonnees *source(int k) { return &m_jours->sources().at(k - 1); }
 
 signals:
     // The zoom is hidden again: the planner comes back.
@@ -47,10 +48,6 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *evenement) override;
-    void changeEvent(QEvent *evenement) override;
-    // Shown, the window follows what other programs write to the book.
-    void showEvent(QShowEvent *evenement) override;
-    void hideEvent(QHideEvent *evenement) override;
 
 private:
     void configurerFenetre();
@@ -59,7 +56,7 @@ private:
 
     const std::unique_ptr<Ui::FrmZoom> ui;
     const QString m_carnet;
-    std::array<QLabel *, 7> m_titres{};
-    std::array<QTableView *, 7> m_grilles{};
-    std::array<SourceDonnees, 7> m_sources;
+    // The seven titles, grids and data sources, made with the form; they go
+    // with the window, before its controls.
+    std::unique_ptr<SeptJours> m_jours;
 };

@@ -1,0 +1,49 @@
+#include "planner/septjours.h"
+
+#include "widgets/grille.h"
+#include "widgets/messages.h"
+
+#include <QEvent>
+#include <QWidget>
+
+SeptJours::SeptJours(QWidget *fenetre, const std::array<QLabel *, 7> &titres,
+                     const std::array<QTableView *, 7> &grilles)
+    : m_fenetre(fenetre), m_titres(titres), m_grilles(grilles)
+{
+    for (int k = 0; k < 7; ++k) {
+        m_sources[k].setRecordSource(Vues::duJour(k));
+        connect(&m_sources[k], &SourceDonnees::conflit, fenetre, &Messages::conflitDEcriture);
+    }
+    fenetre->installEventFilter(this);
+}
+
+void SeptJours::ouvrir(const QString &carnet, const OptionsGrille &options)
+{
+    for (int k = 0; k < 7; ++k) {
+        m_sources[k].setDatabaseName(carnet);
+        configurerGrille(m_grilles[k], &m_sources[k], options);
+    }
+}
+
+bool SeptJours::eventFilter(QObject *objet, QEvent *evenement)
+{
+    if (objet == m_fenetre) {
+        switch (evenement->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+            // Shown, the days follow what other programs write to the book.
+            for (auto &source : m_sources)
+                source.suivreEnDirect(evenement->type() == QEvent::Show);
+            break;
+        case QEvent::ActivationChange:
+            // Back to the window: what another program wrote meanwhile shows at once.
+            if (m_fenetre->isActiveWindow())
+                for (auto &source : m_sources)
+                    source.suivreAutresProgrammes();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(objet, evenement);
+}
