@@ -6,6 +6,7 @@
 #include "store/listecles.h"
 #include "store/suppressions.h"
 
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QVariant>
 #include <sqlite3.h>
@@ -188,16 +189,11 @@ void AccesLignes::supprimer(qint64 cle)
                 SQLITE_PREPARE_PERSISTENT);
         Instruction &lecture = *m_lectureEntiere;
         sqlite3_bind_int64(lecture.get(), 1, cle);
-        if (lecture.etape()) {
-            try {
-                m_destination->recevoir({lecture.texte(0), lecture.texte(1), lecture.texte(2), lecture.texte(3),
-                                         lecture.texte(4), lecture.texte(5), lecture.texte(6)});
-            } catch (...) {
-                lecture.reinitialiser();
-                throw;
-            }
-            lecture.reinitialiser();
-        }
+        // The statement is kept for the next row: its read ends with this one.
+        const auto remise = qScopeGuard([&lecture] { lecture.reinitialiser(); });
+        if (lecture.etape())
+            m_destination->recevoir({lecture.texte(0), lecture.texte(1), lecture.texte(2), lecture.texte(3),
+                                     lecture.texte(4), lecture.texte(5), lecture.texte(6)});
     }
     if (!m_suppression)
         m_suppression = std::make_unique<Instruction>(m_connexion.brut(), "DELETE FROM RendezVous WHERE Id = ?",

@@ -144,12 +144,7 @@ QString Connexion::texteDe(const QString &requete)
 
 int Connexion::lireEntier(const QString &pragma)
 {
-    QSqlQuery lecture(m_base);
-    if (!lecture.exec(pragma))
-        throw erreurDe(lecture.lastError());
-    const int valeur = lecture.next() ? lecture.value(0).toInt() : 0;
-    lecture.finish();
-    return valeur;
+    return texteDe(pragma).toInt();
 }
 
 Erreur Connexion::bibliothequesDifferentes(const QString &deQt, const QString &duProgramme)
@@ -259,9 +254,7 @@ qint64 Connexion::pragma(const char *nom) const
     Instruction requete(brut(), QByteArray("PRAGMA ") + nom);
     if (!requete.etape())
         return 0;
-    const qint64 valeur = requete.entier(0);
-    requete.reinitialiser();
-    return valeur;
+    return requete.entier(0);
 }
 
 qint64 Connexion::versionFichier() const
