@@ -115,7 +115,7 @@ void relier(FrmSem *fenetre)
 
 void relier(FrmXOL *fenetre)
 {
-    QObject::connect(fenetre, &FrmXOL::semainierDemande, fenetre, &Fenetres::afficherSemainier);
+    QObject::connect(fenetre, &FrmXOL::semainierDemande, fenetre, [] { Fenetres::afficherSemainier(); });
     QObject::connect(fenetre, &FrmXOL::aProposDemande, fenetre, &Fenetres::afficherAPropos);
     QObject::connect(fenetre, &FrmXOL::finDemandee, fenetre, &Fenetres::quitter);
     QObject::connect(fenetre, &FrmXOL::dechargee, fenetre, [fenetre] { Fenetres::oublier(fenetre); });
@@ -133,13 +133,15 @@ void relier(FrmZoom *fenetre)
 
 } // namespace
 
-FrmSem *Fenetres::afficherSemainier()
+FrmSem *Fenetres::afficherSemainier(const QDate &premierJour)
 {
     auto *fenetre = new FrmSem(cheminCarnet());
     planificateur = fenetre;
     relier(fenetre);
     const bool sansZoom = zoom() == nullptr;
     const bool lu = fenetre->charger();
+    if (premierJour.isValid())
+        fenetre->montrerSemaineDu(premierJour);
     // The hidden zoom comes once the planner is on screen: the first frame
     // does not wait for it.
     if (sansZoom)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 class FrmSem;
@@ -14,8 +15,9 @@ class QWidget;
 class Fenetres
 {
 public:
-    // Loads a new planner (its load runs) and shows it.
-    static FrmSem *afficherSemainier();
+    // Loads a new planner (its load runs) and shows it; on the week that
+    // starts on premierJour when that is given.
+    static FrmSem *afficherSemainier(const QDate &premierJour = {});
     // Loads a new entry window (its load runs) and shows it.
     static FrmXOL *afficherSaisie();
     // Shows the About window, creating it if there is none.

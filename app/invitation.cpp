@@ -63,8 +63,5 @@ QDate Invitation::proposer(const QString &fichier, const QString &cheminCarnet, 
 FrmSem *Invitation::ouvrir(const QString &fichier)
 {
     const QDate premier = proposer(fichier, Fenetres::cheminCarnet(), Horloge::dateReelle());
-    FrmSem *semainier = Fenetres::afficherSemainier();
-    if (premier.isValid())
-        semainier->montrerSemaineDu(premier);
-    return semainier;
+    return Fenetres::afficherSemainier(premier);
 }

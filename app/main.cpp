@@ -42,10 +42,11 @@ int main(int argc, char *argv[])
     // Closing the last main window ends the program through its own close step.
     application.setQuitOnLastWindowClosed(false);
 
-    if (!invitation.isEmpty())
+    if (!invitation.isEmpty()) {
         Invitation::ouvrir(invitation);
-    else
-        Fenetres::afficherSemainier();
+    } else {
+        Fenetres::afficherSemainier(options.jour);
+    }
     const int code = application.exec();
     Fenetres::toutFermer();
     return code;

@@ -1,5 +1,7 @@
 #include "app/optionslancement.h"
 
+#include "store/datetexte.h"
+
 OptionsLancement OptionsLancement::lire(const QStringList &arguments)
 {
     OptionsLancement options;
@@ -22,6 +24,14 @@ OptionsLancement OptionsLancement::lire(const QStringList &arguments)
                 choisir(Chemin, arguments[++i]);
         } else if (argument.startsWith(QLatin1String("--carnet="))) {
             choisir(Chemin, argument.mid(9));
+        } else if (argument == QLatin1String("--jour") || argument.startsWith(QLatin1String("--jour="))) {
+            const bool colle = argument.size() > 6;
+            const QString texte = colle ? argument.mid(7) : (i + 1 < arguments.size() ? arguments[++i] : QString());
+            const std::optional<QDate> jour = LireDate(texte);
+            if (jour && AnneeEnDeuxChiffres(jour->year()))
+                options.jour = *jour;
+            else
+                options.erreur = QStringLiteral("--jour demande une date JJ/MM/AA");
         } else if (argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
             options.erreur = QStringLiteral("option inconnue : ") + argument;
         } else {
@@ -42,7 +52,7 @@ OptionsLancement OptionsLancement::lire(int argc, char *argv[])
 QString OptionsLancement::texteAide()
 {
     return QStringLiteral(
-        "Usage : xol [--carnet-personnel | --carnet CHEMIN]\n"
+        "Usage : xol [--carnet-personnel | --carnet CHEMIN] [--jour JJ/MM/AA]\n"
         "Xol, carnet de rendez-vous : le semainier et la saisie des rendez-vous.\n"
         "\n"
         "  xol                      ouvre le carnet buro.mdb du dossier courant ;\n"
@@ -51,5 +61,7 @@ QString OptionsLancement::texteAide()
         "                           de données de Xol (~/.local/share/xol/) ; s'il\n"
         "                           n'existe pas, propose de le créer vide.\n"
         "  xol --carnet CHEMIN      ouvre le carnet CHEMIN ; il n'est jamais créé.\n"
+        "  --jour JJ/MM/AA          le semainier s'ouvre sur la semaine qui commence\n"
+        "                           ce jour-là.\n"
         "  xol --help               affiche cette aide.\n");
 }

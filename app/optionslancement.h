@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -7,7 +8,8 @@
 //   xol                      buro.mdb in the working directory
 //   xol --carnet-personnel   buro.mdb in the user's data folder for Xol
 //   xol --carnet CHEMIN      the book at CHEMIN
-//   xol --help               the three ways, in French
+//   xol --jour JJ/MM/AA      the planner opens on the week that starts that day
+//   xol --help               the options, in French
 class OptionsLancement
 {
 public:
@@ -15,6 +17,7 @@ public:
 
     Carnet carnet = DossierCourant;
     QString chemin;          // with Chemin
+    QDate jour;              // with --jour; invalid when not given
     bool aide = false;
     QString erreur;          // a misused option, in French; empty when none
     QStringList autres;      // the arguments that are no option, left to the caller

@@ -11,6 +11,7 @@ paquets=(
     radicale vdirsyncer
     dbus-daemon at-spi2-core python3-pyatspi
     dpkg-dev file lintian appstream groff-base man-db
+    python3-dbusmock python3-dbus dunst libnotify-bin faketime poppler-utils qt6-base-dev-tools
 )
 manquants=()
 for p in "${paquets[@]}"; do

@@ -32,6 +32,9 @@ private slots:
 
     void lectureDesOptions_data();
     void lectureDesOptions();
+    void optionJour_data();
+    void optionJour();
+    void semainierOuvertSurLeJourDemande();
     void premierLancementOuiCreeUnCarnetLisible();
     void premierLancementNonNeCreeRien();
     void secondLancementSansQuestion();
@@ -85,7 +88,7 @@ FrmSem *TestLancement::lancer(const QStringList &arguments)
     // What the program does between its set-up and its event loop.
     const OptionsLancement options = OptionsLancement::lire(QStringList{"xol"} + arguments);
     ChoixCarnet::appliquer(options);
-    return Fenetres::afficherSemainier();
+    return Fenetres::afficherSemainier(options.jour);
 }
 
 void TestLancement::lectureDesOptions_data()
@@ -123,6 +126,43 @@ void TestLancement::lectureDesOptions()
     QCOMPARE(options.chemin, chemin);
     QCOMPARE(options.aide, aide);
     QCOMPARE(!options.erreur.isEmpty(), erreur);
+}
+
+void TestLancement::optionJour_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QDate>("jour");  // invalid: the command line is refused
+    QTest::newRow("jj/mm/aa") << QStringList{"--jour", "21/12/26"} << QDate(2026, 12, 21);
+    QTest::newRow("avec =") << QStringList{"--jour=05/03/27"} << QDate(2027, 3, 5);
+    QTest::newRow("avec le carnet") << QStringList{"--carnet", "x", "--jour", "01/01/69"} << QDate(1969, 1, 1);
+    QTest::newRow("dernière année") << QStringList{"--jour", "31/12/68"} << QDate(2068, 12, 31);
+    QTest::newRow("quatre chiffres") << QStringList{"--jour", "14/07/2030"} << QDate(2030, 7, 14);
+    QTest::newRow("sans date") << QStringList{"--jour"} << QDate();
+    QTest::newRow("jour impossible") << QStringList{"--jour", "31/02/27"} << QDate();
+    QTest::newRow("hors des années") << QStringList{"--jour", "01/01/1950"} << QDate();
+    QTest::newRow("du texte") << QStringList{"--jour", "demain"} << QDate();
+}
+
+void TestLancement::optionJour()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QDate, jour);
+    const OptionsLancement options = OptionsLancement::lire(QStringList{"xol"} + arguments);
+    QCOMPARE(options.jour, jour);
+    QCOMPARE(options.erreur.isEmpty(), jour.isValid());
+    if (!jour.isValid())
+        QVERIFY2(options.erreur.contains(QStringLiteral("--jour")), qPrintable(options.erreur));
+}
+
+void TestLancement::semainierOuvertSurLeJourDemande()
+{
+    CarnetTest carnet(rendezVous({"2026-12-14", "2027-03-05"}));
+    FrmSem *f = lancer({"--carnet", carnet.chemin(), "--jour", "05/03/27"});
+    QVERIFY2(m_boites->demandes.isEmpty(), qPrintable(m_boites->textes().join('|')));
+    QCOMPARE(f->windowTitle(), FrmSem::titreSemaine(QDate(2027, 3, 5)));
+    // The first pane is that day, with its appointment.
+    QCOMPARE(f->grille(1)->model()->rowCount(), 1);
+    QCOMPARE(f->grille(1)->model()->index(0, 2).data().toString(), QStringLiteral("R2"));
 }
 
 void TestLancement::premierLancementOuiCreeUnCarnetLisible()
