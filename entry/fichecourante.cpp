@@ -1,5 +1,6 @@
 #include "entry/fichecourante.h"
 
+#include "store/champs.h"
 #include "store/datetexte.h"
 #include "store/erreur.h"
 #include "store/sourcedonnees.h"
@@ -25,9 +26,11 @@ void FicheCourante::nouvelle()
     Data1.Recordset().AddNew();
 }
 
-void FicheCourante::enregistrer()
+void FicheCourante::enregistrer(const QString &heure)
 {
-    Data1.Recordset().Update();
+    Recordset &rs = Data1.Recordset();
+    rs.modifier(ColHeure, heure);
+    rs.Update();
     Data1.Refresh();
 }
 

@@ -25,8 +25,9 @@ public:
 
     // "Nouvelle fiche": a row that exists only in memory until the save.
     void nouvelle();
-    // "Enregistrer": the row written, the list read again.
-    void enregistrer();
+    // "Enregistrer": the time rebuilt from the digit boxes given to the row,
+    // the row written, the list read again.
+    void enregistrer(const QString &heure);
 
     // What "Supprimer fiche" does to the current appointment.
     enum class Suppression {

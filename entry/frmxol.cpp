@@ -346,10 +346,9 @@ void FrmXOL::cmdEnregistrer_Click()
             echecEnregistrement();
             return;
         }
-        ui->Text2->setText(m_heure->texte());
         ui->Text6->setText(m_date->texte());
         ui->Label13->hide();
-        m_fiche.enregistrer();
+        m_fiche.enregistrer(m_heure->texte());
         ui->cmdNouvelle->setEnabled(true);
         ui->cmdEnregistrer->setEnabled(false);
         donnerFocus(ui->cmdNouvelle);

@@ -3,6 +3,7 @@
 #include "store/horloge.h"
 
 #include <QMetaObject>
+#include <QScopeGuard>
 
 namespace {
 
@@ -61,19 +62,21 @@ int Recordset::ligneCourante() const
     return AbsolutePosition();
 }
 
+template<typename Ecriture>
+void Recordset::ecrireSoiMeme(qint64 cle, EcriturePropre::Reprise reprise, Ecriture &&ecriture)
+{
+    m_propre = EcriturePropre{cle, reprise};
+    const auto fin = qScopeGuard([this] { m_propre.reset(); });
+    ecriture();
+}
+
 void Recordset::quitterLigne(Action action)
 {
     emit Validate(action, !m_modifications.isEmpty());
     // The write's announcement may take the row out of the view: the move
     // that follows, not the removal, chooses the next current row.
-    m_enDepart = true;
-    try {
-        ecrire();
-    } catch (...) {
-        m_enDepart = false;
-        throw;
-    }
-    m_enDepart = false;
+    const qint64 quittee = Eof() ? -1 : m_cles.cle(m_pos);
+    ecrireSoiMeme(quittee, EcriturePropre::Reprise::Mouvement, [this] { ecrire(); });
     m_ajout = false;
 }
 
@@ -224,7 +227,7 @@ void Recordset::retirer(const std::vector<int> &index, Bilan &bilan)
     }
     if (!m_lot && !unParUn)
         emit apresRelecture();
-    if (courantePartie && !m_enDepart) {
+    if (courantePartie && !estPropre(m_cles.cle(m_pos), EcriturePropre::Reprise::Mouvement)) {
         // The row that followed becomes current, else the one before, as a
         // user who sees the row vanish expects.
         int suivante = m_cles.suivanteVivante(m_pos);
@@ -278,8 +281,12 @@ void Recordset::appliquer(const Changements &changements)
 {
     // A slot: what cannot be read now is read again when shown.
     try {
+        const auto supprimeeIci = [this](qint64 cle) {
+            return estPropre(cle, EcriturePropre::Reprise::Place);
+        };
         QSet<qint64> touchees = changements.toutes();
-        touchees.remove(m_suppressionEnCours);
+        if (m_propre && supprimeeIci(m_propre->cle))
+            touchees.remove(m_propre->cle);
         const std::vector<int> tenus = m_cles.indexDes(touchees);
         QSet<qint64> clesTenues;
         QList<qint64> aVerifier;
@@ -290,7 +297,7 @@ void Recordset::appliquer(const Changements &changements)
         QList<qint64> venues;
         for (const QSet<qint64> *ensemble : {&changements.ajoutes, &changements.modifies})
             for (qint64 cle : *ensemble)
-                if (!clesTenues.contains(cle) && cle != m_suppressionEnCours)
+                if (!clesTenues.contains(cle) && !supprimeeIci(cle))
                     venues.push_back(cle);
         aVerifier += venues;
         if (aVerifier.size() > VerificationsMaximum) {
@@ -424,14 +431,7 @@ void Recordset::Delete()
     m_modifications.clear();
     const qint64 cle = m_cles.cle(m_pos);
     // Its own deletion is taken below, where the position stays on the row.
-    m_suppressionEnCours = cle;
-    try {
-        m_acces.supprimer(cle);
-    } catch (...) {
-        m_suppressionEnCours = -1;
-        throw;
-    }
-    m_suppressionEnCours = -1;
+    ecrireSoiMeme(cle, EcriturePropre::Reprise::Place, [this, cle] { m_acces.supprimer(cle); });
     // The grid's row number costs a count over the tombstones: a walk (lot)
     // resets the grid once at its end instead.
     if (!m_lot)

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 
 // A keyset cursor over one view of the book. A read keeps the keys of the
 // view's rows in the view's order; the fields of a row are read when it is
@@ -43,18 +44,19 @@
 //              inserts it (then Parcours on the row read again), annulerAjout
 //              drops it (back to the row current before).
 //
-// And three marks that last for one step and say how the step's own write
-// is taken when the book announces it, synchronously, before the step ends:
+// Its own writes come back to it: the book announces them synchronously,
+// before the write returns. The step that writes a row names it first
+// (ecrireSoiMeme), and takes that row itself:
 //
-//   m_enDepart            set while quitterLigne writes the row being left:
-//                         if that write takes the row out of the view, the
-//                         move under way, not the announcement, sets m_pos.
-//   m_suppressionEnCours  the key Delete is deleting: the announcement of
-//                         that key is left out (Delete marks the tombstone
-//                         itself, at the place it keeps).
-//   m_lot                 a walk (purge) from commencerLot to finirLot: no
-//                         row-by-row signal, one reset at the end; with a
-//                         destination, every deleted row is handed over whole.
+//   Delete         the row deleted becomes a tombstone at the place Delete
+//                  keeps; its announcement is left out.
+//   leaving a row  the row being left is written: if the write takes it out
+//                  of the view, the move under way, not the announcement,
+//                  chooses the next current row.
+//
+// m_lot marks a walk (purge) from commencerLot to finirLot: no row-by-row
+// signal, one reset at the end; with a destination, every deleted row is
+// handed over whole.
 class Recordset : public QObject
 {
     Q_OBJECT
@@ -179,8 +181,21 @@ private:
     QMap<int, QString> m_modifications;
     Ligne m_origine;  // the current row as it was when its first change was typed
     QDate m_jourLu;
-    // The marks of one step (see the states above).
-    qint64 m_suppressionEnCours = -1;
-    bool m_enDepart = false;
+    // This record set's own write of one row, while it runs (see above).
+    struct EcriturePropre {
+        enum class Reprise {
+            Place,      // Delete: a tombstone at the place kept
+            Mouvement,  // the row being left: the move under way decides
+        };
+        qint64 cle;
+        Reprise reprise;
+    };
+    std::optional<EcriturePropre> m_propre;
+    template<typename Ecriture>
+    void ecrireSoiMeme(qint64 cle, EcriturePropre::Reprise reprise, Ecriture &&ecriture);
+    bool estPropre(qint64 cle, EcriturePropre::Reprise reprise) const
+    {
+        return m_propre && m_propre->cle == cle && m_propre->reprise == reprise;
+    }
     bool m_lot = false;
 };

@@ -6,6 +6,7 @@
 #include "store/suividirect.h"
 
 #include <QDir>
+#include <QScopeGuard>
 
 SourceDonnees::SourceDonnees(QObject *parent)
     : QObject(parent), m_modele(new ModeleGrille(this))
@@ -53,15 +54,15 @@ void SourceDonnees::Refresh()
     if (!m_connexion) {
         m_connexion = Connexion::ouvrir(QDir::toNativeSeparators(m_chemin));
         ajusterSuivi();
-        m_recordset = new ::Recordset(m_connexion, m_vue, this);
-        connect(m_recordset, &::Recordset::Validate, this, &SourceDonnees::Validate);
-        connect(m_recordset, &::Recordset::contenuChange, this, &SourceDonnees::contenuChange);
-        connect(m_recordset, &::Recordset::conflit, this, &SourceDonnees::conflit);
-        connect(m_recordset, &::Recordset::ligneCouranteChangee, this,
-                &SourceDonnees::ligneCouranteChangee);
-        connect(m_recordset, &::Recordset::avantSuppression, this, &SourceDonnees::suppressionCommencee);
-        connect(m_recordset, &::Recordset::apresSuppression, this, &SourceDonnees::suppressionTerminee);
-        m_modele->setRecordset(m_recordset);
+        m_recordset = std::make_unique<::Recordset>(m_connexion, m_vue);
+        ::Recordset *rs = m_recordset.get();
+        connect(rs, &::Recordset::Validate, this, &SourceDonnees::Validate);
+        connect(rs, &::Recordset::contenuChange, this, &SourceDonnees::contenuChange);
+        connect(rs, &::Recordset::conflit, this, &SourceDonnees::conflit);
+        connect(rs, &::Recordset::ligneCouranteChangee, this, &SourceDonnees::ligneCouranteChangee);
+        connect(rs, &::Recordset::avantSuppression, this, &SourceDonnees::suppressionCommencee);
+        connect(rs, &::Recordset::apresSuppression, this, &SourceDonnees::suppressionTerminee);
+        m_modele->setRecordset(rs);
     }
     try {
         // The other sources of the book take in what another program wrote.
@@ -69,36 +70,31 @@ void SourceDonnees::Refresh()
         m_recordset->lire();
     } catch (const Erreur &) {
         // A view that cannot be read leaves the grid empty rather than stale.
-        delete m_recordset;
-        m_recordset = nullptr;
-        m_modele->setRecordset(nullptr);
+        detacher();
         lacherConnexion();
         emit ligneCouranteChangee();
         throw;
     }
 }
 
+std::unique_ptr<::Recordset> SourceDonnees::detacher()
+{
+    m_modele->setRecordset(nullptr);
+    return std::move(m_recordset);
+}
+
 void SourceDonnees::fermer()
 {
-    if (!m_recordset) {
+    std::unique_ptr<::Recordset> rs = detacher();
+    // Written or not, the record set goes, then the connection it held.
+    const auto liberer = qScopeGuard([&] {
+        rs.reset();
         lacherConnexion();
-        return;
-    }
-    ::Recordset *rs = m_recordset;
-    m_recordset = nullptr;
-    m_modele->setRecordset(nullptr);
-    auto liberer = [&] {
-        delete rs;
-        lacherConnexion();
-    };
-    try {
+    });
+    if (rs) {
         rs->annulerAjout();
         rs->ecrire();
-    } catch (...) {
-        liberer();
-        throw;
     }
-    liberer();
 }
 
 void SourceDonnees::ecrireModifications()

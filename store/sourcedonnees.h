@@ -75,10 +75,14 @@ private:
     QString m_chemin;
     QString m_vue;
     std::shared_ptr<Connexion> m_connexion;
-    ::Recordset *m_recordset = nullptr;
+    // Owned here alone, with no QObject parent: closed, failed or replaced,
+    // it goes through detacher().
+    std::unique_ptr<::Recordset> m_recordset;
     ModeleGrille *m_modele;
     bool m_suiviDemande = false;
     bool m_suiviRetenu = false;  // a hold on m_connexion's live follow
     void ajusterSuivi();
     void lacherConnexion();
+    // The record set taken from the grid's model and from this source.
+    std::unique_ptr<::Recordset> detacher();
 };
