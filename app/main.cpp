@@ -21,7 +21,7 @@ int main(int argc, char *argv[])
         return 0;
     }
     // The printed week needs no display: Qt's platform without a screen.
-    if (!OptionsLancement::lire(argc, argv).imprimer.isEmpty())
+    if (OptionsLancement::lire(argc, argv).sansFenetre)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     Demarrage::preparer(application);

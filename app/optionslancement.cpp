@@ -33,6 +33,7 @@ OptionsLancement OptionsLancement::lire(const QStringList &arguments)
             else
                 options.erreur = QStringLiteral("--jour demande une date JJ/MM/AA");
         } else if (argument == QLatin1String("--imprimer") || argument.startsWith(QLatin1String("--imprimer="))) {
+            options.sansFenetre = true;
             const bool colle = argument.size() > 10;
             options.imprimer = colle ? argument.mid(11) : (i + 1 < arguments.size() ? arguments[++i] : QString());
             // "--imprimer --jour ...": an option where the file's name was expected.

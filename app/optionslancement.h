@@ -20,6 +20,7 @@ public:
     QString chemin;          // with Chemin
     QDate jour;              // with --jour; invalid when not given
     QString imprimer;        // with --imprimer: the PDF file to write; empty when not given
+    bool sansFenetre = false;  // --imprimer given, even misused: no display is needed
     bool aide = false;
     QString erreur;          // a misused option, in French; empty when none
     QStringList autres;      // the arguments that are no option, left to the caller

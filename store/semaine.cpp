@@ -21,6 +21,8 @@ void lier(Instruction &instruction, int place, const QDate &jour)
 
 Semaine Semaine::lire(Connexion &connexion, const QDate &premierJour)
 {
+    // A book moved or deleted since it was opened is reported, as the panes' reads report it.
+    connexion.verifierPresence();
     Semaine semaine;
     semaine.m_premierJour = premierJour;
     Instruction lecture(connexion.brut(), SqlSemaine);
