@@ -283,6 +283,12 @@ void PageSemaine::ecrirePdf(const Semaine &semaine, const QString &fichier)
         pdf.setCreator(QStringLiteral("Xol"));
         PageSemaine(semaine).imprimer(pdf);
     }
+    // The PDF engine does not look at what its writes answer: the file does.
+    if (!sortie.flush() || sortie.error() != QFileDevice::NoError) {
+        // Qt words this failure "Unknown error": the file was cut short.
+        sortie.cancelWriting();
+        throw erreurEcriture(fichier, QStringLiteral("l'écriture a été interrompue (disque plein ?)"));
+    }
     if (!sortie.commit())
         throw erreurEcriture(fichier, sortie.errorString());
 }

@@ -402,9 +402,14 @@ void TestImpression::echecsSansDemiFichier_data()
     QTest::addColumn<bool>("carnetPresent");
     QTest::addColumn<QString>("fichier");  // within the output folder
     QTest::addColumn<QString>("message");
-    QTest::newRow("carnet absent") << false << "semaine.pdf" << "est introuvable";
-    QTest::newRow("dossier absent") << true << "absent/semaine.pdf" << "n'a pas pu être écrit";
-    QTest::newRow("un dossier") << true << "dossier" << "n'a pas pu être écrit";
+    QTest::addColumn<QStringList>("avant");  // what starts xol
+    const QStringList libre;
+    // Files over 4 KiB refused by the system (EFBIG), halfway through the page.
+    const QStringList limite{"bash", "-c", "trap '' XFSZ; ulimit -f 4; exec \"$0\" \"$@\""};
+    QTest::newRow("carnet absent") << false << "semaine.pdf" << "est introuvable" << libre;
+    QTest::newRow("dossier absent") << true << "absent/semaine.pdf" << "n'a pas pu être écrit" << libre;
+    QTest::newRow("un dossier") << true << "dossier" << "n'a pas pu être écrit" << libre;
+    QTest::newRow("écriture coupée") << true << "semaine.pdf" << "n'a pas pu être écrit" << limite;
 }
 
 void TestImpression::echecsSansDemiFichier()
@@ -412,6 +417,7 @@ void TestImpression::echecsSansDemiFichier()
     QFETCH(bool, carnetPresent);
     QFETCH(QString, fichier);
     QFETCH(QString, message);
+    QFETCH(QStringList, avant);
     CarnetTest carnet(rendezVous({"2026-12-14"}));
     const QString livre = carnetPresent ? carnet.chemin() : carnet.dossier() + "/absent.mdb";
     QVERIFY(QDir(m_sortie->path()).mkdir("dossier"));
@@ -422,7 +428,7 @@ void TestImpression::echecsSansDemiFichier()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("ancienne page");
     }
-    const Resultat r = lancerXol({"--carnet", livre, "--imprimer", pdf(fichier), "--jour", "14/12/26"});
+    const Resultat r = lancerXol({"--carnet", livre, "--imprimer", pdf(fichier), "--jour", "14/12/26"}, avant);
     QCOMPARE(r.code, 1);
     QVERIFY2(r.erreur.contains("xol : ") && r.erreur.contains(message), qPrintable(r.erreur));
     QCOMPARE(contenuFichier(ancien), QByteArray("ancienne page"));
