@@ -301,7 +301,7 @@ void TestImpression::journeeTropLongueContinueSurLaPageSuivante()
 
 void TestImpression::textesLongsRepliesSansRienCouper()
 {
-    const QString libelle = QString("Rendez-vous").repeated(4) + "ABCDEF";  // 50 characters, no blank
+    const QString libelle = QString("ABCDEFGHIJ").repeated(5);  // 50 characters, nowhere to break
     const QString lieu = "Salle des fêtes de la mairie annexe, deuxième étage";
     QString longue;
     for (int i = 0; longue.size() < 140; ++i)
