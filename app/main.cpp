@@ -4,6 +4,7 @@
 #include "app/choixcarnet.h"
 #include "app/demarrage.h"
 #include "app/fenetres.h"
+#include "app/impressioncommande.h"
 #include "app/invitation.h"
 #include "app/optionslancement.h"
 #include "planner/frmsem.h"
@@ -19,6 +20,9 @@ int main(int argc, char *argv[])
         std::fputs(qPrintable(OptionsLancement::texteAide()), stdout);
         return 0;
     }
+    // The printed week needs no display: Qt's platform without a screen.
+    if (OptionsLancement::lire(argc, argv).sansFenetre)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     Demarrage::preparer(application);
     const OptionsLancement options = OptionsLancement::lire(application.arguments());
@@ -26,6 +30,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "xol : %s\n\n%s", qPrintable(options.erreur), qPrintable(OptionsLancement::texteAide()));
         return 2;
     }
+    if (!options.imprimer.isEmpty())
+        return ImpressionCommande::executer(options);
     const QString invitation = !options.autres.isEmpty() && Invitation::estCalendrier(options.autres.first())
                                    ? options.autres.first()
                                    : QString();

@@ -32,12 +32,22 @@ OptionsLancement OptionsLancement::lire(const QStringList &arguments)
                 options.jour = *jour;
             else
                 options.erreur = QStringLiteral("--jour demande une date JJ/MM/AA");
+        } else if (argument == QLatin1String("--imprimer") || argument.startsWith(QLatin1String("--imprimer="))) {
+            options.sansFenetre = true;
+            const bool colle = argument.size() > 10;
+            options.imprimer = colle ? argument.mid(11) : (i + 1 < arguments.size() ? arguments[++i] : QString());
+            // "--imprimer --jour ...": an option where the file's name was expected.
+            if (options.imprimer.isEmpty() || (!colle && options.imprimer.startsWith(QLatin1Char('-'))))
+                options.erreur = QStringLiteral("--imprimer demande le nom du fichier PDF à écrire");
         } else if (argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
             options.erreur = QStringLiteral("option inconnue : ") + argument;
         } else {
             options.autres << argument;
         }
     }
+    // The page goes to its file and the program ends: no calendar file to open.
+    if (options.erreur.isEmpty() && !options.imprimer.isEmpty() && !options.autres.isEmpty())
+        options.erreur = QStringLiteral("argument inattendu avec --imprimer : ") + options.autres.first();
     return options;
 }
 
@@ -53,6 +63,7 @@ QString OptionsLancement::texteAide()
 {
     return QStringLiteral(
         "Usage : xol [--carnet-personnel | --carnet CHEMIN] [--jour JJ/MM/AA]\n"
+        "        xol [--carnet-personnel | --carnet CHEMIN] --imprimer FICHIER.pdf [--jour JJ/MM/AA]\n"
         "Xol, carnet de rendez-vous : le semainier et la saisie des rendez-vous.\n"
         "\n"
         "  xol                      ouvre le carnet buro.mdb du dossier courant ;\n"
@@ -63,5 +74,8 @@ QString OptionsLancement::texteAide()
         "  xol --carnet CHEMIN      ouvre le carnet CHEMIN ; il n'est jamais créé.\n"
         "  --jour JJ/MM/AA          le semainier s'ouvre sur la semaine qui commence\n"
         "                           ce jour-là.\n"
+        "  --imprimer FICHIER.pdf   écrit la semaine (celle qui commence aujourd'hui,\n"
+        "                           ou le jour de --jour) en PDF, page A4 à l'italienne,\n"
+        "                           sans ouvrir de fenêtre, puis s'arrête.\n"
         "  xol --help               affiche cette aide.\n");
 }

@@ -9,6 +9,7 @@
 //   xol --carnet-personnel   buro.mdb in the user's data folder for Xol
 //   xol --carnet CHEMIN      the book at CHEMIN
 //   xol --jour JJ/MM/AA      the planner opens on the week that starts that day
+//   xol --imprimer FICHIER   that week (today's without --jour) as a PDF file, no window
 //   xol --help               the options, in French
 class OptionsLancement
 {
@@ -18,6 +19,8 @@ public:
     Carnet carnet = DossierCourant;
     QString chemin;          // with Chemin
     QDate jour;              // with --jour; invalid when not given
+    QString imprimer;        // with --imprimer: the PDF file to write; empty when not given
+    bool sansFenetre = false;  // --imprimer given, even misused: no display is needed
     bool aide = false;
     QString erreur;          // a misused option, in French; empty when none
     QStringList autres;      // the arguments that are no option, left to the caller

@@ -1,23 +1,30 @@
 #include "planner/frmsem.h"
 #include "ui_frmsem.h"
 
+#include "impression/pagesemaine.h"
+#include "store/connexion.h"
 #include "store/datetexte.h"
 #include "store/horloge.h"
+#include "store/semaine.h"
 #include "widgets/apparence.h"
 #include "widgets/grille.h"
 #include "widgets/messages.h"
 #include "widgets/nomsaccessibles.h"
 #include "widgets/codesrapport.h"
+#include "widgets/couleursjour.h"
 
 #include <QFileInfo>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QShortcut>
 
 #include <QCloseEvent>
 
 namespace {
 
-const QColor rougeFonce(0x80, 0x00, 0x00);
-const QColor blanc(0xFF, 0xFF, 0xFF);
-const QColor jaune(0xFF, 0xFF, 0x00);
+const QColor &rougeFonce = CouleursJour::RougeFonce;
+const QColor &blanc = CouleursJour::Blanc;
+const QColor &jaune = CouleursJour::Jaune;
 
 // The first days the planner can show: their "dd,mm,yy" text keeps its century.
 bool jourAffichable(const QDate &jour)
@@ -97,6 +104,7 @@ void FrmSem::connecterCommandes()
     connect(ui->cmdLog, &QPushButton::clicked, this, &FrmSem::cmdLog_Click);
     connect(ui->cmdAide, &QPushButton::clicked, this, &FrmSem::cmdAide_Click);
     connect(ui->cmdFermer, &QPushButton::clicked, this, &FrmSem::cmdFermer_Click);
+    connect(new QShortcut(QKeySequence::Print, this), &QShortcut::activated, this, &FrmSem::imprimerSemaine);
 }
 
 // --- load -------------------------------------------------------------------
@@ -151,8 +159,7 @@ bool FrmSem::lectureAutomatique()
 
 QString FrmSem::titreSemaine(const QDate &premierJour)
 {
-    return QStringLiteral("Semaine du :    ") + DateLongue(premierJour) + QStringLiteral(" au ")
-           + DateLongue(premierJour.addDays(6));
+    return TitreSemaine(premierJour);
 }
 
 // --- titles -----------------------------------------------------------------
@@ -178,7 +185,7 @@ void FrmSem::regleTitre(int k, const QDate &jour)
 {
     QColor fond = jaune, ecrit, couleurTitre;
     // Saturday and Sunday, whose titles begin "Samedi" and "Dimanche".
-    if (jour.dayOfWeek() >= Qt::Saturday) {
+    if (CouleursJour::estWeekEnd(jour.dayOfWeek())) {
         fond = rougeFonce;
         ecrit = blanc;
         couleurTitre = rougeFonce;
@@ -313,6 +320,40 @@ void FrmSem::cmdFermer_Click()
                           QStringLiteral("Erreur d'enregistrement."));
     }
     emit finDemandee();
+}
+
+void FrmSem::imprimerSemaine()
+{
+    // What was typed into the panes reaches the file before the page reads it.
+    ecrireModifications(m_jours->sources());
+    // Read once: the preview, a change of paper and the print show the same week.
+    std::shared_ptr<const Semaine> semaine;
+    try {
+        semaine = std::make_shared<const Semaine>(Semaine::lire(*Connexion::ouvrir(m_carnet), m_premierJour));
+    } catch (const Erreur &e) {
+        Messages::rapport(CodesRapport::E39, e.numero(), e.description(), QStringLiteral("Erreur d'impression."));
+        return;
+    }
+    auto *imprimante = new QPrinter(QPrinter::HighResolution);
+    // Without a printer of its own (a PDF file), the page is A4.
+    if (imprimante->outputFormat() == QPrinter::PdfFormat)
+        imprimante->setPageSize(PageSemaine::miseEnPage().pageSize());
+    imprimante->setPageOrientation(QPageLayout::Landscape);
+    imprimante->setPageMargins(PageSemaine::miseEnPage().margins(), QPageLayout::Millimeter);
+    imprimante->setDocName(titreSemaine(m_premierJour));
+    auto *apercu = new QPrintPreviewDialog(imprimante, this);
+    // The printer goes once the dialog has gone (its destructor still holds it).
+    connect(apercu, &QObject::destroyed, apercu, [imprimante] { delete imprimante; });
+    apercu->setObjectName(QStringLiteral("apercuSemaine"));
+    apercu->setAttribute(Qt::WA_DeleteOnClose);
+    connect(apercu, &QPrintPreviewDialog::paintRequested, this, [semaine](QPrinter *imprimante) {
+        try {
+            PageSemaine(*semaine).imprimer(*imprimante);
+        } catch (const Erreur &e) {
+            Messages::rapport(CodesRapport::E39, e.numero(), e.description(), QStringLiteral("Erreur d'impression."));
+        }
+    });
+    apercu->open();
 }
 
 // --- unload -----------------------------------------------------------------

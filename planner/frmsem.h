@@ -73,6 +73,8 @@ private:
     void cmdLog_Click();
     void cmdAide_Click();
     void cmdFermer_Click();
+    // Ctrl+P: the print preview of the week shown.
+    void imprimerSemaine();
 
     void configurerFenetre();
     void connecterCommandes();

@@ -59,6 +59,12 @@ QString DateLongue(const QDate &date, const QLocale &locale)
     return locale.toString(date, QStringLiteral("dddd d MMMM yyyy"));
 }
 
+QString TitreSemaine(const QDate &premierJour, const QLocale &locale)
+{
+    return QStringLiteral("Semaine du :    ") + DateLongue(premierJour, locale) + QStringLiteral(" au ")
+           + DateLongue(premierJour.addDays(6), locale);
+}
+
 QString TitreJour(const QDate &date, const QLocale &locale)
 {
     QString titre = DateLongue(date, locale);

@@ -34,6 +34,10 @@ QString DateLongue(const QDate &date, const QLocale &locale = francais());
 // The long date with its first character upper-cased: "Samedi 24 juillet 1999".
 QString TitreJour(const QDate &date, const QLocale &locale = francais());
 
+// The caption of the week from a first day: "Semaine du :    " (four blanks),
+// its long date, " au ", the long date six days later, not capitalised.
+QString TitreSemaine(const QDate &premierJour, const QLocale &locale = francais());
+
 // Serial day number: whole days, one more for the next day.
 qint64 NumeroSerie(const QDate &date);
 QDate DateDeNumero(qint64 numero);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <array>
+
+class Connexion;
+
+// One appointment as a day pane lists it: its time as the book holds it
+// ("hh:mm:ss", or empty) and its texts.
+struct RendezVousDuJour {
+    QString heure;
+    QString libelle;
+    QString lieu;
+    QString telephone;
+    QString remarque;
+};
+
+// The appointments of the seven days from a first day, each day in its pane's
+// order (time, then the order of entry), read from the book in one statement:
+// one consistent state of it, whatever other programs write meanwhile.
+class Semaine
+{
+public:
+    // Throws Erreur when the book cannot be read.
+    static Semaine lire(Connexion &connexion, const QDate &premierJour);
+
+    QDate premierJour() const { return m_premierJour; }
+    // Day k counted from 0.
+    const QList<RendezVousDuJour> &jour(int k) const { return m_jours.at(k); }
+
+private:
+    QDate m_premierJour;
+    std::array<QList<RendezVousDuJour>, 7> m_jours;
+};

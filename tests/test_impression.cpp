@@ -1,0 +1,555 @@
+// The week on paper, read back as a reader would: its words and where they
+// lie (pdftotext -bbox), its fonts (pdffonts), its colours (pdftoppm), from
+// xol --imprimer run as a script runs it and from the planner's Ctrl+P.
+#include "app/fenetres.h"
+#include "app/optionslancement.h"
+#include "impression/pagesemaine.h"
+#include "planner/frmsem.h"
+#include "store/datetexte.h"
+#include "store/horloge.h"
+#include "tests/outils.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPointer>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+
+namespace {
+
+const QDate lundi(2026, 12, 14);
+
+// One word of the PDF, in points from the page's top left corner.
+struct Mot {
+    int page = 0;  // from 0
+    QRectF boite;
+    QString texte;
+};
+
+struct Pdf {
+    QList<Mot> mots;
+    int pages = 0;
+    QSizeF taille;  // of the first page, in points
+};
+
+QString sortieDe(const QString &programme, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(programme, arguments);
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        qFatal("%s a échoué : %s", qPrintable(programme), p.readAllStandardError().constData());
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString decoder(QString texte)
+{
+    return texte.replace(QLatin1String("&lt;"), QLatin1String("<"))
+        .replace(QLatin1String("&gt;"), QLatin1String(">"))
+        .replace(QLatin1String("&quot;"), QLatin1String("\""))
+        .replace(QLatin1String("&apos;"), QLatin1String("'"))
+        .replace(QLatin1String("&amp;"), QLatin1String("&"));
+}
+
+Pdf lirePdf(const QString &chemin)
+{
+    Pdf pdf;
+    const QString html = sortieDe(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), chemin, QStringLiteral("-")});
+    static const QRegularExpression page(QStringLiteral(R"re(<page width="([\d.]+)" height="([\d.]+)">)re"));
+    static const QRegularExpression mot(
+        QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    for (const QString &ligne : html.split(QLatin1Char('\n'))) {
+        if (const auto m = page.match(ligne); m.hasMatch()) {
+            if (pdf.pages++ == 0)
+                pdf.taille = QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+        } else if (const auto m = mot.match(ligne); m.hasMatch()) {
+            pdf.mots.append({pdf.pages - 1,
+                             QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                    QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())),
+                             decoder(m.captured(5))});
+        }
+    }
+    return pdf;
+}
+
+// Words in reading order: lines from the top (words of one line lie within a
+// couple of points), each from the left.
+QString enLecture(QList<Mot> mots)
+{
+    std::sort(mots.begin(), mots.end(), [](const Mot &a, const Mot &b) { return a.boite.top() < b.boite.top(); });
+    QList<QList<Mot>> lignes;
+    for (const Mot &m : mots) {
+        if (lignes.isEmpty() || m.boite.top() - lignes.last().first().boite.top() > 2.5)
+            lignes.append(QList<Mot>());
+        lignes.last().append(m);
+    }
+    QStringList texte;
+    for (auto &ligne : lignes) {
+        std::sort(ligne.begin(), ligne.end(), [](const Mot &a, const Mot &b) { return a.boite.left() < b.boite.left(); });
+        for (const Mot &m : ligne)
+            texte << m.texte;
+    }
+    return texte.join(QLatin1Char(' '));
+}
+
+QString textePage(const Pdf &pdf, int page)
+{
+    QList<Mot> mots;
+    for (const Mot &m : pdf.mots)
+        if (m.page == page)
+            mots << m;
+    return enLecture(mots);
+}
+
+// The first word of day k's title on that page: its weekday, capitalised.
+const Mot *titre(const Pdf &pdf, int page, const QDate &premierJour, int k)
+{
+    const QString jour = TitreJour(premierJour.addDays(k)).section(QLatin1Char(' '), 0, 0);
+    const Mot *trouve = nullptr;
+    for (const Mot &m : pdf.mots)
+        if (m.page == page && m.texte == jour && (!trouve || m.boite.top() < trouve->boite.top()))
+            trouve = &m;
+    return trouve;
+}
+
+// Day k's column on that page, from where its title begins to where the next
+// one begins (the page's right edge for the last); its words under the titles'
+// row, and the right edge.
+struct ColonneJour {
+    QList<Mot> mots;
+    qreal droite = 0;
+    QString texte() const { return enLecture(mots); }
+};
+
+ColonneJour colonne(const Pdf &pdf, int page, const QDate &premierJour, int k)
+{
+    ColonneJour c;
+    const Mot *debut = titre(pdf, page, premierJour, k);
+    const Mot *suivant = k < 6 ? titre(pdf, page, premierJour, k + 1) : nullptr;
+    if (!debut || (k < 6 && !suivant))
+        return c;
+    const qreal gauche = debut->boite.left() - 2;
+    c.droite = suivant ? suivant->boite.left() - 2 : pdf.taille.width();
+    for (const Mot &m : pdf.mots)
+        if (m.page == page && m.boite.left() >= gauche && m.boite.left() < c.droite
+            && m.boite.top() >= debut->boite.top() - 1)
+            c.mots << m;
+    return c;
+}
+
+struct Resultat {
+    int code = -1;
+    QString erreur;
+};
+
+// xol as a script starts it: no display at all.
+Resultat lancerXol(const QStringList &arguments, const QStringList &avant = {})
+{
+    QProcess xol;
+    QProcessEnvironment environnement = QProcessEnvironment::systemEnvironment();
+    for (const char *nom : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environnement.remove(QString::fromLatin1(nom));
+    xol.setProcessEnvironment(environnement);
+    if (avant.isEmpty())
+        xol.start(QStringLiteral(XOL_PROGRAMME), arguments);
+    else
+        xol.start(avant.first(), avant.mid(1) + QStringList{QStringLiteral(XOL_PROGRAMME)} + arguments);
+    if (!xol.waitForFinished(60000))
+        return {};
+    return {xol.exitStatus() == QProcess::NormalExit ? xol.exitCode() : -1,
+            QString::fromUtf8(xol.readAllStandardError())};
+}
+
+RendezVousTest rdv(const QDate &jour, const QString &heure, const QString &libelle, const QString &lieu = {},
+                   const QString &telephone = QStringLiteral(" "), const QString &remarque = {})
+{
+    return {jour.toString(Qt::ISODate), heure, libelle, lieu, telephone, remarque};
+}
+
+} // namespace
+
+class TestImpression : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void chaqueRendezVousDansLaColonneDeSonJour();
+    void journeeTropLongueContinueSurLaPageSuivante();
+    void textesLongsRepliesSansRienCouper();
+    void semaineVideSeptColonnesTitrees();
+    void policesIntegrees();
+    void weekEndEnRougeFonce_data();
+    void weekEndEnRougeFonce();
+    void echecsSansDemiFichier_data();
+    void echecsSansDemiFichier();
+    void semaineDuJourSansEcran();
+    void optionImprimer_data();
+    void optionImprimer();
+    void aideCiteImprimer();
+    void ctrlPApercuDeLaSemaineMontree();
+    void ctrlPSurUnCarnetDisparuRapporte();
+
+private:
+    QString pdf(const QString &nom = QStringLiteral("semaine.pdf")) const { return m_sortie->filePath(nom); }
+    std::unique_ptr<QTemporaryDir> m_sortie;
+    std::unique_ptr<Enregistreur> m_boites;
+};
+
+void TestImpression::init()
+{
+    m_sortie = std::make_unique<QTemporaryDir>();
+    m_boites = std::make_unique<Enregistreur>();
+}
+
+void TestImpression::cleanup()
+{
+    fermerFenetres();
+    m_boites.reset();
+    m_sortie.reset();
+}
+
+void TestImpression::chaqueRendezVousDansLaColonneDeSonJour()
+{
+    QList<RendezVousTest> liste;
+    for (int k = 0; k < 7; ++k) {
+        const QDate jour = lundi.addDays(k);
+        // Entered late first: the page follows the time, as the pane does.
+        liste << rdv(jour, "18:00:00", QString("Tardif-%1").arg(k))
+              << rdv(jour, "08:30:00", QString("Matinal-%1").arg(k), QString("Salle-%1").arg(k),
+                     QString("01 02 03 04 0%1").arg(k), QString("Remarque-%1\r\nCachée-%1").arg(k));
+    }
+    liste << rdv(lundi.addDays(-1), "10:00:00", "Veille") << rdv(lundi.addDays(7), "10:00:00", "Lendemain");
+    CarnetTest carnet(liste);
+
+    const Resultat r = lancerXol({"--carnet", carnet.chemin(), "--imprimer", pdf(), "--jour", "14/12/26"});
+    QVERIFY2(r.code == 0, qPrintable(r.erreur));
+    const Pdf page = lirePdf(pdf());
+    QCOMPARE(page.pages, 1);
+    // A4 landscape: 297 x 210 mm.
+    QVERIFY2(qAbs(page.taille.width() - 841.9) < 1 && qAbs(page.taille.height() - 595.3) < 1,
+             qPrintable(QString("%1 x %2").arg(page.taille.width()).arg(page.taille.height())));
+    const QString tout = textePage(page, 0);
+    QVERIFY2(tout.startsWith(FrmSem::titreSemaine(lundi).simplified()), qPrintable(tout));
+    QVERIFY(!tout.contains("Veille") && !tout.contains("Lendemain"));
+    QVERIFY(!tout.contains("Cachée"));
+    for (int k = 0; k < 7; ++k) {
+        const QString texte = colonne(page, 0, lundi, k).texte();
+        QVERIFY2(texte.startsWith(TitreJour(lundi.addDays(k))), qPrintable(texte));
+        const QString attendu = QString("08:30 Matinal-%1 Salle-%1 01 02 03 04 0%1 Remarque-%1 18:00 Tardif-%1").arg(k);
+        QVERIFY2(texte.endsWith(attendu), qPrintable(texte + " | attendu : " + attendu));
+        for (int autre = 0; autre < 7; ++autre)
+            if (autre != k)
+                QVERIFY2(!texte.contains(QString("-%1").arg(autre)), qPrintable(texte));
+    }
+}
+
+void TestImpression::journeeTropLongueContinueSurLaPageSuivante()
+{
+    const QDate mercredi = lundi.addDays(2);
+    QList<RendezVousTest> liste{rdv(lundi, "09:00:00", "Seul-lundi")};
+    for (int i = 1; i <= 60; ++i)
+        liste << rdv(mercredi, QTime(7, 0).addSecs(i * 600).toString("HH:mm:ss"), QString("Rdv%1").arg(i, 2, 10, QChar('0')),
+                     "Mairie", "05 61 00 00 00", "Apporter le dossier");
+    CarnetTest carnet(liste);
+
+    const Resultat r = lancerXol({"--carnet", carnet.chemin(), "--imprimer", pdf(), "--jour", "14/12/26"});
+    QVERIFY2(r.code == 0, qPrintable(r.erreur));
+    const Pdf page = lirePdf(pdf());
+    QVERIFY2(page.pages >= 2, qPrintable(QString::number(page.pages)));
+
+    QString mercrediEntier;
+    for (int p = 0; p < page.pages; ++p) {
+        const QString texte = textePage(page, p);
+        QVERIFY2(texte.startsWith(FrmSem::titreSemaine(lundi).simplified()), qPrintable(texte));
+        QVERIFY2(texte.contains(QString("page %1 / %2").arg(p + 1).arg(page.pages)), qPrintable(texte));
+        // Every page keeps its seven titled columns.
+        for (int k = 0; k < 7; ++k)
+            QVERIFY2(colonne(page, p, lundi, k).texte().startsWith(TitreJour(lundi.addDays(k))),
+                     qPrintable(QString("page %1, jour %2").arg(p + 1).arg(k)));
+        const QString jour = colonne(page, p, lundi, 2).texte();
+        if (p > 0)
+            QVERIFY2(jour.startsWith(TitreJour(mercredi) + " " + PageSemaine::texteSuite(p)), qPrintable(jour));
+        if (p + 1 < page.pages)
+            QVERIFY2(jour.endsWith(PageSemaine::texteASuivre(p + 2)), qPrintable(jour));
+        else
+            QVERIFY2(!jour.contains("suivre"), qPrintable(jour));
+        mercrediEntier += jour + " ";
+        // The other days end on the first page.
+        if (p > 0)
+            QCOMPARE(colonne(page, p, lundi, 0).texte(), TitreJour(lundi));
+    }
+    // Each of the sixty once, in the pane's order.
+    qsizetype depuis = 0;
+    for (int i = 1; i <= 60; ++i) {
+        const QString libelle = QString("Rdv%1").arg(i, 2, 10, QChar('0'));
+        QCOMPARE(mercrediEntier.count(libelle), 1);
+        const qsizetype ici = mercrediEntier.indexOf(libelle);
+        QVERIFY2(ici > depuis, qPrintable(libelle));
+        depuis = ici;
+    }
+}
+
+void TestImpression::textesLongsRepliesSansRienCouper()
+{
+    const QString libelle = QString("ABCDEFGHIJ").repeated(5);  // 50 characters, nowhere to break
+    const QString lieu = "Salle des fêtes de la mairie annexe, deuxième étage";
+    QString longue;
+    for (int i = 0; longue.size() < 140; ++i)
+        longue += QString("note%1 ").arg(i);
+    CarnetTest carnet({rdv(lundi.addDays(3), "14:00:00", libelle, lieu, "+33 6 12 34 56 78", longue.trimmed())});
+
+    const Resultat r = lancerXol({"--carnet", carnet.chemin(), "--imprimer", pdf(), "--jour", "14/12/26"});
+    QVERIFY2(r.code == 0, qPrintable(r.erreur));
+    const Pdf page = lirePdf(pdf());
+    const ColonneJour jeudi = colonne(page, 0, lundi, 3);
+    QString sansBlancs = jeudi.texte();
+    sansBlancs.remove(QLatin1Char(' '));
+    for (QString texte : {libelle, lieu, QString("+33 6 12 34 56 78"), longue}) {
+        texte.remove(QLatin1Char(' '));
+        QVERIFY2(sansBlancs.contains(texte), qPrintable(texte + " absent de : " + jeudi.texte()));
+    }
+    // Wrapped within the column: nothing runs into Friday's.
+    for (const Mot &m : jeudi.mots)
+        QVERIFY2(m.boite.right() <= jeudi.droite, qPrintable(m.texte));
+    QVERIFY(jeudi.mots.size() > 20);
+}
+
+void TestImpression::semaineVideSeptColonnesTitrees()
+{
+    CarnetTest carnet(rendezVous({"2026-12-13", "2026-12-21"}));
+    const Resultat r = lancerXol({"--carnet", carnet.chemin(), "--imprimer", pdf(), "--jour", "14/12/26"});
+    QVERIFY2(r.code == 0, qPrintable(r.erreur));
+    const Pdf page = lirePdf(pdf());
+    QCOMPARE(page.pages, 1);
+    QStringList attendu{FrmSem::titreSemaine(lundi).simplified()};
+    for (int k = 0; k < 7; ++k) {
+        QCOMPARE(colonne(page, 0, lundi, k).texte(), TitreJour(lundi.addDays(k)));
+        attendu << TitreJour(lundi.addDays(k));
+    }
+    // Nothing else on the page: the caption and the seven titles.
+    QCOMPARE(page.mots.size(), attendu.join(' ').split(' ', Qt::SkipEmptyParts).size());
+}
+
+void TestImpression::policesIntegrees()
+{
+    CarnetTest carnet({rdv(lundi, "10:00:00", "Réunion", "Lyon", "01", "À voir")});
+    const Resultat r = lancerXol({"--carnet", carnet.chemin(), "--imprimer", pdf(), "--jour", "14/12/26"});
+    QVERIFY2(r.code == 0, qPrintable(r.erreur));
+    const QStringList lignes = sortieDe("pdffonts", {pdf()}).split('\n', Qt::SkipEmptyParts).mid(2);
+    QVERIFY(!lignes.isEmpty());
+    bool comic = false;
+    for (const QString &ligne : lignes) {
+        // name, type..., then "emb sub uni object ID": emb is the fifth field from the end.
+        const QStringList champs = ligne.split(' ', Qt::SkipEmptyParts);
+        QVERIFY2(champs.size() >= 6 && champs[champs.size() - 5] == "yes", qPrintable(ligne));
+        // Every text is in the planner's face.
+        QVERIFY2(champs.first().contains("ComicNeue"), qPrintable(ligne));
+        comic = true;
+    }
+    QVERIFY(comic);
+}
+
+void TestImpression::weekEndEnRougeFonce_data()
+{
+    QTest::addColumn<QDate>("premierJour");
+    QTest::newRow("du lundi") << lundi;
+    QTest::newRow("du samedi") << lundi.addDays(5);
+    QTest::newRow("du dimanche") << lundi.addDays(6);
+}
+
+void TestImpression::weekEndEnRougeFonce()
+{
+    QFETCH(QDate, premierJour);
+    CarnetTest carnet;
+    const Resultat r = lancerXol({"--carnet", carnet.chemin(), "--imprimer", pdf(), "--jour", FormatJJMMAA(premierJour)});
+    QVERIFY2(r.code == 0, qPrintable(r.erreur));
+    const Pdf page = lirePdf(pdf());
+    sortieDe("pdftoppm", {"-r", "144", "-png", "-singlefile", pdf(), m_sortie->filePath("rendu")});
+    const QImage image(m_sortie->filePath("rendu.png"));
+    QVERIFY(!image.isNull());
+    const qreal echelle = image.width() / page.taille.width();
+    for (int k = 0; k < 7; ++k) {
+        const Mot *mot = titre(page, 0, premierJour, k);
+        QVERIFY(mot);
+        const QRect zone = QRectF(mot->boite.topLeft() * echelle, mot->boite.bottomRight() * echelle).toRect();
+        int rouges = 0, noirs = 0;
+        for (int y = zone.top(); y <= zone.bottom(); ++y)
+            for (int x = zone.left(); x <= zone.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 90 && c.red() < 170 && c.green() < 40 && c.blue() < 40)
+                    ++rouges;
+                else if (c.red() < 60 && c.green() < 60 && c.blue() < 60)
+                    ++noirs;
+            }
+        const bool weekEnd = premierJour.addDays(k).dayOfWeek() >= Qt::Saturday;
+        QVERIFY2(weekEnd ? rouges > 20 && noirs == 0 : rouges == 0 && noirs > 20,
+                 qPrintable(QString("%1 : %2 rouges, %3 noirs").arg(mot->texte).arg(rouges).arg(noirs)));
+    }
+}
+
+void TestImpression::echecsSansDemiFichier_data()
+{
+    QTest::addColumn<bool>("carnetPresent");
+    QTest::addColumn<QString>("fichier");  // within the output folder
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("avant");  // what starts xol
+    const QStringList libre;
+    // Files over 4 KiB refused by the system (EFBIG), halfway through the page.
+    const QStringList limite{"bash", "-c", "trap '' XFSZ; ulimit -f 4; exec \"$0\" \"$@\""};
+    QTest::newRow("carnet absent") << false << "semaine.pdf" << "est introuvable" << libre;
+    QTest::newRow("dossier absent") << true << "absent/semaine.pdf" << "n'a pas pu être écrit" << libre;
+    QTest::newRow("un dossier") << true << "dossier" << "n'a pas pu être écrit" << libre;
+    QTest::newRow("écriture coupée") << true << "semaine.pdf" << "n'a pas pu être écrit" << limite;
+}
+
+void TestImpression::echecsSansDemiFichier()
+{
+    QFETCH(bool, carnetPresent);
+    QFETCH(QString, fichier);
+    QFETCH(QString, message);
+    QFETCH(QStringList, avant);
+    CarnetTest carnet(rendezVous({"2026-12-14"}));
+    const QString livre = carnetPresent ? carnet.chemin() : carnet.dossier() + "/absent.mdb";
+    QVERIFY(QDir(m_sortie->path()).mkdir("dossier"));
+    // A page printed before stays as it was.
+    const QString ancien = pdf("semaine.pdf");
+    {
+        QFile f(ancien);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("ancienne page");
+    }
+    const Resultat r = lancerXol({"--carnet", livre, "--imprimer", pdf(fichier), "--jour", "14/12/26"}, avant);
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.erreur.contains("xol : ") && r.erreur.contains(message), qPrintable(r.erreur));
+    QCOMPARE(contenuFichier(ancien), QByteArray("ancienne page"));
+    QCOMPARE(QDir(m_sortie->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             (QStringList{"dossier", "semaine.pdf"}));
+    QVERIFY(QDir(pdf("dossier")).isEmpty());
+    QVERIFY(!QFileInfo::exists(carnet.dossier() + "/absent.mdb"));
+}
+
+void TestImpression::semaineDuJourSansEcran()
+{
+    // Today, as the machine's clock says (moved by libfaketime), in the working folder's book.
+    const QDate mercredi = lundi.addDays(2);
+    CarnetTest carnet({rdv(mercredi, "11:00:00", "Aujourdhui"), rdv(lundi, "11:00:00", "Avant")});
+    QProcess xol;
+    QProcessEnvironment environnement = QProcessEnvironment::systemEnvironment();
+    for (const char *nom : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environnement.remove(QString::fromLatin1(nom));
+    xol.setProcessEnvironment(environnement);
+    xol.setWorkingDirectory(carnet.dossier());
+    xol.start("faketime", {"2026-12-16 09:00:00", XOL_PROGRAMME, "--imprimer", pdf()});
+    QVERIFY(xol.waitForFinished(60000));
+    QVERIFY2(xol.exitCode() == 0, xol.readAllStandardError().constData());
+    const Pdf page = lirePdf(pdf());
+    const QString texte = textePage(page, 0);
+    QVERIFY2(texte.startsWith(FrmSem::titreSemaine(mercredi).simplified()), qPrintable(texte));
+    QVERIFY2(colonne(page, 0, mercredi, 0).texte().endsWith("11:00 Aujourdhui"), qPrintable(texte));
+    QVERIFY(!texte.contains("Avant"));
+}
+
+void TestImpression::optionImprimer_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("fichier");  // empty: none
+    QTest::addColumn<bool>("erreur");
+    QTest::newRow("fichier") << QStringList{"--imprimer", "s.pdf"} << "s.pdf" << false;
+    QTest::newRow("avec =") << QStringList{"--imprimer=s.pdf"} << "s.pdf" << false;
+    QTest::newRow("avec le jour et le carnet")
+        << QStringList{"--carnet", "b.mdb", "--imprimer", "s.pdf", "--jour", "14/12/26"} << "s.pdf" << false;
+    QTest::newRow("sans fichier") << QStringList{"--imprimer"} << "" << true;
+    QTest::newRow("une option pour fichier") << QStringList{"--imprimer", "--jour", "14/12/26"} << "--jour" << true;
+    QTest::newRow("et un calendrier") << QStringList{"--imprimer", "s.pdf", "invitation.ics"} << "s.pdf" << true;
+    QTest::newRow("sans impression") << QStringList{"--jour", "14/12/26"} << "" << false;
+}
+
+void TestImpression::optionImprimer()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, fichier);
+    QFETCH(bool, erreur);
+    const OptionsLancement options = OptionsLancement::lire(QStringList{"xol"} + arguments);
+    QCOMPARE(options.imprimer, fichier);
+    QCOMPARE(options.sansFenetre, arguments.contains("--imprimer") || arguments.contains("--imprimer=s.pdf"));
+    QVERIFY2(options.erreur.isEmpty() != erreur, qPrintable(options.erreur));
+}
+
+void TestImpression::aideCiteImprimer()
+{
+    QProcess xol;
+    xol.start(XOL_PROGRAMME, {"--help"});
+    QVERIFY(xol.waitForFinished(30000));
+    const QString aide = QString::fromUtf8(xol.readAllStandardOutput());
+    QVERIFY2(aide.contains("--imprimer FICHIER.pdf"), qPrintable(aide));
+    // A misused option is told, with the help, and nothing runs.
+    const Resultat r = lancerXol({"--imprimer"});
+    QCOMPARE(r.code, 2);
+    QVERIFY2(r.erreur.contains("--imprimer demande"), qPrintable(r.erreur));
+}
+
+void TestImpression::ctrlPApercuDeLaSemaineMontree()
+{
+    CarnetDesFenetres livre(lundi, {rdv(lundi, "09:00:00", "Premier-jour"), rdv(lundi.addDays(7), "09:00:00", "Huitieme-jour"),
+                                    rdv(lundi.addDays(3), "15:00:00", "Milieu")});
+    FrmSem *f = Fenetres::afficherSemainier();
+    QApplication::setActiveWindow(f);
+    QVERIFY(QTest::qWaitForWindowActive(f));
+    QTest::mouseClick(f->findChild<QPushButton *>("cmdPlus"), Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+
+    QPointer<QPrintPreviewDialog> apercu;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<QPrintPreviewDialog *>(w); d && d->isVisible())
+            apercu = d;
+    QVERIFY2(apercu, "pas d'aperçu ouvert");
+    QVERIFY(m_boites->demandes.isEmpty());
+    const QDate mardi = lundi.addDays(1);
+    QVERIFY2(apercu->windowTitle().endsWith(FrmSem::titreSemaine(mardi)), qPrintable(apercu->windowTitle()));
+    QCOMPARE(apercu->printer()->pageLayout().orientation(), QPageLayout::Landscape);
+    auto *vue = apercu->findChild<QPrintPreviewWidget *>();
+    QVERIFY(vue);
+    QCOMPARE(vue->pageCount(), 1);
+    // What the preview holds, printed to a file and read back.
+    apercu->printer()->setOutputFileName(pdf());
+    vue->print();
+    const Pdf page = lirePdf(pdf());
+    const QString texte = textePage(page, 0);
+    QVERIFY2(texte.startsWith(FrmSem::titreSemaine(mardi).simplified()), qPrintable(texte));
+    QVERIFY2(colonne(page, 0, mardi, 6).texte().endsWith("09:00 Huitieme-jour"), qPrintable(texte));
+    QVERIFY2(colonne(page, 0, mardi, 2).texte().endsWith("15:00 Milieu"), qPrintable(texte));
+    QVERIFY(!texte.contains("Premier-jour"));
+
+    apercu->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!apercu);
+    QVERIFY(f->isVisible());
+}
+
+void TestImpression::ctrlPSurUnCarnetDisparuRapporte()
+{
+    CarnetDesFenetres livre(lundi, {rdv(lundi, "09:00:00", "Premier-jour")});
+    FrmSem *f = Fenetres::afficherSemainier();
+    QApplication::setActiveWindow(f);
+    QVERIFY(QTest::qWaitForWindowActive(f));
+    QVERIFY(QFile::rename(livre.carnet.chemin(), livre.carnet.chemin() + ".ailleurs"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(m_boites->demandes.size(), 1);
+    QVERIFY2(m_boites->demandes[0].texte.startsWith("E39  3024 "), qPrintable(m_boites->demandes[0].texte));
+    QCOMPARE(m_boites->demandes[0].titre, QStringLiteral("Erreur d'impression."));
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<QPrintPreviewDialog *>(w));
+}
+
+QTEST_MAIN(TestImpression)
+#include "test_impression.moc"
