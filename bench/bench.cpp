@@ -13,6 +13,7 @@
 #include "store/creation.h"
 #include "store/datetexte.h"
 #include "store/horloge.h"
+#include "tests/horlogetest.h"
 #include "store/recordset.h"
 #include "store/sourcedonnees.h"
 
@@ -78,7 +79,7 @@ QJsonObject mesurer(int taille, const QString &chemin)
 {
     QJsonObject r;
     r["rendez_vous"] = taille;
-    Horloge::fixerDateReelle(jourBench);
+    HorlogeTest::fixerDateReelle(jourBench);
 
     // The planner on this book: its load until shown, then ">>" (fourteen
     // lists re-read and the titles rewritten).

@@ -9,6 +9,7 @@
 #include "ical/importical.h"
 #include "store/creation.h"
 #include "store/horloge.h"
+#include "tests/horlogetest.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -123,7 +124,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments();
-    Horloge::fixerDateReelle(jourBench);
+    HorlogeTest::fixerDateReelle(jourBench);
     if (arguments.value(1) == QLatin1String("--etape")) {
         const QString quoi = arguments.value(2);
         if (quoi == QLatin1String("exporter"))

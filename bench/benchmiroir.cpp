@@ -7,6 +7,7 @@
 #include "ical/miroirical.h"
 #include "store/creation.h"
 #include "store/horloge.h"
+#include "tests/horlogetest.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -72,7 +73,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments();
-    Horloge::fixerDateReelle(jourBench);
+    HorlogeTest::fixerDateReelle(jourBench);
     if (arguments.value(1) == QLatin1String("--etape"))
         return arguments.value(2) == QLatin1String("miroir") ? miroir(arguments.value(3), arguments.value(4)) : 2;
     const int rendezVous = optionEntiere(arguments, QStringLiteral("--rendez-vous"), 100000);

@@ -10,7 +10,6 @@
 namespace {
 
 QDate jourDecale;  // invalid: not moved
-QDate jourFixe;    // invalid: the clock gives the real date
 
 // Julian milliseconds that SQLite must read as 'now'; 0 lets the clock answer.
 std::atomic<sqlite3_int64> maintenantImpose{0};
@@ -45,9 +44,18 @@ int heureDouble(sqlite3_vfs *vfs, double *maintenant)
 
 } // namespace
 
+// A link seam: a test program that links its fixed day (tests/horlogetest.cpp)
+// answers the real date; the installed programs define none and read the clock.
+__attribute__((weak)) QDate xolJourReelFixe();
+
 QDate Horloge::dateReelle()
 {
-    return jourFixe.isValid() ? jourFixe : QDate::currentDate();
+    if (xolJourReelFixe) {
+        const QDate fixe = xolJourReelFixe();
+        if (fixe.isValid())
+            return fixe;
+    }
+    return QDate::currentDate();
 }
 
 QDate Horloge::aujourdhui()
@@ -90,12 +98,6 @@ Horloge::Decalage::Decalage(const QDate &jour)
 Horloge::Decalage::~Decalage()
 {
     jourDecale = m_avant;
-    publier();
-}
-
-void Horloge::fixerDateReelle(const QDate &jour)
-{
-    jourFixe = jour;
     publier();
 }
 

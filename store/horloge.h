@@ -11,7 +11,7 @@ public:
     // The program's date: the moved day, or else the real date.
     static QDate aujourdhui();
 
-    // The real date, read from the clock at each call (or the day a test fixed).
+    // The real date, read from the clock at each call.
     static QDate dateReelle();
 
     // Moves the program's date to a day; a day equal to the real one ends the move.
@@ -25,8 +25,9 @@ public:
 
     static bool estDecalee();
 
-    // Tests: the real date becomes this day (an invalid date gives the clock back).
-    static void fixerDateReelle(const QDate &jour);
+    // SQLite's 'now' follows the program's date again, after the real date
+    // may have moved under it.
+    static void publier();
 
     // Makes SQLite ask the program for 'now' in the books opened through the
     // file layer of that name (vfs=xol in their URI). Called before the first
@@ -48,7 +49,4 @@ public:
     private:
         QDate m_avant;
     };
-
-private:
-    static void publier();
 };

@@ -3,6 +3,7 @@
 #include "app/fenetres.h"
 #include "store/creation.h"
 #include "store/horloge.h"
+#include "tests/horlogetest.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -176,12 +177,12 @@ void fermerFenetres()
 CarnetDesFenetres::CarnetDesFenetres(const QDate &dateReelle, const QList<RendezVousTest> &rendezVous)
     : carnet(rendezVous)
 {
-    Horloge::fixerDateReelle(dateReelle);
+    HorlogeTest::fixerDateReelle(dateReelle);
     Fenetres::definirCarnet(carnet.chemin());
 }
 
 CarnetDesFenetres::~CarnetDesFenetres()
 {
     fermerFenetres();
-    Horloge::fixerDateReelle({});
+    HorlogeTest::fixerDateReelle({});
 }

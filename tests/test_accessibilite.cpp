@@ -5,6 +5,7 @@
 #include "planner/frmsem.h"
 #include "planner/frmzoom.h"
 #include "store/horloge.h"
+#include "tests/horlogetest.h"
 #include "tests/outils.h"
 
 #include <QAccessible>
@@ -55,7 +56,7 @@ private:
 
 void TestAccessibilite::init()
 {
-    Horloge::fixerDateReelle(dimanche);
+    HorlogeTest::fixerDateReelle(dimanche);
     m_dossierInitial = QDir::currentPath();
     m_boites = std::make_unique<Enregistreur>();
     m_carnet = std::make_unique<CarnetTest>(rendezVous({"2026-12-13", "2026-12-14"}));
@@ -68,7 +69,7 @@ void TestAccessibilite::cleanup()
     QDir::setCurrent(m_dossierInitial);
     m_carnet.reset();
     m_boites.reset();
-    Horloge::fixerDateReelle({});
+    HorlogeTest::fixerDateReelle({});
 }
 
 void TestAccessibilite::nomsDeLaSaisie_data()

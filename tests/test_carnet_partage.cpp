@@ -8,6 +8,7 @@
 #include "store/connexion.h"
 #include "store/datetexte.h"
 #include "store/horloge.h"
+#include "tests/horlogetest.h"
 #include "store/modelegrille.h"
 #include "store/sourcedonnees.h"
 #include "tests/outils.h"
@@ -200,7 +201,7 @@ private:
 void TestCarnetPartage::init()
 {
     m_boites = std::make_unique<Enregistreur>();
-    Horloge::fixerDateReelle(jeudi);
+    HorlogeTest::fixerDateReelle(jeudi);
     Horloge::retablir();
 }
 
@@ -210,7 +211,7 @@ void TestCarnetPartage::cleanup()
     m_carnet.reset();
     m_boites.reset();
     Horloge::retablir();
-    Horloge::fixerDateReelle({});
+    HorlogeTest::fixerDateReelle({});
 }
 
 FrmXOL *TestCarnetPartage::chargerSaisie()

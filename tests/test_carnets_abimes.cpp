@@ -5,6 +5,7 @@
 #include "planner/frmsem.h"
 #include "store/connexion.h"
 #include "store/horloge.h"
+#include "tests/horlogetest.h"
 #include "tests/outils.h"
 
 #include <QDir>
@@ -80,7 +81,7 @@ private:
 
 void TestCarnetsAbimes::init()
 {
-    Horloge::fixerDateReelle(jour);
+    HorlogeTest::fixerDateReelle(jour);
     m_boites = std::make_unique<Enregistreur>();
     m_carnet = std::make_unique<CarnetTest>(QList<RendezVousTest>{
         {jour.toString(Qt::ISODate), "09:00:00", "a"}, {jour.addDays(3).toString(Qt::ISODate), "10:00:00", "b"}});
@@ -92,7 +93,7 @@ void TestCarnetsAbimes::cleanup()
     fermerFenetres();
     m_carnet.reset();
     m_boites.reset();
-    Horloge::fixerDateReelle({});
+    HorlogeTest::fixerDateReelle({});
 }
 
 void TestCarnetsAbimes::chaqueFenetreRapporteEtNeTouchePasAuFichier_data()

@@ -2,6 +2,7 @@
 // date, TitreJour, the serial day number and the fixed formats.
 #include "store/datetexte.h"
 #include "store/horloge.h"
+#include "tests/horlogetest.h"
 
 #include <QTest>
 
@@ -152,7 +153,7 @@ void TestDates::formatsDesChamps()
 
 void TestDates::horlogeDecaleeRevientALaDateReelle()
 {
-    Horloge::fixerDateReelle(QDate(2026, 12, 13));
+    HorlogeTest::fixerDateReelle(QDate(2026, 12, 13));
     QCOMPARE(Horloge::aujourdhui(), QDate(2026, 12, 13));
     QVERIFY(Horloge::reglerTexte(QStringLiteral("01,02,03")));
     QCOMPARE(Horloge::aujourdhui(), QDate(2003, 2, 1));
@@ -162,7 +163,7 @@ void TestDates::horlogeDecaleeRevientALaDateReelle()
     Horloge::retablir();
     QCOMPARE(Horloge::aujourdhui(), QDate(2026, 12, 13));
     QVERIFY(!Horloge::estDecalee());
-    Horloge::fixerDateReelle(QDate());
+    HorlogeTest::fixerDateReelle(QDate());
     QCOMPARE(Horloge::dateReelle(), QDate::currentDate());
 }
 

@@ -8,6 +8,7 @@
 #include "entry/frmxol.h"
 #include "planner/frmsem.h"
 #include "store/horloge.h"
+#include "tests/horlogetest.h"
 #include "store/modelegrille.h"
 #include "tests/outils.h"
 
@@ -165,7 +166,7 @@ void TestEntree::init()
 {
     m_dossierInitial = QDir::currentPath();
     m_boites = std::make_unique<Enregistreur>();
-    Horloge::fixerDateReelle(jourTest);
+    HorlogeTest::fixerDateReelle(jourTest);
     Horloge::retablir();
 }
 
@@ -176,7 +177,7 @@ void TestEntree::cleanup()
     m_carnet.reset();
     m_boites.reset();
     Horloge::retablir();
-    Horloge::fixerDateReelle({});
+    HorlogeTest::fixerDateReelle({});
 }
 
 // The entry window on a book of these appointments, once its load has settled:

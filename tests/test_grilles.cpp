@@ -7,6 +7,7 @@
 #include "planner/frmsem.h"
 #include "planner/frmzoom.h"
 #include "store/horloge.h"
+#include "tests/horlogetest.h"
 #include "tests/outils.h"
 
 #include <QApplication>
@@ -57,7 +58,7 @@ private:
 
 void TestGrilles::init()
 {
-    Horloge::fixerDateReelle(dimanche);
+    HorlogeTest::fixerDateReelle(dimanche);
     m_dossierInitial = QDir::currentPath();
     m_boites = std::make_unique<Enregistreur>();
     m_carnet = std::make_unique<CarnetTest>(QList<RendezVousTest>{{"2026-12-13", "10:00:00", "concert"}});
@@ -70,7 +71,7 @@ void TestGrilles::cleanup()
     QDir::setCurrent(m_dossierInitial);
     m_carnet.reset();
     m_boites.reset();
-    Horloge::fixerDateReelle({});
+    HorlogeTest::fixerDateReelle({});
 }
 
 TestGrilles::Grille TestGrilles::ouvrir(const QString &fenetre)

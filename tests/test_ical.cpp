@@ -4,6 +4,7 @@
 #include "ical/importical.h"
 #include "store/connexion.h"
 #include "store/horloge.h"
+#include "tests/horlogetest.h"
 #include "tests/outils.h"
 
 #include <QBuffer>
@@ -298,8 +299,8 @@ void TestIcal::ajoutParLesVuesDonneUnUid()
     // The day views follow the program's date: the rows' days hold on any day
     // the test runs, and near midnight in Paris as well.
     // A client of its own opened through the program's file layer, by its name.
-    Horloge::fixerDateReelle(QDate(2026, 12, 13));
-    auto retablir = qScopeGuard([] { Horloge::fixerDateReelle({}); });
+    HorlogeTest::fixerDateReelle(QDate(2026, 12, 13));
+    auto retablir = qScopeGuard([] { HorlogeTest::fixerDateReelle({}); });
     Horloge::installer();
     CarnetTest carnet;
     sqlite3 *base = nullptr;

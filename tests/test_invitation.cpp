@@ -7,6 +7,7 @@
 #include "store/champs.h"
 #include "store/datetexte.h"
 #include "store/horloge.h"
+#include "tests/horlogetest.h"
 #include "tests/outils.h"
 
 #include <QLabel>
@@ -56,7 +57,7 @@ private:
 void TestInvitation::init()
 {
     m_boites = std::make_unique<Enregistreur>();
-    Horloge::fixerDateReelle(jourTest);
+    HorlogeTest::fixerDateReelle(jourTest);
     m_carnet = std::make_unique<CarnetTest>(rendezVous({"2026-12-13"}));
     Fenetres::definirCarnet(m_carnet->chemin());
 }
@@ -67,7 +68,7 @@ void TestInvitation::cleanup()
     m_carnet.reset();
     m_boites.reset();
     Horloge::retablir();
-    Horloge::fixerDateReelle({});
+    HorlogeTest::fixerDateReelle({});
 }
 
 void TestInvitation::ouiAjouteEtOuvreLaSemaineDuPremier()

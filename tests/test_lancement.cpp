@@ -6,6 +6,7 @@
 #include "app/optionslancement.h"
 #include "planner/frmsem.h"
 #include "store/horloge.h"
+#include "tests/horlogetest.h"
 #include "tests/outils.h"
 
 #include <QApplication>
@@ -62,7 +63,7 @@ void TestLancement::initTestCase()
 
 void TestLancement::init()
 {
-    Horloge::fixerDateReelle(dimanche);
+    HorlogeTest::fixerDateReelle(dimanche);
     m_donnees = std::make_unique<QTemporaryDir>();
     m_travail = std::make_unique<QTemporaryDir>();
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_donnees->path()));
@@ -80,7 +81,7 @@ void TestLancement::cleanup()
     m_boites.reset();
     m_travail.reset();
     m_donnees.reset();
-    Horloge::fixerDateReelle({});
+    HorlogeTest::fixerDateReelle({});
 }
 
 FrmSem *TestLancement::lancer(const QStringList &arguments)

@@ -5,6 +5,7 @@
 #include "planner/frmsem.h"
 #include "store/champs.h"
 #include "store/horloge.h"
+#include "tests/horlogetest.h"
 #include "tests/outils.h"
 
 #include <QApplication>
@@ -227,7 +228,7 @@ void TestMiroirServeur::cleanupTestCase()
 // Each test its own collection on the server, its own book and two folders.
 void TestMiroirServeur::init()
 {
-    Horloge::fixerDateReelle(jeudi);
+    HorlogeTest::fixerDateReelle(jeudi);
     Horloge::retablir();
     m_carnet = std::make_unique<CarnetTest>();
     m_appareils = std::make_unique<QTemporaryDir>();
@@ -269,7 +270,7 @@ void TestMiroirServeur::cleanup()
     m_carnet.reset();
     m_appareils.reset();
     Horloge::retablir();
-    Horloge::fixerDateReelle({});
+    HorlogeTest::fixerDateReelle({});
 }
 
 void TestMiroirServeur::miroir()

@@ -7,6 +7,7 @@
 #include "ical/archivespurges.h"
 #include "purge/cadrespurge.h"
 #include "store/horloge.h"
+#include "tests/horlogetest.h"
 #include "tests/outils.h"
 
 #include <QAbstractItemView>
@@ -96,7 +97,7 @@ void TestPurgeFenetre::init()
     // Each test starts with no archive.
     QDir(ArchivePurge::dossier()).removeRecursively();
     QFile::remove(ArchivePurge::dossier());
-    Horloge::fixerDateReelle(QDate(2026, 12, 13));
+    HorlogeTest::fixerDateReelle(QDate(2026, 12, 13));
     m_dossierInitial = QDir::currentPath();
     m_boites = std::make_unique<Enregistreur>();
 }
@@ -107,7 +108,7 @@ void TestPurgeFenetre::cleanup()
     QDir::setCurrent(m_dossierInitial);
     m_carnet.reset();
     m_boites.reset();
-    Horloge::fixerDateReelle({});
+    HorlogeTest::fixerDateReelle({});
 }
 
 FrmXOL *TestPurgeFenetre::ouvrir(const QStringList &jours)

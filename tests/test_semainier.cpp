@@ -7,6 +7,7 @@
 #include "planner/frmzoom.h"
 #include "store/datetexte.h"
 #include "store/horloge.h"
+#include "tests/horlogetest.h"
 #include "store/modelegrille.h"
 #include "tests/outils.h"
 
@@ -121,12 +122,12 @@ void TestSemainier::cleanup()
     m_carnet.reset();
     m_boites.reset();
     Horloge::retablir();
-    Horloge::fixerDateReelle({});
+    HorlogeTest::fixerDateReelle({});
 }
 
 FrmSem *TestSemainier::charger(const QDate &reelle, const QList<RendezVousTest> &rdv)
 {
-    Horloge::fixerDateReelle(reelle);
+    HorlogeTest::fixerDateReelle(reelle);
     m_carnet = std::make_unique<CarnetTest>(rdv);
     Fenetres::definirCarnet(m_carnet->chemin());
     return Fenetres::afficherSemainier();
@@ -304,7 +305,7 @@ void TestSemainier::etapeEnEchecRapporteEtRetablitLaDate()
 
 void TestSemainier::chargementSansCarnet()
 {
-    Horloge::fixerDateReelle(jeudi);
+    HorlogeTest::fixerDateReelle(jeudi);
     QTemporaryDir vide;
     QDir::setCurrent(vide.path());
     FrmSem *f = Fenetres::afficherSemainier();
@@ -562,7 +563,7 @@ void TestSemainier::ouvertApresMinuit()
 {
     FrmSem *f = charger(jeudi, unParJour(jeudi));
     // Midnight passes while the planner is open.
-    Horloge::fixerDateReelle(jeudi.addDays(1));
+    HorlogeTest::fixerDateReelle(jeudi.addDays(1));
     QTest::mouseClick(f->findChild<QPushButton *>("cmdPlus"), Qt::LeftButton);
     QCOMPARE(Horloge::aujourdhui(), jeudi.addDays(1));  // not set back to the day of the load
     QCOMPARE(f->titre(1)->text(), TitreJour(jeudi.addDays(1)));

@@ -7,6 +7,7 @@
 #include "planner/frmsem.h"
 #include "planner/frmzoom.h"
 #include "store/horloge.h"
+#include "tests/horlogetest.h"
 #include "tests/outils.h"
 
 #include <QAbstractButton>
@@ -69,7 +70,7 @@ void TestSinge::milliersDActionsAuHasard()
 {
     QFETCH(quint32, graine);
     QFETCH(int, actions);
-    Horloge::fixerDateReelle(QDate(2026, 12, 13));
+    HorlogeTest::fixerDateReelle(QDate(2026, 12, 13));
     QList<RendezVousTest> rdv;
     for (int n = -15; n <= 15; n += 2)
         rdv << RendezVousTest{QDate(2026, 12, 13).addDays(n).toString(Qt::ISODate), "09:30:00",
@@ -169,7 +170,7 @@ void TestSinge::milliersDActionsAuHasard()
     fermerFenetres();
     Messages::installerEnregistreur({});
     QDir::setCurrent(dossierInitial);
-    Horloge::fixerDateReelle({});
+    HorlogeTest::fixerDateReelle({});
 
     QStringList vus;
     for (auto it = titres.cbegin(); it != titres.cend(); ++it)

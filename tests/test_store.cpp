@@ -3,6 +3,7 @@
 #include "binding/liaisonsource.h"
 #include "store/connexion.h"
 #include "store/horloge.h"
+#include "tests/horlogetest.h"
 #include "store/modelegrille.h"
 #include "store/sourcedonnees.h"
 #include "tests/outils.h"
@@ -49,8 +50,8 @@ class TestStore : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { Horloge::fixerDateReelle(jourTest); Horloge::retablir(); }
-    void cleanup() { Horloge::fixerDateReelle({}); Horloge::retablir(); }
+    void init() { HorlogeTest::fixerDateReelle(jourTest); Horloge::retablir(); }
+    void cleanup() { HorlogeTest::fixerDateReelle({}); Horloge::retablir(); }
 
     void dateEtHeureRelues_data();
     void dateEtHeureRelues();
@@ -213,7 +214,7 @@ void TestStore::horlogeDuProgrammeParSonNomSeulement()
 void TestStore::vuesLisiblesParSqlite()
 {
     // The machine's own date on both sides, whatever day the test runs.
-    Horloge::fixerDateReelle({});
+    HorlogeTest::fixerDateReelle({});
     CarnetTest carnet({{iso(jourTest), "10:00:00", "ici"}, {iso(jourTest), "10:00:00", "demain"}});
     // The day views are plain SQL over the machine's date: any client reads them.
     carnet.executer(QStringLiteral("UPDATE RendezVous SET Date = date('now','localtime') WHERE Libellé = 'ici'"));

@@ -6,6 +6,7 @@
 #include "planner/frmsem.h"
 #include "planner/frmzoom.h"
 #include "store/horloge.h"
+#include "tests/horlogetest.h"
 #include "tests/outils.h"
 
 #include <QApplication>
@@ -37,7 +38,7 @@ private:
 
 void TestTextesSaisis::init()
 {
-    Horloge::fixerDateReelle(QDate(2026, 12, 13));
+    HorlogeTest::fixerDateReelle(QDate(2026, 12, 13));
     m_dossierInitial = QDir::currentPath();
     m_boites = std::make_unique<Enregistreur>();
     m_carnet = std::make_unique<CarnetTest>(QList<RendezVousTest>{{"2026-12-20", "09:00:00", "autre"}});
@@ -50,7 +51,7 @@ void TestTextesSaisis::cleanup()
     QDir::setCurrent(m_dossierInitial);
     m_carnet.reset();
     m_boites.reset();
-    Horloge::fixerDateReelle({});
+    HorlogeTest::fixerDateReelle({});
 }
 
 void TestTextesSaisis::texteRenduTelQuel_data()
