@@ -16,19 +16,19 @@ QString ChoixCarnet::cheminPersonnel()
         .filePath(QStringLiteral("buro.mdb"));
 }
 
-void ChoixCarnet::appliquer(const OptionsLancement &options)
+void ChoixCarnet::appliquer(const OptionsLancement &options, Fenetres &fenetres)
 {
     switch (options.carnet) {
     case OptionsLancement::DossierCourant:
         break;
     case OptionsLancement::Chemin:
-        Fenetres::definirCarnet(QDir::toNativeSeparators(QFileInfo(options.chemin).absoluteFilePath()));
+        fenetres.definirCarnet(QDir::toNativeSeparators(QFileInfo(options.chemin).absoluteFilePath()));
         break;
     case OptionsLancement::Personnel: {
         const QString chemin = cheminPersonnel();
         if (!QFileInfo::exists(chemin))
             proposerCreation(chemin);
-        Fenetres::definirCarnet(QDir::toNativeSeparators(chemin));
+        fenetres.definirCarnet(QDir::toNativeSeparators(chemin));
         break;
     }
     }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class Fenetres;
 class OptionsLancement;
 
 // Which book the windows open, from the command line, before the planner
@@ -9,7 +10,8 @@ class OptionsLancement;
 class ChoixCarnet
 {
 public:
-    static void appliquer(const OptionsLancement &options);
+    // The windows of fenetres open the book the options name.
+    static void appliquer(const OptionsLancement &options, Fenetres &fenetres);
 
     // buro.mdb in the user's data folder for Xol (~/.local/share/xol/buro.mdb).
     static QString cheminPersonnel();

@@ -17,35 +17,6 @@
 #include <functional>
 
 namespace {
-QPointer<FrmSem> planificateur;
-QPointer<FrmXOL> entree;
-QPointer<FrmZoom> fenetreZoom;
-QPointer<FrmLog> apropos;
-bool fin = false;
-QString carnetChoisi;
-
-enum class ZoomAttendu { Non, SansListes, AvecListes };
-ZoomAttendu zoomAttendu = ZoomAttendu::Non;
-
-// The zoom's load put off by the planner's, done now.
-void terminerZoomAttendu()
-{
-    if (zoomAttendu == ZoomAttendu::Non)
-        return;
-    const bool listes = zoomAttendu == ZoomAttendu::AvecListes;
-    zoomAttendu = ZoomAttendu::Non;
-    if (fenetreZoom)
-        return;
-    Fenetres::chargerZoom();
-    if (!listes)
-        return;
-    try {
-        fenetreZoom->lireListes(Horloge::aujourdhui());
-    } catch (const Erreur &e) {
-        Messages::rapport(CodesRapport::E35, e.numero(), e.description(),
-                          QStringLiteral("Erreur chargement."));
-    }
-}
 
 // Runs a step once a window's first frame is on screen: called from its first
 // paint event, a posted call comes after the whole frame has been drawn and
@@ -76,27 +47,59 @@ private:
     std::function<void()> m_etape;
 };
 
+} // namespace
+
+Fenetres::Fenetres() = default;
+
+Fenetres::~Fenetres()
+{
+    delete m_aPropos.data();
+    delete m_saisie.data();
+    delete m_semainier.data();
+    delete m_zoom.data();
+}
+
+// The zoom's load put off by the planner's, done now.
+void Fenetres::terminerZoomAttendu()
+{
+    if (m_zoomAttendu == ZoomAttendu::Non)
+        return;
+    const bool listes = m_zoomAttendu == ZoomAttendu::AvecListes;
+    m_zoomAttendu = ZoomAttendu::Non;
+    if (m_zoom)
+        return;
+    chargerZoom();
+    if (!listes)
+        return;
+    try {
+        m_zoom->lireListes(Horloge::aujourdhui());
+    } catch (const Erreur &e) {
+        Messages::rapport(CodesRapport::E35, e.numero(), e.description(),
+                          QStringLiteral("Erreur chargement."));
+    }
+}
+
 // The hidden zoom, with its seven lists if asked, loaded once the planner is
 // on screen, or at its first use if that comes sooner.
-void chargerZoomApres(QWidget *planificateur, bool avecListes)
+void Fenetres::chargerZoomApres(QWidget *planificateur, bool avecListes)
 {
-    zoomAttendu = avecListes ? ZoomAttendu::AvecListes : ZoomAttendu::SansListes;
-    new ApresPremiereImage(planificateur, [] { terminerZoomAttendu(); });
+    m_zoomAttendu = avecListes ? ZoomAttendu::AvecListes : ZoomAttendu::SansListes;
+    new ApresPremiereImage(planificateur, [this] { terminerZoomAttendu(); });
 }
 
 // The zoom shows day k of the planner's week, and the planner hides.
-void montrerZoom(int k, const QDate &jour, const QString &titre)
+void Fenetres::montrerZoom(int k, const QDate &jour, const QString &titre)
 {
-    FrmZoom *zoom = Fenetres::chargerZoom();
+    FrmZoom *zoom = chargerZoom();
     zoom->montrerJour(k, jour, titre);
     zoom->show();
 }
 
 // The zoom's lists follow the planner's week.
-void suivreSemaine(const QDate &premierJour)
+void Fenetres::suivreSemaine(const QDate &premierJour)
 {
     try {
-        Fenetres::chargerZoom()->lireListes(premierJour);
+        chargerZoom()->lireListes(premierJour);
     } catch (const Erreur &e) {
         Messages::rapport(CodesRapport::E35, e.numero(), e.description(),
                           QStringLiteral("Erreur chargement."));
@@ -104,39 +107,37 @@ void suivreSemaine(const QDate &premierJour)
 }
 
 // What the windows ask of each other, connected in this one place.
-void relier(FrmSem *fenetre)
+void Fenetres::relier(FrmSem *fenetre)
 {
-    QObject::connect(fenetre, &FrmSem::zoomDemande, fenetre, &montrerZoom);
-    QObject::connect(fenetre, &FrmSem::semaineChangee, fenetre, &suivreSemaine);
-    QObject::connect(fenetre, &FrmSem::saisieDemandee, fenetre, &Fenetres::afficherSaisie);
-    QObject::connect(fenetre, &FrmSem::aProposDemande, fenetre, &Fenetres::afficherAPropos);
-    QObject::connect(fenetre, &FrmSem::finDemandee, fenetre, &Fenetres::quitter);
+    connect(fenetre, &FrmSem::zoomDemande, this, &Fenetres::montrerZoom);
+    connect(fenetre, &FrmSem::semaineChangee, this, &Fenetres::suivreSemaine);
+    connect(fenetre, &FrmSem::saisieDemandee, this, &Fenetres::afficherSaisie);
+    connect(fenetre, &FrmSem::aProposDemande, this, &Fenetres::afficherAPropos);
+    connect(fenetre, &FrmSem::finDemandee, this, &Fenetres::quitter);
 }
 
-void relier(FrmXOL *fenetre)
+void Fenetres::relier(FrmXOL *fenetre)
 {
-    QObject::connect(fenetre, &FrmXOL::semainierDemande, fenetre, [] { Fenetres::afficherSemainier(); });
-    QObject::connect(fenetre, &FrmXOL::aProposDemande, fenetre, &Fenetres::afficherAPropos);
-    QObject::connect(fenetre, &FrmXOL::finDemandee, fenetre, &Fenetres::quitter);
-    QObject::connect(fenetre, &FrmXOL::dechargee, fenetre, [fenetre] { Fenetres::oublier(fenetre); });
+    connect(fenetre, &FrmXOL::semainierDemande, this, [this] { afficherSemainier(); });
+    connect(fenetre, &FrmXOL::aProposDemande, this, &Fenetres::afficherAPropos);
+    connect(fenetre, &FrmXOL::finDemandee, this, &Fenetres::quitter);
+    connect(fenetre, &FrmXOL::dechargee, this, [this, fenetre] { oublier(fenetre); });
 }
 
-void relier(FrmZoom *fenetre)
+void Fenetres::relier(FrmZoom *fenetre)
 {
     // "Fermer" or the close box: the planner shows again.
-    QObject::connect(fenetre, &FrmZoom::fermee, fenetre, [] {
-        if (planificateur)
-            planificateur->show();
+    connect(fenetre, &FrmZoom::fermee, this, [this] {
+        if (m_semainier)
+            m_semainier->show();
     });
-    QObject::connect(fenetre, &FrmZoom::dechargee, fenetre, [fenetre] { Fenetres::oublier(fenetre); });
+    connect(fenetre, &FrmZoom::dechargee, this, [this, fenetre] { oublier(fenetre); });
 }
-
-} // namespace
 
 FrmSem *Fenetres::afficherSemainier(const QDate &premierJour)
 {
     auto *fenetre = new FrmSem(cheminCarnet());
-    planificateur = fenetre;
+    m_semainier = fenetre;
     relier(fenetre);
     const bool sansZoom = zoom() == nullptr;
     const bool lu = fenetre->charger();
@@ -152,7 +153,7 @@ FrmSem *Fenetres::afficherSemainier(const QDate &premierJour)
 FrmXOL *Fenetres::afficherSaisie()
 {
     auto *fenetre = new FrmXOL(cheminCarnet());
-    entree = fenetre;
+    m_saisie = fenetre;
     relier(fenetre);
     fenetre->charger();
     return fenetre;
@@ -160,78 +161,66 @@ FrmXOL *Fenetres::afficherSaisie()
 
 FrmLog *Fenetres::afficherAPropos()
 {
-    if (!apropos) {
-        apropos = new FrmLog;
-        apropos->charger();
+    if (!m_aPropos) {
+        m_aPropos = new FrmLog;
+        m_aPropos->charger();
     }
-    apropos->show();
-    apropos->raise();
-    apropos->activateWindow();
-    return apropos;
+    m_aPropos->show();
+    m_aPropos->raise();
+    m_aPropos->activateWindow();
+    return m_aPropos;
 }
 
-FrmSem *Fenetres::semainier() { return planificateur; }
-FrmXOL *Fenetres::saisie() { return entree; }
-FrmLog *Fenetres::aPropos() { return apropos; }
+FrmSem *Fenetres::semainier() const { return m_semainier; }
+FrmXOL *Fenetres::saisie() const { return m_saisie; }
+FrmLog *Fenetres::aPropos() const { return m_aPropos; }
+
 FrmZoom *Fenetres::zoom()
 {
     terminerZoomAttendu();
-    return fenetreZoom;
+    return m_zoom;
 }
 
 FrmZoom *Fenetres::chargerZoom()
 {
     terminerZoomAttendu();
-    if (!fenetreZoom) {
-        fenetreZoom = new FrmZoom(cheminCarnet());
-        relier(fenetreZoom.data());
-        fenetreZoom->charger();
+    if (!m_zoom) {
+        m_zoom = new FrmZoom(cheminCarnet());
+        relier(m_zoom.data());
+        m_zoom->charger();
     }
-    return fenetreZoom;
+    return m_zoom;
 }
 
 void Fenetres::oublier(QWidget *fenetre)
 {
-    if (fenetre == planificateur)
-        planificateur = nullptr;
-    if (fenetre == entree)
-        entree = nullptr;
-    if (fenetre == fenetreZoom)
-        fenetreZoom = nullptr;
-    if (fenetre == apropos)
-        apropos = nullptr;
+    if (fenetre == m_semainier)
+        m_semainier = nullptr;
+    if (fenetre == m_saisie)
+        m_saisie = nullptr;
+    if (fenetre == m_zoom)
+        m_zoom = nullptr;
+    if (fenetre == m_aPropos)
+        m_aPropos = nullptr;
 }
 
 void Fenetres::quitter()
 {
-    fin = true;
+    m_fin = true;
     QCoreApplication::exit(0);
-}
-
-bool Fenetres::finDemandee()
-{
-    return fin;
 }
 
 void Fenetres::definirCarnet(const QString &chemin)
 {
-    carnetChoisi = chemin;
+    m_carnet = chemin;
 }
 
-QString Fenetres::cheminCarnet()
+QString Fenetres::cheminCarnet() const
 {
-    if (!carnetChoisi.isEmpty())
-        return carnetChoisi;
+    return m_carnet.isEmpty() ? carnetDuDossierCourant() : m_carnet;
+}
+
+QString Fenetres::carnetDuDossierCourant()
+{
     return QDir::toNativeSeparators(QDir::current().filePath(QStringLiteral("buro.mdb")));
-}
-
-void Fenetres::toutFermer()
-{
-    delete apropos.data();
-    delete entree.data();
-    delete planificateur.data();
-    delete fenetreZoom.data();
-    zoomAttendu = ZoomAttendu::Non;
-    fin = false;
-    carnetChoisi.clear();
 }

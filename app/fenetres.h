@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDate>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 class FrmSem;
@@ -11,38 +13,64 @@ class QWidget;
 
 // The traffic between the windows: one main window (planner or entry window)
 // at a time, the zoom loaded hidden beside the planner, one About window.
-// "Unload" deletes a window; the next showing loads it afresh.
-class Fenetres
+// "Unload" deletes a window; the next showing loads it afresh. main owns one
+// for the length of the program; its end deletes every window left, without
+// their unload step.
+class Fenetres : public QObject
 {
+    Q_OBJECT
+
 public:
+    Fenetres();
+    ~Fenetres() override;
+    Fenetres(const Fenetres &) = delete;
+    Fenetres &operator=(const Fenetres &) = delete;
+
     // Loads a new planner (its load runs) and shows it; on the week that
     // starts on premierJour when that is given.
-    static FrmSem *afficherSemainier(const QDate &premierJour = {});
+    FrmSem *afficherSemainier(const QDate &premierJour = {});
     // Loads a new entry window (its load runs) and shows it.
-    static FrmXOL *afficherSaisie();
+    FrmXOL *afficherSaisie();
     // Shows the About window, creating it if there is none.
-    static FrmLog *afficherAPropos();
+    FrmLog *afficherAPropos();
 
-    static FrmSem *semainier();
-    static FrmXOL *saisie();
-    static FrmLog *aPropos();
+    FrmSem *semainier() const;
+    FrmXOL *saisie() const;
+    FrmLog *aPropos() const;
     // The zoom if it is loaded, else null. A zoom whose load was put off is
     // loaded first.
-    static FrmZoom *zoom();
+    FrmZoom *zoom();
     // The zoom, loaded hidden first if it is not (its load runs then).
-    static FrmZoom *chargerZoom();
+    FrmZoom *chargerZoom();
     // A window being unloaded: its next use loads a new one.
-    static void oublier(QWidget *fenetre);
+    void oublier(QWidget *fenetre);
 
     // Ends the program at once: no window's unload step runs.
-    static void quitter();
-    static bool finDemandee();
+    void quitter();
+    bool finDemandee() const { return m_fin; }
 
-    // The book's path: the working directory joined with buro.mdb, unless the
-    // command line named another book (empty: back to the working directory's).
-    static QString cheminCarnet();
-    static void definirCarnet(const QString &chemin);
+    // The book's path: buro.mdb of the working directory, unless the command
+    // line named another book (empty: back to the working directory's).
+    QString cheminCarnet() const;
+    void definirCarnet(const QString &chemin);
+    static QString carnetDuDossierCourant();
 
-    // Tests: deletes every window, forgets the end of the program and the book chosen.
-    static void toutFermer();
+private:
+    enum class ZoomAttendu { Non, SansListes, AvecListes };
+
+    void relier(FrmSem *fenetre);
+    void relier(FrmXOL *fenetre);
+    void relier(FrmZoom *fenetre);
+    void chargerZoomApres(QWidget *planificateur, bool avecListes);
+    void terminerZoomAttendu();
+    void montrerZoom(int k, const QDate &jour, const QString &titre);
+    void suivreSemaine(const QDate &premierJour);
+
+    QPointer<FrmSem> m_semainier;
+    QPointer<FrmXOL> m_saisie;
+    QPointer<FrmZoom> m_zoom;
+    QPointer<FrmLog> m_aPropos;
+    bool m_fin = false;
+    QString m_carnet;
+    ZoomAttendu m_zoomAttendu = ZoomAttendu::Non;
 };

@@ -27,7 +27,7 @@ QString carnet(const OptionsLancement &options)
     case OptionsLancement::DossierCourant:
         break;
     }
-    return Fenetres::cheminCarnet();
+    return Fenetres::carnetDuDossierCourant();
 }
 
 } // namespace

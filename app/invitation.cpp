@@ -60,8 +60,8 @@ QDate Invitation::proposer(const QString &fichier, const QString &cheminCarnet, 
     }
 }
 
-FrmSem *Invitation::ouvrir(const QString &fichier)
+FrmSem *Invitation::ouvrir(const QString &fichier, Fenetres &fenetres)
 {
-    const QDate premier = proposer(fichier, Fenetres::cheminCarnet(), Horloge::dateReelle());
-    return Fenetres::afficherSemainier(premier);
+    const QDate premier = proposer(fichier, fenetres.cheminCarnet(), Horloge::dateReelle());
+    return fenetres.afficherSemainier(premier);
 }

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QString>
 
+class Fenetres;
 class FrmSem;
 
 // An invitation opened with the program (xol FICHIER.ics): the question
@@ -18,7 +19,7 @@ public:
     // The whole opening: proposer on the working folder's book, then the
     // planner, moved to the first appointment's week as if that day had been
     // picked on its calendar.
-    static FrmSem *ouvrir(const QString &fichier);
+    static FrmSem *ouvrir(const QString &fichier, Fenetres &fenetres);
 
     // Whether a command-line argument names a calendar file.
     static bool estCalendrier(const QString &argument);

@@ -43,17 +43,16 @@ int main(int argc, char *argv[])
         Demarrage::traduire(application);
     else
         QTimer::singleShot(0, &application, [&application] { Demarrage::traduire(application); });
-    ChoixCarnet::appliquer(options);
+    Fenetres fenetres;
+    ChoixCarnet::appliquer(options, fenetres);
 
     // Closing the last main window ends the program through its own close step.
     application.setQuitOnLastWindowClosed(false);
 
     if (!invitation.isEmpty()) {
-        Invitation::ouvrir(invitation);
+        Invitation::ouvrir(invitation, fenetres);
     } else {
-        Fenetres::afficherSemainier(options.jour);
+        fenetres.afficherSemainier(options.jour);
     }
-    const int code = application.exec();
-    Fenetres::toutFermer();
-    return code;
+    return application.exec();
 }

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QElapsedTimer>
+#include <memory>
 #include <QEventLoop>
 #include <QTimer>
 #include <QJsonDocument>
@@ -84,10 +85,11 @@ QJsonObject mesurer(int taille, const QString &chemin)
     // The planner on this book: its load until shown, then ">>" (fourteen
     // lists re-read and the titles rewritten).
     {
-        Fenetres::definirCarnet(chemin);
+        auto fenetres = std::make_unique<Fenetres>();
+        fenetres->definirCarnet(chemin);
         QElapsedTimer chrono;
         chrono.start();
-        FrmSem *planificateur = Fenetres::afficherSemainier();
+        FrmSem *planificateur = fenetres->afficherSemainier();
         QCoreApplication::processEvents();
         r["semainier_chargement_ms"] = chrono.nsecsElapsed() / 1e6;
         auto *plus = planificateur->findChild<QPushButton *>(QStringLiteral("cmdPlus"));
@@ -118,7 +120,7 @@ QJsonObject mesurer(int taille, const QString &chemin)
         }
         std::sort(delais.begin(), delais.end());
         r["autre_programme_vers_semainier_ms"] = delais[delais.size() / 2];
-        Fenetres::toutFermer();
+        fenetres.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -127,12 +129,13 @@ QJsonObject mesurer(int taille, const QString &chemin)
     // appointment (its Update and the Refresh that follows), with the
     // planner's and the zoom's fourteen sources listening to every write.
     {
-        Fenetres::definirCarnet(chemin);
-        FrmSem *planificateur = Fenetres::afficherSemainier();
+        auto fenetres = std::make_unique<Fenetres>();
+        fenetres->definirCarnet(chemin);
+        FrmSem *planificateur = fenetres->afficherSemainier();
         QCoreApplication::processEvents();
         QElapsedTimer chrono;
         chrono.start();
-        FrmXOL *saisie = Fenetres::afficherSaisie();
+        FrmXOL *saisie = fenetres->afficherSaisie();
         auto *grille = saisie->findChild<QTableView *>(QStringLiteral("DBGrid1"));
         QCoreApplication::processEvents();
         if (grille->model()->index(0, 2).data().toString().isEmpty())
@@ -196,7 +199,7 @@ QJsonObject mesurer(int taille, const QString &chemin)
         std::sort(repeints.begin(), repeints.end());
         r["saisie_vers_semainier_ms"] = versVolet[versVolet.size() / 2];
         r["saisie_vers_semainier_repeint_ms"] = repeints[repeints.size() / 2];
-        Fenetres::toutFermer();
+        fenetres.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 

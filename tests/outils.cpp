@@ -168,9 +168,20 @@ QString integrite(const QString &chemin)
     return resultat;
 }
 
+namespace {
+std::unique_ptr<Fenetres> fenetresDuTest;
+}
+
+Fenetres &fenetres()
+{
+    if (!fenetresDuTest)
+        fenetresDuTest = std::make_unique<Fenetres>();
+    return *fenetresDuTest;
+}
+
 void fermerFenetres()
 {
-    Fenetres::toutFermer();
+    fenetresDuTest.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -178,7 +189,7 @@ CarnetDesFenetres::CarnetDesFenetres(const QDate &dateReelle, const QList<Rendez
     : carnet(rendezVous)
 {
     HorlogeTest::fixerDateReelle(dateReelle);
-    Fenetres::definirCarnet(carnet.chemin());
+    fenetres().definirCarnet(carnet.chemin());
 }
 
 CarnetDesFenetres::~CarnetDesFenetres()

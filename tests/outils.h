@@ -1,5 +1,7 @@
 #pragma once
 
+class Fenetres;
+
 #include "widgets/messages.h"
 
 #include <QDate>
@@ -68,6 +70,9 @@ QByteArray contenuFichier(const QString &chemin);
 QString integrite(const QString &chemin);
 
 // Deletes every window and what waits to be deleted.
+// The window traffic of the test under way, made at its first use; as main's,
+// but owned by the test: fermerFenetres() deletes it with every window.
+Fenetres &fenetres();
 void fermerFenetres();
 
 // A test book handed to the windows at a fixed real date; gone, it closes

@@ -134,7 +134,7 @@ void TestAccessibilite::nomsDeLaSaisie()
 {
     QFETCH(QString, controle);
     QFETCH(QString, nom);
-    FrmXOL *f = Fenetres::afficherSaisie();
+    FrmXOL *f = fenetres().afficherSaisie();
     QWidget *w = f->findChild<QWidget *>(controle);
     QVERIFY2(w, qPrintable(controle));
     QCOMPARE(nomLu(w), nom);
@@ -149,7 +149,7 @@ void TestAccessibilite::nomsDeLaSaisie()
 void TestAccessibilite::chaqueCommandeDeLaSaisieADesNomsDistincts()
 {
     // Every control a user can reach with Tab or a click, one name each.
-    FrmXOL *f = Fenetres::afficherSaisie();
+    FrmXOL *f = fenetres().afficherSaisie();
     QHash<QString, QString> vus;
     int nombre = 0;
     for (QWidget *w : f->findChildren<QWidget *>()) {
@@ -167,7 +167,7 @@ void TestAccessibilite::chaqueCommandeDeLaSaisieADesNomsDistincts()
 
 void TestAccessibilite::textesVisiblesInchanges()
 {
-    FrmXOL *f = Fenetres::afficherSaisie();
+    FrmXOL *f = fenetres().afficherSaisie();
     QCOMPARE(f->findChild<QPushButton *>("cmdLog")->text(), QStringLiteral("..."));
     QCOMPARE(f->findChild<QLabel *>("Label13")->text(), QStringLiteral("I N I T I A L I S E R"));
     QCOMPARE(f->findChild<QPushButton *>("cmdAnterieur")->text(), QStringLiteral("Supprimer..."));
@@ -176,7 +176,7 @@ void TestAccessibilite::textesVisiblesInchanges()
 
 void TestAccessibilite::joursDuSemainierEtDuZoom()
 {
-    FrmSem *f = Fenetres::afficherSemainier();
+    FrmSem *f = fenetres().afficherSemainier();
     QCOMPARE(nomLu(f->grille(1)), QStringLiteral("Rendez-vous du dimanche 13 décembre 2026"));
     QCOMPARE(nomLu(f->grille(7)), QStringLiteral("Rendez-vous du samedi 19 décembre 2026"));
     QCOMPARE(nomLu(f->findChild<QPushButton *>("cmdZoom2")), QStringLiteral("Agrandir le lundi 14 décembre 2026"));
@@ -186,7 +186,7 @@ void TestAccessibilite::joursDuSemainierEtDuZoom()
     QCOMPARE(nomLu(f->grille(1)), QStringLiteral("Rendez-vous du lundi 14 décembre 2026"));
     QCOMPARE(nomLu(f->findChild<QPushButton *>("cmdZoom7")), QStringLiteral("Agrandir le dimanche 20 décembre 2026"));
     QTest::mouseClick(f->findChild<QPushButton *>("cmdZoom1"), Qt::LeftButton);
-    FrmZoom *z = Fenetres::zoom();
+    FrmZoom *z = fenetres().zoom();
     QVERIFY(z->isVisible());
     QCOMPARE(nomLu(z->grille(1)), QStringLiteral("Rendez-vous du lundi 14 décembre 2026"));
     QVERIFY(m_boites->demandes.isEmpty());

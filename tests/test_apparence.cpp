@@ -115,7 +115,7 @@ void TestApparence::flechesDuCalendrier()
         QIcon::setThemeName(QStringLiteral("essai"));
         QVERIFY(!QIcon::fromTheme(QStringLiteral("go-previous")).isNull());
     }
-    FrmSem *semainier = Fenetres::afficherSemainier();
+    FrmSem *semainier = fenetres().afficherSemainier();
     auto *calendrier = semainier->findChild<QCalendarWidget *>(QStringLiteral("Calendar1"));
     QVERIFY(calendrier);
     auto *fleche = calendrier->findChild<QToolButton *>(bouton);
@@ -131,7 +131,7 @@ void TestApparence::flechesDuCalendrier()
 
 void TestApparence::iconeDeLaFenetre()
 {
-    FrmSem *semainier = Fenetres::afficherSemainier();
+    FrmSem *semainier = fenetres().afficherSemainier();
     const QIcon icone = semainier->windowIcon();
     QCOMPARE(icone.availableSizes(), QList<QSize>{QSize(128, 128)});
     QCOMPARE(imageDe(icone, 128), imageDe(QStringLiteral(":/app/xol.png")));
@@ -236,13 +236,13 @@ void TestApparence::entetesDesGrilles()
     QFETCH(bool, lignes);
     QWidget *f = nullptr;
     if (fenetre == QLatin1String("saisie")) {
-        f = Fenetres::afficherSaisie();
+        f = fenetres().afficherSaisie();
     } else {
-        FrmSem *semainier = Fenetres::afficherSemainier();
+        FrmSem *semainier = fenetres().afficherSemainier();
         f = semainier;
         if (fenetre == QLatin1String("zoom")) {
             QTest::mouseClick(semainier->findChild<QPushButton *>(QStringLiteral("cmdZoom2")), Qt::LeftButton);
-            f = Fenetres::zoom();
+            f = fenetres().zoom();
         }
     }
     auto *vue = f->findChild<QTableView *>(grille);
@@ -261,7 +261,7 @@ void TestApparence::entetesDesGrilles()
 // every text the form shows has a font of its own, so none shows the form's.
 void TestApparence::policeDuSemainierSansTexte()
 {
-    FrmSem *semainier = Fenetres::afficherSemainier();
+    FrmSem *semainier = fenetres().afficherSemainier();
     QStringList sansPolice;
     for (QWidget *enfant : semainier->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (!enfant->testAttribute(Qt::WA_SetFont))

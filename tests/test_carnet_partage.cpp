@@ -217,8 +217,8 @@ void TestCarnetPartage::cleanup()
 FrmXOL *TestCarnetPartage::chargerSaisie()
 {
     m_carnet = std::make_unique<CarnetTest>(semaine());
-    Fenetres::definirCarnet(m_carnet->chemin());
-    FrmXOL *saisie = Fenetres::afficherSaisie();
+    fenetres().definirCarnet(m_carnet->chemin());
+    FrmXOL *saisie = fenetres().afficherSaisie();
     activer(saisie);
     // Its load's own timers over (the focus step comes last).
     QTest::qWaitFor([saisie] { return !controle<QTimer>(saisie, "Timer5")->isActive(); });
@@ -228,8 +228,8 @@ FrmXOL *TestCarnetPartage::chargerSaisie()
 FrmSem *TestCarnetPartage::chargerSemainier(const QList<RendezVousTest> &rdv)
 {
     m_carnet = std::make_unique<CarnetTest>(rdv);
-    Fenetres::definirCarnet(m_carnet->chemin());
-    FrmSem *f = Fenetres::afficherSemainier();
+    fenetres().definirCarnet(m_carnet->chemin());
+    FrmSem *f = fenetres().afficherSemainier();
     activer(f);
     return f;
 }
@@ -450,7 +450,7 @@ void TestCarnetPartage::zoomPuisSaisieGardeLaValeurLaPlusRecente()
     QFETCH(QString, fin);
     FrmSem *semainier = chargerSemainier(semaine());
     cliquer(controle<QPushButton>(semainier, "cmdZoom1"));
-    FrmZoom *zoom = Fenetres::zoom();
+    FrmZoom *zoom = fenetres().zoom();
     QVERIFY(zoom->isVisible());
     taperDansCellule(zoom->grille(1), "A", ColLieu, "Salle du zoom");
     cliquer(controle<QPushButton>(zoom, "cmdFermer"));
@@ -459,7 +459,7 @@ void TestCarnetPartage::zoomPuisSaisieGardeLaValeurLaPlusRecente()
 
     cliquer(controle<QPushButton>(semainier, "cmdSaisie"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    FrmXOL *saisie = Fenetres::saisie();
+    FrmXOL *saisie = fenetres().saisie();
     QVERIFY(saisie);
     auto *grille = controle<QTableView>(saisie, "DBGrid1");
     QCOMPARE(controle<QLineEdit>(saisie, "Text1")->text(), QStringLiteral("A"));
@@ -472,18 +472,18 @@ void TestCarnetPartage::zoomPuisSaisieGardeLaValeurLaPlusRecente()
 
     if (fin == "cmdQuitter") {
         cliquer(controle<QPushButton>(saisie, "cmdQuitter"));
-        QVERIFY(Fenetres::finDemandee());
+        QVERIFY(fenetres().finDemandee());
         fermerFenetres();
     } else {
         cliquer(controle<QPushButton>(saisie, "cmdSemaine"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        semainier = Fenetres::semainier();
+        semainier = fenetres().semainier();
         QVERIFY(semainier);
         activer(semainier);
         QCOMPARE(celluleDe(semainier->grille(1), "A", ColLieu), QStringLiteral("Salle de la saisie"));
         cliquer(controle<QPushButton>(semainier, fin));
         if (fin == "cmdZoom1")
-            QCOMPARE(celluleDe(Fenetres::zoom()->grille(1), "A", ColLieu), QStringLiteral("Salle de la saisie"));
+            QCOMPARE(celluleDe(fenetres().zoom()->grille(1), "A", ColLieu), QStringLiteral("Salle de la saisie"));
         fermerFenetres();
     }
     QCOMPARE(lieuDans(*m_carnet, "A"), QStringLiteral("Salle de la saisie"));
@@ -494,12 +494,12 @@ void TestCarnetPartage::editionSurUnRendezVousSupprimeNeBloquePasLeSemainier()
 {
     FrmSem *semainier = chargerSemainier(semaine());
     cliquer(controle<QPushButton>(semainier, "cmdZoom1"));
-    FrmZoom *zoom = Fenetres::zoom();
+    FrmZoom *zoom = fenetres().zoom();
     taperDansCellule(zoom->grille(1), "A", ColLieu, "Salle du zoom");
     cliquer(controle<QPushButton>(zoom, "cmdFermer"));
     cliquer(controle<QPushButton>(semainier, "cmdSaisie"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    FrmXOL *saisie = Fenetres::saisie();
+    FrmXOL *saisie = fenetres().saisie();
     QTRY_VERIFY(!controle<QTimer>(saisie, "Timer5")->isActive());
     QCOMPARE(controle<QLineEdit>(saisie, "Text1")->text(), QStringLiteral("A"));
     cliquer(controle<QPushButton>(saisie, "cmdSupprimer"));
@@ -507,7 +507,7 @@ void TestCarnetPartage::editionSurUnRendezVousSupprimeNeBloquePasLeSemainier()
     QCOMPARE(libelles(zoom->grille(1)), (QStringList{"B", "C"}));
     cliquer(controle<QPushButton>(saisie, "cmdSemaine"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    semainier = Fenetres::semainier();
+    semainier = fenetres().semainier();
     activer(semainier);
 
     const QStringList etapes = {"cmdPlus", "cmdPlus", "cmdMoins", "cmdInit", "cmdPlus"};
@@ -529,7 +529,7 @@ void TestCarnetPartage::saisieMontreLaCelluleModifieeDansLeSemainier()
     taperDansCellule(semainier->grille(1), "B", ColLieu, "Salle du semainier");
     cliquer(controle<QPushButton>(semainier, "cmdSaisie"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    FrmXOL *saisie = Fenetres::saisie();
+    FrmXOL *saisie = fenetres().saisie();
     QVERIFY(saisie);
     auto *grille = controle<QTableView>(saisie, "DBGrid1");
     QCOMPARE(celluleDe(grille, "B", ColLieu), QStringLiteral("Salle du semainier"));
@@ -544,7 +544,7 @@ void TestCarnetPartage::modificationDuZoomMontreeDansLeSemainier()
 {
     FrmSem *semainier = chargerSemainier(semaine());
     cliquer(controle<QPushButton>(semainier, "cmdZoom2"));
-    FrmZoom *zoom = Fenetres::zoom();
+    FrmZoom *zoom = fenetres().zoom();
     // D's day moved to the test's day in the zoom: it leaves pane 2 for pane 1.
     taperDansCellule(zoom->grille(2), "D", ColDate, "10/12/26");
     cliquer(controle<QPushButton>(zoom, "cmdFermer"));
@@ -586,7 +586,7 @@ void TestCarnetPartage::editionDuSemainierSurUneLigneChangeeAilleurs()
     if (sortie == "ligne") {
         QCOMPARE(celluleDe(pane, "B", ColLieu), QStringLiteral("Salle sqlite3"));
     } else if (sortie == "cmdZoom1") {
-        QCOMPARE(celluleDe(Fenetres::zoom()->grille(1), "B", ColLieu), QStringLiteral("Salle sqlite3"));
+        QCOMPARE(celluleDe(fenetres().zoom()->grille(1), "B", ColLieu), QStringLiteral("Salle sqlite3"));
     } else {
         QCOMPARE(semainier->titre(1)->text(), TitreJour(jeudi.addDays(1)));
         cliquer(controle<QPushButton>(semainier, "cmdMoins"));
@@ -599,8 +599,8 @@ void TestCarnetPartage::editionDuSemainierSurUneLigneChangeeAilleurs()
 void TestCarnetPartage::editionDeLaSaisieSurUneLigneChangeeAilleurs()
 {
     m_carnet = std::make_unique<CarnetTest>(semaine());
-    Fenetres::definirCarnet(m_carnet->chemin());
-    FrmXOL *saisie = Fenetres::afficherSaisie();
+    fenetres().definirCarnet(m_carnet->chemin());
+    FrmXOL *saisie = fenetres().afficherSaisie();
     activer(saisie);
     QTRY_VERIFY(!controle<QTimer>(saisie, "Timer5")->isActive());
     auto *grille = controle<QTableView>(saisie, "DBGrid1");
@@ -639,15 +639,15 @@ void TestCarnetPartage::ligneSupprimeeParUnAutreProgrammeDisparait()
     cliquer(controle<QPushButton>(semainier, "cmdPlus"));
     cliquer(controle<QPushButton>(semainier, "cmdMoins"));
     cliquer(controle<QPushButton>(semainier, "cmdZoom1"));
-    QCOMPARE(libelles(Fenetres::zoom()->grille(1)), (QStringList{"A", "C"}));
+    QCOMPARE(libelles(fenetres().zoom()->grille(1)), (QStringList{"A", "C"}));
     QVERIFY2(m_boites->demandes.isEmpty(), qPrintable(textesDemandes().join('\n')));
 }
 
 void TestCarnetPartage::saisieSuitUneSuppressionDUnAutreProgramme()
 {
     m_carnet = std::make_unique<CarnetTest>(semaine());
-    Fenetres::definirCarnet(m_carnet->chemin());
-    FrmXOL *saisie = Fenetres::afficherSaisie();
+    fenetres().definirCarnet(m_carnet->chemin());
+    FrmXOL *saisie = fenetres().afficherSaisie();
     activer(saisie);
     QTRY_COMPARE(saisie->windowTitle(), QStringLiteral("Rendez-vous:  1/4"));
     auto *grille = controle<QTableView>(saisie, "DBGrid1");
@@ -734,14 +734,14 @@ void TestCarnetPartage::ecrituresDUnAutreProgrammeMontreesEnDirect()
         grille = semainier->grille(1);
         if (fenetre == QLatin1String("zoom")) {
             cliquer(controle<QPushButton>(semainier, "cmdZoom1"));
-            activer(Fenetres::zoom());
-            grille = Fenetres::zoom()->grille(1);
+            activer(fenetres().zoom());
+            grille = fenetres().zoom()->grille(1);
         }
     }
     // Every window settled: the hidden zoom has read its lists (a read of the
     // book of its own, which would take in the write without any notice).
     if (fenetre != QLatin1String("saisie"))
-        QTRY_VERIFY(Fenetres::zoom() && Fenetres::zoom()->source(7)->estOuverte());
+        QTRY_VERIFY(fenetres().zoom() && fenetres().zoom()->source(7)->estOuverte());
     QTest::qWait(200);
     QWidget *active = QApplication::activeWindow();
     sqlite3Programme(m_carnet->chemin(), sql);
@@ -795,7 +795,7 @@ void TestCarnetPartage::editionDeLaLigneChangeeEnDirect()
 void TestCarnetPartage::rafaleDEcrituresMontreeEnPeuDeFois()
 {
     FrmSem *semainier = chargerSemainier(semaine());
-    QTRY_VERIFY(Fenetres::zoom() && Fenetres::zoom()->source(7)->estOuverte());
+    QTRY_VERIFY(fenetres().zoom() && fenetres().zoom()->source(7)->estOuverte());
     QTest::qWait(200);
     QSignalSpy relectures(semainier->source(1), &SourceDonnees::contenuChange);
     // 1,000 commits of the sqlite3 program, one after the other.

@@ -85,7 +85,7 @@ void TestCarnetsAbimes::init()
     m_boites = std::make_unique<Enregistreur>();
     m_carnet = std::make_unique<CarnetTest>(QList<RendezVousTest>{
         {jour.toString(Qt::ISODate), "09:00:00", "a"}, {jour.addDays(3).toString(Qt::ISODate), "10:00:00", "b"}});
-    Fenetres::definirCarnet(m_carnet->chemin());
+    fenetres().definirCarnet(m_carnet->chemin());
 }
 
 void TestCarnetsAbimes::cleanup()
@@ -127,7 +127,7 @@ void TestCarnetsAbimes::chaqueFenetreRapporteEtNeTouchePasAuFichier()
     const QStringList fichiers = QDir(m_carnet->dossier()).entryList(QDir::Files);
 
     // The planner: one E35 report, and it stays on screen.
-    FrmSem *planificateur = Fenetres::afficherSemainier();
+    FrmSem *planificateur = fenetres().afficherSemainier();
     QVERIFY(planificateur->isVisible());
     if (semainierEnEchec) {
         QCOMPARE(m_boites->demandes.size(), 1);
@@ -146,7 +146,7 @@ void TestCarnetsAbimes::chaqueFenetreRapporteEtNeTouchePasAuFichier()
     // The entry window: E1 at its load, then E27 from its status caption.
     m_boites->vider();
     QTest::mouseClick(planificateur->findChild<QPushButton *>("cmdSaisie"), Qt::LeftButton);
-    FrmXOL *saisie = Fenetres::saisie();
+    FrmXOL *saisie = fenetres().saisie();
     QVERIFY(saisie && saisie->isVisible());
     QTest::qWait(400);
     QStringList codes;
@@ -168,7 +168,7 @@ void TestCarnetsAbimes::chaqueFenetreRapporteEtNeTouchePasAuFichier()
 
 void TestCarnetsAbimes::enregistrementDansUnCarnetSupprime()
 {
-    FrmXOL *saisie = Fenetres::afficherSaisie();
+    FrmXOL *saisie = fenetres().afficherSaisie();
     QTest::qWait(400);
     m_boites->vider();
     QVERIFY(QFile::remove(m_carnet->chemin()));
@@ -200,7 +200,7 @@ void TestCarnetsAbimes::purgeDansUnCarnetSupprime()
 {
     QFETCH(QString, commande);
     QFETCH(QString, code);
-    FrmXOL *saisie = Fenetres::afficherSaisie();
+    FrmXOL *saisie = fenetres().afficherSaisie();
     QTest::qWait(400);
     QVERIFY(QFile::remove(m_carnet->chemin()));
     m_boites->vider();

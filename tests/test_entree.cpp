@@ -186,7 +186,7 @@ FrmXOL *TestEntree::ouvrir(const QList<RendezVousTest> &rdv)
 {
     m_carnet = std::make_unique<CarnetTest>(rdv);
     QDir::setCurrent(m_carnet->dossier());
-    FrmXOL *f = Fenetres::afficherSaisie();
+    FrmXOL *f = fenetres().afficherSaisie();
     if (!QTest::qWaitForWindowActive(f))
         qWarning("la fenêtre de saisie n'est pas devenue active");
     [&] { QTRY_VERIFY(calme(f)); }();
@@ -367,7 +367,7 @@ void TestEntree::carnetAbsent()
     m_carnet = std::make_unique<CarnetTest>();
     QDir::setCurrent(m_carnet->dossier());
     QVERIFY(QFile::remove(m_carnet->chemin()));
-    FrmXOL *f = Fenetres::afficherSaisie();
+    FrmXOL *f = fenetres().afficherSaisie();
     const QString chemin = QDir::toNativeSeparators(QDir(QDir::currentPath()).filePath("buro.mdb"));
     QCOMPARE(vus(), QStringList({"Erreur de lecture de la base de donnée. | E1  3024 Le carnet de rendez-vous « "
                                  + chemin + " » est introuvable."}));
@@ -804,7 +804,7 @@ void TestEntree::suppressionDuDernierRefusee()
     QCOMPARE(m_carnet->lignes(), avant);
     // Nothing pending either: the closing refresh leaves the file as it was.
     cliquer(controle<QPushButton>(f, "cmdQuitter"));
-    QVERIFY(Fenetres::finDemandee());
+    QVERIFY(fenetres().finDemandee());
     QCOMPARE(m_carnet->lignes(), avant);
     QCOMPARE(vus().size(), 1);
 }
@@ -970,12 +970,12 @@ void TestEntree::saisieEtSemainier()
 {
     m_carnet = std::make_unique<CarnetTest>(QList<RendezVousTest>{{iso(jourTest), "09:15:00", "Aujourd'hui"}});
     QDir::setCurrent(m_carnet->dossier());
-    FrmSem *semainier = Fenetres::afficherSemainier();
+    FrmSem *semainier = fenetres().afficherSemainier();
     QPointer<FrmSem> ancien = semainier;
     cliquer(controle<QPushButton>(semainier, "cmdSaisie"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!ancien);
-    FrmXOL *f = Fenetres::saisie();
+    FrmXOL *f = fenetres().saisie();
     QVERIFY(f && f->isVisible());
     QVERIFY(QTest::qWaitForWindowActive(f));
     QTRY_VERIFY(calme(f));
@@ -989,12 +989,12 @@ void TestEntree::saisieEtSemainier()
     cliquer(controle<QPushButton>(f, "cmdSemaine"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!entree);
-    QVERIFY(!Fenetres::saisie());
-    FrmSem *nouveau = Fenetres::semainier();
+    QVERIFY(!fenetres().saisie());
+    FrmSem *nouveau = fenetres().semainier();
     QVERIFY(nouveau && nouveau->isVisible());
     QCOMPARE(nouveau->grille(1)->model()->index(0, ColLibelle).data().toString(), QStringLiteral("Réunion"));
     QCOMPARE(m_carnet->lignes(), QStringList({iso(jourTest) + "|09:15:00|Réunion|NULL| |NULL"}));
-    QVERIFY(!Fenetres::finDemandee());
+    QVERIFY(!fenetres().finDemandee());
     QCOMPARE(vus(), QStringList());
 }
 
@@ -1003,7 +1003,7 @@ void TestEntree::quitter()
     FrmXOL *f = ouvrir({{"2026-12-20", "09:15:00", "A"}});
     controle(f, "Text3")->setText(QStringLiteral("Mairie"));
     cliquer(controle<QPushButton>(f, "cmdQuitter"));
-    QVERIFY(Fenetres::finDemandee());
+    QVERIFY(fenetres().finDemandee());
     QCOMPARE(m_carnet->lignes(), QStringList({"2026-12-20|09:15:00|A|Mairie| |NULL"}));
     QCOMPARE(vus(), QStringList());
 }
@@ -1030,10 +1030,10 @@ void TestEntree::fermetureSansCarnet()
     QCOMPARE(vus(), QStringList({"Erreur de lecture de la base de donnée. | " + code
                                  + "3024 Le carnet de rendez-vous « " + chemin + " » est introuvable."}));
     // The program ends all the same, and nothing is left to run on the closed window.
-    QVERIFY(Fenetres::finDemandee());
+    QVERIFY(fenetres().finDemandee());
     QVERIFY(calme(f));
     // "Quitter" ends the program without unloading; the close box unloads.
-    QCOMPARE(Fenetres::saisie() == nullptr, commande.isEmpty());
+    QCOMPARE(fenetres().saisie() == nullptr, commande.isEmpty());
     QVERIFY(!QFile::exists(m_carnet->chemin()));
 }
 
@@ -1054,7 +1054,7 @@ void TestEntree::commandeSansCarnet()
     m_carnet = std::make_unique<CarnetTest>();
     QDir::setCurrent(m_carnet->dossier());
     QVERIFY(QFile::remove(m_carnet->chemin()));
-    FrmXOL *f = Fenetres::afficherSaisie();
+    FrmXOL *f = fenetres().afficherSaisie();
     QTRY_COMPARE(m_boites->demandes.size(), 2);  // E1, then E27
     QTRY_VERIFY(calme(f));
     m_boites->vider();
@@ -1069,10 +1069,10 @@ void TestEntree::aPropos()
 {
     FrmXOL *f = ouvrir({{"2026-12-20", "09:15:00", "A"}});
     cliquer(controle<QPushButton>(f, "cmdLog"));
-    QVERIFY(Fenetres::aPropos() && Fenetres::aPropos()->isVisible());
-    QCOMPARE(Fenetres::saisie(), f);
+    QVERIFY(fenetres().aPropos() && fenetres().aPropos()->isVisible());
+    QCOMPARE(fenetres().saisie(), f);
     QVERIFY(f->isVisible());
-    QVERIFY(!Fenetres::finDemandee());
+    QVERIFY(!fenetres().finDemandee());
 }
 
 void TestEntree::initialiserPartiAvecLaNouvelleFiche()
@@ -1102,8 +1102,8 @@ void TestEntree::caseDeFermeture()
     controle(f, "Text3")->setText(QStringLiteral("Mairie"));
     QPointer<FrmXOL> fenetre = f;
     QVERIFY(f->close());
-    QVERIFY(Fenetres::finDemandee());
-    QVERIFY(!Fenetres::saisie());
+    QVERIFY(fenetres().finDemandee());
+    QVERIFY(!fenetres().saisie());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!fenetre);
     QCOMPARE(m_carnet->lignes(), QStringList({"2026-12-20|09:15:00|A|Mairie| |NULL"}));

@@ -77,15 +77,15 @@ void TestGrilles::cleanup()
 TestGrilles::Grille TestGrilles::ouvrir(const QString &fenetre)
 {
     if (fenetre == QLatin1String("saisie")) {
-        FrmXOL *f = Fenetres::afficherSaisie();
+        FrmXOL *f = fenetres().afficherSaisie();
         QTest::qWait(350);  // the load's own timers
         return {f, f->findChild<QTableView *>(QStringLiteral("DBGrid1")), f->donnees()};
     }
-    FrmSem *f = Fenetres::afficherSemainier();
+    FrmSem *f = fenetres().afficherSemainier();
     if (fenetre == QLatin1String("semainier"))
         return {f, f->grille(1), f->source(1)};
     QTest::mouseClick(f->findChild<QPushButton *>(QStringLiteral("cmdZoom1")), Qt::LeftButton);
-    FrmZoom *z = Fenetres::zoom();
+    FrmZoom *z = fenetres().zoom();
     return {z, z->grille(1), z->source(1)};
 }
 
@@ -187,7 +187,7 @@ void TestGrilles::lignesIllisiblesRapporteesUneFois()
     if (avantOuverture)
         m_carnet->executer(suppression);
 
-    FrmSem *semainier = Fenetres::afficherSemainier();
+    FrmSem *semainier = fenetres().afficherSemainier();
     if (!avantOuverture) {
         // Every row of the week shown is read before the book breaks.
         QCOMPARE(semainier->grille(1)->model()->rowCount(), 4);
@@ -199,7 +199,7 @@ void TestGrilles::lignesIllisiblesRapporteesUneFois()
     if (fenetre == QLatin1String("zoom")) {
         const QString zoom = QStringLiteral("cmdZoom%1").arg(volet);
         QTest::mouseClick(semainier->findChild<QPushButton *>(zoom), Qt::LeftButton);
-        grille = Fenetres::zoom()->grille(volet);
+        grille = fenetres().zoom()->grille(volet);
     } else if (!avantOuverture) {
         QTest::mouseClick(semainier->findChild<QPushButton *>(QStringLiteral("cmdPlus")), Qt::LeftButton);
     }

@@ -502,7 +502,7 @@ void TestImpression::ctrlPApercuDeLaSemaineMontree()
 {
     CarnetDesFenetres livre(lundi, {rdv(lundi, "09:00:00", "Premier-jour"), rdv(lundi.addDays(7), "09:00:00", "Huitieme-jour"),
                                     rdv(lundi.addDays(3), "15:00:00", "Milieu")});
-    FrmSem *f = Fenetres::afficherSemainier();
+    FrmSem *f = fenetres().afficherSemainier();
     QApplication::setActiveWindow(f);
     QVERIFY(QTest::qWaitForWindowActive(f));
     QTest::mouseClick(f->findChild<QPushButton *>("cmdPlus"), Qt::LeftButton);
@@ -539,7 +539,7 @@ void TestImpression::ctrlPApercuDeLaSemaineMontree()
 void TestImpression::ctrlPSurUnCarnetDisparuRapporte()
 {
     CarnetDesFenetres livre(lundi, {rdv(lundi, "09:00:00", "Premier-jour")});
-    FrmSem *f = Fenetres::afficherSemainier();
+    FrmSem *f = fenetres().afficherSemainier();
     QApplication::setActiveWindow(f);
     QVERIFY(QTest::qWaitForWindowActive(f));
     QVERIFY(QFile::rename(livre.carnet.chemin(), livre.carnet.chemin() + ".ailleurs"));

@@ -59,7 +59,7 @@ void TestInvitation::init()
     m_boites = std::make_unique<Enregistreur>();
     HorlogeTest::fixerDateReelle(jourTest);
     m_carnet = std::make_unique<CarnetTest>(rendezVous({"2026-12-13"}));
-    Fenetres::definirCarnet(m_carnet->chemin());
+    fenetres().definirCarnet(m_carnet->chemin());
 }
 
 void TestInvitation::cleanup()
@@ -74,7 +74,7 @@ void TestInvitation::cleanup()
 void TestInvitation::ouiAjouteEtOuvreLaSemaineDuPremier()
 {
     m_boites->reponses = {Messages::Oui};
-    FrmSem *f = Invitation::ouvrir(fixture(QStringLiteral("invitation.ics")));
+    FrmSem *f = Invitation::ouvrir(fixture(QStringLiteral("invitation.ics")), fenetres());
     QVERIFY(f && f->isVisible());
     QCOMPARE(m_boites->demandes.size(), 1);
     const Messages::Demande &question = m_boites->demandes.first();
@@ -100,7 +100,7 @@ void TestInvitation::nonNAjouteRien()
 {
     m_boites->reponses = {Messages::Non};
     const QByteArray avant = contenuFichier(m_carnet->chemin());
-    FrmSem *f = Invitation::ouvrir(fixture(QStringLiteral("invitation.ics")));
+    FrmSem *f = Invitation::ouvrir(fixture(QStringLiteral("invitation.ics")), fenetres());
     QCOMPARE(m_boites->demandes.size(), 1);
     QCOMPARE(contenuFichier(m_carnet->chemin()), avant);
     QCOMPARE(f->titre(1)->text(), TitreJour(jourTest));
@@ -109,7 +109,7 @@ void TestInvitation::nonNAjouteRien()
 
 void TestInvitation::fichierIllisibleRienAjoute()
 {
-    FrmSem *f = Invitation::ouvrir(fixture(QStringLiteral("ligne-cassee.ics")));
+    FrmSem *f = Invitation::ouvrir(fixture(QStringLiteral("ligne-cassee.ics")), fenetres());
     QCOMPARE(m_boites->demandes.size(), 1);
     const QString texte = m_boites->demandes.first().texte;
     QVERIFY2(texte.startsWith(QStringLiteral("Rien n'est ajouté au carnet.")) && texte.contains(QStringLiteral("Ligne 14 :")),
@@ -122,10 +122,10 @@ void TestInvitation::importMontreDansLesFenetresOuvertes()
 {
     // An import writes through the book's one connection: the planner already
     // open shows the new appointment at once, without being read again.
-    FrmSem *f = Fenetres::afficherSemainier();
+    FrmSem *f = fenetres().afficherSemainier();
     QCOMPARE(f->titre(3)->text(), TitreJour(QDate(2026, 12, 15)));
     QCOMPARE(libelles(f->grille(3)), QStringList{});
-    ImportIcal importation(Connexion::ouvrir(Fenetres::cheminCarnet()), jourTest);
+    ImportIcal importation(Connexion::ouvrir(fenetres().cheminCarnet()), jourTest);
     importation.importer(fixture(QStringLiteral("fuseaux.ics")));
     QTRY_COMPARE(libelles(f->grille(3)), QStringList{"Réunion à Paris"});
     QCOMPARE(libelles(f->grille(1)), QStringList{"R1"});

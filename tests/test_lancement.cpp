@@ -75,7 +75,7 @@ void TestLancement::init()
 void TestLancement::cleanup()
 {
     fermerFenetres();
-    Fenetres::definirCarnet(QString());
+    fenetres().definirCarnet(QString());
     QDir::setCurrent(m_dossierInitial);
     qunsetenv("XDG_DATA_HOME");
     m_boites.reset();
@@ -88,8 +88,8 @@ FrmSem *TestLancement::lancer(const QStringList &arguments)
 {
     // What the program does between its set-up and its event loop.
     const OptionsLancement options = OptionsLancement::lire(QStringList{"xol"} + arguments);
-    ChoixCarnet::appliquer(options);
-    return Fenetres::afficherSemainier(options.jour);
+    ChoixCarnet::appliquer(options, fenetres());
+    return fenetres().afficherSemainier(options.jour);
 }
 
 void TestLancement::lectureDesOptions_data()
@@ -202,7 +202,7 @@ void TestLancement::secondLancementSansQuestion()
 {
     lancer({"--carnet-personnel"});
     fermerFenetres();
-    Fenetres::definirCarnet(QString());
+    fenetres().definirCarnet(QString());
     m_boites->vider();
     // An appointment of today, put there meanwhile, is in the planner's first pane.
     const QString chemin = QDir(dossierXol()).filePath("buro.mdb");

@@ -330,8 +330,8 @@ void TestMiroirServeur::rendezVousDeLAutreAppareilDansLeSemainier()
     tour();
     QCOMPARE(titresCarnet(), QStringList{"Piscine"});
 
-    Fenetres::definirCarnet(m_carnet->chemin());
-    FrmSem *semainier = Fenetres::afficherSemainier();
+    fenetres().definirCarnet(m_carnet->chemin());
+    FrmSem *semainier = fenetres().afficherSemainier();
     QVERIFY(semainier);
     QVERIFY2(semainier->titre(3)->text().contains(QStringLiteral("12")), qPrintable(semainier->titre(3)->text()));
     for (int k = 1; k <= 7; ++k) {

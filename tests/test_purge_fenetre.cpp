@@ -115,7 +115,7 @@ FrmXOL *TestPurgeFenetre::ouvrir(const QStringList &jours)
 {
     m_carnet = std::make_unique<CarnetTest>(rendezVous(jours));
     QDir::setCurrent(m_carnet->dossier());
-    m_fenetre = Fenetres::afficherSaisie();
+    m_fenetre = fenetres().afficherSaisie();
     QTest::qWait(350);  // the load's own timers
     m_boites->vider();
     return m_fenetre;
@@ -653,7 +653,7 @@ void TestPurgeFenetre::purgeArchiveeRestauree()
     m_carnet->executer(QStringLiteral("INSERT INTO RendezVous (Date, Heure, \"Libellé\") VALUES ('1999-08-01', NULL, 'sans heure')"));
     const QStringList avant = m_carnet->rangees();
     QDir::setCurrent(m_carnet->dossier());
-    m_fenetre = Fenetres::afficherSaisie();
+    m_fenetre = fenetres().afficherSaisie();
     QTest::qWait(350);
     m_boites->vider();
     // 01/01/00, or strictly between 01/01/99 and 01/01/00: the six of 1999 go.

@@ -129,13 +129,13 @@ FrmSem *TestSemainier::charger(const QDate &reelle, const QList<RendezVousTest> 
 {
     HorlogeTest::fixerDateReelle(reelle);
     m_carnet = std::make_unique<CarnetTest>(rdv);
-    Fenetres::definirCarnet(m_carnet->chemin());
-    return Fenetres::afficherSemainier();
+    fenetres().definirCarnet(m_carnet->chemin());
+    return fenetres().afficherSemainier();
 }
 
 void TestSemainier::verifierSemaine(FrmSem *f, const QDate &premier)
 {
-    FrmZoom *zoom = Fenetres::zoom();
+    FrmZoom *zoom = fenetres().zoom();
     QVERIFY(zoom);
     for (int k = 1; k <= 7; ++k) {
         const QDate jour = premier.addDays(k - 1);
@@ -191,7 +191,7 @@ void TestSemainier::lignesDesGrillesGrisFonce()
     FrmSem *f = charger(jeudi, unParJour(jeudi));
     QList<QTableView *> grilles;
     for (int k = 1; k <= 7; ++k)
-        grilles << f->grille(k) << Fenetres::zoom()->grille(k);
+        grilles << f->grille(k) << fenetres().zoom()->grille(k);
     for (QTableView *grille : grilles) {
         grille->resize(grille->size());
         const QImage image = grille->viewport()->grab().toImage();
@@ -205,7 +205,7 @@ void TestSemainier::chargementMontreLaSemaineDuJour()
 {
     FrmSem *f = charger(jeudi, unParJour(jeudi));
     QVERIFY(f->isVisible());
-    QVERIFY(!Fenetres::zoom()->isVisible());
+    QVERIFY(!fenetres().zoom()->isVisible());
     verifierSemaine(f, jeudi);
     // The caption's long dates begin in lower case, the titles with a capital.
     QCOMPARE(f->windowTitle(), QStringLiteral("Semaine du :    jeudi 10 décembre 2026 au mercredi 16 décembre 2026"));
@@ -308,7 +308,7 @@ void TestSemainier::chargementSansCarnet()
     HorlogeTest::fixerDateReelle(jeudi);
     QTemporaryDir vide;
     QDir::setCurrent(vide.path());
-    FrmSem *f = Fenetres::afficherSemainier();
+    FrmSem *f = fenetres().afficherSemainier();
     QVERIFY(f->isVisible());
     QCOMPARE(m_boites->demandes.size(), 1);
     QVERIFY(m_boites->demandes.first().texte.startsWith("E35  3024 "));
@@ -322,7 +322,7 @@ void TestSemainier::zoomMontreUnSeulJour()
     FrmSem *f = charger(jeudi, unParJour(jeudi));
     QTest::mouseClick(f->findChild<QPushButton *>("cmdPlus"), Qt::LeftButton);
     QTest::mouseClick(f->findChild<QPushButton *>("cmdZoom3"), Qt::LeftButton);
-    FrmZoom *zoom = Fenetres::zoom();
+    FrmZoom *zoom = fenetres().zoom();
     QVERIFY(zoom->isVisible());
     QVERIFY(!f->isVisible());
     for (int k = 1; k <= 7; ++k) {
@@ -348,7 +348,7 @@ void TestSemainier::zoomRechargeApresSaFermeture()
     FrmSem *f = charger(jeudi, unParJour(jeudi));
     QTest::mouseClick(f->findChild<QPushButton *>("cmdMoins"), Qt::LeftButton);
     QTest::mouseClick(f->findChild<QPushButton *>("cmdZoom1"), Qt::LeftButton);
-    QPointer<FrmZoom> ancien = Fenetres::zoom();
+    QPointer<FrmZoom> ancien = fenetres().zoom();
     ancien->close();  // the close box
     QVERIFY(f->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -356,7 +356,7 @@ void TestSemainier::zoomRechargeApresSaFermeture()
     // A new zoom is loaded at the next use and shows the pane's own day.
     m_carnet->ajouter({iso(jeudi.addDays(1)), "07:00:00", "ajouté"});
     QTest::mouseClick(f->findChild<QPushButton *>("cmdZoom3"), Qt::LeftButton);
-    FrmZoom *zoom = Fenetres::zoom();
+    FrmZoom *zoom = fenetres().zoom();
     QVERIFY(zoom && zoom->isVisible());
     QCOMPARE(zoom->titre(3)->text(), TitreJour(jeudi.addDays(1)));
     QCOMPARE(libelles(zoom->grille(3)), QStringList{"ajouté"} + attendusDu(jeudi.addDays(1)));
@@ -426,7 +426,7 @@ void TestSemainier::zoomChargeApresLaPremiereImage()
     FrmZoom *zoom = zoomCharge();
     QVERIFY(!zoom->isVisible());
     QCOMPARE(libelles(zoom->grille(1)), attendusDu(jeudi));
-    QCOMPARE(Fenetres::zoom(), zoom);
+    QCOMPARE(fenetres().zoom(), zoom);
 }
 
 void TestSemainier::aProposUnique()
@@ -439,7 +439,7 @@ void TestSemainier::aProposUnique()
         if (qobject_cast<FrmLog *>(w) && w->isVisible())
             ++nombre;
     QCOMPARE(nombre, 1);
-    FrmLog *a = Fenetres::aPropos();
+    FrmLog *a = fenetres().aPropos();
     QVERIFY(a->windowFlags() & Qt::FramelessWindowHint);
     const QRect ecran = a->screen()->geometry();
     QCOMPARE(a->frameGeometry().top(), ecran.top() + (ecran.height() - a->frameGeometry().height()) / 3);
@@ -481,16 +481,16 @@ void TestSemainier::aProposUnique()
     QCOMPARE(cadre->grab().toImage().pixelColor(10, 60), temoin.grab().toImage().pixelColor(10, 60));
     QTest::mouseClick(a->findChild<QPushButton *>("cmdFermer"), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(!Fenetres::aPropos());
+    QVERIFY(!fenetres().aPropos());
     QVERIFY(f->isVisible());
 }
 
 void TestSemainier::quitterTermine()
 {
     FrmSem *f = charger(jeudi, unParJour(jeudi));
-    QVERIFY(!Fenetres::finDemandee());
+    QVERIFY(!fenetres().finDemandee());
     QTest::mouseClick(f->findChild<QPushButton *>("cmdFermer"), Qt::LeftButton);
-    QVERIFY(Fenetres::finDemandee());
+    QVERIFY(fenetres().finDemandee());
     QVERIFY(m_boites->demandes.isEmpty());
 }
 
@@ -506,7 +506,7 @@ void TestSemainier::quitterSansCarnetRapporteEtTermine()
     QCOMPARE(m_boites->demandes[0].titre, QStringLiteral("Erreur d'enregistrement."));
     QCOMPARE(m_boites->demandes[0].boutons, Messages::Ok);
     QCOMPARE(m_boites->demandes[0].icone, Messages::SansIcone);
-    QVERIFY(Fenetres::finDemandee());  // the program ends all the same
+    QVERIFY(fenetres().finDemandee());  // the program ends all the same
     QVERIFY(!QFile::exists(m_carnet->chemin()));
 }
 
@@ -518,13 +518,13 @@ void TestSemainier::retourDeLaSaisieSurLaSemaineDuJour()
     QVERIFY(f->findChild<QPushButton *>("cmdInit")->isEnabled());
     QTest::mouseClick(f->findChild<QPushButton *>("cmdSaisie"), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(!Fenetres::semainier());
-    QWidget *saisie = Fenetres::saisie();
+    QVERIFY(!fenetres().semainier());
+    QWidget *saisie = fenetres().saisie();
     QVERIFY(saisie && saisie->isVisible());
     QTest::mouseClick(saisie->findChild<QPushButton *>("cmdSemaine"), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(!Fenetres::saisie());
-    FrmSem *retour = Fenetres::semainier();
+    QVERIFY(!fenetres().saisie());
+    FrmSem *retour = fenetres().semainier();
     QVERIFY(retour && retour->isVisible());
     // The planner's whole load ran again: today's week, whatever was shown
     // before (the zoom, loaded hidden all along, re-reads its day at "+").
@@ -537,7 +537,7 @@ void TestSemainier::retourDeLaSaisieSurLaSemaineDuJour()
     QCOMPARE(retour->premierJour(), jeudi);
     QVERIFY(!retour->findChild<QPushButton *>("cmdInit")->isEnabled());
     QTest::mouseClick(retour->findChild<QPushButton *>("cmdZoom3"), Qt::LeftButton);
-    QCOMPARE(libelles(Fenetres::zoom()->grille(3)), attendusDu(jeudi.addDays(2)));
+    QCOMPARE(libelles(fenetres().zoom()->grille(3)), attendusDu(jeudi.addDays(2)));
     QVERIFY(m_boites->demandes.isEmpty());
 }
 

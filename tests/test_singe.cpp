@@ -90,13 +90,13 @@ void TestSinge::milliersDActionsAuHasard()
     });
     const QString caracteres = QStringLiteral("0123456789012345678901234567890a/:'\"; %-é");
 
-    Fenetres::afficherSemainier();
+    fenetres().afficherSemainier();
     for (int i = 0; i < actions; ++i) {
-        if (Fenetres::finDemandee() || fenetresVisibles().isEmpty()) {
+        if (fenetres().finDemandee() || fenetresVisibles().isEmpty()) {
             // "Quitter" or a close box ended the program: start it again.
-            Fenetres::toutFermer();
+            fermerFenetres();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            Fenetres::afficherSemainier();
+            fenetres().afficherSemainier();
         }
         const QList<QWidget *> fenetres = fenetresVisibles();
         QWidget *fenetre = fenetres.at(int(alea.bounded(qsizetype(fenetres.size()))));

@@ -70,9 +70,9 @@ void TestTextesSaisis::texteRenduTelQuel_data()
 void TestTextesSaisis::texteRenduTelQuel()
 {
     QFETCH(QString, texte);
-    FrmSem *planificateur = Fenetres::afficherSemainier();
+    FrmSem *planificateur = fenetres().afficherSemainier();
     QTest::mouseClick(planificateur->findChild<QPushButton *>("cmdSaisie"), Qt::LeftButton);
-    FrmXOL *f = Fenetres::saisie();
+    FrmXOL *f = fenetres().saisie();
     QVERIFY(f);
     QTest::qWait(350);
     QTest::mouseClick(f->findChild<QPushButton *>("cmdNouvelle"), Qt::LeftButton);
@@ -97,19 +97,19 @@ void TestTextesSaisis::texteRenduTelQuel()
     // The planner shows it as typed in today's pane, and so does the zoom.
     QTest::mouseClick(f->findChild<QPushButton *>("cmdSemaine"), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    planificateur = Fenetres::semainier();
+    planificateur = fenetres().semainier();
     QVERIFY(planificateur);
     auto *modele = planificateur->grille(1)->model();
     QCOMPARE(modele->rowCount(), 1);
     QCOMPARE(modele->index(0, ColLibelle).data().toString(), texte.left(50));
     QCOMPARE(modele->index(0, ColRemarque).data().toString(), remarque);
     QTest::mouseClick(planificateur->findChild<QPushButton *>("cmdZoom1"), Qt::LeftButton);
-    QCOMPARE(Fenetres::zoom()->grille(1)->model()->index(0, ColLieu).data().toString(), texte.left(50));
+    QCOMPARE(fenetres().zoom()->grille(1)->model()->index(0, ColLieu).data().toString(), texte.left(50));
 }
 
 void TestTextesSaisis::listesDePurgeTapees()
 {
-    FrmXOL *f = Fenetres::afficherSaisie();
+    FrmXOL *f = fenetres().afficherSaisie();
     QTest::qWait(350);
     m_boites->vider();
     // Whatever is typed into the lists, they only ever make a date or fail.

@@ -100,14 +100,14 @@ void TestTitres::fenetresPrincipales()
     Enregistreur boites;
     QWidget *f = nullptr;
     if (fenetre == QLatin1String("saisie")) {
-        f = Fenetres::afficherSaisie();
+        f = fenetres().afficherSaisie();
         QTRY_COMPARE(f->windowTitle(), titre);  // the status caption, 1 ms after the load
     } else {
-        FrmSem *semainier = Fenetres::afficherSemainier();
+        FrmSem *semainier = fenetres().afficherSemainier();
         f = semainier;
         if (fenetre == QLatin1String("zoom")) {
             QTest::mouseClick(semainier->findChild<QPushButton *>(QStringLiteral("cmdZoom2")), Qt::LeftButton);
-            f = Fenetres::zoom();
+            f = fenetres().zoom();
         }
     }
     QVERIFY(f->isVisible());
@@ -133,7 +133,7 @@ void TestTitres::boitesDeMessage()
     if (sansCarnet)
         QVERIFY(QFile::remove(m_banc->carnet.chemin()));
     Guetteur guetteur;
-    FrmSem *f = Fenetres::afficherSemainier();
+    FrmSem *f = fenetres().afficherSemainier();
     if (!commande.isEmpty())
         QTest::mouseClick(f->findChild<QPushButton *>(commande), Qt::LeftButton);
     QCOMPARE(guetteur.titres, QStringList{titre});
