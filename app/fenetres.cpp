@@ -4,6 +4,7 @@
 #include "entry/frmxol.h"
 #include "planner/frmsem.h"
 #include "planner/frmzoom.h"
+#include "search/frmrecherche.h"
 #include "store/horloge.h"
 #include "widgets/messages.h"
 #include "widgets/codesrapport.h"
@@ -21,6 +22,9 @@ QPointer<FrmSem> planificateur;
 QPointer<FrmXOL> entree;
 QPointer<FrmZoom> fenetreZoom;
 QPointer<FrmLog> apropos;
+QPointer<FrmRecherche> fenetreRecherche;
+// The window that last asked for the search: a result chosen goes to it.
+QPointer<QWidget> demandeurRecherche;
 bool fin = false;
 QString carnetChoisi;
 
@@ -110,6 +114,7 @@ void relier(FrmSem *fenetre)
     QObject::connect(fenetre, &FrmSem::semaineChangee, fenetre, &suivreSemaine);
     QObject::connect(fenetre, &FrmSem::saisieDemandee, fenetre, &Fenetres::afficherSaisie);
     QObject::connect(fenetre, &FrmSem::aProposDemande, fenetre, &Fenetres::afficherAPropos);
+    QObject::connect(fenetre, &FrmSem::rechercheDemandee, fenetre, [fenetre] { Fenetres::afficherRecherche(fenetre); });
     QObject::connect(fenetre, &FrmSem::finDemandee, fenetre, &Fenetres::quitter);
 }
 
@@ -117,8 +122,38 @@ void relier(FrmXOL *fenetre)
 {
     QObject::connect(fenetre, &FrmXOL::semainierDemande, fenetre, [] { Fenetres::afficherSemainier(); });
     QObject::connect(fenetre, &FrmXOL::aProposDemande, fenetre, &Fenetres::afficherAPropos);
+    QObject::connect(fenetre, &FrmXOL::rechercheDemandee, fenetre, [fenetre] { Fenetres::afficherRecherche(fenetre); });
     QObject::connect(fenetre, &FrmXOL::finDemandee, fenetre, &Fenetres::quitter);
     QObject::connect(fenetre, &FrmXOL::dechargee, fenetre, [fenetre] { Fenetres::oublier(fenetre); });
+}
+
+// A result chosen: the planner shows the week from its day, the entry window
+// makes it the current row; the window that asked comes forward.
+void montrerTrouvaille(qint64 cle, const QDate &jour)
+{
+    // The window that asked may have handed over to the other one meanwhile.
+    QWidget *cible = demandeurRecherche;
+    if (!cible)
+        cible = Fenetres::semainier();
+    if (!cible)
+        cible = Fenetres::saisie();
+    if (auto *planner = qobject_cast<FrmSem *>(cible)) {
+        if (jour.isValid())
+            planner->montrerSemaineDu(jour);
+    } else if (auto *saisie = qobject_cast<FrmXOL *>(cible)) {
+        saisie->montrerRendezVous(cle);
+    } else {
+        return;
+    }
+    cible->show();
+    cible->raise();
+    cible->activateWindow();
+}
+
+void relier(FrmRecherche *fenetre)
+{
+    QObject::connect(fenetre, &FrmRecherche::rendezVousChoisi, fenetre, &montrerTrouvaille);
+    QObject::connect(fenetre, &FrmRecherche::dechargee, fenetre, [fenetre] { Fenetres::oublier(fenetre); });
 }
 
 void relier(FrmZoom *fenetre)
@@ -170,6 +205,18 @@ FrmLog *Fenetres::afficherAPropos()
     return apropos;
 }
 
+FrmRecherche *Fenetres::afficherRecherche(QWidget *demandeur)
+{
+    demandeurRecherche = demandeur;
+    if (!fenetreRecherche) {
+        fenetreRecherche = new FrmRecherche(cheminCarnet());
+        relier(fenetreRecherche.data());
+    }
+    fenetreRecherche->montrer();
+    return fenetreRecherche;
+}
+
+FrmRecherche *Fenetres::recherche() { return fenetreRecherche; }
 FrmSem *Fenetres::semainier() { return planificateur; }
 FrmXOL *Fenetres::saisie() { return entree; }
 FrmLog *Fenetres::aPropos() { return apropos; }
@@ -200,6 +247,8 @@ void Fenetres::oublier(QWidget *fenetre)
         fenetreZoom = nullptr;
     if (fenetre == apropos)
         apropos = nullptr;
+    if (fenetre == fenetreRecherche)
+        fenetreRecherche = nullptr;
 }
 
 void Fenetres::quitter()
@@ -228,6 +277,7 @@ QString Fenetres::cheminCarnet()
 void Fenetres::toutFermer()
 {
     delete apropos.data();
+    delete fenetreRecherche.data();
     delete entree.data();
     delete planificateur.data();
     delete fenetreZoom.data();

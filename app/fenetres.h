@@ -7,6 +7,7 @@ class FrmSem;
 class FrmZoom;
 class FrmXOL;
 class FrmLog;
+class FrmRecherche;
 class QWidget;
 
 // The traffic between the windows: one main window (planner or entry window)
@@ -22,10 +23,14 @@ public:
     static FrmXOL *afficherSaisie();
     // Shows the About window, creating it if there is none.
     static FrmLog *afficherAPropos();
+    // Shows the search window (one at a time: a second call brings it
+    // forward) for the window that asked; a result chosen goes back to it.
+    static FrmRecherche *afficherRecherche(QWidget *demandeur);
 
     static FrmSem *semainier();
     static FrmXOL *saisie();
     static FrmLog *aPropos();
+    static FrmRecherche *recherche();
     // The zoom if it is loaded, else null. A zoom whose load was put off is
     // loaded first.
     static FrmZoom *zoom();

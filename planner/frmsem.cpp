@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <QCloseEvent>
+#include <QShortcut>
 
 namespace {
 
@@ -97,6 +98,10 @@ void FrmSem::connecterCommandes()
     connect(ui->cmdLog, &QPushButton::clicked, this, &FrmSem::cmdLog_Click);
     connect(ui->cmdAide, &QPushButton::clicked, this, &FrmSem::cmdAide_Click);
     connect(ui->cmdFermer, &QPushButton::clicked, this, &FrmSem::cmdFermer_Click);
+    // Ctrl+F anywhere in the window: no control of the form changes.
+    auto *recherche = new QShortcut(QKeySequence::Find, this);
+    recherche->setObjectName(QStringLiteral("raccourciRecherche"));
+    connect(recherche, &QShortcut::activated, this, &FrmSem::rechercheDemandee);
 }
 
 // --- load -------------------------------------------------------------------
