@@ -49,7 +49,7 @@ CREATE VIEW "RendezVous cherchables" AS
 CREATE VIRTUAL TABLE RendezVousRecherche USING fts5(
     "Libellé", "Lieu du rendez-vous", Telephone, "Telephone chiffres", Remarque,
     content = 'RendezVous cherchables', content_rowid = 'Id',
-    tokenize = 'unicode61 remove_diacritics 2', detail = none);
+    tokenize = 'unicode61 remove_diacritics 2', detail = none, prefix = '1 2');
 CREATE TRIGGER "RendezVous recherche ajout" AFTER INSERT ON RendezVous
 BEGIN
     INSERT INTO RendezVousRecherche (rowid, "Libellé", "Lieu du rendez-vous", Telephone,
