@@ -346,7 +346,16 @@ void Connexion::creerIndexRecherche()
     const QByteArray schema = schemaRecherche().toUtf8();
     if (schema.isEmpty())
         throw Erreur(Erreur::FormatInconnu, QStringLiteral("Le schéma du carnet est illisible."));
-    if (sqlite3_exec(brut(), schema.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+    // Made afresh: a book marked older but holding some of it (a format
+    // number set back by hand) is upgraded all the same.
+    const char *const ancien =
+        "DROP TRIGGER IF EXISTS \"RendezVous recherche ajout\";"
+        "DROP TRIGGER IF EXISTS \"RendezVous recherche suppression\";"
+        "DROP TRIGGER IF EXISTS \"RendezVous recherche modification\";"
+        "DROP TABLE IF EXISTS RendezVousRecherche;"
+        "DROP VIEW IF EXISTS \"RendezVous cherchables\";";
+    if (sqlite3_exec(brut(), ancien, nullptr, nullptr, nullptr) != SQLITE_OK
+        || sqlite3_exec(brut(), schema.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
         throw erreurSqlite(brut());
     // By runs of keys, so that a long upgrade can say how far it is.
     Instruction compte(brut(), "SELECT count(*) FROM RendezVous");
