@@ -253,21 +253,24 @@ void TestRecherche::beaucoupDeResultatsMemeOrdre()
     const QString chemin = dossier.filePath(QStringLiteral("buro.mdb"));
     QVERIFY(creerCarnet(chemin, 12000, Aujourdhui));
     Recherche recherche(Connexion::ouvrir(chemin));
+    // Today in the middle of the book, and near its end (the past reached).
+    for (const QDate &jour : {Aujourdhui, Aujourdhui.addDays(1995)})
     for (const QString &texte : {QStringLiteral("r"), QStringLiteral("dentiste")}) {
-        const auto r = recherche.premieres(texte, Aujourdhui, 200);
+        const auto r = recherche.premieres(texte, jour, 200);
         QList<Trouvaille> attendues;
         recherche.parcourir(texte, [&](const Trouvaille &t) { attendues << t; });
         QCOMPARE(r.nombre, attendues.size());
         // Those of today on in date order, then the past, newest first.
         QList<Trouvaille> aVenir, passees;
         for (const Trouvaille &t : attendues)
-            (t.jour >= Aujourdhui ? aVenir : passees) << t;
+            (t.jour >= jour ? aVenir : passees) << t;
+        QVERIFY(aVenir.size() < 200 || jour == Aujourdhui);
         std::reverse(passees.begin(), passees.end());
         const QList<Trouvaille> ordre = (aVenir + passees).mid(0, 200);
         QCOMPARE(r.trouvailles.size(), ordre.size());
         for (int i = 0; i < ordre.size(); ++i)
             QVERIFY2(r.trouvailles[i].cle == ordre[i].cle,
-                     qPrintable(QStringLiteral("« %1 », rang %2").arg(texte).arg(i)));
+                     qPrintable(QStringLiteral("« %1 » au %2, rang %3").arg(texte, jour.toString()).arg(i)));
     }
     QVERIFY2(recherche.premieres(QStringLiteral("r"), Aujourdhui, 200).nombre > 4000,
              "the walk of the days' index is not reached");
