@@ -52,10 +52,12 @@ void FrmRecherche::configurerFenetre()
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowFlag(Qt::Window);
-    ui->lstResultats->header()->setSectionResizeMode(ColJour, QHeaderView::ResizeToContents);
-    ui->lstResultats->header()->setSectionResizeMode(ColHeure, QHeaderView::ResizeToContents);
+    // Fixed widths: fitting the columns to their contents measures every
+    // row at each keystroke, several times what the search itself costs.
     ui->lstResultats->header()->setStretchLastSection(true);
-    ui->lstResultats->setColumnWidth(ColLibelle, 220);
+    ui->lstResultats->setColumnWidth(ColJour, 150);
+    ui->lstResultats->setColumnWidth(ColHeure, 50);
+    ui->lstResultats->setColumnWidth(ColLibelle, 230);
     ui->txtRecherche->installEventFilter(this);
     ui->lstResultats->installEventFilter(this);
     m_relecture.setSingleShot(true);
