@@ -1,13 +1,52 @@
 #include "app/demarrage.h"
 
+#include "store/connexion.h"
+
 #include "widgets/apparence.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QProgressDialog>
+#include <memory>
 #include <QFont>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+
+namespace {
+
+// A book of an older format is upgraded when it is first opened; filling its
+// search index may take a while: past a second, a dialog says how far it is.
+void suivreMiseAJour()
+{
+    Connexion::definirSuiviMiseAJour([](qint64 faits, qint64 total) {
+        static std::unique_ptr<QProgressDialog> dialogue;
+        static QElapsedTimer depuis;
+        if (faits == 0) {
+            depuis.start();
+            dialogue.reset();
+            return;
+        }
+        if (!dialogue && depuis.isValid() && depuis.elapsed() >= 1000 && faits < total) {
+            dialogue = std::make_unique<QProgressDialog>(
+                QStringLiteral("Mise à jour du carnet de rendez-vous (index de recherche)…"), QString(), 0, 100);
+            dialogue->setWindowTitle(QStringLiteral("Mise à jour du carnet"));
+            dialogue->setCancelButton(nullptr);
+            dialogue->setMinimumDuration(0);
+            dialogue->show();
+        }
+        if (!dialogue)
+            return;
+        dialogue->setValue(int(total > 0 ? faits * 100 / total : 100));
+        // Drawn now: the upgrade holds the event loop until it is done.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (faits >= total)
+            dialogue.reset();
+    });
+}
+
+} // namespace
 
 void Demarrage::preparer(QApplication &application)
 {
@@ -27,6 +66,7 @@ void Demarrage::preparer(QApplication &application)
                                {QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Nimbus Sans Narrow"),
                                 QStringLiteral("DejaVu Sans")});
     QFont::insertSubstitution(QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue"));
+    suivreMiseAJour();
 }
 
 void Demarrage::traduire(QApplication &application)

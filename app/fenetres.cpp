@@ -4,6 +4,7 @@
 #include "entry/frmxol.h"
 #include "planner/frmsem.h"
 #include "planner/frmzoom.h"
+#include "search/frmrecherche.h"
 #include "store/horloge.h"
 #include "widgets/messages.h"
 #include "widgets/codesrapport.h"
@@ -54,6 +55,7 @@ Fenetres::Fenetres() = default;
 Fenetres::~Fenetres()
 {
     delete m_aPropos.data();
+    delete m_recherche.data();
     delete m_saisie.data();
     delete m_semainier.data();
     delete m_zoom.data();
@@ -113,6 +115,7 @@ void Fenetres::relier(FrmSem *fenetre)
     connect(fenetre, &FrmSem::semaineChangee, this, &Fenetres::suivreSemaine);
     connect(fenetre, &FrmSem::saisieDemandee, this, &Fenetres::afficherSaisie);
     connect(fenetre, &FrmSem::aProposDemande, this, &Fenetres::afficherAPropos);
+    connect(fenetre, &FrmSem::rechercheDemandee, this, [this, fenetre] { afficherRecherche(fenetre); });
     connect(fenetre, &FrmSem::finDemandee, this, &Fenetres::quitter);
 }
 
@@ -120,8 +123,38 @@ void Fenetres::relier(FrmXOL *fenetre)
 {
     connect(fenetre, &FrmXOL::semainierDemande, this, [this] { afficherSemainier(); });
     connect(fenetre, &FrmXOL::aProposDemande, this, &Fenetres::afficherAPropos);
+    connect(fenetre, &FrmXOL::rechercheDemandee, this, [this, fenetre] { afficherRecherche(fenetre); });
     connect(fenetre, &FrmXOL::finDemandee, this, &Fenetres::quitter);
     connect(fenetre, &FrmXOL::dechargee, this, [this, fenetre] { oublier(fenetre); });
+}
+
+// A result chosen: the planner shows the week from its day, the entry window
+// makes it the current row; the window that asked comes forward.
+void Fenetres::montrerTrouvaille(qint64 cle, const QDate &jour)
+{
+    // The window that asked may have handed over to the other one meanwhile.
+    QWidget *cible = m_demandeurRecherche;
+    if (!cible)
+        cible = m_semainier;
+    if (!cible)
+        cible = m_saisie;
+    if (auto *planner = qobject_cast<FrmSem *>(cible)) {
+        if (jour.isValid())
+            planner->montrerSemaineDu(jour);
+    } else if (auto *saisie = qobject_cast<FrmXOL *>(cible)) {
+        saisie->montrerRendezVous(cle);
+    } else {
+        return;
+    }
+    cible->show();
+    cible->raise();
+    cible->activateWindow();
+}
+
+void Fenetres::relier(FrmRecherche *fenetre)
+{
+    connect(fenetre, &FrmRecherche::rendezVousChoisi, this, &Fenetres::montrerTrouvaille);
+    connect(fenetre, &FrmRecherche::dechargee, this, [this, fenetre] { oublier(fenetre); });
 }
 
 void Fenetres::relier(FrmZoom *fenetre)
@@ -171,6 +204,18 @@ FrmLog *Fenetres::afficherAPropos()
     return m_aPropos;
 }
 
+FrmRecherche *Fenetres::afficherRecherche(QWidget *demandeur)
+{
+    m_demandeurRecherche = demandeur;
+    if (!m_recherche) {
+        m_recherche = new FrmRecherche(cheminCarnet());
+        relier(m_recherche.data());
+    }
+    m_recherche->montrer();
+    return m_recherche;
+}
+
+FrmRecherche *Fenetres::recherche() const { return m_recherche; }
 FrmSem *Fenetres::semainier() const { return m_semainier; }
 FrmXOL *Fenetres::saisie() const { return m_saisie; }
 FrmLog *Fenetres::aPropos() const { return m_aPropos; }
@@ -202,6 +247,8 @@ void Fenetres::oublier(QWidget *fenetre)
         m_zoom = nullptr;
     if (fenetre == m_aPropos)
         m_aPropos = nullptr;
+    if (fenetre == m_recherche)
+        m_recherche = nullptr;
 }
 
 void Fenetres::quitter()

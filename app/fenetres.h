@@ -9,6 +9,7 @@ class FrmSem;
 class FrmZoom;
 class FrmXOL;
 class FrmLog;
+class FrmRecherche;
 class QWidget;
 
 // The traffic between the windows: one main window (planner or entry window)
@@ -33,10 +34,14 @@ public:
     FrmXOL *afficherSaisie();
     // Shows the About window, creating it if there is none.
     FrmLog *afficherAPropos();
+    // Shows the search window (one at a time: a second call brings it
+    // forward) for the window that asked; a result chosen goes back to it.
+    FrmRecherche *afficherRecherche(QWidget *demandeur);
 
     FrmSem *semainier() const;
     FrmXOL *saisie() const;
     FrmLog *aPropos() const;
+    FrmRecherche *recherche() const;
     // The zoom if it is loaded, else null. A zoom whose load was put off is
     // loaded first.
     FrmZoom *zoom();
@@ -61,6 +66,8 @@ private:
     void relier(FrmSem *fenetre);
     void relier(FrmXOL *fenetre);
     void relier(FrmZoom *fenetre);
+    void relier(FrmRecherche *fenetre);
+    void montrerTrouvaille(qint64 cle, const QDate &jour);
     void chargerZoomApres(QWidget *planificateur, bool avecListes);
     void terminerZoomAttendu();
     void montrerZoom(int k, const QDate &jour, const QString &titre);
@@ -70,6 +77,9 @@ private:
     QPointer<FrmXOL> m_saisie;
     QPointer<FrmZoom> m_zoom;
     QPointer<FrmLog> m_aPropos;
+    QPointer<FrmRecherche> m_recherche;
+    // The window that last asked for the search: a result chosen goes to it.
+    QPointer<QWidget> m_demandeurRecherche;
     bool m_fin = false;
     QString m_carnet;
     ZoomAttendu m_zoomAttendu = ZoomAttendu::Non;

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QTableView>
 
 #include <array>
@@ -124,6 +125,10 @@ void FrmXOL::connecterCommandes()
     connect(ui->cmdLog, &QPushButton::clicked, this, &FrmXOL::cmdLog_Click);
     connect(ui->cmdQuitter, &QPushButton::clicked, this, &FrmXOL::cmdQuitter_Click);
     ui->Label13->installEventFilter(this);
+    // Ctrl+F anywhere in the window: no control of the form changes.
+    auto *recherche = new QShortcut(QKeySequence::Find, this);
+    recherche->setObjectName(QStringLiteral("raccourciRecherche"));
+    connect(recherche, &QShortcut::activated, this, &FrmXOL::rechercheDemandee);
 }
 
 void FrmXOL::connecterMinuteries()
@@ -261,6 +266,20 @@ void FrmXOL::DBGrid1_Click()
         m_fiche.quitterAjoutPour(ligne);
     etatConsultation();
     m_legende.start(1);
+}
+
+bool FrmXOL::montrerRendezVous(qint64 cle)
+{
+    if (!Data1.estOuverte())
+        return false;
+    const int ligne = Data1.Recordset().ligneDe(cle);
+    if (ligne < 0)
+        return false;
+    // As a click on its row: a new appointment is left, the row becomes current.
+    m_fiche.quitterAjoutPour(ligne);
+    etatConsultation();
+    m_legende.start(1);
+    return Data1.Recordset().ligneCourante() == ligne;
 }
 
 void FrmXOL::etatConsultation()

@@ -34,12 +34,18 @@ public:
     void charger();
 
     SourceDonnees *donnees() { return &Data1; }
+
+    // The appointment of that key becomes the current row, as a click on its
+    // grid row makes it; false when the grid does not hold it.
+    bool montrerRendezVous(qint64 cle);
     CadresPurge *purges();
 
 signals:
     // "Semainier": the planner is asked for; the window then unloads itself.
     void semainierDemande();
     void aProposDemande();
+    // Ctrl+F: the search window is asked for.
+    void rechercheDemandee();
     // "Quitter" or the close box: the program ends.
     void finDemandee();
     // The unload step has run and the window is going: its next use loads a new one.

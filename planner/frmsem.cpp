@@ -19,6 +19,7 @@
 #include <QShortcut>
 
 #include <QCloseEvent>
+#include <QShortcut>
 
 namespace {
 
@@ -105,6 +106,10 @@ void FrmSem::connecterCommandes()
     connect(ui->cmdAide, &QPushButton::clicked, this, &FrmSem::cmdAide_Click);
     connect(ui->cmdFermer, &QPushButton::clicked, this, &FrmSem::cmdFermer_Click);
     connect(new QShortcut(QKeySequence::Print, this), &QShortcut::activated, this, &FrmSem::imprimerSemaine);
+    // Ctrl+F anywhere in the window: no control of the form changes.
+    auto *recherche = new QShortcut(QKeySequence::Find, this);
+    recherche->setObjectName(QStringLiteral("raccourciRecherche"));
+    connect(recherche, &QShortcut::activated, this, &FrmSem::rechercheDemandee);
 }
 
 // --- load -------------------------------------------------------------------

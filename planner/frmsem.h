@@ -55,6 +55,8 @@ signals:
     // "Saisie": the entry window is asked for; the planner then unloads itself.
     void saisieDemandee();
     void aProposDemande();
+    // Ctrl+F: the search window is asked for.
+    void rechercheDemandee();
     // "Fermer" or the close box: the program ends.
     void finDemandee();
 

@@ -14,6 +14,7 @@
 #include <QVariant>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <sqlite3.h>
 
 namespace {
@@ -325,13 +326,80 @@ void Connexion::mettreAJour()
     const QStringList declencheurs = declencheursDateLue();
     if (declencheurs.isEmpty())
         throw Erreur(Erreur::FormatInconnu, QStringLiteral("Le schéma du carnet est illisible."));
-    etapes << declencheurs << QStringLiteral("PRAGMA user_version = %1").arg(VersionCarnet);
+    etapes << declencheurs;
     for (const QString &etape : std::as_const(etapes)) {
         QSqlQuery requete(m_base);
         if (!requete.exec(etape))
             throw erreurDe(requete.lastError());
     }
+    // Version 4: the search index, filled from every appointment.
+    if (version < 4)
+        creerIndexRecherche();
+    QSqlQuery marque(m_base);
+    if (!marque.exec(QStringLiteral("PRAGMA user_version = %1").arg(VersionCarnet)))
+        throw erreurDe(marque.lastError());
     transaction.valider();
+}
+
+void Connexion::creerIndexRecherche()
+{
+    const QByteArray schema = schemaRecherche().toUtf8();
+    if (schema.isEmpty())
+        throw Erreur(Erreur::FormatInconnu, QStringLiteral("Le schéma du carnet est illisible."));
+    // Made afresh: a book marked older but holding some of it (a format
+    // number set back by hand) is upgraded all the same.
+    const char *const ancien =
+        "DROP TRIGGER IF EXISTS \"RendezVous recherche ajout\";"
+        "DROP TRIGGER IF EXISTS \"RendezVous recherche suppression\";"
+        "DROP TRIGGER IF EXISTS \"RendezVous recherche modification\";"
+        "DROP TABLE IF EXISTS RendezVousRecherche;"
+        "DROP VIEW IF EXISTS \"RendezVous cherchables\";";
+    if (sqlite3_exec(brut(), ancien, nullptr, nullptr, nullptr) != SQLITE_OK
+        || sqlite3_exec(brut(), schema.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw erreurSqlite(brut());
+    // By runs of keys, so that a long upgrade can say how far it is.
+    Instruction compte(brut(), "SELECT count(*) FROM RendezVous");
+    const qint64 total = compte.etape() ? compte.entier(0) : 0;
+    compte.reinitialiser();
+    Instruction fin(brut(), "SELECT max(Id), count(*) FROM "
+                            "(SELECT Id FROM RendezVous WHERE Id > ? ORDER BY Id LIMIT ?)");
+    Instruction remplir(brut(),
+                        "INSERT INTO RendezVousRecherche (rowid, \"Libellé\", \"Lieu du rendez-vous\", Telephone, "
+                        "\"Telephone chiffres\", Remarque) "
+                        "SELECT Id, \"Libellé\", \"Lieu du rendez-vous\", Telephone, \"Telephone chiffres\", Remarque "
+                        "FROM \"RendezVous cherchables\" WHERE Id > ? AND Id <= ?");
+    const SuiviMiseAJour &suivi = suiviMiseAJour();
+    qint64 faits = 0, dernier = std::numeric_limits<qint64>::min();
+    if (suivi)
+        suivi(0, total);
+    while (faits < total) {
+        sqlite3_bind_int64(fin.get(), 1, dernier);
+        sqlite3_bind_int(fin.get(), 2, LotMiseAJour);
+        if (!fin.etape() || fin.entier(1) == 0) {
+            fin.reinitialiser();
+            break;
+        }
+        const qint64 jusqua = fin.entier(0), nombre = fin.entier(1);
+        fin.reinitialiser();
+        sqlite3_bind_int64(remplir.get(), 1, dernier);
+        sqlite3_bind_int64(remplir.get(), 2, jusqua);
+        remplir.etape();
+        dernier = jusqua;
+        faits += nombre;
+        if (suivi)
+            suivi(faits, total);
+    }
+}
+
+Connexion::SuiviMiseAJour &Connexion::suiviMiseAJour()
+{
+    static SuiviMiseAJour suivi;
+    return suivi;
+}
+
+void Connexion::definirSuiviMiseAJour(SuiviMiseAJour suivi)
+{
+    suiviMiseAJour() = std::move(suivi);
 }
 
 QSqlQuery Connexion::preparer(const QString &sql) const

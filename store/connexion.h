@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,7 +34,7 @@ public:
     // The application id that marks a Xol book (set by store/schema.sql).
     static constexpr int IdentifiantCarnet = 1481591884;
     // The book format this program writes; older books are upgraded on open.
-    static constexpr int VersionCarnet = 3;
+    static constexpr int VersionCarnet = 4;
     // How long a write waits for another program's lock before it fails.
     static constexpr int AttenteVerrouMs = 5000;
     // SQLite's page cache (negative: KiB). Rows are read in date order,
@@ -41,6 +42,13 @@ public:
     // re-reading pages; a purge takes the whole book, up to 1 GiB.
     static constexpr qint64 TailleCacheHabituelle = -32768;
     static constexpr qint64 CacheMaximumKio = 1024 * 1024;
+
+    // An upgrade that fills the search index says how far it is, every
+    // LotMiseAJour appointments: those done, out of the book's total. The
+    // windows show a progress dialog, xol-ical a line; none by default.
+    using SuiviMiseAJour = std::function<void(qint64 faits, qint64 total)>;
+    static constexpr int LotMiseAJour = 20000;
+    static void definirSuiviMiseAJour(SuiviMiseAJour suivi);
 
     QSqlDatabase base() const { return m_base; }
     const QString &chemin() const { return m_chemin; }
@@ -156,6 +164,8 @@ private:
     int lireEntier(const QString &pragma);
     QString texteDe(const QString &requete);
     void mettreAJour();
+    void creerIndexRecherche();
+    static SuiviMiseAJour &suiviMiseAJour();
     qint64 versionFichier() const;
     qint64 pragma(const char *nom) const;
     void reglerCache(qint64 taille) const;

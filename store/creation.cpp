@@ -4,6 +4,7 @@
 #include "store/instruction.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <random>
 #include <sqlite3.h>
 
@@ -50,6 +51,20 @@ bool echec(QString *message, const QString &texte)
 // whole here, before SQLite reads it; an empty text if a marker is missing.
 QString deplierSchema(QString texte)
 {
+    // The digits of a telephone, written once, put where CHIFFRES(x) names them.
+    const QString debutChiffres = QStringLiteral("-- chiffres :\n");
+    const QString finChiffres = QStringLiteral("\n-- fin des chiffres\n");
+    const qsizetype c = texte.indexOf(debutChiffres);
+    const qsizetype fc = texte.indexOf(finChiffres, c);
+    if (c < 0 || fc < 0)
+        return {};
+    const QString chiffres = texte.mid(c + debutChiffres.size(), fc - c - debutChiffres.size());
+    texte.remove(c, fc + finChiffres.size() - c);
+    static const QRegularExpression marqueChiffres(QStringLiteral("@CHIFFRES\\(([^)@]*)\\)@"));
+    for (auto m = marqueChiffres.match(texte); m.hasMatch(); m = marqueChiffres.match(texte, m.capturedStart()))
+        texte.replace(m.capturedStart(), m.capturedLength(),
+                      QString(chiffres).replace(QStringLiteral("@TEL@"), m.captured(1)));
+
     // The date expression, written once, put where the triggers name it.
     const QString debutDate = QStringLiteral("-- date lue :\n");
     const QString finDate = QStringLiteral("\n-- fin de la date lue\n");
@@ -113,6 +128,18 @@ QStringList declencheursDateLue()
         instructions << QStringLiteral("DROP TRIGGER IF EXISTS \"%1\"").arg(nom) << creation;
     }
     return instructions;
+}
+
+QString schemaRecherche()
+{
+    const QString schema = texteSchema();
+    const QString debut = QStringLiteral("-- début de la recherche\n");
+    const QString fin = QStringLiteral("-- fin de la recherche\n");
+    const qsizetype d = schema.indexOf(debut);
+    const qsizetype f = schema.indexOf(fin, d);
+    if (d < 0 || f < 0)
+        return {};
+    return schema.mid(d + debut.size(), f - d - debut.size());
 }
 
 bool creerCarnet(const QString &chemin, int nombreExemples, const QDate &autour, QString *message)

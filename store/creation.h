@@ -17,3 +17,7 @@ QString texteSchema();
 // place of those of an older book (each dropped, then made as the schema
 // makes it): the upgrade to the two-digit years of this program.
 QStringList declencheursDateLue();
+
+// The statements that make the search index, its view and its triggers, as
+// the schema makes them (one text, several statements); the index is empty.
+QString schemaRecherche();

@@ -103,6 +103,12 @@ void Recordset::MoveNext()
     changerCourante(m_cles.suivanteVivante(m_pos));
 }
 
+int Recordset::ligneDe(qint64 cle) const
+{
+    const int index = m_cles.indexDe(cle);
+    return index < 0 || m_cles.estMorte(index) ? -1 : m_cles.rang(index);
+}
+
 void Recordset::allerA(int ligne)
 {
     const int index = m_cles.indexDeRang(ligne);

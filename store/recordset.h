@@ -99,6 +99,8 @@ public:
     void allerA(int ligne);
     // Grid row of the current row, -1 when none.
     int ligneCourante() const;
+    // Grid row of the row of that key, -1 when the view does not hold it.
+    int ligneDe(qint64 cle) const;
 
     // A field of the current row (or of the new row), pending changes included.
     QString valeur(int colonne);

@@ -7,8 +7,9 @@
 -- Version 2 adds Uid, the appointment's iCalendar identity; no view shows it.
 -- Version 3 reads two-digit years 30-68 as 2030-2068 (they were 1930-1968):
 -- only the sorted view's two triggers that hold the date expression differ.
+-- Version 4 adds the search index (RendezVousRecherche) and its triggers.
 PRAGMA application_id = 1481591884;
-PRAGMA user_version = 3;
+PRAGMA user_version = 4;
 
 CREATE TABLE RendezVous (
     Id INTEGER PRIMARY KEY,
@@ -31,6 +32,52 @@ CREATE TRIGGER "RendezVous identité" AFTER INSERT ON RendezVous WHEN NEW.Uid IS
 BEGIN
     UPDATE RendezVous SET Uid = lower(hex(randomblob(16))) || '@xol' WHERE Id = NEW.Id;
 END;
+
+-- The search index: every word of the title, the place, the telephone and
+-- the remark, case and accents folded, found by its start ("reu*" finds
+-- "Réunion"). The telephone is also indexed as its digits alone, so that
+-- "0612" finds "06 12 34 56 78". The index holds no text of its own: it reads
+-- the rows through the view below when it is rebuilt or checked. Its triggers
+-- are plain SQL, so that any SQLite client that writes the table or the views
+-- keeps it in step. CHIFFRES(x), between two at signs, is the telephone x
+-- without its separators, written once at the end of this file.
+-- début de la recherche
+CREATE VIEW "RendezVous cherchables" AS
+    SELECT Id, "Libellé", "Lieu du rendez-vous", Telephone,
+           @CHIFFRES(Telephone)@ AS "Telephone chiffres", Remarque
+    FROM RendezVous;
+CREATE VIRTUAL TABLE RendezVousRecherche USING fts5(
+    "Libellé", "Lieu du rendez-vous", Telephone, "Telephone chiffres", Remarque,
+    content = 'RendezVous cherchables', content_rowid = 'Id',
+    tokenize = 'unicode61 remove_diacritics 2', detail = none, prefix = '1 2');
+CREATE TRIGGER "RendezVous recherche ajout" AFTER INSERT ON RendezVous
+BEGIN
+    INSERT INTO RendezVousRecherche (rowid, "Libellé", "Lieu du rendez-vous", Telephone,
+                                     "Telephone chiffres", Remarque)
+    VALUES (NEW.Id, NEW."Libellé", NEW."Lieu du rendez-vous", NEW.Telephone,
+            @CHIFFRES(NEW.Telephone)@, NEW.Remarque);
+END;
+CREATE TRIGGER "RendezVous recherche suppression" AFTER DELETE ON RendezVous
+BEGIN
+    INSERT INTO RendezVousRecherche (RendezVousRecherche, rowid, "Libellé", "Lieu du rendez-vous",
+                                     Telephone, "Telephone chiffres", Remarque)
+    VALUES ('delete', OLD.Id, OLD."Libellé", OLD."Lieu du rendez-vous", OLD.Telephone,
+            @CHIFFRES(OLD.Telephone)@, OLD.Remarque);
+END;
+-- A new day or time, or a new Uid, changes nothing of the index.
+CREATE TRIGGER "RendezVous recherche modification"
+    AFTER UPDATE OF Id, "Libellé", "Lieu du rendez-vous", Telephone, Remarque ON RendezVous
+BEGIN
+    INSERT INTO RendezVousRecherche (RendezVousRecherche, rowid, "Libellé", "Lieu du rendez-vous",
+                                     Telephone, "Telephone chiffres", Remarque)
+    VALUES ('delete', OLD.Id, OLD."Libellé", OLD."Lieu du rendez-vous", OLD.Telephone,
+            @CHIFFRES(OLD.Telephone)@, OLD.Remarque);
+    INSERT INTO RendezVousRecherche (rowid, "Libellé", "Lieu du rendez-vous", Telephone,
+                                     "Telephone chiffres", Remarque)
+    VALUES (NEW.Id, NEW."Libellé", NEW."Lieu du rendez-vous", NEW.Telephone,
+            @CHIFFRES(NEW.Telephone)@, NEW.Remarque);
+END;
+-- fin de la recherche
 
 -- The sorted view's triggers name the expression below by its mark (DATE_LUE
 -- between two at signs), so that it is written once: the view's "dd/mm/yy" in NEW.Date as an ISO day (a two-digit
@@ -102,3 +149,9 @@ BEGIN
     DELETE FROM "Rendez-vous triés" WHERE Id = OLD.Id;
 END;
 -- fin des jours
+
+-- Digits of a telephone: x (TEL between two at signs) without the blanks,
+-- dots, dashes, slashes and brackets people write between them.
+-- chiffres :
+replace(replace(replace(replace(replace(replace(@TEL@, ' ', ''), '.', ''), '-', ''), '/', ''), '(', ''), ')', '')
+-- fin des chiffres

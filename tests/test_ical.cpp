@@ -106,11 +106,12 @@ void creerCarnetV1(const QString &chemin, const QList<RendezVousTest> &rdv)
 }
 
 // The views and triggers; those that read "dd/mm/yy" texts apart (lecture)
-// or left out.
+// or left out. The search index's own (format 4) are test_recherche's.
 QString schemaDesVues(const QString &chemin, bool lecture = false)
 {
     return requete(chemin, QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE type IN "
                                           "('view', 'trigger') AND name <> 'RendezVous identité' "
+                                          "AND name NOT LIKE 'RendezVous recherche %' AND name <> 'RendezVous cherchables' "
                                           "AND (name IN ('Rendez-vous triés ajout', 'Rendez-vous triés modification')) = %1 "
                                           "ORDER BY name").arg(lecture ? 1 : 0))
         .join(QLatin1Char('\n'));
@@ -191,7 +192,7 @@ void TestIcal::carnetVersion1MisAJourEnPlace()
         auto connexion = Connexion::ouvrir(chemin);
         QVERIFY(connexion);
     }
-    QCOMPARE(requete(chemin, QStringLiteral("PRAGMA user_version")), QStringList{"3"});
+    QCOMPARE(requete(chemin, QStringLiteral("PRAGMA user_version")), QStringList{"4"});
     QCOMPARE(requete(chemin, champsSql), avant);
     // The views yield the same columns and rows; their and the triggers' text
     // is kept, but for the two that read the views' dates: those of a book
@@ -231,7 +232,7 @@ void TestIcal::carnetVersion2LitLesAnneesApres2029()
     const QStringList vueAvant = requete(carnet.chemin(), QStringLiteral("SELECT * FROM \"Rendez-vous triés\""));
 
     Connexion::ouvrir(carnet.chemin());
-    QCOMPARE(requete(carnet.chemin(), QStringLiteral("PRAGMA user_version")), QStringList{"3"});
+    QCOMPARE(requete(carnet.chemin(), QStringLiteral("PRAGMA user_version")), QStringList{"4"});
     // Every appointment of 1969 to 2029 reads as before.
     QCOMPARE(requete(carnet.chemin(), champsSql), avant);
     QCOMPARE(requete(carnet.chemin(), QStringLiteral("SELECT * FROM \"Rendez-vous triés\"")), vueAvant);
@@ -265,7 +266,7 @@ void TestIcal::miseAJourManqueeLaisseLeCarnetIntact()
 void TestIcal::versionPlusRecenteRefuseeIntacte()
 {
     CarnetTest carnet(rendezVous({"2026-12-14"}));
-    carnet.executer(QStringLiteral("PRAGMA user_version = 4"));
+    carnet.executer(QStringLiteral("PRAGMA user_version = 5"));
     const QByteArray octets = contenuFichier(carnet.chemin());
     QString texte;
     try {

@@ -5,6 +5,7 @@
 //   xol-ical conflit DOSSIER NOTRE LEUR   (vdirsyncer's conflict command)
 //   xol-ical archives
 //   xol-ical restaurer [ARCHIVE]
+//   xol-ical chercher TEXTE...
 // on buro.mdb in the working folder, or the book given with --carnet CHEMIN.
 // It never creates a book and never changes the file it imports.
 #include "ical/archivepurge.h"
@@ -13,10 +14,12 @@
 #include "ical/importical.h"
 #include "ical/miroirical.h"
 #include "store/datetexte.h"
+#include "store/recherche.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -31,6 +34,7 @@ const char *const Aide =
     "        xol-ical [--carnet CHEMIN] miroir DOSSIER\n"
     "        xol-ical archives\n"
     "        xol-ical [--carnet CHEMIN] restaurer [ARCHIVE]\n"
+    "        xol-ical [--carnet CHEMIN] chercher TEXTE...\n"
     "\n"
     "  exporter   écrit les rendez-vous du carnet (tous, ou ceux des jours du --du au --au,\n"
     "             tous deux compris) dans FICHIER.ics ; « - » écrit sur la sortie standard.\n"
@@ -51,6 +55,11 @@ const char *const Aide =
     "             chemin ; par défaut la plus récente archive de ce carnet). Un rendez-vous\n"
     "             déjà dans le carnet, ou modifié depuis, y reste tel quel : restaurer deux\n"
     "             fois n'ajoute rien.\n"
+    "  chercher   les rendez-vous dont chaque mot de TEXTE commence un mot du libellé, du\n"
+    "             lieu, du téléphone (aussi lu sans ses espaces) ou de la remarque, sans\n"
+    "             égard aux accents ni aux majuscules : un par ligne, date, heure, libellé\n"
+    "             et lieu séparés par des tabulations, dans l'ordre des dates. Code 1\n"
+    "             quand rien ne correspond.\n"
     "  --carnet   le carnet de rendez-vous (par défaut buro.mdb dans le dossier courant) ;\n"
     "             il doit exister.\n"
     "  --help     cette aide.\n";
@@ -168,11 +177,55 @@ int restaurer(const QString &carnet, const QString &nom)
     return 0;
 }
 
+// One field of a line of results: its tabs and line breaks would cut the line.
+QByteArray champ(const QString &texte)
+{
+    QString t = texte;
+    for (QChar &c : t)
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            c = QLatin1Char(' ');
+    return t.toUtf8();
+}
+
+int chercher(const QString &carnet, const QString &texte)
+{
+    Recherche recherche(Connexion::ouvrir(carnet));
+    qint64 nombre = 0;
+    recherche.parcourir(texte, [&nombre](const Trouvaille &t) {
+        ++nombre;
+        const QByteArray jour = t.jour.isValid() ? t.jour.toString(QStringLiteral("dd/MM/yy")).toUtf8() : QByteArray();
+        std::printf("%s\t%s\t%s\t%s\n", jour.constData(), champ(t.heure).constData(),
+                    champ(t.libelle).constData(), champ(t.lieu).constData());
+    });
+    std::fflush(stdout);
+    return nombre > 0 ? 0 : 1;
+}
+
+// A book upgraded on its first opening by this version may take a while (its
+// search index is filled): past a second, a line says how far it is.
+void suivreMiseAJour()
+{
+    static QElapsedTimer depuis;
+    static bool montre = false;
+    Connexion::definirSuiviMiseAJour([](qint64 faits, qint64 total) {
+        if (!depuis.isValid())
+            depuis.start();
+        if (depuis.elapsed() < 1000 && !montre)
+            return;
+        montre = true;
+        std::fprintf(stderr, "\rxol-ical : mise à jour du carnet, %lld %%", total > 0 ? faits * 100 / total : 100);
+        if (faits >= total)
+            std::fputs("\n", stderr);
+        std::fflush(stderr);
+    });
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
+    suivreMiseAJour();
     const QStringList arguments = application.arguments().mid(1);
     QString carnet = QDir::current().filePath(QStringLiteral("buro.mdb"));
     QString texteDu, texteAu;
@@ -210,6 +263,13 @@ int main(int argc, char *argv[])
             if (positions.size() != 1)
                 return usage(QStringLiteral("archives ne prend pas d'argument."));
             return archives();
+        }
+        if (!positions.isEmpty() && positions[0] == QLatin1String("chercher")) {
+            if (positions.size() < 2)
+                return usage(QStringLiteral("chercher demande un texte."));
+            if (!texteDu.isEmpty() || !texteAu.isEmpty())
+                return usage(QStringLiteral("--du et --au ne servent qu'à exporter."));
+            return chercher(carnet, positions.mid(1).join(QLatin1Char(' ')));
         }
         if (!positions.isEmpty() && positions[0] == QLatin1String("restaurer")) {
             if (positions.size() > 2)

@@ -1,0 +1,211 @@
+#include "search/frmrecherche.h"
+#include "ui_frmrecherche.h"
+
+#include "store/connexion.h"
+#include "store/datetexte.h"
+#include "store/horloge.h"
+#include "store/suividirect.h"
+#include "widgets/apparence.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+
+namespace {
+
+enum ColonneResultat { ColJour, ColHeure, ColLibelle, ColLieu };
+
+// "lundi 14/12/26": the day of a result with its weekday.
+QString texteJour(const QDate &jour)
+{
+    return jour.isValid() ? francais().toString(jour, QStringLiteral("dddd dd/MM/yy")) : QString();
+}
+
+QString texteNombre(qint64 nombre, int affiches)
+{
+    if (nombre == 0)
+        return QStringLiteral("Aucun rendez-vous trouvé");
+    const QString total = francais().toString(nombre);
+    if (nombre > affiches)
+        return QStringLiteral("%1 rendez-vous trouvés, les %2 premiers affichés").arg(total).arg(affiches);
+    return nombre == 1 ? QStringLiteral("1 rendez-vous trouvé") : QStringLiteral("%1 rendez-vous trouvés").arg(total);
+}
+
+} // namespace
+
+FrmRecherche::FrmRecherche(const QString &carnet, QWidget *parent)
+    : QWidget(parent), ui(std::make_unique<Ui::FrmRecherche>()), m_carnet(carnet)
+{
+    ui->setupUi(this);
+    configurerFenetre();
+    connecterCommandes();
+    ouvrirCarnet();
+}
+
+FrmRecherche::~FrmRecherche()
+{
+    if (m_suiviRetenu && m_connexion)
+        m_connexion->suivi().relacher();
+}
+
+void FrmRecherche::configurerFenetre()
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowFlag(Qt::Window);
+    // Fixed widths: fitting the columns to their contents measures every
+    // row at each keystroke, several times what the search itself costs.
+    ui->lstResultats->header()->setStretchLastSection(true);
+    ui->lstResultats->setColumnWidth(ColJour, 150);
+    ui->lstResultats->setColumnWidth(ColHeure, 50);
+    ui->lstResultats->setColumnWidth(ColLibelle, 230);
+    ui->txtRecherche->installEventFilter(this);
+    ui->lstResultats->installEventFilter(this);
+    m_relecture.setSingleShot(true);
+    Apparence::placer(this, 3);
+}
+
+void FrmRecherche::ouvrirCarnet()
+{
+    try {
+        m_connexion = Connexion::ouvrir(m_carnet);
+        m_recherche = std::make_unique<Recherche>(m_connexion);
+    } catch (const Erreur &e) {
+        ui->lblNombre->setText(e.description());
+        return;
+    }
+    // Own writes are announced after their commit, other programs' by the
+    // live follow: either reads the list again, once.
+    const auto relire = [this] {
+        if (!m_relecture.isActive())
+            m_relecture.start(0);
+    };
+    connect(m_connexion.get(), &Connexion::modifications, this, relire);
+    connect(m_connexion.get(), &Connexion::changementExterne, this, relire);
+}
+
+void FrmRecherche::connecterCommandes()
+{
+    connect(ui->txtRecherche, &QLineEdit::textChanged, this, &FrmRecherche::chercher);
+    connect(ui->lstResultats, &QTreeWidget::itemActivated, this, &FrmRecherche::choisir);
+    connect(&m_relecture, &QTimer::timeout, this, &FrmRecherche::chercher);
+}
+
+void FrmRecherche::montrer()
+{
+    show();
+    raise();
+    activateWindow();
+    ui->txtRecherche->setFocus(Qt::ShortcutFocusReason);
+    ui->txtRecherche->selectAll();
+}
+
+void FrmRecherche::chercher()
+{
+    if (!m_recherche)
+        return;
+    const QString texte = ui->txtRecherche->text();
+    if (Recherche::mots(texte).isEmpty()) {
+        ui->lstResultats->clear();
+        ui->lblNombre->clear();
+        return;
+    }
+    try {
+        afficher(m_recherche->premieres(texte, Horloge::dateReelle(), NombreAffiche));
+    } catch (const Erreur &e) {
+        ui->lstResultats->clear();
+        ui->lblNombre->setText(e.description());
+    }
+}
+
+void FrmRecherche::afficher(const Recherche::Resultat &resultat)
+{
+    // The same appointment stays current when the list is read again.
+    const QTreeWidgetItem *courant = ui->lstResultats->currentItem();
+    const qint64 cleCourante = courant ? courant->data(ColJour, Qt::UserRole).toLongLong() : -1;
+    QList<QTreeWidgetItem *> elements;
+    QTreeWidgetItem *aGarder = nullptr;
+    for (const Trouvaille &t : resultat.trouvailles) {
+        auto *element = new QTreeWidgetItem(
+            QStringList{texteJour(t.jour), t.heure.left(5), t.libelle, t.lieu});
+        element->setData(ColJour, Qt::UserRole, t.cle);
+        element->setData(ColHeure, Qt::UserRole, t.jour);
+        if (t.cle == cleCourante)
+            aGarder = element;
+        elements << element;
+    }
+    const QSignalBlocker bloqueur(ui->lstResultats);
+    ui->lstResultats->clear();
+    ui->lstResultats->addTopLevelItems(elements);
+    if (aGarder)
+        ui->lstResultats->setCurrentItem(aGarder);
+    ui->lblNombre->setText(texteNombre(resultat.nombre, int(resultat.trouvailles.size())));
+}
+
+void FrmRecherche::choisir()
+{
+    const QTreeWidgetItem *element = ui->lstResultats->currentItem();
+    if (!element)
+        return;
+    emit rendezVousChoisi(element->data(ColJour, Qt::UserRole).toLongLong(),
+                          element->data(ColHeure, Qt::UserRole).toDate());
+}
+
+bool FrmRecherche::eventFilter(QObject *objet, QEvent *evenement)
+{
+    if (evenement->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(objet, evenement);
+    const auto *touche = static_cast<QKeyEvent *>(evenement);
+    if (objet == ui->txtRecherche) {
+        // Down goes from the field into the results; Enter opens the first.
+        if (touche->key() == Qt::Key_Down && ui->lstResultats->topLevelItemCount() > 0) {
+            ui->lstResultats->setFocus(Qt::TabFocusReason);
+            if (!ui->lstResultats->currentItem())
+                ui->lstResultats->setCurrentItem(ui->lstResultats->topLevelItem(0));
+            return true;
+        }
+        if ((touche->key() == Qt::Key_Return || touche->key() == Qt::Key_Enter)
+            && ui->lstResultats->topLevelItemCount() > 0) {
+            if (!ui->lstResultats->currentItem())
+                ui->lstResultats->setCurrentItem(ui->lstResultats->topLevelItem(0));
+            choisir();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(objet, evenement);
+}
+
+void FrmRecherche::keyPressEvent(QKeyEvent *evenement)
+{
+    if (evenement->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(evenement);
+}
+
+void FrmRecherche::showEvent(QShowEvent *evenement)
+{
+    QWidget::showEvent(evenement);
+    if (m_connexion && !m_suiviRetenu) {
+        m_suiviRetenu = true;
+        m_connexion->suivi().retenir();
+        // What was written while the window was hidden.
+        chercher();
+    }
+}
+
+void FrmRecherche::hideEvent(QHideEvent *evenement)
+{
+    QWidget::hideEvent(evenement);
+    if (m_connexion && m_suiviRetenu) {
+        m_suiviRetenu = false;
+        m_connexion->suivi().relacher();
+    }
+}
+
+void FrmRecherche::closeEvent(QCloseEvent *evenement)
+{
+    evenement->accept();
+    emit dechargee();
+    deleteLater();
+}

@@ -1,0 +1,207 @@
+#include "store/recherche.h"
+
+#include "store/instruction.h"
+
+#include <QByteArray>
+#include <algorithm>
+#include <sqlite3.h>
+
+namespace {
+
+// Up to this many matches, each is read by its key and sorted; beyond, the
+// days' index is walked in order and the first matches met are kept.
+constexpr qsizetype SeuilLectureDirecte = 4000;
+
+const char *const SqlCles = "SELECT rowid FROM RendezVousRecherche WHERE RendezVousRecherche MATCH ?";
+const char *const SqlLigne = "SELECT Date, Heure, \"Libellé\", \"Lieu du rendez-vous\" FROM RendezVous WHERE Id = ?";
+// The days' index (Date, Heure) gives the keys in each order without a sort.
+const char *const SqlAVenir = "SELECT Id FROM RendezVous WHERE Date >= ? ORDER BY Date, Heure, Id";
+const char *const SqlPasses = "SELECT Id FROM RendezVous WHERE Date < ? ORDER BY Date DESC, Heure DESC, Id DESC";
+const char *const SqlSansJour = "SELECT Id FROM RendezVous WHERE Date IS NULL ORDER BY Heure, Id";
+const char *const SqlTous =
+    "SELECT Id, Date, Heure, \"Libellé\", \"Lieu du rendez-vous\" FROM RendezVous "
+    "WHERE Id IN (SELECT rowid FROM RendezVousRecherche WHERE RendezVousRecherche MATCH ?) "
+    "ORDER BY Date, Heure, Id";
+
+// What the index's tokenizer (unicode61) keeps as part of a word: letters,
+// digits and private characters; everything else separates words.
+bool dansUnMot(char32_t c)
+{
+    return QChar::isLetterOrNumber(c) || QChar::category(c) == QChar::Other_PrivateUse;
+}
+
+// One read of the book for the length of a search: its statements share
+// one lock, instead of locking and checking the file again for each row
+// (two thirds of the time of a thousand rows read by key). A savepoint,
+// so that it nests inside a write of the program if there is one.
+class LectureUnique
+{
+public:
+    explicit LectureUnique(sqlite3 *base) : m_base(base)
+    {
+        if (sqlite3_exec(m_base, "SAVEPOINT recherche", nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw erreurSqlite(m_base);
+    }
+    ~LectureUnique() { sqlite3_exec(m_base, "RELEASE recherche", nullptr, nullptr, nullptr); }
+    LectureUnique(const LectureUnique &) = delete;
+    LectureUnique &operator=(const LectureUnique &) = delete;
+
+private:
+    sqlite3 *m_base;
+};
+
+void lireTrouvaille(const Instruction &ligne, int premiere, Trouvaille &t)
+{
+    const QString jour = ligne.chaine(premiere);
+    t.jour = jour.isNull() ? QDate() : QDate::fromString(jour, Qt::ISODate);
+    t.heure = ligne.chaine(premiere + 1);
+    t.libelle = ligne.chaine(premiere + 2);
+    t.lieu = ligne.chaine(premiere + 3);
+}
+
+} // namespace
+
+Recherche::Recherche(std::shared_ptr<Connexion> connexion) : m_connexion(std::move(connexion)) {}
+
+QStringList Recherche::mots(const QString &texte)
+{
+    // Accents apart from their letters, then dropped: what is left of each
+    // word is one word for the tokenizer too, never a phrase.
+    QStringList trouves;
+    QString mot;
+    const auto finirMot = [&] {
+        if (!mot.isEmpty())
+            trouves << mot.toCaseFolded();
+        mot.clear();
+    };
+    for (const char32_t c : texte.normalized(QString::NormalizationForm_D).toUcs4()) {
+        if (QChar::isMark(c))
+            continue;
+        if (dansUnMot(c))
+            mot += QString::fromUcs4(&c, 1);
+        else
+            finirMot();
+    }
+    finirMot();
+    // A word that starts another one finds nothing more than it.
+    QStringList gardes;
+    for (qsizetype i = 0; i < trouves.size(); ++i) {
+        bool inutile = false;
+        for (qsizetype j = 0; j < trouves.size() && !inutile; ++j)
+            inutile = j != i && trouves[j].startsWith(trouves[i]) && (trouves[j] != trouves[i] || j < i);
+        if (!inutile)
+            gardes << trouves[i];
+    }
+    return gardes;
+}
+
+QString Recherche::expression(const QString &texte)
+{
+    QStringList termes;
+    for (const QString &mot : mots(texte))
+        termes << QLatin1Char('"') + QString(mot).replace(QLatin1Char('"'), QLatin1String("\"\""))
+                      + QLatin1String("\"*");
+    return termes.join(QLatin1Char(' '));
+}
+
+std::vector<qint64> Recherche::cles(const QString &expression)
+{
+    std::vector<qint64> trouvees;
+    Instruction requete(m_connexion->brut(), SqlCles);
+    const QByteArray e = expression.toUtf8();
+    sqlite3_bind_text(requete.get(), 1, e.constData(), int(e.size()), SQLITE_TRANSIENT);
+    while (requete.etape())
+        trouvees.push_back(requete.entier(0));
+    // The index gives its rows in key order.
+    if (!std::is_sorted(trouvees.begin(), trouvees.end()))
+        std::sort(trouvees.begin(), trouvees.end());
+    return trouvees;
+}
+
+void Recherche::lire(const std::vector<qint64> &choisies, QList<Trouvaille> &trouvailles)
+{
+    Instruction ligne(m_connexion->brut(), SqlLigne);
+    for (const qint64 cle : choisies) {
+        sqlite3_bind_int64(ligne.get(), 1, cle);
+        if (!ligne.etape())
+            continue;
+        Trouvaille t;
+        t.cle = cle;
+        lireTrouvaille(ligne, 0, t);
+        ligne.reinitialiser();
+        trouvailles << t;
+    }
+}
+
+Recherche::Resultat Recherche::premieres(const QString &texte, const QDate &aujourdhui, int limite)
+{
+    Resultat resultat;
+    const QString e = expression(texte);
+    if (e.isEmpty() || limite <= 0)
+        return resultat;
+    const LectureUnique lecture(m_connexion->brut());
+    const std::vector<qint64> trouvees = cles(e);
+    resultat.nombre = qint64(trouvees.size());
+    if (trouvees.empty())
+        return resultat;
+    const QString auj = aujourdhui.toString(Qt::ISODate);
+
+    if (qsizetype(trouvees.size()) <= SeuilLectureDirecte) {
+        // Few: each read, then put in the list's order.
+        QList<Trouvaille> toutes;
+        lire(trouvees, toutes);
+        const auto rang = [&](const Trouvaille &t) {
+            if (!t.jour.isValid())
+                return 2;
+            return t.jour >= aujourdhui ? 0 : 1;
+        };
+        std::sort(toutes.begin(), toutes.end(), [&](const Trouvaille &a, const Trouvaille &b) {
+            const int ra = rang(a), rb = rang(b);
+            if (ra != rb)
+                return ra < rb;
+            const auto cleA = std::tie(a.jour, a.heure, a.cle), cleB = std::tie(b.jour, b.heure, b.cle);
+            return ra == 1 ? cleB < cleA : cleA < cleB;
+        });
+        resultat.trouvailles = toutes.mid(0, limite);
+        return resultat;
+    }
+
+    // Many: the days' index walked in the list's order, the first matches kept.
+    std::vector<qint64> choisies;
+    const QByteArray jour = auj.toUtf8();
+    for (const char *sql : {SqlAVenir, SqlPasses, SqlSansJour}) {
+        if (qsizetype(choisies.size()) >= limite)
+            break;
+        Instruction parcours(m_connexion->brut(), sql);
+        if (sql != SqlSansJour)
+            sqlite3_bind_text(parcours.get(), 1, jour.constData(), int(jour.size()), SQLITE_TRANSIENT);
+        while (parcours.etape()) {
+            const qint64 cle = parcours.entier(0);
+            if (!std::binary_search(trouvees.begin(), trouvees.end(), cle))
+                continue;
+            choisies.push_back(cle);
+            if (qsizetype(choisies.size()) >= limite) {
+                parcours.reinitialiser();
+                break;
+            }
+        }
+    }
+    lire(choisies, resultat.trouvailles);
+    return resultat;
+}
+
+void Recherche::parcourir(const QString &texte, const std::function<void(const Trouvaille &)> &rendre)
+{
+    const QString e = expression(texte);
+    if (e.isEmpty())
+        return;
+    Instruction requete(m_connexion->brut(), SqlTous);
+    const QByteArray octets = e.toUtf8();
+    sqlite3_bind_text(requete.get(), 1, octets.constData(), int(octets.size()), SQLITE_TRANSIENT);
+    while (requete.etape()) {
+        Trouvaille t;
+        t.cle = requete.entier(0);
+        lireTrouvaille(requete, 1, t);
+        rendre(t);
+    }
+}

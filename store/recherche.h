@@ -1,0 +1,59 @@
+#pragma once
+
+#include "store/connexion.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+// One appointment found, as a list of results shows it.
+struct Trouvaille {
+    qint64 cle = 0;
+    QDate jour;       // invalid for an appointment without a day
+    QString heure;    // hh:mm:ss as stored, empty without a time
+    QString libelle;
+    QString lieu;
+};
+
+// The appointments whose every word typed starts a word of their title, place,
+// telephone (also read as its digits alone) or remark, case and accents
+// ignored, through the book's search index (RendezVousRecherche).
+//
+// What is typed is text, never the index's query language: it is cut into
+// words here, each handed to the index as a quoted string, bound as a value.
+class Recherche
+{
+public:
+    explicit Recherche(std::shared_ptr<Connexion> connexion);
+
+    // The words of a text as the index cuts them, accents and case folded;
+    // a word that starts another of the list is left out (the other finds
+    // only what it finds). Empty when nothing in the text is a word.
+    static QStringList mots(const QString &texte);
+    // The index's query for those words (each one the start of a word, all
+    // of them); empty when there is no word.
+    static QString expression(const QString &texte);
+
+    struct Resultat {
+        QList<Trouvaille> trouvailles;
+        qint64 nombre = 0;  // all that match, also beyond the first ones
+    };
+    // The first `limite` appointments that match, those of `aujourdhui` and
+    // after first, in date order, then those before, the newest first; an
+    // appointment without a day comes last. Throws Erreur.
+    Resultat premieres(const QString &texte, const QDate &aujourdhui, int limite);
+
+    // Every appointment that matches, in date order (those without a day
+    // first, as the sorted view gives them). Throws Erreur.
+    void parcourir(const QString &texte, const std::function<void(const Trouvaille &)> &rendre);
+
+private:
+    // The keys that match, in key order.
+    std::vector<qint64> cles(const QString &expression);
+    void lire(const std::vector<qint64> &cles, QList<Trouvaille> &trouvailles);
+
+    std::shared_ptr<Connexion> m_connexion;
+};

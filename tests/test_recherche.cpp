@@ -1,0 +1,501 @@
+// The search: the words typed against the book's index (case, accents, word
+// starts, telephone digits, hostile texts), the order of the results, the
+// index kept in step by every writer (the sqlite3 program through each view,
+// an import, a purge, a writer killed), the upgrade of older books, and the
+// real `xol-ical chercher`.
+#include "outils.h"
+
+#include "purge/purges.h"
+#include "store/connexion.h"
+#include "store/creation.h"
+#include "store/datetexte.h"
+#include "store/recherche.h"
+#include "store/recordset.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+
+namespace {
+
+const QDate Aujourdhui(2026, 12, 14);
+
+// The book the matching cases are run on.
+QList<RendezVousTest> carnetVarie()
+{
+    return {
+        {"2026-12-20", "09:00:00", "Réunion d'équipe", "Bureau, salle 3", " ", ""},
+        {"2026-12-21", "10:30:00", "Dentiste", "Cabinet médical", "06 12 34 56 78", ""},
+        {"2026-12-22", "11:00:00", "Église Saint-Roch", "Place de la Mairie", " ", "Concert de Noël"},
+        {"2026-12-23", "14:00:00", "messe à l'église", "Village", " ", ""},
+        {"2026-12-24", "08:15:00", "Garage", "12 rue des Lilas, Lyon", "04.78.90.12.34", "Apporter les documents"},
+        {"2026-12-26", "18:00:00", "ÉLECTIONS", "Mairie", " ", "Bureau de vote n° 2"},
+        {"2026-12-27", "12:00:00", "Déjeuner OR dîner", "Brasserie \"du Port\"", " ", "NEAR la gare (parking)"},
+    };
+}
+
+QStringList trouves(const QString &chemin, const QString &texte)
+{
+    Recherche recherche(Connexion::ouvrir(chemin));
+    QStringList libelles;
+    for (const Trouvaille &t : recherche.premieres(texte, Aujourdhui, 1000).trouvailles)
+        libelles << t.libelle;
+    libelles.sort();
+    return libelles;
+}
+
+// The index's own check, against the rows it was made from.
+bool indexIntegre(const CarnetTest &carnet)
+{
+    return carnet.essayer(QStringLiteral(
+        "INSERT INTO RendezVousRecherche (RendezVousRecherche, rank) VALUES ('integrity-check', 1)"));
+}
+
+struct Sortie {
+    int code = -1;
+    QString texte;
+    QString erreurs;
+};
+
+Sortie lancer(const QString &programme, const QStringList &arguments, const QString &dossier = {})
+{
+    QProcess processus;
+    if (!dossier.isEmpty())
+        processus.setWorkingDirectory(dossier);
+    processus.start(programme, arguments);
+    processus.waitForFinished(120000);
+    return {processus.exitStatus() == QProcess::NormalExit ? processus.exitCode() : -1,
+            QString::fromUtf8(processus.readAllStandardOutput()),
+            QString::fromUtf8(processus.readAllStandardError())};
+}
+
+// The sqlite3 program, which knows nothing of Xol.
+void parSqlite3(const QString &chemin, const QString &sql)
+{
+    const Sortie s = lancer(QStringLiteral("sqlite3"), {chemin, sql});
+    QVERIFY2(s.code == 0, qPrintable(s.erreurs));
+}
+
+// A book of the older format n: made now, then its search index taken away.
+void ramenerAuFormat(const CarnetTest &carnet, int n)
+{
+    for (const char *nom : {"RendezVous recherche ajout", "RendezVous recherche suppression",
+                            "RendezVous recherche modification"})
+        carnet.executer(QStringLiteral("DROP TRIGGER \"%1\"").arg(QLatin1String(nom)));
+    carnet.executer(QStringLiteral("DROP TABLE RendezVousRecherche"));
+    carnet.executer(QStringLiteral("DROP VIEW \"RendezVous cherchables\""));
+    carnet.executer(QStringLiteral("PRAGMA user_version = %1").arg(n));
+}
+
+QString schemaRechercheDe(const QString &chemin)
+{
+    const Sortie s = lancer(QStringLiteral("sqlite3"),
+                            {chemin, QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE name LIKE "
+                                                    "'%recherche%' OR name = 'RendezVous cherchables' ORDER BY name")});
+    return s.texte;
+}
+
+} // namespace
+
+class TestRecherche : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // What matches.
+    void motsTapes_data();
+    void motsTapes();
+    void expressionNeLaissePasserQueDesMots_data();
+    void expressionNeLaissePasserQueDesMots();
+    void aVenirDAbordPuisPassesDuPlusRecent();
+    void beaucoupDeResultatsMemeOrdre();
+
+    // The index in step with every writer.
+    void ecrituresDuProgrammeSqlite3_data();
+    void ecrituresDuProgrammeSqlite3();
+    void apresUnImport();
+    void apresUnePurge();
+    void apresUnEcrivainTue();
+
+    // Older and newer books.
+    void miseAJourDepuis_data();
+    void miseAJourDepuis();
+    void versionPlusRecenteRefuseeIntacte();
+
+    // The command.
+    void commandeChercher();
+};
+
+// --- what matches -----------------------------------------------------------
+
+void TestRecherche::motsTapes_data()
+{
+    QTest::addColumn<QString>("texte");
+    QTest::addColumn<QStringList>("attendus");
+    const QStringList eglises{"Église Saint-Roch", "messe à l'église"};
+    QTest::newRow("sans accent trouve l'accent") << "eglise" << eglises;
+    QTest::newRow("majuscules accentuées trouvent les minuscules") << "ÉGLISE" << eglises;
+    QTest::newRow("accent tapé trouve la majuscule sans") << "élections" << QStringList{"ÉLECTIONS"};
+    QTest::newRow("début de mot") << "reu" << QStringList{"Réunion d'équipe"};
+    QTest::newRow("début du libellé") << "dent" << QStringList{"Dentiste"};
+    QTest::newRow("mot du milieu") << "roch" << QStringList{"Église Saint-Roch"};
+    QTest::newRow("le lieu") << "lyon" << QStringList{"Garage"};
+    QTest::newRow("la remarque") << "docu" << QStringList{"Garage"};
+    QTest::newRow("deux mots, deux champs") << "reunion salle" << QStringList{"Réunion d'équipe"};
+    QTest::newRow("deux mots dans l'autre ordre") << "EQUIPE réu" << QStringList{"Réunion d'équipe"};
+    QTest::newRow("deux mots, un seul trouvé") << "reunion dentiste" << QStringList{};
+    QTest::newRow("téléphone sans espaces") << "0612" << QStringList{"Dentiste"};
+    QTest::newRow("téléphone entier") << "0612345678" << QStringList{"Dentiste"};
+    QTest::newRow("téléphone tapé avec espaces") << "06 12 34" << QStringList{"Dentiste"};
+    QTest::newRow("téléphone à points") << "047890" << QStringList{"Garage"};
+    QTest::newRow("téléphone, un groupe") << "56" << QStringList{"Dentiste"};
+    QTest::newRow("une lettre") << "g" << QStringList{"Garage", "Déjeuner OR dîner"};
+    QTest::newRow("deux lettres") << "ca" << QStringList{"Dentiste"};
+    QTest::newRow("une lettre accentuée") << "É" << QStringList{"Réunion d'équipe", "Église Saint-Roch",
+                                                                 "messe à l'église", "ÉLECTIONS"};
+    QTest::newRow("chiffre seul") << "3" << QStringList{"Dentiste", "Garage", "Réunion d'équipe"};
+    QTest::newRow("vide") << "" << QStringList{};
+    QTest::newRow("blancs") << "   " << QStringList{};
+    // Hostile texts: never the index's language, never an error.
+    QTest::newRow("guillemet seul") << "\"" << QStringList{};
+    QTest::newRow("guillemet ouvert") << "\"reu" << QStringList{"Réunion d'équipe"};
+    QTest::newRow("guillemets autour") << "\"du port\"" << QStringList{"Déjeuner OR dîner"};
+    QTest::newRow("étoile seule") << "*" << QStringList{};
+    QTest::newRow("étoile après") << "den*" << QStringList{"Dentiste"};
+    QTest::newRow("étoile au milieu") << "den*tiste" << QStringList{};
+    QTest::newRow("NEAR(") << "NEAR(" << QStringList{"Déjeuner OR dîner"};
+    QTest::newRow("NEAR( reu") << "NEAR(reu dent" << QStringList{};
+    QTest::newRow("OR est un mot") << "reunion OR dentiste" << QStringList{};
+    QTest::newRow("OR trouve OR") << "or diner" << QStringList{"Déjeuner OR dîner"};
+    QTest::newRow("AND NOT") << "AND NOT" << QStringList{};
+    QTest::newRow("tiret seul") << "-" << QStringList{};
+    QTest::newRow("tiret devant") << "-dent" << QStringList{"Dentiste"};
+    QTest::newRow("parenthèses") << "(parking)" << QStringList{"Déjeuner OR dîner"};
+    QTest::newRow("deux-points de colonne") << "Remarque:concert" << QStringList{};
+    QTest::newRow("colonne et mot") << "concert noel" << QStringList{"Église Saint-Roch"};
+    QTest::newRow("accolades, chapeau, plus") << "{reu} ^dent +x" << QStringList{};
+    QTest::newRow("SQL") << "'; DROP TABLE RendezVous; --" << QStringList{};
+    QTest::newRow("500 caractères") << QString(500, QLatin1Char('a')) << QStringList{};
+    QTest::newRow("500 caractères mêlés") << QStringLiteral("\"*-( ").repeated(100) << QStringList{};
+    QTest::newRow("500 mots") << QStringLiteral("r ").repeated(250)
+                                << QStringList{"Réunion d'équipe", "Garage", "Église Saint-Roch"};
+    QTest::newRow("accent décomposé") << QStringLiteral("e\u0301glise") << eglises;
+    QTest::newRow("emoji") << QStringLiteral("😀 dent") << QStringList{"Dentiste"};
+}
+
+void TestRecherche::motsTapes()
+{
+    QFETCH(QString, texte);
+    QFETCH(QStringList, attendus);
+    CarnetTest carnet(carnetVarie());
+    attendus.sort();
+    QStringList obtenus;
+    try {
+        obtenus = trouves(carnet.chemin(), texte);
+    } catch (const Erreur &e) {
+        QFAIL(qPrintable(QStringLiteral("erreur pour « %1 » : %2").arg(texte, e.description())));
+    }
+    QCOMPARE(obtenus, attendus);
+}
+
+void TestRecherche::expressionNeLaissePasserQueDesMots_data()
+{
+    QTest::addColumn<QString>("texte");
+    QTest::addColumn<QString>("expression");
+    QTest::newRow("mots") << "Réunion  d'Équipe" << "\"reunion\"* \"d\"* \"equipe\"*";
+    QTest::newRow("guillemets et opérateurs") << "\"a\" OR b* -c NEAR(d)" << "\"a\"* \"or\"* \"b\"* \"c\"* \"near\"* \"d\"*";
+    QTest::newRow("un mot qui en commence un autre") << "reu reunion" << "\"reunion\"*";
+    QTest::newRow("le même mot deux fois") << "dent DENT" << "\"dent\"*";
+    QTest::newRow("rien") << " -*\"() " << "";
+}
+
+void TestRecherche::expressionNeLaissePasserQueDesMots()
+{
+    QFETCH(QString, texte);
+    QFETCH(QString, expression);
+    QCOMPARE(Recherche::expression(texte), expression);
+}
+
+void TestRecherche::aVenirDAbordPuisPassesDuPlusRecent()
+{
+    CarnetTest carnet({
+        {"2026-12-10", "09:00:00", "dent passé 10"},
+        {"2026-12-20", "09:00:00", "dent à venir 20"},
+        {"2026-12-14", "08:00:00", "dent aujourd'hui 8h"},
+        {"2025-01-01", "09:00:00", "dent passé 2025"},
+        {"2026-12-13", "18:00:00", "dent hier 18h"},
+        {"2026-12-13", "09:00:00", "dent hier 9h"},
+        {"2026-12-15", "09:00:00", "dent demain"},
+        {"", "09:00:00", "dent sans jour"},
+    });
+    Recherche recherche(Connexion::ouvrir(carnet.chemin()));
+    const auto r = recherche.premieres(QStringLiteral("dent"), Aujourdhui, 5);
+    QStringList libelles;
+    for (const Trouvaille &t : r.trouvailles)
+        libelles << t.libelle;
+    QCOMPARE(libelles, (QStringList{"dent aujourd'hui 8h", "dent demain", "dent à venir 20", "dent hier 18h",
+                                    "dent hier 9h"}));
+    QCOMPARE(r.nombre, 8);
+    QCOMPARE(r.trouvailles.first().jour, QDate(2026, 12, 14));
+    QCOMPARE(r.trouvailles.first().heure, QStringLiteral("08:00:00"));
+    const auto toutes = recherche.premieres(QStringLiteral("dent"), Aujourdhui, 100);
+    QCOMPARE(toutes.trouvailles.size(), 8);
+    QCOMPARE(toutes.trouvailles.at(6).libelle, QStringLiteral("dent passé 2025"));
+    QCOMPARE(toutes.trouvailles.last().libelle, QStringLiteral("dent sans jour"));
+}
+
+void TestRecherche::beaucoupDeResultatsMemeOrdre()
+{
+    // Beyond a few thousand matches the days' index is walked instead of
+    // every match read: the same list either way.
+    QTemporaryDir dossier;
+    const QString chemin = dossier.filePath(QStringLiteral("buro.mdb"));
+    QVERIFY(creerCarnet(chemin, 12000, Aujourdhui));
+    Recherche recherche(Connexion::ouvrir(chemin));
+    // Today in the middle of the book, and near its end (the past reached).
+    for (const QDate &jour : {Aujourdhui, Aujourdhui.addDays(1995)})
+    for (const QString &texte : {QStringLiteral("r"), QStringLiteral("dentiste")}) {
+        const auto r = recherche.premieres(texte, jour, 200);
+        QList<Trouvaille> attendues;
+        recherche.parcourir(texte, [&](const Trouvaille &t) { attendues << t; });
+        QCOMPARE(r.nombre, attendues.size());
+        // Those of today on in date order, then the past, newest first.
+        QList<Trouvaille> aVenir, passees;
+        for (const Trouvaille &t : attendues)
+            (t.jour >= jour ? aVenir : passees) << t;
+        QVERIFY(aVenir.size() < 200 || jour == Aujourdhui);
+        std::reverse(passees.begin(), passees.end());
+        const QList<Trouvaille> ordre = (aVenir + passees).mid(0, 200);
+        QCOMPARE(r.trouvailles.size(), ordre.size());
+        for (int i = 0; i < ordre.size(); ++i)
+            QVERIFY2(r.trouvailles[i].cle == ordre[i].cle,
+                     qPrintable(QStringLiteral("« %1 » au %2, rang %3").arg(texte, jour.toString()).arg(i)));
+    }
+    QVERIFY2(recherche.premieres(QStringLiteral("r"), Aujourdhui, 200).nombre > 4000,
+             "the walk of the days' index is not reached");
+}
+
+// --- the index in step --------------------------------------------------------
+
+void TestRecherche::ecrituresDuProgrammeSqlite3_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("texte");
+    QTest::addColumn<QStringList>("attendus");
+    QTest::newRow("ajout par la vue triée")
+        << "INSERT INTO \"Rendez-vous triés\" (Date, Heure, \"Libellé\", Telephone) "
+           "VALUES ('16/12/26', '09:00:00', 'Ostéopathe', '01 23 45 67 89')"
+        << "osteo 0123" << QStringList{"Ostéopathe"};
+    QTest::newRow("ajout par une vue du jour")
+        << "INSERT INTO \"Xol+1\" (Date, Heure, \"Libellé\") VALUES ('15/12/26', '09:00:00', 'Piscine')"
+        << "pisc" << QStringList{"Piscine"};
+    QTest::newRow("modification par la vue d'aujourd'hui")
+        << "UPDATE \"Rendez-vous aujourd'hui\" SET \"Libellé\" = 'Kiné' WHERE \"Libellé\" = 'Dentiste'"
+        << "kine" << QStringList{"Kiné"};
+    QTest::newRow("l'ancien libellé n'est plus trouvé")
+        << "UPDATE \"Rendez-vous triés\" SET \"Libellé\" = 'Kiné' WHERE \"Libellé\" = 'Dentiste'"
+        << "dent" << QStringList{};
+    QTest::newRow("téléphone changé")
+        << "UPDATE \"Xol+2\" SET Telephone = '07 00 00 00 01' WHERE \"Libellé\" = 'Banque'"
+        << "0700" << QStringList{"Banque"};
+    QTest::newRow("jour changé, toujours trouvé")
+        << "UPDATE RendezVous SET Date = '2027-01-05' WHERE \"Libellé\" = 'Banque'"
+        << "banque" << QStringList{"Banque"};
+    QTest::newRow("suppression par une vue du jour")
+        << "DELETE FROM \"Xol+2\" WHERE \"Libellé\" = 'Banque'" << "banque" << QStringList{};
+    QTest::newRow("suppression par la vue triée")
+        << "DELETE FROM \"Rendez-vous triés\" WHERE \"Libellé\" = 'Dentiste'" << "dent" << QStringList{};
+    QTest::newRow("clé changée")
+        << "UPDATE RendezVous SET Id = 999 WHERE \"Libellé\" = 'Dentiste'" << "dent" << QStringList{"Dentiste"};
+    QTest::newRow("table vidée") << "DELETE FROM RendezVous" << "d" << QStringList{};
+}
+
+void TestRecherche::ecrituresDuProgrammeSqlite3()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, texte);
+    QFETCH(QStringList, attendus);
+    CarnetTest carnet({
+        {"2026-12-14", "10:00:00", "Dentiste", "", "06 12 34 56 78"},
+        {"2026-12-16", "11:00:00", "Banque", "", " "},
+    });
+    // The day views follow the date of the sqlite3 program: the machine's.
+    const int decalage = int(Aujourdhui.daysTo(QDate::currentDate()));
+    carnet.executer(QStringLiteral("UPDATE RendezVous SET Date = date(Date, '%1 days')").arg(decalage));
+    QString sqlDuJour = sql;
+    for (const QString &jour : {QStringLiteral("16/12/26"), QStringLiteral("15/12/26")})
+        sqlDuJour.replace(jour, FormatJJMMAA(LireDate(jour)->addDays(decalage), QLatin1Char('/')));
+    parSqlite3(carnet.chemin(), sqlDuJour);
+    QCOMPARE(trouves(carnet.chemin(), texte), attendus);
+    QVERIFY2(indexIntegre(carnet), "integrity-check of the index failed");
+}
+
+void TestRecherche::apresUnImport()
+{
+    CarnetTest carnet(rendezVous({"2026-12-14"}));
+    QFile ics(carnet.dossier() + QStringLiteral("/import.ics"));
+    QVERIFY(ics.open(QIODevice::WriteOnly));
+    ics.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//FR\r\n"
+              "BEGIN:VEVENT\r\nUID:un@test\r\nDTSTAMP:20261201T000000Z\r\nDTSTART:20261218T100000\r\n"
+              "SUMMARY:Réveillon à Évry\r\nLOCATION:Salle des fêtes\r\nEND:VEVENT\r\n"
+              "BEGIN:VEVENT\r\nUID:deux@test\r\nDTSTAMP:20261201T000000Z\r\nDTSTART:20261219T100000\r\n"
+              "SUMMARY:Notaire\r\nX-XOL-TELEPHONE:01 40 00 00 00\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    ics.close();
+    const Sortie s = lancer(QStringLiteral(XOL_ICAL), {QStringLiteral("importer"), ics.fileName()}, carnet.dossier());
+    QVERIFY2(s.code == 0, qPrintable(s.erreurs));
+    QCOMPARE(trouves(carnet.chemin(), QStringLiteral("evry fetes")), QStringList{"Réveillon à Évry"});
+    QCOMPARE(trouves(carnet.chemin(), QStringLiteral("014000")), QStringList{"Notaire"});
+    // Imported again with another title: the old one is gone from the index.
+    QVERIFY(ics.open(QIODevice::ReadOnly));
+    QByteArray texte = ics.readAll().replace("Notaire", "Huissier");
+    ics.close();
+    QVERIFY(ics.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ics.write(texte);
+    ics.close();
+    QCOMPARE(lancer(QStringLiteral(XOL_ICAL), {QStringLiteral("importer"), ics.fileName()}, carnet.dossier()).code, 0);
+    QCOMPARE(trouves(carnet.chemin(), QStringLiteral("notaire")), QStringList{});
+    QCOMPARE(trouves(carnet.chemin(), QStringLiteral("huis")), QStringList{"Huissier"});
+    QVERIFY2(indexIntegre(carnet), "integrity-check of the index failed");
+}
+
+void TestRecherche::apresUnePurge()
+{
+    CarnetTest carnet({
+        {"2026-01-10", "10:00:00", "Dentiste janvier"},
+        {"2026-06-10", "10:00:00", "Dentiste juin"},
+        {"2026-12-20", "10:00:00", "Dentiste décembre"},
+    });
+    {
+        Recordset rs(Connexion::ouvrir(carnet.chemin()), Vues::Tries);
+        rs.lire();
+        const ResultatPurge r = purgerAvant(rs, NumeroSerie(QDate(2026, 7, 1)));
+        QCOMPARE(r.supprimes, 2);
+    }
+    QCOMPARE(trouves(carnet.chemin(), QStringLiteral("dent")), QStringList{"Dentiste décembre"});
+    QVERIFY2(indexIntegre(carnet), "integrity-check of the index failed");
+}
+
+void TestRecherche::apresUnEcrivainTue()
+{
+    // The sqlite3 program adding a great many rows in one transaction, killed
+    // while the index and the table are being written: the rows and their
+    // index entries go together.
+    CarnetTest carnet(rendezVous({"2026-12-14"}));
+    QProcess ecrivain;
+    ecrivain.start(QStringLiteral("sqlite3"), {carnet.chemin()});
+    QVERIFY(ecrivain.waitForStarted());
+    ecrivain.write("PRAGMA cache_size = 50;\n"
+                   "BEGIN;\n"
+                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000000)\n"
+                   "INSERT INTO RendezVous (Date, Heure, \"Libellé\", Telephone)\n"
+                   "SELECT '2026-12-20', '10:00:00', 'Tué ' || i, '06 ' || i FROM n;\n"
+                   "COMMIT;\n");
+    ecrivain.closeWriteChannel();
+    // Killed once the book's own file is being written (its cache spilt).
+    const QString journal = carnet.chemin() + QStringLiteral("-journal");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(carnet.chemin()).size() > 16 * 1024 * 1024, 120000);
+    ::kill(pid_t(ecrivain.processId()), SIGKILL);
+    QVERIFY(ecrivain.waitForFinished());
+    QVERIFY(QFileInfo::exists(journal));
+    QCOMPARE(integrite(carnet.chemin()), QStringLiteral("ok"));
+    QVERIFY2(indexIntegre(carnet), "integrity-check of the index failed");
+    QCOMPARE(trouves(carnet.chemin(), QStringLiteral("tue")), QStringList{});
+    QCOMPARE(trouves(carnet.chemin(), QStringLiteral("R1")), QStringList{"R1"});
+}
+
+// --- older and newer books ---------------------------------------------------
+
+void TestRecherche::miseAJourDepuis_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::newRow("format 2") << 2;
+    QTest::newRow("format 3") << 3;
+}
+
+void TestRecherche::miseAJourDepuis()
+{
+    QFETCH(int, format);
+    CarnetTest carnet(carnetVarie());
+    // Enough appointments for three runs of the upgrade.
+    const qint64 total = carnetVarie().size() + 2 * Connexion::LotMiseAJour + 10;
+    carnet.executer(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                   "INSERT INTO RendezVous (Date, Heure, \"Libellé\") "
+                                   "SELECT '2026-11-01', '10:00:00', 'Série ' || i FROM n")
+                        .arg(2 * Connexion::LotMiseAJour + 10));
+    const QString schemaNeuf = schemaRechercheDe(carnet.chemin());
+    ramenerAuFormat(carnet, format);
+    const QStringList avant = carnet.rangees();
+
+    QList<std::pair<qint64, qint64>> etapes;
+    Connexion::definirSuiviMiseAJour([&](qint64 faits, qint64 total) { etapes.append({faits, total}); });
+    { Connexion::ouvrir(carnet.chemin()); }
+    Connexion::definirSuiviMiseAJour({});
+
+    QCOMPARE(lancer(QStringLiteral("sqlite3"), {carnet.chemin(), QStringLiteral("PRAGMA user_version")}).texte,
+             QStringLiteral("4\n"));
+    QCOMPARE(carnet.rangees(), avant);
+    QCOMPARE(schemaRechercheDe(carnet.chemin()), schemaNeuf);
+    QVERIFY2(indexIntegre(carnet), "integrity-check of the index failed");
+    QCOMPARE(trouves(carnet.chemin(), QStringLiteral("eglise")),
+             (QStringList{"messe à l'église", "Église Saint-Roch"}));
+    QCOMPARE(trouves(carnet.chemin(), QStringLiteral("0612")), QStringList{"Dentiste"});
+    // Its progress, by runs, up to every appointment.
+    QCOMPARE(etapes.size(), 1 + 3);
+    QCOMPARE(etapes.first(), std::make_pair(qint64(0), total));
+    QCOMPARE(etapes.last(), std::make_pair(total, total));
+    // Written afterwards by anyone: found.
+    parSqlite3(carnet.chemin(), QStringLiteral("INSERT INTO RendezVous (Date, \"Libellé\") VALUES ('2026-12-30', 'Après')"));
+    QCOMPARE(trouves(carnet.chemin(), QStringLiteral("apres")), QStringList{"Après"});
+}
+
+void TestRecherche::versionPlusRecenteRefuseeIntacte()
+{
+    CarnetTest carnet(carnetVarie());
+    carnet.executer(QStringLiteral("PRAGMA user_version = 5"));
+    const QByteArray octets = contenuFichier(carnet.chemin());
+    try {
+        Connexion::ouvrir(carnet.chemin());
+        QFAIL("a later format was opened");
+    } catch (const Erreur &e) {
+        QVERIFY2(e.description().contains(QStringLiteral("version plus récente")), qPrintable(e.description()));
+    }
+    const Sortie s = lancer(QStringLiteral(XOL_ICAL), {QStringLiteral("chercher"), QStringLiteral("dent")},
+                            carnet.dossier());
+    QCOMPARE(s.code, 1);
+    QVERIFY2(s.erreurs.contains(QStringLiteral("version plus récente")), qPrintable(s.erreurs));
+    QCOMPARE(contenuFichier(carnet.chemin()), octets);
+}
+
+// --- the command ----------------------------------------------------------------
+
+void TestRecherche::commandeChercher()
+{
+    CarnetTest carnet({
+        {"2027-01-05", "09:00:00", "Église\tà tabulation", "Place", " ", ""},
+        {"2026-12-22", "11:00:00", "Église Saint-Roch", "Place de la Mairie", " ", ""},
+        {"1999-04-30", QString(), "église de 1999", "", " ", ""},
+        {"2026-12-21", "10:30:00", "Dentiste", "Cabinet", "06 12 34 56 78", ""},
+    });
+    Sortie s = lancer(QStringLiteral(XOL_ICAL), {QStringLiteral("chercher"), QStringLiteral("EGLISE")}, carnet.dossier());
+    QCOMPARE(s.code, 0);
+    QCOMPARE(s.texte, QStringLiteral("30/04/99\t\téglise de 1999\t\n"
+                                     "22/12/26\t11:00:00\tÉglise Saint-Roch\tPlace de la Mairie\n"
+                                     "05/01/27\t09:00:00\tÉglise à tabulation\tPlace\n"));
+    // Several words, --carnet from elsewhere.
+    s = lancer(QStringLiteral(XOL_ICAL), {QStringLiteral("--carnet"), carnet.chemin(), QStringLiteral("chercher"),
+                                           QStringLiteral("0612"), QStringLiteral("cab")});
+    QCOMPARE(s.code, 0);
+    QCOMPARE(s.texte, QStringLiteral("21/12/26\t10:30:00\tDentiste\tCabinet\n"));
+    // Nothing found, or nothing to look for: exit 1, no line; no text at all: usage.
+    for (const QString &texte : {QStringLiteral("notaire"), QStringLiteral("\"*("), QStringLiteral("NEAR(")}) {
+        s = lancer(QStringLiteral(XOL_ICAL), {QStringLiteral("chercher"), texte}, carnet.dossier());
+        QCOMPARE(s.code, 1);
+        QCOMPARE(s.texte, QString());
+        QCOMPARE(s.erreurs, QString());
+    }
+    QCOMPARE(lancer(QStringLiteral(XOL_ICAL), {QStringLiteral("chercher")}, carnet.dossier()).code, 2);
+}
+
+QTEST_GUILESS_MAIN(TestRecherche)
+#include "test_recherche.moc"

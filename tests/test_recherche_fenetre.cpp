@@ -1,0 +1,229 @@
+// The search window through the real windows and keys: Ctrl+F from the
+// planner and from the entry window (one window at a time), typing, Down,
+// Enter to the week (planner) and to the row (entry window), Escape, and the
+// list following writes made elsewhere.
+#include "outils.h"
+
+#include "app/fenetres.h"
+#include "entry/frmxol.h"
+#include "planner/frmsem.h"
+#include "search/frmrecherche.h"
+#include "store/connexion.h"
+#include "store/sourcedonnees.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QTreeWidget>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+
+const QDate Aujourdhui(2026, 12, 14);
+
+QList<RendezVousTest> carnetDeTest()
+{
+    return {
+        {"2026-12-15", "09:00:00", "Réunion d'équipe", "Bureau"},
+        {"2027-02-10", "10:30:00", "Dentiste", "Cabinet médical", "06 12 34 56 78"},
+        {"2026-11-03", "14:00:00", "Dentiste contrôle", "Cabinet médical"},
+        {"2026-12-22", "11:00:00", "Église Saint-Roch", "Place de la Mairie"},
+    };
+}
+
+void activer(QWidget *fenetre)
+{
+    fenetre->activateWindow();
+    QApplication::setActiveWindow(fenetre);
+    if (!QTest::qWaitForWindowActive(fenetre))
+        qWarning("%s n'est pas devenue active", qPrintable(fenetre->objectName()));
+}
+
+// Ctrl+F typed into whatever has the focus of that window.
+FrmRecherche *ctrlF(QWidget *fenetre)
+{
+    activer(fenetre);
+    QWidget *cible = QApplication::focusWidget() ? QApplication::focusWidget() : fenetre;
+    QTest::keyClick(cible, Qt::Key_F, Qt::ControlModifier);
+    return fenetres().recherche();
+}
+
+QLineEdit *champ(FrmRecherche *f) { return f->findChild<QLineEdit *>(QStringLiteral("txtRecherche")); }
+QTreeWidget *liste(FrmRecherche *f) { return f->findChild<QTreeWidget *>(QStringLiteral("lstResultats")); }
+QLabel *nombre(FrmRecherche *f) { return f->findChild<QLabel *>(QStringLiteral("lblNombre")); }
+
+QStringList libelles(FrmRecherche *f)
+{
+    QStringList l;
+    for (int i = 0; i < liste(f)->topLevelItemCount(); ++i)
+        l << liste(f)->topLevelItem(i)->text(2);
+    return l;
+}
+
+void taper(FrmRecherche *f, const QString &texte)
+{
+    activer(f);
+    QCOMPARE(QApplication::focusWidget(), champ(f));
+    QTest::keyClicks(champ(f), texte);
+}
+
+} // namespace
+
+class TestRechercheFenetre : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { fermerFenetres(); }
+
+    void depuisLeSemainierEntreeMontreLaSemaine();
+    void depuisLaSaisieEntreeRendLaLigneCourante();
+    void uneSeuleFenetre();
+    void basPuisEntreeEtEchap();
+    void suitLesEcrituresDAilleurs();
+    void nomsAccessibles();
+};
+
+void TestRechercheFenetre::depuisLeSemainierEntreeMontreLaSemaine()
+{
+    CarnetDesFenetres livre(Aujourdhui, carnetDeTest());
+    FrmSem *planner = fenetres().afficherSemainier();
+    FrmRecherche *recherche = ctrlF(planner);
+    QVERIFY(recherche);
+    QVERIFY(recherche->isVisible());
+    QCOMPARE(recherche->windowTitle(), QStringLiteral("Rechercher"));
+    taper(recherche, QStringLiteral("DENTI"));
+    // From today on first, then the past.
+    QCOMPARE(libelles(recherche), (QStringList{"Dentiste", "Dentiste contrôle"}));
+    QCOMPARE(liste(recherche)->topLevelItem(0)->text(0), QStringLiteral("mercredi 10/02/27"));
+    QCOMPARE(liste(recherche)->topLevelItem(0)->text(1), QStringLiteral("10:30"));
+    QCOMPARE(liste(recherche)->topLevelItem(0)->text(3), QStringLiteral("Cabinet médical"));
+    QCOMPARE(nombre(recherche)->text(), QStringLiteral("2 rendez-vous trouvés"));
+    QTest::keyClick(champ(recherche), Qt::Key_Return);
+    QCOMPARE(planner->premierJour(), QDate(2027, 2, 10));
+    QCOMPARE(planner->titre(1)->text(), QStringLiteral("Mercredi 10 février 2027"));
+    // Another word: the telephone without its spaces, then nothing.
+    activer(recherche);
+    champ(recherche)->clear();
+    taper(recherche, QStringLiteral("0612"));
+    QCOMPARE(libelles(recherche), QStringList{"Dentiste"});
+    taper(recherche, QStringLiteral(" (\"*-"));
+    QCOMPARE(libelles(recherche), QStringList{"Dentiste"});
+    taper(recherche, QStringLiteral("x"));
+    QCOMPARE(libelles(recherche), QStringList{});
+    QCOMPARE(nombre(recherche)->text(), QStringLiteral("Aucun rendez-vous trouvé"));
+}
+
+void TestRechercheFenetre::depuisLaSaisieEntreeRendLaLigneCourante()
+{
+    CarnetDesFenetres livre(Aujourdhui, carnetDeTest());
+    FrmXOL *saisie = fenetres().afficherSaisie();
+    Recordset &rs = saisie->donnees()->Recordset();
+    QCOMPARE(rs.valeur(ColLibelle), QStringLiteral("Dentiste contrôle"));
+    FrmRecherche *recherche = ctrlF(saisie);
+    QVERIFY(recherche);
+    taper(recherche, QStringLiteral("eglise"));
+    QCOMPARE(libelles(recherche), QStringList{"Église Saint-Roch"});
+    QTest::keyClick(champ(recherche), Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), liste(recherche));
+    QTest::keyClick(liste(recherche), Qt::Key_Return);
+    QCOMPARE(rs.valeur(ColLibelle), QStringLiteral("Église Saint-Roch"));
+    auto *grille = saisie->findChild<QTableView *>(QStringLiteral("DBGrid1"));
+    QCOMPARE(grille->currentIndex().row(), rs.ligneCourante());
+    QCOMPARE(saisie->findChild<QLineEdit *>(QStringLiteral("Text1"))->text(), QStringLiteral("Église Saint-Roch"));
+}
+
+void TestRechercheFenetre::uneSeuleFenetre()
+{
+    CarnetDesFenetres livre(Aujourdhui, carnetDeTest());
+    FrmSem *planner = fenetres().afficherSemainier();
+    QPointer<FrmRecherche> premiere = ctrlF(planner);
+    QVERIFY(premiere);
+    taper(premiere, QStringLiteral("reu"));
+    // A second Ctrl+F brings the same window forward, its text kept.
+    QCOMPARE(ctrlF(planner), premiere.data());
+    QCOMPARE(champ(premiere)->text(), QStringLiteral("reu"));
+    const QWidgetList fenetresOuvertes = QApplication::topLevelWidgets();
+    QCOMPARE(std::count_if(fenetresOuvertes.cbegin(), fenetresOuvertes.cend(),
+                           [](QWidget *w) { return qobject_cast<FrmRecherche *>(w) != nullptr; }), 1);
+    // From the entry window too, and then a result goes to the entry window.
+    activer(planner);
+    QTest::mouseClick(planner->findChild<QWidget *>(QStringLiteral("cmdSaisie")), Qt::LeftButton);
+    QTRY_VERIFY(fenetres().saisie() && fenetres().saisie()->isVisible());
+    QCOMPARE(ctrlF(fenetres().saisie()), premiere.data());
+    QTest::keyClick(champ(premiere), Qt::Key_Return);
+    QCOMPARE(fenetres().saisie()->donnees()->Recordset().valeur(ColLibelle), QStringLiteral("Réunion d'équipe"));
+}
+
+void TestRechercheFenetre::basPuisEntreeEtEchap()
+{
+    CarnetDesFenetres livre(Aujourdhui, carnetDeTest());
+    FrmSem *planner = fenetres().afficherSemainier();
+    QPointer<FrmRecherche> recherche = ctrlF(planner);
+    taper(recherche, QStringLiteral("cabinet"));
+    QTest::keyClick(champ(recherche), Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), liste(recherche));
+    QTest::keyClick(liste(recherche), Qt::Key_Down);
+    QCOMPARE(liste(recherche)->currentItem()->text(2), QStringLiteral("Dentiste contrôle"));
+    QTest::keyClick(liste(recherche), Qt::Key_Return);
+    QCOMPARE(planner->premierJour(), QDate(2026, 11, 3));
+    activer(recherche);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!recherche);
+    QVERIFY(!fenetres().recherche());
+    // The next Ctrl+F makes a new one, empty.
+    FrmRecherche *nouvelle = ctrlF(planner);
+    QVERIFY(nouvelle);
+    QCOMPARE(champ(nouvelle)->text(), QString());
+}
+
+void TestRechercheFenetre::suitLesEcrituresDAilleurs()
+{
+    CarnetDesFenetres livre(Aujourdhui, carnetDeTest());
+    FrmXOL *saisie = fenetres().afficherSaisie();
+    FrmRecherche *recherche = ctrlF(saisie);
+    taper(recherche, QStringLiteral("dent"));
+    QCOMPARE(libelles(recherche), (QStringList{"Dentiste", "Dentiste contrôle"}));
+    // Another program (the sqlite3 command) adds, changes, deletes.
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"),
+                 {livre.carnet.chemin(),
+                  QStringLiteral("INSERT INTO RendezVous (Date, Heure, \"Libellé\") VALUES ('2026-12-20', '08:00:00', 'Dentiste urgence');"
+                                 "UPDATE RendezVous SET \"Libellé\" = 'Orthodontiste' WHERE \"Libellé\" = 'Dentiste contrôle'")});
+    QVERIFY(sqlite.waitForFinished());
+    QCOMPARE(sqlite.exitCode(), 0);
+    QTRY_COMPARE(libelles(recherche), (QStringList{"Dentiste urgence", "Dentiste"}));
+    QCOMPARE(nombre(recherche)->text(), QStringLiteral("2 rendez-vous trouvés"));
+    // This program: a write through its book's connection (as a window saves).
+    {
+        auto connexion = Connexion::ouvrir(livre.carnet.chemin());
+        Connexion::Transaction transaction(*connexion);
+        QSqlQuery requete = connexion->preparer(QStringLiteral("DELETE FROM RendezVous WHERE \"Libellé\" = 'Dentiste'"));
+        Connexion::executer(requete);
+        transaction.valider();
+    }
+    QTRY_COMPARE(libelles(recherche), QStringList{"Dentiste urgence"});
+    QCOMPARE(nombre(recherche)->text(), QStringLiteral("1 rendez-vous trouvé"));
+    QCOMPARE(champ(recherche)->text(), QStringLiteral("dent"));
+}
+
+void TestRechercheFenetre::nomsAccessibles()
+{
+    CarnetDesFenetres livre(Aujourdhui, carnetDeTest());
+    FrmRecherche *recherche = ctrlF(fenetres().afficherSemainier());
+    QCOMPARE(champ(recherche)->accessibleName(), QStringLiteral("Texte recherché"));
+    QCOMPARE(liste(recherche)->accessibleName(), QStringLiteral("Rendez-vous trouvés"));
+    QCOMPARE(nombre(recherche)->accessibleName(), QStringLiteral("Nombre de rendez-vous trouvés"));
+    for (QWidget *w : recherche->findChildren<QWidget *>()) {
+        if (w->focusPolicy() != Qt::NoFocus && w->isVisible() && w->parentWidget() == recherche)
+            QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
+    }
+}
+
+QTEST_MAIN(TestRechercheFenetre)
+#include "test_recherche_fenetre.moc"
