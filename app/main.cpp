@@ -5,6 +5,7 @@
 #include "app/demarrage.h"
 #include "app/fenetres.h"
 #include "app/invitation.h"
+#include "app/lanceurrappels.h"
 #include "app/optionslancement.h"
 #include "planner/frmsem.h"
 
@@ -19,6 +20,9 @@ int main(int argc, char *argv[])
         std::fputs(qPrintable(OptionsLancement::texteAide()), stdout);
         return 0;
     }
+    // The reminders need no display: no QApplication for them.
+    if (OptionsLancement::lire(argc, argv).rappels)
+        return LanceurRappels::executer(argc, argv);
     QApplication application(argc, argv);
     Demarrage::preparer(application);
     const OptionsLancement options = OptionsLancement::lire(application.arguments());

@@ -1,5 +1,6 @@
 #include "app/optionslancement.h"
 
+#include "rappels/echeancier.h"
 #include "store/datetexte.h"
 
 OptionsLancement OptionsLancement::lire(const QStringList &arguments)
@@ -32,12 +33,23 @@ OptionsLancement OptionsLancement::lire(const QStringList &arguments)
                 options.jour = *jour;
             else
                 options.erreur = QStringLiteral("--jour demande une date JJ/MM/AA");
+        } else if (argument == QLatin1String("--rappels")) {
+            options.rappels = true;
+        } else if (argument == QLatin1String("--avance") || argument.startsWith(QLatin1String("--avance="))) {
+            const QString texte = argument.size() > 8 ? argument.mid(9) : (i + 1 < arguments.size() ? arguments[++i] : QString());
+            bool ok = false;
+            options.avance = texte.toInt(&ok);
+            if (!ok || options.avance < 0 || options.avance > Echeancier::AvanceMaximum)
+                options.erreur = QStringLiteral("--avance demande un nombre de minutes de 0 à %1")
+                                     .arg(Echeancier::AvanceMaximum);
         } else if (argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
             options.erreur = QStringLiteral("option inconnue : ") + argument;
         } else {
             options.autres << argument;
         }
     }
+    if (options.erreur.isEmpty() && options.avance >= 0 && !options.rappels)
+        options.erreur = QStringLiteral("--avance ne va qu'avec --rappels");
     return options;
 }
 
@@ -53,6 +65,7 @@ QString OptionsLancement::texteAide()
 {
     return QStringLiteral(
         "Usage : xol [--carnet-personnel | --carnet CHEMIN] [--jour JJ/MM/AA]\n"
+        "        xol --rappels [--avance MINUTES] [--carnet-personnel | --carnet CHEMIN]\n"
         "Xol, carnet de rendez-vous : le semainier et la saisie des rendez-vous.\n"
         "\n"
         "  xol                      ouvre le carnet buro.mdb du dossier courant ;\n"
@@ -63,5 +76,10 @@ QString OptionsLancement::texteAide()
         "  xol --carnet CHEMIN      ouvre le carnet CHEMIN ; il n'est jamais créé.\n"
         "  --jour JJ/MM/AA          le semainier s'ouvre sur la semaine qui commence\n"
         "                           ce jour-là.\n"
+        "  --rappels                sans fenêtre : une notification avant chaque\n"
+        "                           rendez-vous du carnet, tant que la session dure.\n"
+        "  --avance MINUTES         avec --rappels : combien de minutes avant le\n"
+        "                           rendez-vous (15 par défaut, 0 : à l'heure) ; la\n"
+        "                           dernière valeur donnée est gardée.\n"
         "  xol --help               affiche cette aide.\n");
 }

@@ -9,6 +9,7 @@
 //   xol --carnet-personnel   buro.mdb in the user's data folder for Xol
 //   xol --carnet CHEMIN      the book at CHEMIN
 //   xol --jour JJ/MM/AA      the planner opens on the week that starts that day
+//   xol --rappels [--avance MINUTES]   no window: the book's reminders
 //   xol --help               the options, in French
 class OptionsLancement
 {
@@ -18,6 +19,8 @@ public:
     Carnet carnet = DossierCourant;
     QString chemin;          // with Chemin
     QDate jour;              // with --jour; invalid when not given
+    bool rappels = false;    // --rappels
+    int avance = -1;         // with --avance, in minutes; -1 when not given
     bool aide = false;
     QString erreur;          // a misused option, in French; empty when none
     QStringList autres;      // the arguments that are no option, left to the caller

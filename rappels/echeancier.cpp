@@ -1,0 +1,55 @@
+#include "rappels/echeancier.h"
+
+#include <algorithm>
+
+QDateTime Echeancier::heureLocale(const QDate &jour, const QTime &heure)
+{
+    QDateTime local(jour, heure);
+    // A skipped wall time: the hour that follows it, as the clocks show it then.
+    for (int pas = 1; !local.isValid() && pas <= 4; ++pas)
+        local = QDateTime(jour, heure.addSecs(pas * 1800));
+    return local;
+}
+
+QDateTime Echeancier::moment(const RendezVousRappel &rendezVous, int avanceMinutes)
+{
+    if (rendezVous.heure == QTime(0, 0))
+        return heureLocale(rendezVous.jour, QTime(HeureJourneeEntiere, 0));
+    return heureLocale(rendezVous.jour, rendezVous.heure).addSecs(-qint64(avanceMinutes) * 60);
+}
+
+QString Echeancier::cle(const RendezVousRappel &rendezVous)
+{
+    return rendezVous.uid + QLatin1Char('\t') + rendezVous.jour.toString(Qt::ISODate) + QLatin1Char('\t')
+           + rendezVous.heure.toString(QStringLiteral("HH:mm:ss"));
+}
+
+std::pair<QDate, QDate> Echeancier::fenetre(const QDateTime &maintenant, int avanceMinutes)
+{
+    const QDate debut = maintenant.addSecs(-RetardMaximumS).date();
+    const QDate fin = maintenant.addSecs(qint64(avanceMinutes) * 60).date().addDays(2);
+    return {debut, fin};
+}
+
+PlanRappels Echeancier::calculer(const std::vector<RendezVousRappel> &rendezVous, int avanceMinutes,
+                                 const QSet<QString> &dejaRappeles, const QDateTime &maintenant)
+{
+    PlanRappels plan;
+    for (const RendezVousRappel &r : rendezVous) {
+        if (!r.jour.isValid() || !r.heure.isValid())
+            continue;
+        const QDateTime quand = moment(r, avanceMinutes);
+        if (!quand.isValid() || dejaRappeles.contains(cle(r)))
+            continue;
+        const qint64 passe = quand.secsTo(maintenant);
+        if (passe < 0) {
+            if (!plan.prochain.isValid() || quand < plan.prochain)
+                plan.prochain = quand;
+        } else if (passe < RetardMaximumS) {
+            plan.dus.push_back({r, quand, passe > MargeS});
+        }
+    }
+    std::stable_sort(plan.dus.begin(), plan.dus.end(),
+                     [](const RappelDu &a, const RappelDu &b) { return a.moment < b.moment; });
+    return plan;
+}
