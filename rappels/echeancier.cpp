@@ -4,11 +4,13 @@
 
 QDateTime Echeancier::heureLocale(const QDate &jour, const QTime &heure)
 {
-    QDateTime local(jour, heure);
-    // A skipped wall time: the hour that follows it, as the clocks show it then.
-    for (int pas = 1; !local.isValid() && pas <= 4; ++pas)
-        local = QDateTime(jour, heure.addSecs(pas * 1800));
-    return local;
+    const QDateTime local(jour, heure);
+    if (local.isValid())
+        return local;
+    // A wall time the clocks skip: read with the offset in force before the
+    // switch, it is as long after the switch as the clocks moved.
+    const int decalageAvant = QDateTime(jour.addDays(-1), heure).offsetFromUtc();
+    return QDateTime(jour, heure, Qt::OffsetFromUTC, decalageAvant).toLocalTime();
 }
 
 QDateTime Echeancier::moment(const RendezVousRappel &rendezVous, int avanceMinutes)
