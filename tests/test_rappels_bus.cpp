@@ -277,9 +277,12 @@ void TestRappelsBus::aSonMomentAvecSesTextes()
 
 void TestRappelsBus::suitLesEcrituresDuProgrammeSqlite3()
 {
-    // Moments 10:00:05 (deleted), 10:00:06 (moved to 10:00:09); one added for 10:00:07.
-    ajouter(QStringLiteral("2027-06-14"), QStringLiteral("10:15:05"), QStringLiteral("Supprimé"));
-    ajouter(QStringLiteral("2027-06-14"), QStringLiteral("10:15:06"), QStringLiteral("Déplacé"));
+    // Started just after a minute: the next look of the clock is a minute
+    // away, so only the book's own notice can bring what is written before.
+    // Moments 10:00:06 (deleted), 10:00:40 (moved to 10:00:09); one added for 10:00:07.
+    heure(QStringLiteral("2027-06-14 10:00:01"));
+    ajouter(QStringLiteral("2027-06-14"), QStringLiteral("10:15:06"), QStringLiteral("Supprimé"));
+    ajouter(QStringLiteral("2027-06-14"), QStringLiteral("10:15:40"), QStringLiteral("Déplacé"));
     demarrerService();
     demarrerRappels();
     QTRY_COMPARE(appels(QStringLiteral("GetCapabilities")).size(), 1);
@@ -289,9 +292,13 @@ void TestRappelsBus::suitLesEcrituresDuProgrammeSqlite3()
     QTRY_COMPARE_WITH_TIMEOUT(notifications().size(), 2, 20000);
     const QList<Notify> liste = notifications();
     QCOMPARE(liste[0].resume, QStringLiteral("10:15 Ajouté"));
-    QVERIFY(liste[0].quand >= epoque(QStringLiteral("2027-06-14T10:00:07")));
+    QVERIFY2(liste[0].quand >= epoque(QStringLiteral("2027-06-14T10:00:07"))
+                 && liste[0].quand <= epoque(QStringLiteral("2027-06-14T10:00:08")),
+             "added: at its moment");
     QCOMPARE(liste[1].resume, QStringLiteral("10:15 Déplacé"));
-    QVERIFY2(liste[1].quand >= epoque(QStringLiteral("2027-06-14T10:00:09")), "moved: at its new time only");
+    QVERIFY2(liste[1].quand >= epoque(QStringLiteral("2027-06-14T10:00:09"))
+                 && liste[1].quand <= epoque(QStringLiteral("2027-06-14T10:00:10")),
+             "moved: at its new time only");
 }
 
 void TestRappelsBus::afficheeSuitSonRendezVous()
