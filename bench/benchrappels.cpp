@@ -1,6 +1,9 @@
 // xol-bench-rappels: the reminder process on a big book. Prints one JSON line:
 //   pret_ms        book opened, state read, first look done (in this process)
 //   prochain_ms    one look: the appointments around now read, the next reminder found (median of 50)
+//   pret_processus_ms  xol --rappels started on that book (no state yet) until its
+//                  first notification reaches the daemon: the process's start,
+//                  the book opened, the service asked, the first look
 //   memoire_mo     resident memory of a running xol --rappels on that book
 //   reveils_heure  wake-ups of an idle xol --rappels (empty book) over one hour
 //                  of its clock, sped up by libfaketime; counted as the
@@ -14,7 +17,9 @@
 #include "store/creation.h"
 
 #include <QDBusConnection>
+#include <QDBusArgument>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -95,9 +100,35 @@ int main(int argc, char *argv[])
     }
     {
         QProcess xol;
-        xol.setProcessEnvironment(environnement(dossier));
+        QProcessEnvironment env = environnement(dossier);
+        env.insert(QStringLiteral("XDG_STATE_HOME"), dossier.filePath(QStringLiteral("etat-processus")));
+        xol.setProcessEnvironment(env);
+        // What the look in this process sent is forgotten first.
+        QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+            QLatin1String(Notificateur::Service), QLatin1String(Notificateur::Chemin),
+            QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("ClearCalls")));
+        QElapsedTimer chrono;
+        chrono.start();
         xol.start(QStringLiteral(XOL_PROGRAMME), {QStringLiteral("--rappels"), QStringLiteral("--carnet"), grand});
-        xol.waitForStarted();
+        double pret = -1;
+        while (chrono.elapsed() < 5000) {
+            QDBusMessage question = QDBusMessage::createMethodCall(
+                QLatin1String(Notificateur::Service), QLatin1String(Notificateur::Chemin),
+                QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("GetMethodCalls"));
+            question << QStringLiteral("Notify");
+            const QDBusMessage reponse = QDBusConnection::sessionBus().call(question);
+            if (reponse.type() == QDBusMessage::ReplyMessage) {
+                const QDBusArgument appels = reponse.arguments().value(0).value<QDBusArgument>();
+                appels.beginArray();
+                const bool un = !appels.atEnd();
+                if (un) {
+                    pret = chrono.nsecsElapsed() / 1e6;
+                    break;
+                }
+            }
+            QThread::msleep(2);
+        }
+        r.insert(QStringLiteral("pret_processus_ms"), pret);
         QThread::sleep(3);
         r.insert(QStringLiteral("memoire_mo"), champ(xol.processId(), "VmRSS") / 1024.0);
         xol.kill();

@@ -2,6 +2,7 @@
 
 #include "store/connexion.h"
 
+#include <QSet>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -29,17 +30,44 @@ RendezVousRappel lire(const QSqlQuery &requete)
 
 CarnetRappels::CarnetRappels(std::shared_ptr<Connexion> connexion) : m_connexion(std::move(connexion)) {}
 
-std::vector<RendezVousRappel> CarnetRappels::entre(const QDate &debut, const QDate &fin) const
+std::vector<RendezVousRappel> CarnetRappels::autour(const QDateTime &debut, const QDateTime &fin) const
 {
-    QSqlQuery requete = m_connexion->preparer(
-        champsLus() + QStringLiteral("WHERE Date BETWEEN ? AND ? ORDER BY Date, Heure, Id"));
-    requete.addBindValue(debut.toString(Qt::ISODate));
-    requete.addBindValue(fin.toString(Qt::ISODate));
-    Connexion::executer(requete);
+    const QString jourDebut = debut.date().toString(Qt::ISODate);
+    const QString jourFin = fin.date().toString(Qt::ISODate);
+    const QString heureDebut = debut.time().toString(QStringLiteral("HH:mm:ss"));
+    const QString heureFin = fin.time().toString(QStringLiteral("HH:mm:ss"));
     std::vector<RendezVousRappel> liste;
-    while (requete.next())
-        liste.push_back(lire(requete));
-    requete.finish();
+    QSet<QString> vus;
+    const auto lireTout = [&](QSqlQuery &requete) {
+        Connexion::executer(requete);
+        while (requete.next()) {
+            RendezVousRappel r = lire(requete);
+            if (!vus.contains(r.uid)) {
+                vus.insert(r.uid);
+                liste.push_back(std::move(r));
+            }
+        }
+        requete.finish();
+    };
+    QSqlQuery entre = m_connexion->preparer(
+        champsLus() + QStringLiteral("WHERE (Date, Heure) >= (?, ?) AND (Date, Heure) <= (?, ?)"));
+    entre.addBindValue(jourDebut);
+    entre.addBindValue(heureDebut);
+    entre.addBindValue(jourFin);
+    entre.addBindValue(heureFin);
+    lireTout(entre);
+    QSqlQuery journees = m_connexion->preparer(
+        champsLus() + QStringLiteral("WHERE Date BETWEEN ? AND ? AND Heure = '00:00:00'"));
+    journees.addBindValue(jourDebut);
+    journees.addBindValue(fin.date().addDays(1).toString(Qt::ISODate));
+    lireTout(journees);
+    // What comes next, for the precise timer: the look at each minute finds it anyway.
+    QSqlQuery suivant = m_connexion->preparer(
+        champsLus() + QStringLiteral("WHERE (Date, Heure) > (?, ?) AND Heure <> '00:00:00' "
+                                     "ORDER BY Date, Heure LIMIT 1"));
+    suivant.addBindValue(jourFin);
+    suivant.addBindValue(heureFin);
+    lireTout(suivant);
     return liste;
 }
 

@@ -8,14 +8,16 @@
 
 class Connexion;
 
-// The appointments the reminders read from a book: those of a run of days
-// (through the index on Date), or one by its UID. Throws Erreur.
+// The appointments the reminders read from a book, through the index on
+// (Date, Heure): those between two wall times with the day-long ones
+// (00:00:00) of their days and the day after, then the first timed one after
+// them; or one by its UID. Throws Erreur.
 class CarnetRappels
 {
 public:
     explicit CarnetRappels(std::shared_ptr<Connexion> connexion);
 
-    std::vector<RendezVousRappel> entre(const QDate &debut, const QDate &fin) const;
+    std::vector<RendezVousRappel> autour(const QDateTime &debut, const QDateTime &fin) const;
     std::optional<RendezVousRappel> parUid(const QString &uid) const;
 
     Connexion &connexion() const { return *m_connexion; }

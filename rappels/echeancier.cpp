@@ -26,11 +26,11 @@ QString Echeancier::cle(const RendezVousRappel &rendezVous)
            + rendezVous.heure.toString(QStringLiteral("HH:mm:ss"));
 }
 
-std::pair<QDate, QDate> Echeancier::fenetre(const QDateTime &maintenant, int avanceMinutes)
+Echeancier::Fenetre Echeancier::fenetre(const QDateTime &maintenant, int avanceMinutes)
 {
-    const QDate debut = maintenant.addSecs(-RetardMaximumS).date();
-    const QDate fin = maintenant.addSecs(qint64(avanceMinutes) * 60).date().addDays(2);
-    return {debut, fin};
+    constexpr qint64 Marge = 3600 + 60;
+    return {maintenant.addSecs(-RetardMaximumS - Marge),
+            maintenant.addSecs(qint64(avanceMinutes) * 60 + Marge)};
 }
 
 PlanRappels Echeancier::calculer(const std::vector<RendezVousRappel> &rendezVous, int avanceMinutes,

@@ -64,9 +64,16 @@ public:
     // day and time, so that a moved appointment is reminded again.
     static QString cle(const RendezVousRappel &rendezVous);
 
-    // The days of the appointments whose reminders can be due around now or
-    // next: from the oldest kept late one to two days ahead of the advance.
-    static std::pair<QDate, QDate> fenetre(const QDateTime &maintenant, int avanceMinutes);
+    // The wall times of the appointments whose reminders can be due from 12
+    // hours ago to the next look (a minute ahead), an hour wider each way for
+    // a daylight-saving switch; day-long ones (00:00:00, reminded at 08:00)
+    // are read for every day from debut's to the day after fin's.
+    struct Fenetre
+    {
+        QDateTime debut;
+        QDateTime fin;
+    };
+    static Fenetre fenetre(const QDateTime &maintenant, int avanceMinutes);
 
     static PlanRappels calculer(const std::vector<RendezVousRappel> &rendezVous, int avanceMinutes,
                                 const QSet<QString> &dejaRappeles, const QDateTime &maintenant);

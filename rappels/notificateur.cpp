@@ -17,7 +17,8 @@ const char *const Interface = "org.freedesktop.Notifications";
 Notificateur::Notificateur(QDBusConnection bus, QObject *parent)
     : QObject(parent), m_bus(std::move(bus)),
       m_veilleur(new QDBusServiceWatcher(QLatin1String(Service), m_bus,
-                                         QDBusServiceWatcher::WatchForOwnerChange, this))
+                                         QDBusServiceWatcher::WatchForOwnerChange, this)),
+      m_relance(new QTimer(this))
 {
     connect(m_veilleur, &QDBusServiceWatcher::serviceRegistered, this, &Notificateur::demarrer);
     connect(m_veilleur, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
@@ -31,14 +32,11 @@ Notificateur::Notificateur(QDBusConnection bus, QObject *parent)
                   QStringLiteral("ActionInvoked"), this, SLOT(surAction(uint, QString)));
     m_bus.connect(QLatin1String(Service), QLatin1String(Chemin), QLatin1String(Interface),
                   QStringLiteral("NotificationClosed"), this, SLOT(surFermeture(uint, uint)));
-    // A service started only on demand registers nothing until asked.
-    auto *relance = new QTimer(this);
-    relance->setInterval(RelanceMs);
-    connect(relance, &QTimer::timeout, this, [this] {
-        if (m_etat == Absent)
-            demarrer();
-    });
-    relance->start();
+    // A service started only on demand registers nothing until asked: while
+    // none answers, it is asked again now and then (never while one answers,
+    // so that an idle process wakes only for the clock).
+    m_relance->setInterval(RelanceMs);
+    connect(m_relance, &QTimer::timeout, this, &Notificateur::demarrer);
 }
 
 void Notificateur::demarrer()
@@ -58,6 +56,7 @@ void Notificateur::demarrer()
         }
         m_capacites = reponse.value();
         m_etat = Pret;
+        m_relance->stop();
         m_absenceDite = false;
         emit pretChange(true);
     });
@@ -66,6 +65,8 @@ void Notificateur::demarrer()
 void Notificateur::devenirAbsent(const QString &raison)
 {
     m_etat = Absent;
+    if (!m_relance->isActive())
+        m_relance->start();
     if (!m_absenceDite) {
         m_absenceDite = true;
         std::fprintf(stderr,

@@ -6,6 +6,7 @@
 #include <functional>
 
 class QDBusServiceWatcher;
+class QTimer;
 
 // The freedesktop notification service (org.freedesktop.Notifications) on
 // the session bus, asked without ever blocking: every call is answered later.
@@ -54,6 +55,7 @@ private:
 
     QDBusConnection m_bus;
     QDBusServiceWatcher *m_veilleur;
+    QTimer *m_relance;
     Etat m_etat = Inconnu;
     bool m_absenceDite = false;
     QStringList m_capacites;

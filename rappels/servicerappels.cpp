@@ -72,9 +72,9 @@ void ServiceRappels::regarder()
         try {
             m_carnet->connexion().verifierPresence();
             const auto [debut, fin] = Echeancier::fenetre(maintenant, m_avance);
-            m_etat.oublierAvant(debut.addDays(-1));
+            m_etat.oublierAvant(debut.date().addDays(-1));
             const PlanRappels plan =
-                Echeancier::calculer(m_carnet->entre(debut, fin), m_avance, m_etat.rappeles(), maintenant);
+                Echeancier::calculer(m_carnet->autour(debut, fin), m_avance, m_etat.rappeles(), maintenant);
             m_prochain = plan.prochain;
             suivreAffichees();
             envoyer(plan.dus);
