@@ -67,6 +67,7 @@ private slots:
     void clicOuvreLeSemainierSurLeJour();
     void sansServicePuisUnService();
     void secondeInstanceSortAussitot();
+    void carnetAbsentPuisCree();
 
 private:
     void heure(const QString &quand, const QString &fuseau = QStringLiteral("Europe/Paris"));
@@ -442,6 +443,24 @@ void TestRappelsBus::secondeInstanceSortAussitot()
     QCOMPARE(seconde.exitCode(), 0);
     QVERIFY2(seconde.readAllStandardOutput().contains("déjà suivis"), "a second start says why it ends");
     QCOMPARE(m_rappels.front()->state(), QProcess::Running);
+}
+
+void TestRappelsBus::carnetAbsentPuisCree()
+{
+    QVERIFY(QFile::remove(m_carnet));
+    demarrerService();
+    QProcess *rappels = demarrerRappels();
+    QByteArray erreurs;
+    QTRY_VERIFY_WITH_TIMEOUT((erreurs += rappels->readAllStandardError()).contains("introuvable"), 10000);
+    // Made while it waits: read at the next minute (10:00:00).
+    QProcess base;
+    base.start(QStringLiteral(XOL_BASE), {m_carnet});
+    QVERIFY(base.waitForFinished() && base.exitCode() == 0);
+    ajouter(QStringLiteral("2027-06-14"), QStringLiteral("10:15:00"), QStringLiteral("Réunion"));
+    QTRY_COMPARE_WITH_TIMEOUT(notifications().size(), 1, 15000);
+    QCOMPARE(notifications().first().resume, QStringLiteral("10:15 Réunion"));
+    erreurs += rappels->readAllStandardError();
+    QCOMPARE(erreurs.count("introuvable"), 1);
 }
 
 QTEST_GUILESS_MAIN(TestRappelsBus)
