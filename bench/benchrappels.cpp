@@ -1,9 +1,9 @@
 // xol-bench-rappels: the reminder process on a big book. Prints one JSON line:
 //   pret_ms        book opened, state read, first look done (in this process)
 //   prochain_ms    one look: the appointments around now read, the next reminder found (median of 50)
-//   pret_processus_ms  xol --rappels started on that book (no state yet) until its
-//                  first notification reaches the daemon: the process's start,
-//                  the book opened, the service asked, the first look
+//   pret_processus_ms  xol --rappels started on that book until the notification
+//                  of an appointment due at that moment reaches the daemon: the
+//                  process's start, the book opened, the service asked, the first look
 //   memoire_mo     resident memory of a running xol --rappels on that book
 //   reveils_heure  wake-ups of an idle xol --rappels (empty book) over one hour
 //                  of its clock, sped up by libfaketime; counted as the
@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <sqlite3.h>
 
 namespace {
 
@@ -103,6 +104,17 @@ int main(int argc, char *argv[])
         QProcessEnvironment env = environnement(dossier);
         env.insert(QStringLiteral("XDG_STATE_HOME"), dossier.filePath(QStringLiteral("etat-processus")));
         xol.setProcessEnvironment(env);
+        // One appointment due now, so that the first look sends something.
+        {
+            sqlite3 *base = nullptr;
+            sqlite3_open(grand.toUtf8().constData(), &base);
+            const QDateTime rdv = QDateTime::currentDateTime().addSecs(15 * 60);
+            const QByteArray sql = "INSERT INTO RendezVous (Date, Heure, \"Libellé\") VALUES ('"
+                                   + rdv.date().toString(Qt::ISODate).toLatin1() + "', '"
+                                   + rdv.time().toString(QStringLiteral("HH:mm:ss")).toLatin1() + "', 'Maintenant')";
+            sqlite3_exec(base, sql.constData(), nullptr, nullptr, nullptr);
+            sqlite3_close(base);
+        }
         // What the look in this process sent is forgotten first.
         QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
             QLatin1String(Notificateur::Service), QLatin1String(Notificateur::Chemin),

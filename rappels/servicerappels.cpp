@@ -179,7 +179,11 @@ void ServiceRappels::suivreAffichees()
         } else if (!(*actuel == affichee.rendezVous)) {
             affichee.rendezVous = *actuel;
             m_notificateur->envoyer({TextesRappel::resume(*actuel), TextesRappel::corps(*actuel, affichee.enRetard), id},
-                                    [](quint32) {});
+                                    [this, id](quint32 nouveau) {
+                                        // A server that no longer knew it shows it anew, under another id.
+                                        if (nouveau != 0 && nouveau != id && m_affichees.contains(id))
+                                            m_affichees.insert(nouveau, m_affichees.take(id));
+                                    });
         }
     }
 }
