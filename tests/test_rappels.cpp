@@ -1,8 +1,13 @@
 // The reminders' schedule, texts and state, without a bus: which reminder is
 // due when, what it says, what a restart remembers.
+#include "rappels/carnetrappels.h"
 #include "rappels/echeancier.h"
 #include "rappels/etatrappels.h"
 #include "rappels/textesrappel.h"
+#include "store/connexion.h"
+#include "store/creation.h"
+
+#include <QSqlQuery>
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,6 +41,7 @@ private slots:
     void textesDeLaNotification();
     void retardsGroupesListes();
     void etatGardeEntreDeuxDemarrages();
+    void carnetLuAutourDeMaintenant();
 };
 
 void TestRappels::momentDuRappel_data()
@@ -165,6 +171,43 @@ void TestRappels::etatGardeEntreDeuxDemarrages()
     QCOMPARE(apres.rappeles(), QSet<QString>{recent});
     // Another book keeps its own state.
     QVERIFY(EtatRappels::fichierPour(dossier.filePath(QStringLiteral("autre.mdb"))) != relu.fichier());
+}
+
+void TestRappels::carnetLuAutourDeMaintenant()
+{
+    QTemporaryDir dossier;
+    const QString chemin = dossier.filePath(QStringLiteral("buro.mdb"));
+    QVERIFY(creerCarnet(chemin, 0, Jour));
+    {
+        auto connexion = Connexion::ouvrir(chemin);
+        const QList<QStringList> lignes{
+            {"ancien", "2027-06-01", "09:00:00"},    {"trop vieux", "2027-06-13", "19:30:00"},
+            {"en retard", "2027-06-13", "22:00:00"}, {"bientôt", "2027-06-14", "09:10:00"},
+            {"journée", "2027-06-14", "00:00:00"},   {"journée suivante", "2027-06-15", "00:00:00"},
+            {"suivant", "2027-06-16", "14:00:00"},   {"après le suivant", "2027-06-16", "15:00:00"},
+            {"hors de vue", "2027-06-20", "00:00:00"}};
+        Connexion::Transaction transaction(*connexion);
+        for (const QStringList &ligne : lignes) {
+            QSqlQuery ajout = connexion->preparer(
+                QStringLiteral("INSERT INTO RendezVous (Uid, Date, Heure, \"Libellé\") VALUES (?, ?, ?, ?)"));
+            for (const QString &valeur : ligne)
+                ajout.addBindValue(valeur);
+            ajout.addBindValue(ligne.first());
+            Connexion::executer(ajout);
+        }
+        transaction.valider();
+    }
+    // 09:00 with an advance of 15: reminders due from 21:00 the day before to
+    // the next minute, read an hour wider each way.
+    const auto [debut, fin] = Echeancier::fenetre(a(9, 0), 15);
+    const CarnetRappels carnet(Connexion::ouvrir(chemin));
+    QStringList lus;
+    for (const RendezVousRappel &r : carnet.autour(debut, fin))
+        lus << r.uid;
+    lus.sort();
+    QCOMPARE(lus, (QStringList{"bientôt", "en retard", "journée", "journée suivante", "suivant"}));
+    QCOMPARE(carnet.parUid(QStringLiteral("ancien"))->jour, QDate(2027, 6, 1));
+    QVERIFY(!carnet.parUid(QStringLiteral("personne")));
 }
 
 QTEST_GUILESS_MAIN(TestRappels)
