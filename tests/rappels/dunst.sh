@@ -1,7 +1,8 @@
 #!/bin/bash
 # xol --rappels with a real notification daemon: dunst under Xvfb on a private
-# session bus. An appointment 15 minutes and a few seconds ahead is reminded,
-# shown by dunst, closed, then read back from dunst's history.
+# session bus. An appointment 15 minutes and two seconds ahead of the
+# program's clock is reminded, shown by dunst, closed, then read back from
+# dunst's history.
 #   dunst.sh XOL XOL_BASE SOURCES
 set -euo pipefail
 xol=$1
@@ -13,21 +14,22 @@ done
 dossier=$(mktemp -d)
 trap 'rm -rf "$dossier"' EXIT
 "$base" "$dossier/buro.mdb" >/dev/null
-jour=$(date +%Y-%m-%d)
-heure=$(date -d '+15 min 3 sec' +%H:%M:%S)
-# Not across midnight: the appointment must be today.
-[ "$(date -d '+15 min 3 sec' +%Y-%m-%d)" = "$jour" ] || { echo "SKIP: too close to midnight"; exit 77; }
+# The program's clock is set by libfaketime: two seconds before the moment.
+faketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n 1)
+[ -n "$faketime" ] || { echo "SKIP: libfaketime missing"; exit 77; }
+jour=2027-06-14
+heure=10:15:00
 sqlite3 "$dossier/buro.mdb" "INSERT INTO RendezVous (Date, Heure, \"Libellé\", \"Lieu du rendez-vous\")
     VALUES ('$jour', '$heure', 'Réunion budget', 'Salle 3')"
 export XDG_STATE_HOME="$dossier/etat" XDG_CONFIG_HOME="$dossier/config" XDG_RUNTIME_DIR="$dossier/run"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-export XOL="$xol" CARNET="$dossier/buro.mdb" RESUME="${heure:0:5} Réunion budget"
+export XOL="$xol" CARNET="$dossier/buro.mdb" RESUME="${heure:0:5} Réunion budget" FAUX="$faketime"
 xvfb-run -a -s "-screen 0 1024x768x24" \
     dbus-run-session --config-file="$sources/tests/rappels/session.conf" -- bash -c '
     set -u
     dunst >/dev/null 2>&1 &
     for _ in $(seq 100); do dunstctl count >/dev/null 2>&1 && break; sleep 0.1; done
-    "$XOL" --rappels --carnet "$CARNET" --avance 15 &
+    LD_PRELOAD="$FAUX" FAKETIME="@2027-06-14 09:59:58" "$XOL" --rappels --carnet "$CARNET" --avance 15 &
     rappels=$!
     code=1
     for _ in $(seq 200); do
