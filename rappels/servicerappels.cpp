@@ -150,13 +150,14 @@ void ServiceRappels::noterEnvoi(quint32 id, const std::vector<RappelDu> &rappels
         }
     }
     if (id != 0 && !rappels.empty())
-        m_affichees.insert(id, {rappels.front().rendezVous, rappels.front().enRetard, groupe});
+        m_affichees.insert(id, {rappels.front().rendezVous, rappels.front().enRetard,
+                                groupe ? rappels : std::vector<RappelDu>{}});
 }
 
 quint32 ServiceRappels::afficheePour(const QString &uid) const
 {
     for (auto it = m_affichees.cbegin(); it != m_affichees.cend(); ++it)
-        if (!it->groupe && it->rendezVous.uid == uid)
+        if (it->groupe.empty() && it->rendezVous.uid == uid)
             return it.key();
     return 0;
 }
@@ -169,23 +170,57 @@ void ServiceRappels::suivreAffichees()
     // rewritten in place when it changes.
     const QList<quint32> ids = m_affichees.keys();
     for (quint32 id : ids) {
-        Affichee &affichee = m_affichees[id];
-        if (affichee.groupe)
+        if (!m_affichees[id].groupe.empty()) {
+            suivreGroupe(id);
             continue;
+        }
+        Affichee &affichee = m_affichees[id];
         const std::optional<RendezVousRappel> actuel = m_carnet->parUid(affichee.rendezVous.uid);
         if (!actuel) {
             m_notificateur->fermer(id);
             m_affichees.remove(id);
         } else if (!(*actuel == affichee.rendezVous)) {
             affichee.rendezVous = *actuel;
-            m_notificateur->envoyer({TextesRappel::resume(*actuel), TextesRappel::corps(*actuel, affichee.enRetard), id},
-                                    [this, id](quint32 nouveau) {
-                                        // A server that no longer knew it shows it anew, under another id.
-                                        if (nouveau != 0 && nouveau != id && m_affichees.contains(id))
-                                            m_affichees.insert(nouveau, m_affichees.take(id));
-                                    });
+            remplacer(id, TextesRappel::resume(*actuel), TextesRappel::corps(*actuel, affichee.enRetard));
         }
     }
+}
+
+void ServiceRappels::suivreGroupe(quint32 id)
+{
+    // A group lists what is left of its appointments, as they are now.
+    Affichee &affichee = m_affichees[id];
+    std::vector<RappelDu> restants;
+    bool change = false;
+    for (RappelDu rappel : affichee.groupe) {
+        const std::optional<RendezVousRappel> actuel = m_carnet->parUid(rappel.rendezVous.uid);
+        if (!actuel) {
+            change = true;
+            continue;
+        }
+        if (!(*actuel == rappel.rendezVous)) {
+            rappel.rendezVous = *actuel;
+            change = true;
+        }
+        restants.push_back(rappel);
+    }
+    if (restants.empty()) {
+        m_notificateur->fermer(id);
+        m_affichees.remove(id);
+    } else if (change) {
+        affichee.groupe = restants;
+        affichee.rendezVous = restants.front().rendezVous;
+        remplacer(id, TextesRappel::resumeGroupe(restants), TextesRappel::corpsGroupe(restants));
+    }
+}
+
+void ServiceRappels::remplacer(quint32 id, const QString &resume, const QString &corps)
+{
+    m_notificateur->envoyer({resume, corps, id}, [this, id](quint32 nouveau) {
+        // A server that no longer knew it shows it anew, under another id.
+        if (nouveau != 0 && nouveau != id && m_affichees.contains(id))
+            m_affichees.insert(nouveau, m_affichees.take(id));
+    });
 }
 
 void ServiceRappels::surAction(quint32 id, const QString &action)

@@ -44,12 +44,13 @@ signals:
     void semaineDemandee(const QDate &jour);
 
 private:
-    // What a shown notification stands for: one appointment, or a group of late ones.
+    // What a shown notification stands for: one appointment, or a group of
+    // late ones (the first of them in rendezVous, for a click).
     struct Affichee
     {
         RendezVousRappel rendezVous;
         bool enRetard = false;
-        bool groupe = false;
+        std::vector<RappelDu> groupe;
     };
 
     bool ouvrirCarnet();
@@ -59,6 +60,8 @@ private:
     void envoyerGroupe(const std::vector<RappelDu> &rappels);
     void noterEnvoi(quint32 id, const std::vector<RappelDu> &rappels, bool groupe);
     void suivreAffichees();
+    void suivreGroupe(quint32 id);
+    void remplacer(quint32 id, const QString &resume, const QString &corps);
     quint32 afficheePour(const QString &uid) const;
     void armer(const QDateTime &maintenant);
     void surAction(quint32 id, const QString &action);

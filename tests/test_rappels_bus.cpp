@@ -365,12 +365,18 @@ void TestRappelsBus::sautApresUneMiseEnVeille()
         QCOMPARE(liste[0].resume, QStringLiteral("5 rappels en retard"));
         QCOMPARE(liste[0].corps.split(QLatin1Char('\n')).size(), 5);
         QVERIFY(liste[0].corps.startsWith(QStringLiteral("14/06 10:30 Pendant 0")));
+        // One of them deleted while the group is shown: the group is rewritten in place.
+        sql(QStringLiteral("DELETE FROM RendezVous WHERE Uid = 'Pendant 0'"));
+        QTRY_COMPARE_WITH_TIMEOUT(notifications().size(), 2, 10000);
+        QCOMPARE(notifications()[1].remplace, 1u);
+        QCOMPARE(notifications()[1].resume, QStringLiteral("4 rappels en retard"));
+        QVERIFY(notifications()[1].corps.startsWith(QStringLiteral("14/06 11:00 Pendant 1")));
     } else {
         QCOMPARE(liste.size(), enRetard);
         for (const Notify &n : liste)
             QVERIFY2(n.corps.startsWith(QStringLiteral("En retard")), qPrintable(n.corps));
     }
-    for (const Notify &n : liste)
+    for (const Notify &n : notifications())
         QVERIFY(!n.resume.contains(QStringLiteral("Trop vieux")) && !n.resume.contains(QStringLiteral("Plus tard")));
 }
 
