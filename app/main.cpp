@@ -6,6 +6,7 @@
 #include "app/fenetres.h"
 #include "app/impressioncommande.h"
 #include "app/invitation.h"
+#include "app/lanceurrappels.h"
 #include "app/optionslancement.h"
 #include "planner/frmsem.h"
 
@@ -15,13 +16,18 @@
 
 int main(int argc, char *argv[])
 {
-    // --help answers before any window system is reached, in a bare terminal too.
-    if (OptionsLancement::lire(argc, argv).aide) {
+    // Read before Qt starts: what needs no window system decides how it starts.
+    const OptionsLancement avantQt = OptionsLancement::lire(argc, argv);
+    // --help answers in a bare terminal too.
+    if (avantQt.aide) {
         std::fputs(qPrintable(OptionsLancement::texteAide()), stdout);
         return 0;
     }
+    // The reminders need no display: no QApplication for them.
+    if (avantQt.rappels)
+        return LanceurRappels::executer(argc, argv);
     // The printed week needs no display: Qt's platform without a screen.
-    if (OptionsLancement::lire(argc, argv).sansFenetre)
+    if (avantQt.sansFenetre)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     Demarrage::preparer(application);

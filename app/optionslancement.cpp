@@ -1,5 +1,6 @@
 #include "app/optionslancement.h"
 
+#include "rappels/echeancier.h"
 #include "store/datetexte.h"
 
 OptionsLancement OptionsLancement::lire(const QStringList &arguments)
@@ -39,6 +40,15 @@ OptionsLancement OptionsLancement::lire(const QStringList &arguments)
             // "--imprimer --jour ...": an option where the file's name was expected.
             if (options.imprimer.isEmpty() || (!colle && options.imprimer.startsWith(QLatin1Char('-'))))
                 options.erreur = QStringLiteral("--imprimer demande le nom du fichier PDF à écrire");
+        } else if (argument == QLatin1String("--rappels")) {
+            options.rappels = true;
+        } else if (argument == QLatin1String("--avance") || argument.startsWith(QLatin1String("--avance="))) {
+            const QString texte = argument.size() > 8 ? argument.mid(9) : (i + 1 < arguments.size() ? arguments[++i] : QString());
+            bool ok = false;
+            options.avance = texte.toInt(&ok);
+            if (!ok || options.avance < 0 || options.avance > Echeancier::AvanceMaximum)
+                options.erreur = QStringLiteral("--avance demande un nombre de minutes de 0 à %1")
+                                     .arg(Echeancier::AvanceMaximum);
         } else if (argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
             options.erreur = QStringLiteral("option inconnue : ") + argument;
         } else {
@@ -48,6 +58,8 @@ OptionsLancement OptionsLancement::lire(const QStringList &arguments)
     // The page goes to its file and the program ends: no calendar file to open.
     if (options.erreur.isEmpty() && !options.imprimer.isEmpty() && !options.autres.isEmpty())
         options.erreur = QStringLiteral("argument inattendu avec --imprimer : ") + options.autres.first();
+    if (options.erreur.isEmpty() && options.avance >= 0 && !options.rappels)
+        options.erreur = QStringLiteral("--avance ne va qu'avec --rappels");
     return options;
 }
 
@@ -64,6 +76,7 @@ QString OptionsLancement::texteAide()
     return QStringLiteral(
         "Usage : xol [--carnet-personnel | --carnet CHEMIN] [--jour JJ/MM/AA]\n"
         "        xol [--carnet-personnel | --carnet CHEMIN] --imprimer FICHIER.pdf [--jour JJ/MM/AA]\n"
+        "        xol --rappels [--avance MINUTES] [--carnet-personnel | --carnet CHEMIN]\n"
         "Xol, carnet de rendez-vous : le semainier et la saisie des rendez-vous.\n"
         "\n"
         "  xol                      ouvre le carnet buro.mdb du dossier courant ;\n"
@@ -77,5 +90,10 @@ QString OptionsLancement::texteAide()
         "  --imprimer FICHIER.pdf   écrit la semaine (celle qui commence aujourd'hui,\n"
         "                           ou le jour de --jour) en PDF, page A4 à l'italienne,\n"
         "                           sans ouvrir de fenêtre, puis s'arrête.\n"
+        "  --rappels                sans fenêtre : une notification avant chaque\n"
+        "                           rendez-vous du carnet, tant que la session dure.\n"
+        "  --avance MINUTES         avec --rappels : combien de minutes avant le\n"
+        "                           rendez-vous (15 par défaut, 0 : à l'heure) ; la\n"
+        "                           dernière valeur donnée est gardée.\n"
         "  xol --help               affiche cette aide.\n");
 }

@@ -10,6 +10,7 @@
 //   xol --carnet CHEMIN      the book at CHEMIN
 //   xol --jour JJ/MM/AA      the planner opens on the week that starts that day
 //   xol --imprimer FICHIER   that week (today's without --jour) as a PDF file, no window
+//   xol --rappels [--avance MINUTES]   no window: the book's reminders
 //   xol --help               the options, in French
 class OptionsLancement
 {
@@ -21,6 +22,8 @@ public:
     QDate jour;              // with --jour; invalid when not given
     QString imprimer;        // with --imprimer: the PDF file to write; empty when not given
     bool sansFenetre = false;  // --imprimer given, even misused: no display is needed
+    bool rappels = false;    // --rappels
+    int avance = -1;         // with --avance, in minutes; -1 when not given
     bool aide = false;
     QString erreur;          // a misused option, in French; empty when none
     QStringList autres;      // the arguments that are no option, left to the caller

@@ -16,11 +16,10 @@ add_custom_target(journal_paquet ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/paquet/
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/paquet/copyright ${CMAKE_CURRENT_BINARY_DIR}/paquet/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/xol)
 
-# The reminders' autostart entry, once the reminder process exists:
-#   install(FILES app/xol-rappels.desktop DESTINATION ${CMAKE_INSTALL_SYSCONFDIR}/xdg/autostart)
-# A file under /etc is a conffile: list it in a conffiles file handed to
-# CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA, and add it to the files that
-# scripts/verifier-paquet.sh expects in the package.
+# The reminders start with each session (XDG autostart). A file under /etc is
+# a conffile: a user's or an administrator's change to it survives upgrades.
+install(FILES app/xol-rappels.desktop DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/xdg/autostart)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/paquet/conffiles)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME xol)

@@ -12,7 +12,7 @@ cd "$racine"
 # other.
 declare -A rang=(
     [store]=0
-    [binding]=1 [ical]=1
+    [binding]=1 [ical]=1 [rappels]=1
     [widgets]=2
     [purge]=3 [impression]=3
     [planner]=4 [entry]=4 [about]=4 [search]=4

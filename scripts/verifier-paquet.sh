@@ -44,6 +44,7 @@ entree=$(dpkg-deb --fsys-tarfile "$paquet" | tar -xO ./usr/share/doc/xol/changel
 echo "== Paquet : fichiers"
 # Exactly these files, no more, no fewer (directories aside).
 attendus=(
+    ./etc/xdg/autostart/xol-rappels.desktop
     ./usr/bin/xol
     ./usr/bin/xol-base
     ./usr/bin/xol-ical
@@ -126,7 +127,8 @@ for page in xol xol-base xol-ical; do
 $alertes"
 done
 entree=/usr/share/applications/xol.desktop
-sortie=$(desktop-file-validate "$entree" 2>&1) && [ -z "$sortie" ] || echec "desktop-file-validate :
+sortie=$(desktop-file-validate "$entree" /etc/xdg/autostart/xol-rappels.desktop 2>&1) && [ -z "$sortie" ] ||
+    echec "desktop-file-validate :
 $sortie"
 metainfo=/usr/share/metainfo/org.example.xol.metainfo.xml
 # --strict: its notes fail too (a missing content rating is only a note).
@@ -148,7 +150,7 @@ restes() {
     done
     return 0
 }
-# A removal leaves only the package's conffiles (it has none today); a purge
+# A removal leaves only the package's conffiles (the autostart entry); a purge
 # leaves nothing.
 conffiles=$(dpkg-deb --ctrl-tarfile "$paquet" | tar -xO ./conffiles 2>/dev/null || true)
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq xol >/dev/null

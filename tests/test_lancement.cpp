@@ -35,6 +35,8 @@ private slots:
     void lectureDesOptions();
     void optionJour_data();
     void optionJour();
+    void optionsDesRappels_data();
+    void optionsDesRappels();
     void semainierOuvertSurLeJourDemande();
     void premierLancementOuiCreeUnCarnetLisible();
     void premierLancementNonNeCreeRien();
@@ -153,6 +155,33 @@ void TestLancement::optionJour()
     QCOMPARE(options.erreur.isEmpty(), jour.isValid());
     if (!jour.isValid())
         QVERIFY2(options.erreur.contains(QStringLiteral("--jour")), qPrintable(options.erreur));
+}
+
+void TestLancement::optionsDesRappels_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("avance");  // -2: the command line is refused
+    QTest::newRow("sans avance") << QStringList{"--rappels", "--carnet-personnel"} << -1;
+    QTest::newRow("avance") << QStringList{"--rappels", "--avance", "30"} << 30;
+    QTest::newRow("avec =") << QStringList{"--avance=0", "--rappels"} << 0;
+    QTest::newRow("une semaine") << QStringList{"--rappels", "--avance", "10080"} << 10080;
+    QTest::newRow("plus d'une semaine") << QStringList{"--rappels", "--avance", "10081"} << -2;
+    QTest::newRow("négative") << QStringList{"--rappels", "--avance", "-5"} << -2;
+    QTest::newRow("sans nombre") << QStringList{"--rappels", "--avance"} << -2;
+    QTest::newRow("avance sans rappels") << QStringList{"--avance", "10"} << -2;
+}
+
+void TestLancement::optionsDesRappels()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, avance);
+    const OptionsLancement options = OptionsLancement::lire(QStringList{"xol"} + arguments);
+    QCOMPARE(options.erreur.isEmpty(), avance != -2);
+    if (avance == -2)
+        QVERIFY2(options.erreur.contains(QStringLiteral("--avance")), qPrintable(options.erreur));
+    else
+        QCOMPARE(options.avance, avance);
+    QVERIFY(OptionsLancement::texteAide().contains(QStringLiteral("--rappels")));
 }
 
 void TestLancement::semainierOuvertSurLeJourDemande()

@@ -1,0 +1,100 @@
+#include "app/lanceurrappels.h"
+
+#include "app/choixcarnet.h"
+#include "app/optionslancement.h"
+#include "rappels/etatrappels.h"
+#include "rappels/notificateur.h"
+#include "rappels/servicerappels.h"
+#include "store/datetexte.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <cstdio>
+
+namespace {
+
+QString cheminCarnet(const OptionsLancement &options)
+{
+    switch (options.carnet) {
+    case OptionsLancement::Chemin:
+        return QFileInfo(options.chemin).absoluteFilePath();
+    case OptionsLancement::Personnel:
+        return ChoixCarnet::cheminPersonnel();
+    case OptionsLancement::DossierCourant:
+        break;
+    }
+    return QDir::current().absoluteFilePath(QStringLiteral("buro.mdb"));
+}
+
+// Where the lock of a book's reminder process lives: the session's runtime
+// folder (gone at logout), else the state folder.
+QString cheminVerrou(const QString &carnet)
+{
+    QString dossier = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dossier.isEmpty())
+        dossier = EtatRappels::dossierEtat();
+    QDir().mkpath(dossier);
+    return dossier + QStringLiteral("/xol-rappels-") + EtatRappels::empreinte(carnet) + QStringLiteral(".lock");
+}
+
+} // namespace
+
+int LanceurRappels::avance(const OptionsLancement &options)
+{
+    QSettings reglages(QStringLiteral("xol"), QStringLiteral("xol"));
+    if (options.avance >= 0) {
+        reglages.setValue(QStringLiteral("rappels/avance"), options.avance);
+        return options.avance;
+    }
+    bool ok = false;
+    const int gardee = reglages.value(QStringLiteral("rappels/avance")).toInt(&ok);
+    return ok && gardee >= 0 && gardee <= Echeancier::AvanceMaximum ? gardee : AvanceParDefaut;
+}
+
+QStringList LanceurRappels::argumentsSemainier(const OptionsLancement &options, const QDate &jour)
+{
+    QStringList arguments{QStringLiteral("--jour"), jour.toString(QStringLiteral("dd/MM/yy"))};
+    if (options.carnet == OptionsLancement::Personnel)
+        arguments << QStringLiteral("--carnet-personnel");
+    else
+        arguments << QStringLiteral("--carnet") << cheminCarnet(options);
+    return arguments;
+}
+
+int LanceurRappels::executer(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    application.setApplicationName(QStringLiteral("xol"));
+    const OptionsLancement options = OptionsLancement::lire(application.arguments());
+    if (!options.erreur.isEmpty()) {
+        std::fprintf(stderr, "xol : %s\n\n%s", qPrintable(options.erreur), qPrintable(OptionsLancement::texteAide()));
+        return 2;
+    }
+    const QString carnet = cheminCarnet(options);
+
+    QLockFile verrou(cheminVerrou(carnet));
+    verrou.setStaleLockTime(0);
+    if (!verrou.tryLock(0)) {
+        qint64 pid = 0;
+        QString hote, programme;
+        verrou.getLockInfo(&pid, &hote, &programme);
+        std::printf("xol --rappels : les rappels du carnet %s sont déjà suivis (processus %lld).\n",
+                    qPrintable(QDir::toNativeSeparators(carnet)), static_cast<long long>(pid));
+        return 0;
+    }
+
+    Notificateur notificateur(QDBusConnection::sessionBus());
+    ServiceRappels service(carnet, avance(options), &notificateur);
+    QObject::connect(&service, &ServiceRappels::semaineDemandee, &application, [&options](const QDate &jour) {
+        // The planner as a program of its own, never through a shell.
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), argumentsSemainier(options, jour));
+    });
+    service.demarrer();
+    return application.exec();
+}

@@ -1,0 +1,95 @@
+#include "rappels/etatrappels.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+EtatRappels::EtatRappels(const QString &cheminCarnet) : m_fichier(fichierPour(cheminCarnet)) {}
+
+QString EtatRappels::dossierEtat()
+{
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    // The XDG rule: only an absolute path counts.
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    return base + QStringLiteral("/xol");
+}
+
+QString EtatRappels::empreinte(const QString &cheminCarnet)
+{
+    const QFileInfo info(cheminCarnet);
+    const QString canonique = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
+    return QString::fromLatin1(
+        QCryptographicHash::hash(canonique.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+}
+
+QString EtatRappels::fichierPour(const QString &cheminCarnet)
+{
+    return dossierEtat() + QStringLiteral("/rappels-") + empreinte(cheminCarnet) + QStringLiteral(".etat");
+}
+
+void EtatRappels::charger()
+{
+    m_rappeles.clear();
+    QFile fichier(m_fichier);
+    if (!fichier.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    while (!fichier.atEnd()) {
+        const QString ligne = QString::fromUtf8(fichier.readLine()).trimmed();
+        if (ligne.count(QLatin1Char('\t')) == 2)
+            m_rappeles.insert(ligne);
+    }
+}
+
+bool EtatRappels::ajouter(const QString &cle, QString *raison)
+{
+    return ajouter(QStringList{cle}, raison);
+}
+
+bool EtatRappels::ajouter(const QStringList &cles, QString *raison)
+{
+    const qsizetype avant = m_rappeles.size();
+    for (const QString &cle : cles)
+        m_rappeles.insert(cle);
+    return m_rappeles.size() == avant || enregistrer(raison);
+}
+
+bool EtatRappels::retirer(const QStringList &cles, QString *raison)
+{
+    bool retiree = false;
+    for (const QString &cle : cles)
+        retiree = m_rappeles.remove(cle) || retiree;
+    return !retiree || enregistrer(raison);
+}
+
+void EtatRappels::oublierAvant(const QDate &jour)
+{
+    const QString limite = jour.toString(Qt::ISODate);
+    const qsizetype avant = m_rappeles.size();
+    m_rappeles.removeIf([&limite](const QString &cle) { return cle.section(QLatin1Char('\t'), 1, 1) < limite; });
+    if (m_rappeles.size() != avant)
+        enregistrer(nullptr);
+}
+
+bool EtatRappels::enregistrer(QString *raison)
+{
+    QDir().mkpath(QFileInfo(m_fichier).absolutePath());
+    QSaveFile fichier(m_fichier);
+    if (!fichier.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        if (raison)
+            *raison = fichier.errorString();
+        return false;
+    }
+    QStringList lignes(m_rappeles.cbegin(), m_rappeles.cend());
+    lignes.sort();
+    for (const QString &ligne : lignes)
+        fichier.write(ligne.toUtf8() + '\n');
+    if (!fichier.commit()) {
+        if (raison)
+            *raison = fichier.errorString();
+        return false;
+    }
+    return true;
+}

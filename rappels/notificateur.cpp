@@ -1,0 +1,131 @@
+#include "rappels/notificateur.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QTimer>
+#include <QVariantMap>
+#include <cstdio>
+
+namespace {
+
+const char *const Interface = "org.freedesktop.Notifications";
+
+} // namespace
+
+Notificateur::Notificateur(QDBusConnection bus, QObject *parent)
+    : QObject(parent), m_bus(std::move(bus)),
+      m_veilleur(new QDBusServiceWatcher(QLatin1String(Service), m_bus,
+                                         QDBusServiceWatcher::WatchForOwnerChange, this)),
+      m_relance(new QTimer(this))
+{
+    connect(m_veilleur, &QDBusServiceWatcher::serviceRegistered, this, &Notificateur::demarrer);
+    connect(m_veilleur, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
+        if (m_etat == Pret) {
+            m_etat = Absent;
+            emit pretChange(false);
+        }
+    });
+    // Signals are taken only from the service's current owner.
+    m_bus.connect(QLatin1String(Service), QLatin1String(Chemin), QLatin1String(Interface),
+                  QStringLiteral("ActionInvoked"), this, SLOT(surAction(uint, QString)));
+    m_bus.connect(QLatin1String(Service), QLatin1String(Chemin), QLatin1String(Interface),
+                  QStringLiteral("NotificationClosed"), this, SLOT(surFermeture(uint, uint)));
+    // A service started only on demand registers nothing until asked: while
+    // none answers, it is asked again now and then (never while one answers,
+    // so that an idle process wakes only for the clock).
+    m_relance->setInterval(RelanceMs);
+    connect(m_relance, &QTimer::timeout, this, &Notificateur::demarrer);
+}
+
+void Notificateur::demarrer()
+{
+    if (m_etat == EnQuestion)
+        return;
+    m_etat = EnQuestion;
+    const QDBusMessage question = QDBusMessage::createMethodCall(
+        QLatin1String(Service), QLatin1String(Chemin), QLatin1String(Interface), QStringLiteral("GetCapabilities"));
+    auto *attente = new QDBusPendingCallWatcher(m_bus.asyncCall(question), this);
+    connect(attente, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *appel) {
+        appel->deleteLater();
+        const QDBusPendingReply<QStringList> reponse = *appel;
+        if (reponse.isError()) {
+            devenirAbsent(reponse.error().message());
+            return;
+        }
+        m_capacites = reponse.value();
+        m_etat = Pret;
+        m_relance->stop();
+        m_absenceDite = false;
+        emit pretChange(true);
+    });
+}
+
+void Notificateur::devenirAbsent(const QString &raison)
+{
+    m_etat = Absent;
+    if (!m_relance->isActive())
+        m_relance->start();
+    if (!m_absenceDite) {
+        m_absenceDite = true;
+        std::fprintf(stderr,
+                     "xol --rappels : aucun service de notification sur le bus de session (%s) ; "
+                     "les rappels attendent qu'il apparaisse.\n",
+                     qPrintable(raison));
+        std::fflush(stderr);
+    }
+    emit pretChange(false);
+}
+
+void Notificateur::envoyer(const Notification &notification, std::function<void(quint32)> reponse)
+{
+    if (m_etat != Pret) {
+        reponse(0);
+        return;
+    }
+    const bool balisage = m_capacites.contains(QLatin1String("body-markup"));
+    QStringList actions;
+    // A click opens the planner on the appointment's week, where clicks exist.
+    if (m_capacites.contains(QLatin1String("actions")))
+        actions << QStringLiteral("default") << QStringLiteral("Ouvrir le semainier");
+    QVariantMap indications;
+    indications.insert(QStringLiteral("desktop-entry"), QStringLiteral("xol"));
+    QDBusMessage appel = QDBusMessage::createMethodCall(QLatin1String(Service), QLatin1String(Chemin),
+                                                        QLatin1String(Interface), QStringLiteral("Notify"));
+    appel << QStringLiteral("Xol") << notification.remplace << QStringLiteral("xol") << notification.resume
+          << (balisage ? notification.corps.toHtmlEscaped() : notification.corps) << actions << indications
+          << qint32(-1);
+    auto *attente = new QDBusPendingCallWatcher(m_bus.asyncCall(appel), this);
+    connect(attente, &QDBusPendingCallWatcher::finished, this,
+            [this, reponse = std::move(reponse)](QDBusPendingCallWatcher *appel) {
+                appel->deleteLater();
+                const QDBusPendingReply<uint> resultat = *appel;
+                if (resultat.isError()) {
+                    devenirAbsent(resultat.error().message());
+                    reponse(0);
+                    return;
+                }
+                reponse(resultat.value());
+            });
+}
+
+void Notificateur::fermer(quint32 id)
+{
+    if (m_etat != Pret || id == 0)
+        return;
+    QDBusMessage appel = QDBusMessage::createMethodCall(
+        QLatin1String(Service), QLatin1String(Chemin), QLatin1String(Interface), QStringLiteral("CloseNotification"));
+    appel << id;
+    m_bus.asyncCall(appel);
+}
+
+void Notificateur::surAction(uint id, const QString &action)
+{
+    emit actionDemandee(id, action);
+}
+
+void Notificateur::surFermeture(uint id, uint)
+{
+    emit fermee(id);
+}

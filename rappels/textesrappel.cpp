@@ -1,0 +1,50 @@
+#include "rappels/textesrappel.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace {
+
+QString premiereLigne(const QString &texte)
+{
+    return texte.section(QRegularExpression(QStringLiteral("[\r\n]")), 0, 0).trimmed();
+}
+
+} // namespace
+
+QString TextesRappel::resume(const RendezVousRappel &rendezVous)
+{
+    const QString libelle = rendezVous.libelle.trimmed();
+    if (rendezVous.heure == QTime(0, 0))
+        return libelle;
+    return rendezVous.heure.toString(QStringLiteral("HH:mm")) + QLatin1Char(' ') + libelle;
+}
+
+QString TextesRappel::corps(const RendezVousRappel &rendezVous, bool enRetard)
+{
+    QStringList lignes;
+    if (enRetard)
+        lignes << QStringLiteral("En retard : rendez-vous du %1")
+                      .arg(QLocale(QLocale::French).toString(rendezVous.jour, QStringLiteral("dddd d MMMM")));
+    for (const QString &texte : {rendezVous.lieu.trimmed(), rendezVous.telephone.trimmed(),
+                                 premiereLigne(rendezVous.remarque)})
+        if (!texte.isEmpty())
+            lignes << texte;
+    return lignes.join(QLatin1Char('\n'));
+}
+
+QString TextesRappel::resumeGroupe(const std::vector<RappelDu> &rappels)
+{
+    return QStringLiteral("%1 rappels en retard").arg(rappels.size());
+}
+
+QString TextesRappel::corpsGroupe(const std::vector<RappelDu> &rappels)
+{
+    const QLocale francais(QLocale::French);
+    QStringList lignes;
+    for (const RappelDu &rappel : rappels)
+        lignes << francais.toString(rappel.rendezVous.jour, QStringLiteral("dd/MM")) + QLatin1Char(' ')
+                      + resume(rappel.rendezVous);
+    return lignes.join(QLatin1Char('\n'));
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "rappels/echeancier.h"
+
+#include <QString>
+#include <vector>
+
+// What a notification says, in French.
+//   summary  "09:30 Réunion budget" (the title alone for a day-long appointment)
+//   body     the place, the telephone, the remark's first line, each where present;
+//            a late reminder says so on a first line.
+// Late reminders beyond RetardsSepares come as one notification that lists them.
+class TextesRappel
+{
+public:
+    static QString resume(const RendezVousRappel &rendezVous);
+    static QString corps(const RendezVousRappel &rendezVous, bool enRetard);
+    static QString resumeGroupe(const std::vector<RappelDu> &rappels);
+    static QString corpsGroupe(const std::vector<RappelDu> &rappels);
+};
