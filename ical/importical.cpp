@@ -21,11 +21,12 @@ const QString SqlUneLigne = QStringLiteral("(?, ?, ?, ?, ?, ?, ?)");
 // New rows are written a group at a time, in one statement: SQLite 3.40's
 // FTS5 writes its pending words to disk at the start of every statement
 // that writes the table (its savepoint), so one row a statement made a
-// segment a row and tripled the time of an import.
+// segment a row and tripled the time of an import. A group is 7,000
+// parameters, well within SQLite's 32,766.
 class AjoutsGroupes
 {
 public:
-    static constexpr int Groupe = 64;
+    static constexpr int Groupe = 1000;
 
     explicit AjoutsGroupes(const Connexion &connexion) : m_connexion(connexion) {}
 

@@ -609,9 +609,9 @@ void TestIcal::grandFichierParGroupes_data()
     QTest::addColumn<int>("deuxFois");
     QTest::newRow("un") << 1 << -1;
     QTest::newRow("moins qu'un groupe, un double") << 10 << 3;
-    QTest::newRow("un groupe") << 64 << -1;
-    QTest::newRow("un groupe et un, un double dans le second") << 65 << 64;
-    QTest::newRow("trois groupes et un reste, un double") << 200 << 130;
+    QTest::newRow("un groupe") << 1000 << -1;
+    QTest::newRow("un groupe et un, un double dans le second") << 1001 << 1000;
+    QTest::newRow("trois groupes et un reste, un double") << 3200 << 2500;
 }
 
 void TestIcal::grandFichierParGroupes()
