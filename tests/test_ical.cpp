@@ -172,6 +172,8 @@ private slots:
     void texteTropLongCoupeEtSignale_data();
     void texteTropLongCoupeEtSignale();
     void examinerNeTouchePasAuCarnet();
+    void grandFichierParGroupes_data();
+    void grandFichierParGroupes();
 
 private:
     QString m_dossierInitial;
@@ -598,4 +600,53 @@ void TestIcal::examinerNeTouchePasAuCarnet()
 }
 
 QTEST_GUILESS_MAIN(TestIcal)
+// New rows are written by groups: every count of events (a group, a group and
+// one, less than one), an event given twice in the file (the second updates
+// the row of the first even when both fall in one group), the index in step.
+void TestIcal::grandFichierParGroupes_data()
+{
+    QTest::addColumn<int>("nombre");
+    QTest::addColumn<int>("deuxFois");
+    QTest::newRow("un") << 1 << -1;
+    QTest::newRow("moins qu'un groupe, un double") << 10 << 3;
+    QTest::newRow("un groupe") << 1000 << -1;
+    QTest::newRow("un groupe et un, un double dans le second") << 1001 << 1000;
+    QTest::newRow("trois groupes et un reste, un double") << 3200 << 2500;
+}
+
+void TestIcal::grandFichierParGroupes()
+{
+    QFETCH(int, nombre);
+    QFETCH(int, deuxFois);
+    CarnetTest carnet;
+    const QString fichier = carnet.dossier() + QStringLiteral("/grand.ics");
+    QFile f(fichier);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Essai//FR\r\n");
+    const auto evenement = [&f](int i, const QByteArray &titre) {
+        f.write("BEGIN:VEVENT\r\nUID:evenement-" + QByteArray::number(i) + "@essai\r\nDTSTAMP:20261201T080000Z\r\n"
+                "DTSTART:20270105T090000\r\nSUMMARY:" + titre + "\r\nEND:VEVENT\r\n");
+    };
+    for (int i = 0; i < nombre; ++i) {
+        evenement(i, "Rendez-vous " + QByteArray::number(i));
+        if (deuxFois >= 0 && i == std::min(deuxFois + 2, nombre - 1))
+            evenement(deuxFois, "Ostéopathe revu");
+    }
+    f.write("END:VCALENDAR\r\n");
+    f.close();
+
+    const BilanImport bilan = ImportIcal(Connexion::ouvrir(carnet.chemin()), jourTest).importer(fichier);
+    QCOMPARE(bilan.ajoutes, nombre);
+    QCOMPARE(bilan.misAJour, deuxFois >= 0 ? 1 : 0);
+    QCOMPARE(carnet.nombre(), nombre);
+    QCOMPARE(requete(carnet.chemin(), QStringLiteral("SELECT count(*) FROM RendezVousRecherche "
+                                                     "WHERE RendezVousRecherche MATCH 'rendez*'")),
+             QStringList{QString::number(deuxFois >= 0 ? nombre - 1 : nombre)});
+    QCOMPARE(requete(carnet.chemin(), QStringLiteral("SELECT \"Libellé\" FROM RendezVous WHERE Id IN "
+                                                     "(SELECT rowid FROM RendezVousRecherche WHERE RendezVousRecherche MATCH 'osteo*')")),
+             deuxFois >= 0 ? QStringList{"Ostéopathe revu"} : QStringList{});
+    executerSur(carnet.chemin(), QStringLiteral("INSERT INTO RendezVousRecherche(RendezVousRecherche, rank) "
+                                                "VALUES('integrity-check', 1)"));
+}
+
 #include "test_ical.moc"
