@@ -21,6 +21,12 @@ QString texteJour(const QDate &jour)
     return jour.isValid() ? francais().toString(jour, QStringLiteral("dddd dd/MM/yy")) : QString();
 }
 
+// Before the count: how many are shown.
+QString textePremiers(int affiches)
+{
+    return QStringLiteral("Les %1 premiers rendez-vous trouvés affichés").arg(affiches);
+}
+
 QString texteNombre(qint64 nombre, int affiches)
 {
     if (nombre == 0)
@@ -88,6 +94,8 @@ void FrmRecherche::connecterCommandes()
     connect(ui->txtRecherche, &QLineEdit::textChanged, this, &FrmRecherche::chercher);
     connect(ui->lstResultats, &QTreeWidget::itemActivated, this, &FrmRecherche::choisir);
     connect(&m_relecture, &QTimer::timeout, this, &FrmRecherche::chercher);
+    m_comptage.setSingleShot(true);
+    connect(&m_comptage, &QTimer::timeout, this, &FrmRecherche::compter);
 }
 
 void FrmRecherche::montrer()
@@ -103,6 +111,7 @@ void FrmRecherche::chercher()
 {
     if (!m_recherche)
         return;
+    m_comptage.stop();
     const QString texte = ui->txtRecherche->text();
     if (Recherche::mots(texte).isEmpty()) {
         ui->lstResultats->clear();
@@ -138,7 +147,25 @@ void FrmRecherche::afficher(const Recherche::Resultat &resultat)
     ui->lstResultats->addTopLevelItems(elements);
     if (aGarder)
         ui->lstResultats->setCurrentItem(aGarder);
-    ui->lblNombre->setText(texteNombre(resultat.nombre, int(resultat.trouvailles.size())));
+    const int affiches = int(resultat.trouvailles.size());
+    if (resultat.compte) {
+        ui->lblNombre->setText(texteNombre(resultat.nombre, affiches));
+    } else {
+        ui->lblNombre->setText(textePremiers(affiches));
+        m_comptage.start(0);
+    }
+}
+
+void FrmRecherche::compter()
+{
+    if (!m_recherche)
+        return;
+    try {
+        const qint64 nombre = m_recherche->compter(ui->txtRecherche->text());
+        ui->lblNombre->setText(texteNombre(nombre, ui->lstResultats->topLevelItemCount()));
+    } catch (const Erreur &e) {
+        ui->lblNombre->setText(e.description());
+    }
 }
 
 void FrmRecherche::choisir()

@@ -53,6 +53,8 @@ private:
     // Reads the list again for the text in the field.
     void chercher();
     void afficher(const Recherche::Resultat &resultat);
+    // The whole count of a list shown before it was counted.
+    void compter();
     void choisir();
 
     const std::unique_ptr<Ui::FrmRecherche> ui;
@@ -61,5 +63,8 @@ private:
     std::unique_ptr<Recherche> m_recherche;
     // A write announced: the list is read again once the step that wrote is over.
     QTimer m_relecture;
+    // A list of short words is shown first and counted just after, unless
+    // the next keystroke comes first.
+    QTimer m_comptage;
     bool m_suiviRetenu = false;
 };

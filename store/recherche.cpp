@@ -12,7 +12,16 @@ namespace {
 // days' index is walked in order and the first matches met are kept.
 constexpr qsizetype SeuilLectureDirecte = 4000;
 
+// A text of short words (one or two letters) matches much of the book: the
+// days' index is walked first and each key asked of the index, at most this
+// many, rather than every match read to count them (half the book for "r").
+constexpr int LongueurMotCourt = 2;
+constexpr int SondesMaximum = 1500;
+
 const char *const SqlCles = "SELECT rowid FROM RendezVousRecherche WHERE RendezVousRecherche MATCH ?";
+const char *const SqlCompte = "SELECT count(*) FROM RendezVousRecherche WHERE RendezVousRecherche MATCH ?";
+const char *const SqlSonde =
+    "SELECT 1 FROM RendezVousRecherche WHERE RendezVousRecherche MATCH ? AND rowid = ?";
 const char *const SqlLigne = "SELECT Date, Heure, \"Libellé\", \"Lieu du rendez-vous\" FROM RendezVous WHERE Id = ?";
 // The days' index (Date, Heure) gives the keys in each order without a sort.
 const char *const SqlAVenir = "SELECT Id FROM RendezVous WHERE Date >= ? ORDER BY Date, Heure, Id";
@@ -133,6 +142,44 @@ void Recherche::lire(const std::vector<qint64> &choisies, QList<Trouvaille> &tro
     }
 }
 
+bool Recherche::parSondes(const QByteArray &expression, const QByteArray &jour, int limite,
+                          std::vector<qint64> &choisies)
+{
+    Instruction sonde(m_connexion->brut(), SqlSonde);
+    sqlite3_bind_text(sonde.get(), 1, expression.constData(), int(expression.size()), SQLITE_STATIC);
+    int sondes = 0;
+    for (const char *sql : {SqlAVenir, SqlPasses, SqlSansJour}) {
+        Instruction parcours(m_connexion->brut(), sql);
+        if (sql != SqlSansJour)
+            sqlite3_bind_text(parcours.get(), 1, jour.constData(), int(jour.size()), SQLITE_STATIC);
+        while (parcours.etape()) {
+            if (++sondes > SondesMaximum)
+                return false;
+            const qint64 cle = parcours.entier(0);
+            sqlite3_bind_int64(sonde.get(), 2, cle);
+            const bool trouvee = sonde.etape();
+            sonde.reinitialiser();
+            if (!trouvee)
+                continue;
+            choisies.push_back(cle);
+            if (qsizetype(choisies.size()) >= limite)
+                return true;
+        }
+    }
+    return true;
+}
+
+qint64 Recherche::compter(const QString &texte)
+{
+    const QString e = expression(texte);
+    if (e.isEmpty())
+        return 0;
+    Instruction requete(m_connexion->brut(), SqlCompte);
+    const QByteArray octets = e.toUtf8();
+    sqlite3_bind_text(requete.get(), 1, octets.constData(), int(octets.size()), SQLITE_STATIC);
+    return requete.etape() ? requete.entier(0) : 0;
+}
+
 Recherche::Resultat Recherche::premieres(const QString &texte, const QDate &aujourdhui, int limite)
 {
     Resultat resultat;
@@ -140,6 +187,23 @@ Recherche::Resultat Recherche::premieres(const QString &texte, const QDate &aujo
     if (e.isEmpty() || limite <= 0)
         return resultat;
     const LectureUnique lecture(m_connexion->brut());
+
+    const QStringList lesMots = mots(texte);
+    const bool motsCourts = std::all_of(lesMots.cbegin(), lesMots.cend(),
+                                        [](const QString &mot) { return mot.size() <= LongueurMotCourt; });
+    if (motsCourts) {
+        std::vector<qint64> choisies;
+        const QByteArray octets = e.toUtf8();
+        const QByteArray jour = aujourdhui.toString(Qt::ISODate).toUtf8();
+        if (parSondes(octets, jour, limite, choisies)) {
+            lire(choisies, resultat.trouvailles);
+            resultat.nombre = qint64(choisies.size());
+            // Fewer than asked: the days' index was walked to its end, all are here.
+            resultat.compte = qsizetype(choisies.size()) < limite;
+            return resultat;
+        }
+    }
+
     const std::vector<qint64> trouvees = cles(e);
     resultat.nombre = qint64(trouvees.size());
     if (trouvees.empty())

@@ -40,11 +40,17 @@ public:
     struct Resultat {
         QList<Trouvaille> trouvailles;
         qint64 nombre = 0;  // all that match, also beyond the first ones
+        // false: the first ones were found without counting all (a word of one
+        // or two letters matches much of the book); nombre is then only how
+        // many were found, and compter() gives the whole count.
+        bool compte = true;
     };
     // The first `limite` appointments that match, those of `aujourdhui` and
     // after first, in date order, then those before, the newest first; an
     // appointment without a day comes last. Throws Erreur.
     Resultat premieres(const QString &texte, const QDate &aujourdhui, int limite);
+    // How many appointments match. Throws Erreur.
+    qint64 compter(const QString &texte);
 
     // Every appointment that matches, in date order (those without a day
     // first, as the sorted view gives them). Throws Erreur.
@@ -54,6 +60,11 @@ private:
     // The keys that match, in key order.
     std::vector<qint64> cles(const QString &expression);
     void lire(const std::vector<qint64> &cles, QList<Trouvaille> &trouvailles);
+    // The first matches met on the days' index in the list's order, each
+    // key asked of the index; false when SondesMaximum keys were asked
+    // before `limite` were found and the days' index was not walked to its end.
+    bool parSondes(const QByteArray &expression, const QByteArray &jour, int limite,
+                   std::vector<qint64> &choisies);
 
     std::shared_ptr<Connexion> m_connexion;
 };

@@ -251,15 +251,29 @@ void TestRecherche::beaucoupDeResultatsMemeOrdre()
     // every match read: the same list either way.
     QTemporaryDir dossier;
     const QString chemin = dossier.filePath(QStringLiteral("buro.mdb"));
-    QVERIFY(creerCarnet(chemin, 12000, Aujourdhui));
+    QVERIFY(creerCarnet(chemin, 30000, Aujourdhui));
     Recherche recherche(Connexion::ouvrir(chemin));
+    QDate dernierJour;
+    recherche.parcourir(QStringLiteral("de"), [&](const Trouvaille &t) { dernierJour = std::max(dernierJour, t.jour); });
     // Today in the middle of the book, and near its end (the past reached).
-    for (const QDate &jour : {Aujourdhui, Aujourdhui.addDays(1995)})
-    for (const QString &texte : {QStringLiteral("r"), QStringLiteral("dentiste")}) {
+    for (const QDate &jour : {Aujourdhui, dernierJour.addDays(-5)})
+    // Short words ("r", "de", "r e") are found by asking the index for each key of
+    // the days' index in turn, and counted apart; a short word that is rare
+    // ("en", one appointment in twenty) gives up asking and reads its matches;
+    // longer ones read them at once ("dentiste"), or, past a few thousand,
+    // walk the days' index and keep the first matches met ("con").
+    for (const QString &texte : {QStringLiteral("r"), QStringLiteral("de"), QStringLiteral("r e"),
+                                 QStringLiteral("en"), QStringLiteral("dentiste"), QStringLiteral("con")}) {
         const auto r = recherche.premieres(texte, jour, 200);
         QList<Trouvaille> attendues;
         recherche.parcourir(texte, [&](const Trouvaille &t) { attendues << t; });
-        QCOMPARE(r.nombre, attendues.size());
+        QVERIFY2(!attendues.isEmpty(), qPrintable(texte));
+        QCOMPARE(recherche.compter(texte), attendues.size());
+        QCOMPARE(r.nombre, r.compte ? attendues.size() : r.trouvailles.size());
+        if (texte == QLatin1String("r"))
+            QVERIFY2(!r.compte, "a dense short word is not counted before the list");
+        if (texte == QLatin1String("en"))
+            QVERIFY2(r.compte && attendues.size() >= 200, "a rare short word reads its matches");
         // Those of today on in date order, then the past, newest first.
         QList<Trouvaille> aVenir, passees;
         for (const Trouvaille &t : attendues)
@@ -272,8 +286,8 @@ void TestRecherche::beaucoupDeResultatsMemeOrdre()
             QVERIFY2(r.trouvailles[i].cle == ordre[i].cle,
                      qPrintable(QStringLiteral("« %1 » au %2, rang %3").arg(texte, jour.toString()).arg(i)));
     }
-    QVERIFY2(recherche.premieres(QStringLiteral("r"), Aujourdhui, 200).nombre > 4000,
-             "the walk of the days' index is not reached");
+    QVERIFY2(recherche.compter(QStringLiteral("con")) > 4000, "the walk of the days' index is not reached");
+    QVERIFY(!recherche.premieres(QStringLiteral("r"), Aujourdhui, 200).compte);
 }
 
 // --- the index in step --------------------------------------------------------

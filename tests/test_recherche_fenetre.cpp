@@ -9,6 +9,10 @@
 #include "planner/frmsem.h"
 #include "search/frmrecherche.h"
 #include "store/connexion.h"
+#include "store/creation.h"
+#include "store/datetexte.h"
+#include "store/recherche.h"
+#include "tests/horlogetest.h"
 #include "store/sourcedonnees.h"
 
 #include <QApplication>
@@ -85,6 +89,7 @@ private slots:
     void uneSeuleFenetre();
     void basPuisEntreeEtEchap();
     void suitLesEcrituresDAilleurs();
+    void motCourtCompteApresLaListe();
     void nomsAccessibles();
 };
 
@@ -210,6 +215,35 @@ void TestRechercheFenetre::suitLesEcrituresDAilleurs()
     QTRY_COMPARE(libelles(recherche), QStringList{"Dentiste urgence"});
     QCOMPARE(nombre(recherche)->text(), QStringLiteral("1 rendez-vous trouvé"));
     QCOMPARE(champ(recherche)->text(), QStringLiteral("dent"));
+}
+
+void TestRechercheFenetre::motCourtCompteApresLaListe()
+{
+    // One letter matches a third of this book: the list comes first, the
+    // count just after, unless another key comes first.
+    QTemporaryDir dossier;
+    const QString chemin = dossier.filePath(QStringLiteral("buro.mdb"));
+    QVERIFY(creerCarnet(chemin, 3000, Aujourdhui));
+    HorlogeTest::fixerDateReelle(Aujourdhui);
+    const auto finDuJour = qScopeGuard([] { HorlogeTest::fixerDateReelle({}); });
+    fenetres().definirCarnet(chemin);
+    FrmRecherche *recherche = ctrlF(fenetres().afficherSemainier());
+    QVERIFY(recherche);
+    taper(recherche, QStringLiteral("r"));
+    QCOMPARE(liste(recherche)->topLevelItemCount(), FrmRecherche::NombreAffiche);
+    QCOMPARE(nombre(recherche)->text(), QStringLiteral("Les 200 premiers rendez-vous trouvés affichés"));
+    const qint64 tous = Recherche(Connexion::ouvrir(chemin)).compter(QStringLiteral("r"));
+    QVERIFY(tous > 200);
+    QTRY_COMPARE(nombre(recherche)->text(), QStringLiteral("%1 rendez-vous trouvés, les 200 premiers affichés")
+                                                .arg(francais().toString(tous)));
+    // A longer word replaces it before its count comes: the old count never shows.
+    taper(recherche, QStringLiteral("ue"));
+    const qint64 rue = Recherche(Connexion::ouvrir(chemin)).compter(QStringLiteral("rue"));
+    QCOMPARE(nombre(recherche)->text(), rue > 200 ? QStringLiteral("%1 rendez-vous trouvés, les 200 premiers affichés")
+                                                        .arg(francais().toString(rue))
+                                                  : QStringLiteral("%1 rendez-vous trouvés").arg(rue));
+    QTest::qWait(50);
+    QVERIFY(!nombre(recherche)->text().startsWith(francais().toString(tous) + QLatin1Char(' ')));
 }
 
 void TestRechercheFenetre::nomsAccessibles()
