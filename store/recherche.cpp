@@ -17,6 +17,9 @@ constexpr qsizetype SeuilLectureDirecte = 4000;
 // many, rather than every match read to count them (half the book for "r").
 constexpr int LongueurMotCourt = 2;
 constexpr int SondesMaximum = 1500;
+// After this many, a text that would not find enough within SondesMaximum at
+// the rate seen so far gives up at once.
+constexpr int SondesEssai = 300;
 
 const char *const SqlCles = "SELECT rowid FROM RendezVousRecherche WHERE RendezVousRecherche MATCH ?";
 const char *const SqlCompte = "SELECT count(*) FROM RendezVousRecherche WHERE RendezVousRecherche MATCH ?";
@@ -154,6 +157,8 @@ bool Recherche::parSondes(const QByteArray &expression, const QByteArray &jour, 
             sqlite3_bind_text(parcours.get(), 1, jour.constData(), int(jour.size()), SQLITE_STATIC);
         while (parcours.etape()) {
             if (++sondes > SondesMaximum)
+                return false;
+            if (sondes == SondesEssai && qint64(choisies.size()) * SondesMaximum < qint64(limite) * SondesEssai)
                 return false;
             const qint64 cle = parcours.entier(0);
             sqlite3_bind_int64(sonde.get(), 2, cle);
