@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <optional>
 #include <random>
 #include <sqlite3.h>
 
@@ -46,37 +47,41 @@ bool echec(QString *message, const QString &texte)
     return false;
 }
 
+// The text between two markers, taken out of the schema with them; no value
+// when a marker is missing.
+std::optional<QString> sortirBloc(QString &texte, const QString &debut, const QString &fin)
+{
+    const qsizetype d = texte.indexOf(debut);
+    const qsizetype f = texte.indexOf(fin, d);
+    if (d < 0 || f < 0)
+        return std::nullopt;
+    QString bloc = texte.mid(d + debut.size(), f - d - debut.size());
+    texte.remove(d, f + fin.size() - d);
+    return bloc;
+}
+
 // schema.sql writes once what several statements share: the date expression
 // of the sorted view's triggers and the block of the seven day views. Made
 // whole here, before SQLite reads it; an empty text if a marker is missing.
 QString deplierSchema(QString texte)
 {
     // The digits of a telephone, written once, put where CHIFFRES(x) names them.
-    const QString debutChiffres = QStringLiteral("-- chiffres :\n");
-    const QString finChiffres = QStringLiteral("\n-- fin des chiffres\n");
-    const qsizetype c = texte.indexOf(debutChiffres);
-    const qsizetype fc = texte.indexOf(finChiffres, c);
-    if (c < 0 || fc < 0)
+    const std::optional<QString> chiffres =
+        sortirBloc(texte, QStringLiteral("-- chiffres :\n"), QStringLiteral("\n-- fin des chiffres\n"));
+    if (!chiffres)
         return {};
-    const QString chiffres = texte.mid(c + debutChiffres.size(), fc - c - debutChiffres.size());
-    texte.remove(c, fc + finChiffres.size() - c);
     static const QRegularExpression marqueChiffres(QStringLiteral("@CHIFFRES\\(([^)@]*)\\)@"));
     for (auto m = marqueChiffres.match(texte); m.hasMatch(); m = marqueChiffres.match(texte, m.capturedStart()))
         texte.replace(m.capturedStart(), m.capturedLength(),
-                      QString(chiffres).replace(QStringLiteral("@TEL@"), m.captured(1)));
+                      QString(*chiffres).replace(QStringLiteral("@TEL@"), m.captured(1)));
 
     // The date expression, written once, put where the triggers name it.
-    const QString debutDate = QStringLiteral("-- date lue :\n");
-    const QString finDate = QStringLiteral("\n-- fin de la date lue\n");
-    const qsizetype d = texte.indexOf(debutDate);
-    const qsizetype f = texte.indexOf(finDate, d);
-    if (d < 0 || f < 0)
+    std::optional<QString> dateLue =
+        sortirBloc(texte, QStringLiteral("-- date lue :\n"), QStringLiteral("\n-- fin de la date lue\n"));
+    if (!dateLue)
         return {};
-    const QString dateLue = texte.mid(d + debutDate.size(), f - d - debutDate.size())
-                                .replace(QStringLiteral("@PIVOT@"),
-                                         QStringLiteral("%1").arg(PivotDeuxChiffres, 2, 10, QLatin1Char('0')));
-    texte.remove(d, f + finDate.size() - d);
-    texte.replace(QStringLiteral("@DATE_LUE@"), dateLue);
+    dateLue->replace(QStringLiteral("@PIVOT@"), QStringLiteral("%1").arg(PivotDeuxChiffres, 2, 10, QLatin1Char('0')));
+    texte.replace(QStringLiteral("@DATE_LUE@"), *dateLue);
 
     // The day views' block, made once for each name of its list.
     const QString debutJours = QStringLiteral("-- jours : ");
