@@ -16,22 +16,26 @@ QString ChoixCarnet::cheminPersonnel()
         .filePath(QStringLiteral("buro.mdb"));
 }
 
-void ChoixCarnet::appliquer(const OptionsLancement &options, Fenetres &fenetres)
+QString ChoixCarnet::cheminNomme(const OptionsLancement &options)
 {
     switch (options.carnet) {
+    case OptionsLancement::Chemin:
+        return QDir::toNativeSeparators(QFileInfo(options.chemin).absoluteFilePath());
+    case OptionsLancement::Personnel:
+        return QDir::toNativeSeparators(cheminPersonnel());
     case OptionsLancement::DossierCourant:
         break;
-    case OptionsLancement::Chemin:
-        fenetres.definirCarnet(QDir::toNativeSeparators(QFileInfo(options.chemin).absoluteFilePath()));
-        break;
-    case OptionsLancement::Personnel: {
-        const QString chemin = cheminPersonnel();
-        if (!QFileInfo::exists(chemin))
-            proposerCreation(chemin);
-        fenetres.definirCarnet(QDir::toNativeSeparators(chemin));
-        break;
     }
-    }
+    return Fenetres::carnetDuDossierCourant();
+}
+
+void ChoixCarnet::appliquer(const OptionsLancement &options, Fenetres &fenetres)
+{
+    if (options.carnet == OptionsLancement::DossierCourant)
+        return;
+    if (options.carnet == OptionsLancement::Personnel && !QFileInfo::exists(cheminPersonnel()))
+        proposerCreation(cheminPersonnel());
+    fenetres.definirCarnet(cheminNomme(options));
 }
 
 void ChoixCarnet::proposerCreation(const QString &chemin)

@@ -15,6 +15,9 @@ public:
 
     // buro.mdb in the user's data folder for Xol (~/.local/share/xol/buro.mdb).
     static QString cheminPersonnel();
+    // The book the options name, whole: the one given, the personal one, or
+    // buro.mdb of the working directory. Nothing is asked or created.
+    static QString cheminNomme(const OptionsLancement &options);
 
 private:
     // Asks before creating a missing personal book; "Non" creates nothing.

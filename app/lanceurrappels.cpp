@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDir>
-#include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
 #include <QSettings>
@@ -18,19 +17,6 @@
 #include <cstdio>
 
 namespace {
-
-QString cheminCarnet(const OptionsLancement &options)
-{
-    switch (options.carnet) {
-    case OptionsLancement::Chemin:
-        return QFileInfo(options.chemin).absoluteFilePath();
-    case OptionsLancement::Personnel:
-        return ChoixCarnet::cheminPersonnel();
-    case OptionsLancement::DossierCourant:
-        break;
-    }
-    return QDir::current().absoluteFilePath(QStringLiteral("buro.mdb"));
-}
 
 // Where the lock of a book's reminder process lives: the session's runtime
 // folder (gone at logout), else the state folder.
@@ -63,7 +49,7 @@ QStringList LanceurRappels::argumentsSemainier(const OptionsLancement &options, 
     if (options.carnet == OptionsLancement::Personnel)
         arguments << QStringLiteral("--carnet-personnel");
     else
-        arguments << QStringLiteral("--carnet") << cheminCarnet(options);
+        arguments << QStringLiteral("--carnet") << ChoixCarnet::cheminNomme(options);
     return arguments;
 }
 
@@ -76,7 +62,7 @@ int LanceurRappels::executer(int argc, char *argv[])
         std::fprintf(stderr, "xol : %s\n\n%s", qPrintable(options.erreur), qPrintable(OptionsLancement::texteAide()));
         return 2;
     }
-    const QString carnet = cheminCarnet(options);
+    const QString carnet = ChoixCarnet::cheminNomme(options);
 
     QLockFile verrou(cheminVerrou(carnet));
     verrou.setStaleLockTime(0);
