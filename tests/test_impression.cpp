@@ -447,9 +447,13 @@ void TestImpression::semaineDuJourSansEcran()
     QProcessEnvironment environnement = QProcessEnvironment::systemEnvironment();
     for (const char *nom : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environnement.remove(QString::fromLatin1(nom));
+    if (!QFile::exists(QStringLiteral(XOL_LIBFAKETIME)))
+        QSKIP("libfaketime missing (Debian package faketime)");
+    environnement.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(XOL_LIBFAKETIME));
+    environnement.insert(QStringLiteral("FAKETIME"), QStringLiteral("@2026-12-16 09:00:00"));
     xol.setProcessEnvironment(environnement);
     xol.setWorkingDirectory(carnet.dossier());
-    xol.start("faketime", {"2026-12-16 09:00:00", XOL_PROGRAMME, "--imprimer", pdf()});
+    xol.start(XOL_PROGRAMME, {"--imprimer", pdf()});
     QVERIFY(xol.waitForFinished(60000));
     QVERIFY2(xol.exitCode() == 0, xol.readAllStandardError().constData());
     const Pdf page = lirePdf(pdf());
