@@ -76,6 +76,8 @@ private:
                  const QString &autres = QStringLiteral("NULL, NULL, NULL"));
     void demarrerService();
     QProcess *demarrerRappels(const QStringList &options = {QStringLiteral("--avance"), QStringLiteral("15")});
+    static void arreter(QProcess *processus);
+    static void oublierHorloge(qint64 pid);
     QProcessEnvironment environnement() const;
     QList<Notify> notifications(const QString &methode = QStringLiteral("Notify")) const;
     QList<QVariantList> appels(const QString &methode) const;
@@ -119,14 +121,11 @@ void TestRappelsBus::init()
 
 void TestRappelsBus::cleanup()
 {
-    for (auto &rappels : m_rappels) {
-        rappels->kill();
-        rappels->waitForFinished();
-    }
+    for (auto &rappels : m_rappels)
+        arreter(rappels.get());
     m_rappels.clear();
     if (m_service) {
-        m_service->kill();
-        m_service->waitForFinished();
+        arreter(m_service.get());
         m_service.reset();
     }
     // The name is free again before the next case starts its own daemon.
@@ -182,6 +181,24 @@ void TestRappelsBus::demarrerService()
                       QStringLiteral("notification_daemon"), QStringLiteral("-p"),
                       QStringLiteral("{\"capabilities\": \"body actions\"}")});
     QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(Service), 10000);
+}
+
+// A process killed with libfaketime preloaded leaves the library's shared
+// clock behind in /dev/shm, under its pid: taken away, so that runs leave
+// nothing on the machine.
+void TestRappelsBus::arreter(QProcess *processus)
+{
+    const qint64 pid = processus->processId();
+    processus->kill();
+    processus->waitForFinished();
+    if (pid != 0)
+        oublierHorloge(pid);
+}
+
+void TestRappelsBus::oublierHorloge(qint64 pid)
+{
+    QFile::remove(QStringLiteral("/dev/shm/faketime_shm_%1").arg(pid));
+    QFile::remove(QStringLiteral("/dev/shm/sem.faketime_sem_%1").arg(pid));
 }
 
 QProcess *TestRappelsBus::demarrerRappels(const QStringList &options)
@@ -325,8 +342,7 @@ void TestRappelsBus::redemarrageNeRepeteRien()
     demarrerService();
     QProcess *premier = demarrerRappels();
     QTRY_COMPARE_WITH_TIMEOUT(notifications().size(), 1, 15000);
-    premier->kill();
-    premier->waitForFinished();
+    arreter(premier);
     // Past its moment (10:00:02) now: a new process would send it late.
     ajouter(QStringLiteral("2027-06-14"), QStringLiteral("10:15:06"), QStringLiteral("Témoin"));
     demarrerRappels();
@@ -421,6 +437,7 @@ void TestRappelsBus::clicOuvreLeSemainierSurLeJour()
         }(),
         10000);
     ::kill(pid_t(semainier), SIGKILL);
+    oublierHorloge(semainier);
 }
 
 void TestRappelsBus::sansServicePuisUnService()

@@ -41,6 +41,9 @@ xvfb-run -a -s "-screen 0 1024x768x24" \
     sleep 0.3
     historique=$(dunstctl history)
     kill $rappels
+    wait $rappels 2>/dev/null
+    # The shared clock libfaketime leaves behind for a killed process.
+    rm -f "/dev/shm/faketime_shm_$rappels" "/dev/shm/sem.faketime_sem_$rappels"
     if [ $code -eq 0 ]; then
         /usr/bin/python3 - "$historique" <<PY || code=1
 import json, os, sys
