@@ -142,9 +142,18 @@ int main(int argc, char *argv[])
         r[QStringLiteral("frappe_max_ms")] = *std::max_element(toutes.cbegin(), toutes.cend());
     }
 
-    // One appointment saved, with and without the index (21 each, medians).
-    r[QStringLiteral("enregistrer_ms")] = mediane(enregistrer(chemin, 21));
-    r[QStringLiteral("enregistrer_sans_index_ms")] = mediane(enregistrer(sans, 21));
+    // One appointment saved, with and without the index: five rounds of 21
+    // saves, the two books taking turns, so that neither gains from going
+    // last (a warmer page cache, a quieter disk); medians of the 105.
+    {
+        QList<double> avecIndex, sansIndex;
+        for (int tour = 0; tour < 5; ++tour) {
+            avecIndex << enregistrer(chemin, 21);
+            sansIndex << enregistrer(sans, 21);
+        }
+        r[QStringLiteral("enregistrer_ms")] = mediane(avecIndex);
+        r[QStringLiteral("enregistrer_sans_index_ms")] = mediane(sansIndex);
+    }
 
     // An import of events into an empty book, with and without the index.
     {
