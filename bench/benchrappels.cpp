@@ -4,6 +4,9 @@
 //   pret_processus_ms  xol --rappels started on that book until the notification
 //                  of an appointment due at that moment reaches the daemon: the
 //                  process's start, the book opened, the service asked, the first look
+//   suivi_ms       an appointment due now written by another program (SQLite's
+//                  C API, its own commit) until its notification reaches the
+//                  daemon: the book's notice, the look, the Notify (median of 9)
 //   memoire_mo     resident memory of a running xol --rappels on that book
 //   reveils_heure  wake-ups of an idle xol --rappels (empty book) over one hour
 //                  of its clock, sped up by libfaketime; counted as the
@@ -44,6 +47,41 @@ qint64 champ(qint64 pid, const QByteArray &nom)
             break;  // one figure for the whole process
     }
     return total;
+}
+
+// How many Notify calls the recording daemon has received.
+int notifies()
+{
+    QDBusMessage question = QDBusMessage::createMethodCall(
+        QLatin1String(Notificateur::Service), QLatin1String(Notificateur::Chemin),
+        QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("GetMethodCalls"));
+    question << QStringLiteral("Notify");
+    const QDBusMessage reponse = QDBusConnection::sessionBus().call(question);
+    if (reponse.type() != QDBusMessage::ReplyMessage)
+        return 0;
+    const QDBusArgument appels = reponse.arguments().value(0).value<QDBusArgument>();
+    int n = 0;
+    appels.beginArray();
+    while (!appels.atEnd()) {
+        QVariant appel;
+        appels >> appel;
+        ++n;
+    }
+    appels.endArray();
+    return n;
+}
+
+// An appointment whose reminder is due at this moment (15 minutes ahead).
+void ajouterMaintenant(const QString &carnet, const QByteArray &libelle)
+{
+    sqlite3 *base = nullptr;
+    sqlite3_open(carnet.toUtf8().constData(), &base);
+    const QDateTime rdv = QDateTime::currentDateTime().addSecs(15 * 60);
+    const QByteArray sql = "INSERT INTO RendezVous (Date, Heure, \"Libellé\") VALUES ('"
+                           + rdv.date().toString(Qt::ISODate).toLatin1() + "', '"
+                           + rdv.time().toString(QStringLiteral("HH:mm:ss")).toLatin1() + "', '" + libelle + "')";
+    sqlite3_exec(base, sql.constData(), nullptr, nullptr, nullptr);
+    sqlite3_close(base);
 }
 
 QProcessEnvironment environnement(const QTemporaryDir &dossier)
@@ -105,16 +143,7 @@ int main(int argc, char *argv[])
         env.insert(QStringLiteral("XDG_STATE_HOME"), dossier.filePath(QStringLiteral("etat-processus")));
         xol.setProcessEnvironment(env);
         // One appointment due now, so that the first look sends something.
-        {
-            sqlite3 *base = nullptr;
-            sqlite3_open(grand.toUtf8().constData(), &base);
-            const QDateTime rdv = QDateTime::currentDateTime().addSecs(15 * 60);
-            const QByteArray sql = "INSERT INTO RendezVous (Date, Heure, \"Libellé\") VALUES ('"
-                                   + rdv.date().toString(Qt::ISODate).toLatin1() + "', '"
-                                   + rdv.time().toString(QStringLiteral("HH:mm:ss")).toLatin1() + "', 'Maintenant')";
-            sqlite3_exec(base, sql.constData(), nullptr, nullptr, nullptr);
-            sqlite3_close(base);
-        }
+        ajouterMaintenant(grand, "Maintenant");
         // What the look in this process sent is forgotten first.
         QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
             QLatin1String(Notificateur::Service), QLatin1String(Notificateur::Chemin),
@@ -124,23 +153,32 @@ int main(int argc, char *argv[])
         xol.start(QStringLiteral(XOL_PROGRAMME), {QStringLiteral("--rappels"), QStringLiteral("--carnet"), grand});
         double pret = -1;
         while (chrono.elapsed() < 5000) {
-            QDBusMessage question = QDBusMessage::createMethodCall(
-                QLatin1String(Notificateur::Service), QLatin1String(Notificateur::Chemin),
-                QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("GetMethodCalls"));
-            question << QStringLiteral("Notify");
-            const QDBusMessage reponse = QDBusConnection::sessionBus().call(question);
-            if (reponse.type() == QDBusMessage::ReplyMessage) {
-                const QDBusArgument appels = reponse.arguments().value(0).value<QDBusArgument>();
-                appels.beginArray();
-                const bool un = !appels.atEnd();
-                if (un) {
-                    pret = chrono.nsecsElapsed() / 1e6;
-                    break;
-                }
+            if (notifies() > 0) {
+                pret = chrono.nsecsElapsed() / 1e6;
+                break;
             }
             QThread::msleep(2);
         }
         r.insert(QStringLiteral("pret_processus_ms"), pret);
+        // Another program's writes, one at a time, a second apart.
+        std::vector<double> suivi;
+        int manques = 0;  // none within 5 s
+        for (int i = 0; i < 9 && pret >= 0; ++i) {
+            QThread::sleep(1);
+            const int avant = notifies();
+            chrono.restart();
+            ajouterMaintenant(grand, "Ailleurs " + QByteArray::number(i));
+            while (notifies() == avant && chrono.elapsed() < 5000)
+                QThread::msleep(2);
+            if (notifies() > avant)
+                suivi.push_back(chrono.nsecsElapsed() / 1e6);
+            else
+                ++manques;
+        }
+        r.insert(QStringLiteral("suivi_manques"), manques);
+        std::sort(suivi.begin(), suivi.end());
+        r.insert(QStringLiteral("suivi_ms"), suivi.empty() ? -1 : suivi[suivi.size() / 2]);
+        r.insert(QStringLiteral("suivi_max_ms"), suivi.empty() ? -1 : suivi.back());
         QThread::sleep(3);
         r.insert(QStringLiteral("memoire_mo"), champ(xol.processId(), "VmRSS") / 1024.0);
         xol.kill();
