@@ -74,11 +74,7 @@ void FrmSem::configurerFenetre()
     setAttribute(Qt::WA_DeleteOnClose, false);
     Apparence::fenetreFixe(this);
 
-    const std::array<QLabel *, 7> titres{ui->Label1, ui->Label2, ui->Label3, ui->Label4,
-                                         ui->Label5, ui->Label6, ui->Label7};
-    const std::array<QTableView *, 7> grilles{ui->DBGrid1, ui->DBGrid2, ui->DBGrid3, ui->DBGrid4,
-                                              ui->DBGrid5, ui->DBGrid6, ui->DBGrid7};
-    m_jours = std::make_unique<SeptJours>(this, titres, grilles);
+    m_jours = SeptJours::du(this, *ui);
 
     ui->Calendar1->setLocale(francais());
     ui->Calendar1->setFirstDayOfWeek(Qt::Monday);
@@ -119,8 +115,7 @@ bool FrmSem::charger()
     try {
         chargerEtapes();
     } catch (const Erreur &e) {
-        Messages::rapport(CodesRapport::E35, e.numero(), e.description(),
-                          QStringLiteral("Erreur chargement."));
+        SeptJours::rapportChargement(e);
     }
     show();
     return lectureAutomatique();
@@ -156,8 +151,7 @@ bool FrmSem::lectureAutomatique()
                 source.Refresh(m_premierJour);
         return true;
     } catch (const Erreur &e) {
-        Messages::rapport(CodesRapport::E35, e.numero(), e.description(),
-                          QStringLiteral("Erreur chargement."));
+        SeptJours::rapportChargement(e);
         return false;
     }
 }

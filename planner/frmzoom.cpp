@@ -5,11 +5,7 @@
 #include "store/horloge.h"
 #include "widgets/apparence.h"
 #include "widgets/grille.h"
-#include "widgets/messages.h"
 #include "widgets/nomsaccessibles.h"
-#include "widgets/codesrapport.h"
-
-#include <QFileInfo>
 
 #include <QCloseEvent>
 
@@ -27,11 +23,7 @@ FrmZoom::~FrmZoom() = default;
 void FrmZoom::configurerFenetre()
 {
     Apparence::fenetreFixe(this);
-    const std::array<QLabel *, 7> titres{ui->Label1, ui->Label2, ui->Label3, ui->Label4,
-                                         ui->Label5, ui->Label6, ui->Label7};
-    const std::array<QTableView *, 7> grilles{ui->DBGrid1, ui->DBGrid2, ui->DBGrid3, ui->DBGrid4,
-                                              ui->DBGrid5, ui->DBGrid6, ui->DBGrid7};
-    m_jours = std::make_unique<SeptJours>(this, titres, grilles);
+    m_jours = SeptJours::du(this, *ui);
     connect(ui->cmdFermer, &QPushButton::clicked, this, &FrmZoom::fermer);
 }
 
@@ -50,8 +42,7 @@ void FrmZoom::charger()
         m_jours->ouvrir(m_carnet, options);
         SubDateZoom();
     } catch (const Erreur &e) {
-        Messages::rapport(CodesRapport::E35, e.numero(), e.description(),
-                          QStringLiteral("Erreur chargement."));
+        SeptJours::rapportChargement(e);
     }
 }
 
@@ -77,8 +68,7 @@ void FrmZoom::montrerJour(int k, const QDate &jour, const QString &texte)
     try {
         source(k)->Refresh(jour);
     } catch (const Erreur &e) {
-        Messages::rapport(CodesRapport::E35, e.numero(), e.description(),
-                          QStringLiteral("Erreur chargement."));
+        SeptJours::rapportChargement(e);
     }
     titre(k)->setVisible(true);
     grille(k)->setVisible(true);

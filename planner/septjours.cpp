@@ -1,5 +1,7 @@
 #include "planner/septjours.h"
 
+#include "store/erreur.h"
+#include "widgets/codesrapport.h"
 #include "widgets/grille.h"
 #include "widgets/messages.h"
 
@@ -15,6 +17,11 @@ SeptJours::SeptJours(QWidget *fenetre, const std::array<QLabel *, 7> &titres,
         connect(&m_sources[k], &SourceDonnees::conflit, fenetre, &Messages::conflitDEcriture);
     }
     fenetre->installEventFilter(this);
+}
+
+void SeptJours::rapportChargement(const Erreur &e)
+{
+    Messages::rapport(CodesRapport::E35, e.numero(), e.description(), QStringLiteral("Erreur chargement."));
 }
 
 void SeptJours::ouvrir(const QString &carnet, const OptionsGrille &options)

@@ -4,7 +4,9 @@
 
 #include <QObject>
 #include <array>
+#include <memory>
 
+class Erreur;
 class QLabel;
 class QTableView;
 struct OptionsGrille;
@@ -21,6 +23,20 @@ class SeptJours : public QObject
 
 public:
     SeptJours(QWidget *fenetre, const std::array<QLabel *, 7> &titres, const std::array<QTableView *, 7> &grilles);
+
+    // The seven days of a form that names them Label1..Label7 and DBGrid1..DBGrid7.
+    template <class Formulaire>
+    static std::unique_ptr<SeptJours> du(QWidget *fenetre, const Formulaire &ui)
+    {
+        return std::make_unique<SeptJours>(
+            fenetre,
+            std::array<QLabel *, 7>{ui.Label1, ui.Label2, ui.Label3, ui.Label4, ui.Label5, ui.Label6, ui.Label7},
+            std::array<QTableView *, 7>{ui.DBGrid1, ui.DBGrid2, ui.DBGrid3, ui.DBGrid4, ui.DBGrid5, ui.DBGrid6,
+                                        ui.DBGrid7});
+    }
+
+    // A read of the days that failed, as both windows report it.
+    static void rapportChargement(const Erreur &e);
 
     // Day k counted from 0.
     std::array<QLabel *, 7> &titres() { return m_titres; }

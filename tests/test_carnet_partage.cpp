@@ -221,7 +221,8 @@ FrmXOL *TestCarnetPartage::chargerSaisie()
     FrmXOL *saisie = fenetres().afficherSaisie();
     activer(saisie);
     // Its load's own timers over (the focus step comes last).
-    QTest::qWaitFor([saisie] { return !controle<QTimer>(saisie, "Timer5")->isActive(); });
+    if (!QTest::qWaitFor([saisie] { return !controle<QTimer>(saisie, "Timer5")->isActive(); }))
+        QTest::qFail("the entry window's load never ended", __FILE__, __LINE__);
     return saisie;
 }
 
