@@ -198,8 +198,12 @@ int main(int argc, char *argv[])
         QThread::sleep(30);
         const qint64 apres = champ(xol.processId(), "voluntary_ctxt_switches");
         r.insert(QStringLiteral("reveils_heure"), apres - avant);
+        const qint64 pid = xol.processId();
         xol.kill();
         xol.waitForFinished();
+        // The shared clock libfaketime leaves behind for a killed process.
+        QFile::remove(QStringLiteral("/dev/shm/faketime_shm_%1").arg(pid));
+        QFile::remove(QStringLiteral("/dev/shm/sem.faketime_sem_%1").arg(pid));
     }
     service.kill();
     service.waitForFinished();
