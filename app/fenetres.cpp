@@ -4,10 +4,10 @@
 #include "entry/frmxol.h"
 #include "planner/frmsem.h"
 #include "planner/frmzoom.h"
+#include "planner/septjours.h"
 #include "search/frmrecherche.h"
+#include "store/erreur.h"
 #include "store/horloge.h"
-#include "widgets/messages.h"
-#include "widgets/codesrapport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -76,8 +76,7 @@ void Fenetres::terminerZoomAttendu()
     try {
         m_zoom->lireListes(Horloge::aujourdhui());
     } catch (const Erreur &e) {
-        Messages::rapport(CodesRapport::E35, e.numero(), e.description(),
-                          QStringLiteral("Erreur chargement."));
+        SeptJours::rapportChargement(e);
     }
 }
 
@@ -103,8 +102,7 @@ void Fenetres::suivreSemaine(const QDate &premierJour)
     try {
         chargerZoom()->lireListes(premierJour);
     } catch (const Erreur &e) {
-        Messages::rapport(CodesRapport::E35, e.numero(), e.description(),
-                          QStringLiteral("Erreur chargement."));
+        SeptJours::rapportChargement(e);
     }
 }
 

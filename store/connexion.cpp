@@ -270,6 +270,17 @@ void Connexion::reglerCache(qint64 taille) const
     cache.exec(QStringLiteral("PRAGMA cache_size = %1").arg(taille));
 }
 
+Connexion::Lecture::Lecture(Connexion &connexion) : m_base(connexion.brut())
+{
+    if (sqlite3_exec(m_base, "SAVEPOINT lecture", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw erreurSqlite(m_base);
+}
+
+Connexion::Lecture::~Lecture()
+{
+    sqlite3_exec(m_base, "RELEASE lecture", nullptr, nullptr, nullptr);
+}
+
 Connexion::CacheEntier::CacheEntier(Connexion &connexion)
     : m_connexion(connexion), m_avant(connexion.pragma("cache_size"))
 {

@@ -129,6 +129,23 @@ public:
         bool m_ouverte = true;
     };
 
+    // One read of the book for the length of several statements: they share
+    // one lock, instead of locking and checking the file again for each
+    // (a search reading a thousand rows by key spends two thirds less). A
+    // savepoint, so that it nests inside a write of the program if there is one.
+    class Lecture
+    {
+    public:
+        // Throws Erreur when the book cannot be read.
+        explicit Lecture(Connexion &connexion);
+        ~Lecture();
+        Lecture(const Lecture &) = delete;
+        Lecture &operator=(const Lecture &) = delete;
+
+    private:
+        struct sqlite3 *m_base;
+    };
+
     // The whole book in SQLite's page cache for the length of one walk over it
     // (a purge), the usual size again after. The walk visits the rows in date
     // order, scattered over the file: a small cache reads each page many times.

@@ -42,26 +42,6 @@ bool dansUnMot(char32_t c)
     return QChar::isLetterOrNumber(c) || QChar::category(c) == QChar::Other_PrivateUse;
 }
 
-// One read of the book for the length of a search: its statements share
-// one lock, instead of locking and checking the file again for each row
-// (two thirds of the time of a thousand rows read by key). A savepoint,
-// so that it nests inside a write of the program if there is one.
-class LectureUnique
-{
-public:
-    explicit LectureUnique(sqlite3 *base) : m_base(base)
-    {
-        if (sqlite3_exec(m_base, "SAVEPOINT recherche", nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw erreurSqlite(m_base);
-    }
-    ~LectureUnique() { sqlite3_exec(m_base, "RELEASE recherche", nullptr, nullptr, nullptr); }
-    LectureUnique(const LectureUnique &) = delete;
-    LectureUnique &operator=(const LectureUnique &) = delete;
-
-private:
-    sqlite3 *m_base;
-};
-
 void lireTrouvaille(const Instruction &ligne, int premiere, Trouvaille &t)
 {
     const QString jour = ligne.chaine(premiere);
@@ -191,7 +171,7 @@ Recherche::Resultat Recherche::premieres(const QString &texte, const QDate &aujo
     const QString e = expression(texte);
     if (e.isEmpty() || limite <= 0)
         return resultat;
-    const LectureUnique lecture(m_connexion->brut());
+    const Connexion::Lecture lecture(*m_connexion);
 
     const QStringList lesMots = mots(texte);
     const bool motsCourts = std::all_of(lesMots.cbegin(), lesMots.cend(),
