@@ -43,11 +43,6 @@ void EtatRappels::charger()
     }
 }
 
-bool EtatRappels::ajouter(const QString &cle, QString *raison)
-{
-    return ajouter(QStringList{cle}, raison);
-}
-
 bool EtatRappels::ajouter(const QStringList &cles, QString *raison)
 {
     const qsizetype avant = m_rappeles.size();

@@ -28,7 +28,6 @@ public:
     // An unreadable file counts as empty: at worst a reminder comes again.
     void charger();
     // Adds and writes at once; false (with the reason) when it cannot be written.
-    bool ajouter(const QString &cle, QString *raison = nullptr);
     bool ajouter(const QStringList &cles, QString *raison = nullptr);
     // A reminder noted but not shown after all: due again.
     bool retirer(const QStringList &cles, QString *raison = nullptr);

@@ -42,7 +42,7 @@ bool ServiceRappels::ouvrirCarnet()
         // Every commit of another program brings a look.
         connect(connexion.get(), &Connexion::changementExterne, this, &ServiceRappels::regarder,
                 Qt::UniqueConnection);
-        connexion->suivi().retenir();
+        m_retenue.emplace(connexion->suivi());
         m_erreurDite.clear();
         return true;
     } catch (const Erreur &erreur) {
@@ -53,10 +53,8 @@ bool ServiceRappels::ouvrirCarnet()
 
 void ServiceRappels::signalerCarnet(const QString &description)
 {
-    if (m_carnet) {
-        m_carnet->connexion().suivi().relacher();
-        m_carnet.reset();
-    }
+    m_retenue.reset();
+    m_carnet.reset();
     if (description == m_erreurDite)
         return;
     m_erreurDite = description;

@@ -3,6 +3,7 @@
 #include "rappels/carnetrappels.h"
 #include "rappels/echeancier.h"
 #include "rappels/etatrappels.h"
+#include "store/suividirect.h"
 
 #include <QHash>
 #include <QObject>
@@ -73,6 +74,7 @@ private:
     Notificateur *m_notificateur;
     EtatRappels m_etat;
     std::optional<CarnetRappels> m_carnet;
+    std::optional<SuiviDirect::Retenue> m_retenue;  // on m_carnet's live follow
     QString m_erreurDite;
     QHash<quint32, Affichee> m_affichees;
     QSet<QString> m_enVol;       // sent, not yet answered: never sent twice

@@ -48,11 +48,7 @@ FrmRecherche::FrmRecherche(const QString &carnet, QWidget *parent)
     ouvrirCarnet();
 }
 
-FrmRecherche::~FrmRecherche()
-{
-    if (m_suiviRetenu && m_connexion)
-        m_connexion->suivi().relacher();
-}
+FrmRecherche::~FrmRecherche() = default;
 
 void FrmRecherche::configurerFenetre()
 {
@@ -213,9 +209,8 @@ void FrmRecherche::keyPressEvent(QKeyEvent *evenement)
 void FrmRecherche::showEvent(QShowEvent *evenement)
 {
     QWidget::showEvent(evenement);
-    if (m_connexion && !m_suiviRetenu) {
-        m_suiviRetenu = true;
-        m_connexion->suivi().retenir();
+    if (m_connexion && !m_retenue) {
+        m_retenue.emplace(m_connexion->suivi());
         // What was written while the window was hidden.
         chercher();
     }
@@ -224,10 +219,7 @@ void FrmRecherche::showEvent(QShowEvent *evenement)
 void FrmRecherche::hideEvent(QHideEvent *evenement)
 {
     QWidget::hideEvent(evenement);
-    if (m_connexion && m_suiviRetenu) {
-        m_suiviRetenu = false;
-        m_connexion->suivi().relacher();
-    }
+    m_retenue.reset();
 }
 
 void FrmRecherche::closeEvent(QCloseEvent *evenement)

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "store/recherche.h"
+#include "store/suividirect.h"
 
 #include <QDate>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class Connexion;
 namespace Ui {
@@ -66,5 +68,5 @@ private:
     // A list of short words is shown first and counted just after, unless
     // the next keystroke comes first.
     QTimer m_comptage;
-    bool m_suiviRetenu = false;
+    std::optional<SuiviDirect::Retenue> m_retenue;  // while shown
 };

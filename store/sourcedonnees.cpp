@@ -112,20 +112,17 @@ void SourceDonnees::suivreEnDirect(bool suivre)
 void SourceDonnees::ajusterSuivi()
 {
     const bool retenir = m_suiviDemande && m_connexion;
-    if (retenir == m_suiviRetenu)
+    if (retenir == m_retenue.has_value())
         return;
-    m_suiviRetenu = retenir;
     if (retenir)
-        m_connexion->suivi().retenir();
+        m_retenue.emplace(m_connexion->suivi());
     else
-        m_connexion->suivi().relacher();
+        m_retenue.reset();
 }
 
 void SourceDonnees::lacherConnexion()
 {
-    if (m_suiviRetenu && m_connexion)
-        m_connexion->suivi().relacher();
-    m_suiviRetenu = false;
+    m_retenue.reset();
     m_connexion.reset();
 }
 

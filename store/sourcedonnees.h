@@ -2,10 +2,12 @@
 
 #include "store/champs.h"
 #include "store/recordset.h"
+#include "store/suividirect.h"
 
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class Connexion;
 class ModeleGrille;
@@ -80,7 +82,7 @@ private:
     std::unique_ptr<::Recordset> m_recordset;
     ModeleGrille *m_modele;
     bool m_suiviDemande = false;
-    bool m_suiviRetenu = false;  // a hold on m_connexion's live follow
+    std::optional<SuiviDirect::Retenue> m_retenue;  // on m_connexion's live follow, while asked
     void ajusterSuivi();
     void lacherConnexion();
     // The record set taken from the grid's model and from this source.

@@ -28,12 +28,26 @@ public:
     // it may throw Erreur.
     SuiviDirect(QString chemin, std::function<void()> verifier, QObject *parent);
 
-    // A shown window holds one; the notices are listened to while any is held.
-    void retenir();
-    void relacher();
+    // A hold for as long as it lives (a shown window, the reminder process);
+    // the notices are listened to while any is held. It must go before the
+    // follow it holds.
+    class Retenue
+    {
+    public:
+        explicit Retenue(SuiviDirect &suivi) : m_suivi(suivi) { m_suivi.retenir(); }
+        ~Retenue() { m_suivi.relacher(); }
+        Retenue(const Retenue &) = delete;
+        Retenue &operator=(const Retenue &) = delete;
+
+    private:
+        SuiviDirect &m_suivi;
+    };
+
     bool actif() const { return m_retenues > 0; }
 
 private:
+    void retenir();
+    void relacher();
     void surAvis();
     void verifier();
     void surveiller();

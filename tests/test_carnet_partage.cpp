@@ -5,12 +5,14 @@
 #include "planner/frmsem.h"
 #include "planner/frmzoom.h"
 #include "purge/purges.h"
+#include "search/frmrecherche.h"
 #include "store/connexion.h"
 #include "store/datetexte.h"
 #include "store/horloge.h"
 #include "tests/horlogetest.h"
 #include "store/modelegrille.h"
 #include "store/sourcedonnees.h"
+#include "store/suividirect.h"
 #include "tests/outils.h"
 
 #include <QAbstractItemModelTester>
@@ -187,6 +189,8 @@ private slots:
     void editionDeLaLigneChangeeEnDirect();
     void rafaleDEcrituresMontreeEnPeuDeFois();
     void aucunReveilSansEcriture();
+    void fenetreFermeeNeSuitPlus_data();
+    void fenetreFermeeNeSuitPlus();
 
 private:
     FrmSem *chargerSemainier(const QList<RendezVousTest> &rdv);
@@ -850,4 +854,46 @@ void TestCarnetPartage::aucunReveilSansEcriture()
 }
 
 QTEST_MAIN(TestCarnetPartage)
+void TestCarnetPartage::fenetreFermeeNeSuitPlus_data()
+{
+    QTest::addColumn<QString>("fenetre");
+    QTest::newRow("zoom") << "zoom";
+    QTest::newRow("recherche") << "recherche";
+}
+
+void TestCarnetPartage::fenetreFermeeNeSuitPlus()
+{
+    // The book is watched while a window of it is shown, and no longer once
+    // the last one is gone: every hold taken at a show is given back.
+    QFETCH(QString, fenetre);
+    FrmSem *semainier = chargerSemainier(semaine());
+    const std::shared_ptr<Connexion> connexion = Connexion::ouvrir(m_carnet->chemin());
+    QVERIFY(connexion->suivi().actif());
+    QTRY_VERIFY(fenetres().zoom() && fenetres().zoom()->source(7)->estOuverte());
+    if (fenetre == QLatin1String("zoom")) {
+        cliquer(controle<QPushButton>(semainier, "cmdZoom1"));
+        FrmZoom *zoom = fenetres().zoom();
+        QVERIFY(zoom->isVisible());
+        activer(zoom);
+        cliquer(controle<QPushButton>(zoom, "cmdFermer"));
+        QTRY_VERIFY(!zoom->isVisible());
+    } else {
+        activer(semainier);
+        QWidget *cible = QApplication::focusWidget() ? QApplication::focusWidget() : semainier;
+        QTest::keyClick(cible, Qt::Key_F, Qt::ControlModifier);
+        QPointer<FrmRecherche> recherche = fenetres().recherche();
+        QVERIFY(recherche && recherche->isVisible());
+        activer(recherche);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!recherche);
+    }
+    activer(semainier);
+    QVERIFY(connexion->suivi().actif());
+    semainier->hide();
+    QVERIFY(!connexion->suivi().actif());
+    semainier->show();
+    QVERIFY(connexion->suivi().actif());
+}
+
 #include "test_carnet_partage.moc"

@@ -158,8 +158,8 @@ void TestRappels::etatGardeEntreDeuxDemarrages()
         EtatRappels etat(carnet);
         etat.charger();
         QVERIFY(etat.rappeles().isEmpty());
-        QVERIFY(etat.ajouter(vieux));
-        QVERIFY(etat.ajouter(recent));
+        QVERIFY(etat.ajouter({vieux}));
+        QVERIFY(etat.ajouter({recent}));
         QVERIFY2(etat.fichier().startsWith(dossier.path() + QStringLiteral("/xol/rappels-")), qPrintable(etat.fichier()));
     }
     EtatRappels relu(carnet);
