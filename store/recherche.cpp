@@ -42,6 +42,32 @@ bool dansUnMot(char32_t c)
     return QChar::isLetterOrNumber(c) || QChar::category(c) == QChar::Other_PrivateUse;
 }
 
+// The book's keys in the list's order (today on, then the past newest first,
+// then those without a day), each handed to voir until it returns false.
+template <class Voir>
+void dansLOrdre(sqlite3 *base, const QByteArray &jour, Voir voir)
+{
+    for (const char *sql : {SqlAVenir, SqlPasses, SqlSansJour}) {
+        Instruction parcours(base, sql);
+        if (sql != SqlSansJour)
+            sqlite3_bind_text(parcours.get(), 1, jour.constData(), int(jour.size()), SQLITE_STATIC);
+        while (parcours.etape())
+            if (!voir(parcours.entier(0)))
+                return;
+    }
+}
+
+// Each word quoted, so that the index's query language never sees the
+// user's text, and looked for as the start of a word.
+QString expressionDe(const QStringList &mots)
+{
+    QStringList termes;
+    for (const QString &mot : mots)
+        termes << QLatin1Char('"') + QString(mot).replace(QLatin1Char('"'), QLatin1String("\"\""))
+                      + QLatin1String("\"*");
+    return termes.join(QLatin1Char(' '));
+}
+
 void lireTrouvaille(const Instruction &ligne, int premiere, Trouvaille &t)
 {
     const QString jour = ligne.chaine(premiere);
@@ -89,11 +115,7 @@ QStringList Recherche::mots(const QString &texte)
 
 QString Recherche::expression(const QString &texte)
 {
-    QStringList termes;
-    for (const QString &mot : mots(texte))
-        termes << QLatin1Char('"') + QString(mot).replace(QLatin1Char('"'), QLatin1String("\"\""))
-                      + QLatin1String("\"*");
-    return termes.join(QLatin1Char(' '));
+    return expressionDe(mots(texte));
 }
 
 std::vector<qint64> Recherche::cles(const QString &expression)
@@ -131,27 +153,22 @@ bool Recherche::parSondes(const QByteArray &expression, const QByteArray &jour, 
     Instruction sonde(m_connexion->brut(), SqlSonde);
     sqlite3_bind_text(sonde.get(), 1, expression.constData(), int(expression.size()), SQLITE_STATIC);
     int sondes = 0;
-    for (const char *sql : {SqlAVenir, SqlPasses, SqlSansJour}) {
-        Instruction parcours(m_connexion->brut(), sql);
-        if (sql != SqlSansJour)
-            sqlite3_bind_text(parcours.get(), 1, jour.constData(), int(jour.size()), SQLITE_STATIC);
-        while (parcours.etape()) {
-            if (++sondes > SondesMaximum)
-                return false;
-            if (sondes == SondesEssai && qint64(choisies.size()) * SondesMaximum < qint64(limite) * SondesEssai)
-                return false;
-            const qint64 cle = parcours.entier(0);
-            sqlite3_bind_int64(sonde.get(), 2, cle);
-            const bool trouvee = sonde.etape();
-            sonde.reinitialiser();
-            if (!trouvee)
-                continue;
-            choisies.push_back(cle);
-            if (qsizetype(choisies.size()) >= limite)
-                return true;
+    bool abandon = false;
+    dansLOrdre(m_connexion->brut(), jour, [&](qint64 cle) {
+        ++sondes;
+        if (sondes > SondesMaximum
+            || (sondes == SondesEssai && qint64(choisies.size()) * SondesMaximum < qint64(limite) * SondesEssai)) {
+            abandon = true;
+            return false;
         }
-    }
-    return true;
+        sqlite3_bind_int64(sonde.get(), 2, cle);
+        const bool trouvee = sonde.etape();
+        sonde.reinitialiser();
+        if (trouvee)
+            choisies.push_back(cle);
+        return qsizetype(choisies.size()) < limite;
+    });
+    return !abandon;
 }
 
 qint64 Recherche::compter(const QString &texte)
@@ -168,12 +185,12 @@ qint64 Recherche::compter(const QString &texte)
 Recherche::Resultat Recherche::premieres(const QString &texte, const QDate &aujourdhui, int limite)
 {
     Resultat resultat;
-    const QString e = expression(texte);
+    const QStringList lesMots = mots(texte);
+    const QString e = expressionDe(lesMots);
     if (e.isEmpty() || limite <= 0)
         return resultat;
     const Connexion::Lecture lecture(*m_connexion);
 
-    const QStringList lesMots = mots(texte);
     const bool motsCourts = std::all_of(lesMots.cbegin(), lesMots.cend(),
                                         [](const QString &mot) { return mot.size() <= LongueurMotCourt; });
     if (motsCourts) {
@@ -193,7 +210,6 @@ Recherche::Resultat Recherche::premieres(const QString &texte, const QDate &aujo
     resultat.nombre = qint64(trouvees.size());
     if (trouvees.empty())
         return resultat;
-    const QString auj = aujourdhui.toString(Qt::ISODate);
 
     if (qsizetype(trouvees.size()) <= SeuilLectureDirecte) {
         // Few: each read, then put in the list's order.
@@ -217,24 +233,11 @@ Recherche::Resultat Recherche::premieres(const QString &texte, const QDate &aujo
 
     // Many: the days' index walked in the list's order, the first matches kept.
     std::vector<qint64> choisies;
-    const QByteArray jour = auj.toUtf8();
-    for (const char *sql : {SqlAVenir, SqlPasses, SqlSansJour}) {
-        if (qsizetype(choisies.size()) >= limite)
-            break;
-        Instruction parcours(m_connexion->brut(), sql);
-        if (sql != SqlSansJour)
-            sqlite3_bind_text(parcours.get(), 1, jour.constData(), int(jour.size()), SQLITE_TRANSIENT);
-        while (parcours.etape()) {
-            const qint64 cle = parcours.entier(0);
-            if (!std::binary_search(trouvees.begin(), trouvees.end(), cle))
-                continue;
+    dansLOrdre(m_connexion->brut(), aujourdhui.toString(Qt::ISODate).toUtf8(), [&](qint64 cle) {
+        if (std::binary_search(trouvees.begin(), trouvees.end(), cle))
             choisies.push_back(cle);
-            if (qsizetype(choisies.size()) >= limite) {
-                parcours.reinitialiser();
-                break;
-            }
-        }
-    }
+        return qsizetype(choisies.size()) < limite;
+    });
     lire(choisies, resultat.trouvailles);
     return resultat;
 }
