@@ -12,6 +12,12 @@ namespace {
 
 const char *const Interface = "org.freedesktop.Notifications";
 
+QDBusMessage appelDe(const QString &methode)
+{
+    return QDBusMessage::createMethodCall(QLatin1String(Notificateur::Service), QLatin1String(Notificateur::Chemin),
+                                          QLatin1String(Interface), methode);
+}
+
 } // namespace
 
 Notificateur::Notificateur(QDBusConnection bus, QObject *parent)
@@ -44,8 +50,7 @@ void Notificateur::demarrer()
     if (m_etat == EnQuestion)
         return;
     m_etat = EnQuestion;
-    const QDBusMessage question = QDBusMessage::createMethodCall(
-        QLatin1String(Service), QLatin1String(Chemin), QLatin1String(Interface), QStringLiteral("GetCapabilities"));
+    const QDBusMessage question = appelDe(QStringLiteral("GetCapabilities"));
     auto *attente = new QDBusPendingCallWatcher(m_bus.asyncCall(question), this);
     connect(attente, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *appel) {
         appel->deleteLater();
@@ -91,8 +96,7 @@ void Notificateur::envoyer(const Notification &notification, std::function<void(
         actions << QStringLiteral("default") << QStringLiteral("Ouvrir le semainier");
     QVariantMap indications;
     indications.insert(QStringLiteral("desktop-entry"), QStringLiteral("xol"));
-    QDBusMessage appel = QDBusMessage::createMethodCall(QLatin1String(Service), QLatin1String(Chemin),
-                                                        QLatin1String(Interface), QStringLiteral("Notify"));
+    QDBusMessage appel = appelDe(QStringLiteral("Notify"));
     appel << QStringLiteral("Xol") << notification.remplace << QStringLiteral("xol") << notification.resume
           << (balisage ? notification.corps.toHtmlEscaped() : notification.corps) << actions << indications
           << qint32(-1);
@@ -114,8 +118,7 @@ void Notificateur::fermer(quint32 id)
 {
     if (m_etat != Pret || id == 0)
         return;
-    QDBusMessage appel = QDBusMessage::createMethodCall(
-        QLatin1String(Service), QLatin1String(Chemin), QLatin1String(Interface), QStringLiteral("CloseNotification"));
+    QDBusMessage appel = appelDe(QStringLiteral("CloseNotification"));
     appel << id;
     m_bus.asyncCall(appel);
 }
