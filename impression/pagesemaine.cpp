@@ -1,5 +1,6 @@
 #include "impression/pagesemaine.h"
 
+#include "store/champs.h"
 #include "store/datetexte.h"
 #include "store/erreur.h"
 #include "widgets/couleursjour.h"
@@ -8,7 +9,6 @@
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QTextLayout>
@@ -109,7 +109,7 @@ Bloc bloc(const RendezVousDuJour &r, qreal largeur, const QPaintDevice *appareil
         if (!texte.isEmpty())
             b.lignes.emplace_back(texte, police(8), largeur, appareil);
     // The remark's first line only: the page is the week at a glance.
-    const QString remarque = r.remarque.section(QRegularExpression(QStringLiteral("[\r\n]")), 0, 0).trimmed();
+    const QString remarque = premiereLigne(r.remarque);
     if (!remarque.isEmpty())
         b.lignes.emplace_back(remarque, police(6.5, false, true), largeur, appareil, Remarque);
     for (const Paragraphe &p : b.lignes)

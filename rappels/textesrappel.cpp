@@ -1,17 +1,9 @@
 #include "rappels/textesrappel.h"
 
+#include "store/champs.h"
+
 #include <QLocale>
-#include <QRegularExpression>
 #include <QStringList>
-
-namespace {
-
-QString premiereLigne(const QString &texte)
-{
-    return texte.section(QRegularExpression(QStringLiteral("[\r\n]")), 0, 0).trimmed();
-}
-
-} // namespace
 
 QString TextesRappel::resume(const RendezVousRappel &rendezVous)
 {

@@ -1,5 +1,6 @@
 #include "store/champs.h"
 
+#include <QRegularExpression>
 #include <array>
 
 namespace {
@@ -21,6 +22,11 @@ QString nomChamp(int colonne)
 QString champSql(int colonne)
 {
     return QLatin1Char('"') + noms.at(colonne) + QLatin1Char('"');
+}
+
+QString premiereLigne(const QString &texte)
+{
+    return texte.section(QRegularExpression(QStringLiteral("[\r\n]")), 0, 0).trimmed();
 }
 
 QString Vues::duJour(int n)

@@ -19,6 +19,10 @@ QString nomChamp(int colonne);
 // The field's name quoted for SQL text (a constant, never user input).
 QString champSql(int colonne);
 
+// A remark as a short view shows it (a notification, the printed week):
+// its first line, trimmed.
+QString premiereLigne(const QString &texte);
+
 // The eight views of the book.
 namespace Vues {
 inline const QString Tries = QStringLiteral("Rendez-vous triés");
