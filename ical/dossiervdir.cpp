@@ -1,6 +1,7 @@
 #include "ical/dossiervdir.h"
 
 #include "store/erreur.h"
+#include "store/raisonsysteme.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -27,11 +28,6 @@ QByteArray signatureDe(const struct stat &info)
 {
     return QByteArray::number(qint64(info.st_mtim.tv_sec)) + '.' + QByteArray::number(qint64(info.st_mtim.tv_nsec))
            + ';' + QByteArray::number(qint64(info.st_size)) + ';' + QByteArray::number(quint64(info.st_ino));
-}
-
-QString raisonSysteme(int erreur)
-{
-    return QString::fromLocal8Bit(std::strerror(erreur));
 }
 
 } // namespace
@@ -135,16 +131,35 @@ QByteArray DossierVdir::ecrire(const QString &nom, const QByteArray &contenu)
     // then renamed over: a reader sees the old file or the new one, whole.
     const QString temporaire = QDir(m_chemin).filePath(
         PrefixeTemporaire + QString::number(QRandomGenerator::global()->generate64(), 16) + SuffixeTemporaire);
-    QFile fichier(temporaire);
-    const bool ecrit = fichier.open(QIODevice::WriteOnly | QIODevice::NewOnly)
-                       && fichier.write(contenu) == contenu.size() && fichier.flush();
-    const QString raison = fichier.errorString();
-    fichier.close();
-    if (!ecrit || std::rename(QFile::encodeName(temporaire).constData(),
-                              QFile::encodeName(QDir(m_chemin).filePath(nom)).constData()) != 0) {
-        const QString detail = ecrit ? raisonSysteme(errno) : raison;
-        QFile::remove(temporaire);
-        throw Erreur(Erreur::FichierIntrouvable, QStringLiteral("Impossible d'écrire « %1 » : %2").arg(nom, detail));
+    const QByteArray destination = QFile::encodeName(QDir(m_chemin).filePath(nom));
+    const auto echec = [&nom](const QString &raison) {
+        return Erreur(Erreur::FichierIntrouvable, QStringLiteral("Impossible d'écrire « %1 » : %2").arg(nom, raison));
+    };
+    // A pipe, a device or a link put there since the listing is not replaced.
+    struct stat present {};
+    if (::lstat(destination.constData(), &present) == 0 && !S_ISREG(present.st_mode))
+        throw echec(QStringLiteral("ce n'est pas un fichier ordinaire : il n'est pas remplacé"));
+    const QByteArray provisoire = QFile::encodeName(temporaire);
+    const int fd = ::open(provisoire.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw echec(raisonSysteme(errno));
+    qsizetype ecrits = 0;
+    while (ecrits < contenu.size()) {
+        const ssize_t n = ::write(fd, contenu.constData() + ecrits, size_t(contenu.size() - ecrits));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        ecrits += n;
+    }
+    int erreur = ecrits == contenu.size() ? 0 : errno;
+    if (::close(fd) != 0 && erreur == 0)
+        erreur = errno;
+    if (erreur == 0 && std::rename(provisoire.constData(), destination.constData()) != 0)
+        erreur = errno;
+    if (erreur != 0) {
+        ::unlink(provisoire.constData());
+        throw echec(raisonSysteme(erreur));
     }
     fichierChange();
     return empreinte(contenu);

@@ -3,13 +3,13 @@
 #include "ical/exportical.h"
 #include "ical/importical.h"
 #include "store/erreur.h"
+#include "store/fichierentier.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace {
@@ -394,10 +394,10 @@ void MiroirIcal::mettreDeCote(const QString &dossier, const QString &notre, cons
         return f.readAll();
     };
     const auto ecrire = [](const QString &chemin, const QByteArray &contenu) {
-        QSaveFile f(chemin);
-        if (!f.open(QIODevice::WriteOnly) || f.write(contenu) != contenu.size() || !f.commit())
+        FichierEntier f(chemin);
+        if (!f.ouvrir() || f.write(contenu) != contenu.size() || !f.valider())
             throw Erreur(Erreur::FichierIntrouvable,
-                         QStringLiteral("Impossible d'écrire « %1 » : %2").arg(chemin, f.errorString()));
+                         QStringLiteral("Impossible d'écrire « %1 » : %2").arg(chemin, f.raison()));
     };
     if (!QFileInfo(dossier).isDir())
         throw Erreur(Erreur::FichierIntrouvable, QStringLiteral("Le dossier « %1 » est introuvable.").arg(dossier));

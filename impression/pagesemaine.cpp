@@ -3,6 +3,7 @@
 #include "store/champs.h"
 #include "store/datetexte.h"
 #include "store/erreur.h"
+#include "store/fichierentier.h"
 #include "widgets/couleursjour.h"
 
 #include <QFontMetricsF>
@@ -10,7 +11,6 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextLayout>
 #include <array>
 #include <memory>
@@ -273,9 +273,10 @@ int PageSemaine::imprimer(QPagedPaintDevice &appareil) const
 
 void PageSemaine::ecrirePdf(const Semaine &semaine, const QString &fichier)
 {
-    QSaveFile sortie(fichier);
-    if (!sortie.open(QIODevice::WriteOnly))
-        throw erreurEcriture(fichier, sortie.errorString());
+    // A pipe or /dev/null takes the PDF as a stream; a regular file is replaced whole.
+    FichierEntier sortie(fichier, FichierEntier::Flux::Permis);
+    if (!sortie.ouvrir())
+        throw erreurEcriture(fichier, sortie.raison());
     {
         QPdfWriter pdf(&sortie);
         pdf.setPageLayout(miseEnPage());
@@ -284,11 +285,6 @@ void PageSemaine::ecrirePdf(const Semaine &semaine, const QString &fichier)
         PageSemaine(semaine).imprimer(pdf);
     }
     // The PDF engine does not look at what its writes answer: the file does.
-    if (!sortie.flush() || sortie.error() != QFileDevice::NoError) {
-        // Qt words this failure "Unknown error": the file was cut short.
-        sortie.cancelWriting();
-        throw erreurEcriture(fichier, QStringLiteral("l'écriture a été interrompue (disque plein ?)"));
-    }
-    if (!sortie.commit())
-        throw erreurEcriture(fichier, sortie.errorString());
+    if (!sortie.valider())
+        throw erreurEcriture(fichier, sortie.raison());
 }

@@ -1,10 +1,11 @@
 #include "rappels/etatrappels.h"
 
+#include "store/fichierentier.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 EtatRappels::EtatRappels(const QString &cheminCarnet) : m_fichier(fichierPour(cheminCarnet)) {}
 
@@ -71,19 +72,21 @@ void EtatRappels::oublierAvant(const QDate &jour)
 bool EtatRappels::enregistrer(QString *raison)
 {
     QDir().mkpath(QFileInfo(m_fichier).absolutePath());
-    QSaveFile fichier(m_fichier);
-    if (!fichier.open(QIODevice::WriteOnly | QIODevice::Text)) {
+    FichierEntier fichier(m_fichier);
+    if (!fichier.ouvrir()) {
         if (raison)
-            *raison = fichier.errorString();
+            *raison = fichier.raison();
         return false;
     }
     QStringList lignes(m_rappeles.cbegin(), m_rappeles.cend());
     lignes.sort();
+    QByteArray contenu;
     for (const QString &ligne : lignes)
-        fichier.write(ligne.toUtf8() + '\n');
-    if (!fichier.commit()) {
+        contenu += ligne.toUtf8() + '\n';
+    fichier.write(contenu);
+    if (!fichier.valider()) {
         if (raison)
-            *raison = fichier.errorString();
+            *raison = fichier.raison();
         return false;
     }
     return true;

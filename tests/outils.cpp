@@ -7,6 +7,12 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <sys/sysmacros.h>
 #include <QTest>
 #include <sqlite3.h>
 
@@ -155,6 +161,42 @@ QByteArray contenuFichier(const QString &chemin)
 {
     QFile f(chemin);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool creerFichierSpecial(const QString &chemin, const QString &genre)
+{
+    const QByteArray nom = QFile::encodeName(chemin);
+    if (genre == QLatin1String("tube"))
+        return ::mkfifo(nom.constData(), 0666) == 0;
+    const unsigned mineur = genre == QLatin1String("nul") ? 3 : genre == QLatin1String("plein") ? 7 : 0;
+    return mineur != 0 && ::mknod(nom.constData(), S_IFCHR | 0666, makedev(1, mineur)) == 0;
+}
+
+NatureFichier natureDe(const QString &chemin)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(chemin).constData(), &info) != 0)
+        return {};
+    return {unsigned(info.st_mode & S_IFMT), static_cast<unsigned long long>(info.st_ino)};
+}
+
+PriseLocale::~PriseLocale()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool PriseLocale::ecouter(const QString &chemin)
+{
+    const QByteArray nom = QFile::encodeName(chemin);
+    sockaddr_un adresse {};
+    if (nom.size() >= qsizetype(sizeof adresse.sun_path))
+        return false;
+    adresse.sun_family = AF_UNIX;
+    std::memcpy(adresse.sun_path, nom.constData(), size_t(nom.size()));
+    m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    return m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr *>(&adresse), sizeof adresse) == 0
+           && ::listen(m_fd, 1) == 0;
 }
 
 QString integrite(const QString &chemin)

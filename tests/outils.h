@@ -65,6 +65,33 @@ private:
 
 QByteArray contenuFichier(const QString &chemin);
 
+// A file of another kind made at a path, as a user or a script makes one:
+// "tube" (a named pipe), "nul" and "plein" (character devices that behave as
+// /dev/null and /dev/full, made with mknod: root only). False when it cannot
+// be made.
+bool creerFichierSpecial(const QString &chemin, const QString &genre);
+// What is at a path, the path itself and not what a link names: its kind
+// (S_IFMT bits) and its inode; {0, 0} when nothing is there.
+struct NatureFichier {
+    unsigned genre = 0;
+    unsigned long long inode = 0;
+    bool operator==(const NatureFichier &) const = default;
+};
+NatureFichier natureDe(const QString &chemin);
+// A local socket listening at a path for as long as it lives.
+class PriseLocale
+{
+public:
+    PriseLocale() = default;
+    ~PriseLocale();
+    PriseLocale(const PriseLocale &) = delete;
+    PriseLocale &operator=(const PriseLocale &) = delete;
+    bool ecouter(const QString &chemin);
+
+private:
+    int m_fd = -1;
+};
+
 // PRAGMA integrity_check of a book, read-write so that a hot journal left by
 // a killed writer is rolled back first, as any program opening it would.
 QString integrite(const QString &chemin);

@@ -166,6 +166,8 @@ private slots:
     void fichierFautifNEcritRien();
     void carnetAbsentNonCree();
     void exportSurLeCarnetRefuse();
+    void exportVersUnTubeOuUnPeripherique_data();
+    void exportVersUnTubeOuUnPeripherique();
 
     // The mapping classes.
     void repetitionHebdomadaireAvecException();
@@ -510,6 +512,52 @@ void TestIcal::exportSurLeCarnetRefuse()
     const Resultat r = xolIcal({"exporter", "buro.mdb"}, carnet.dossier());
     QCOMPARE(r.code, 1);
     QCOMPARE(contenuFichier(carnet.chemin()), avant);
+}
+
+void TestIcal::exportVersUnTubeOuUnPeripherique_data()
+{
+    QTest::addColumn<QString>("genre");  // as creerFichierSpecial makes it, or "lien"
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("tube nommé") << "tube" << 0 << "2 rendez-vous exporté";
+    QTest::newRow("comme /dev/null") << "nul" << 0 << "2 rendez-vous exporté";
+    QTest::newRow("comme /dev/full") << "plein" << 1 << "le disque est plein";
+    QTest::newRow("lien symbolique") << "lien" << 0 << "2 rendez-vous exporté";
+}
+
+void TestIcal::exportVersUnTubeOuUnPeripherique()
+{
+    QFETCH(QString, genre);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    CarnetTest carnet(rendezVous({"2026-12-14", "2026-12-15"}));
+    const QString chemin = carnet.dossier() + QStringLiteral("/sortie.ics");
+    const QString cible = carnet.dossier() + QStringLiteral("/cible.ics");
+    if (genre == "lien") {
+        QFile ancien(cible);
+        QVERIFY(ancien.open(QIODevice::WriteOnly) && ancien.write("ancien") == 6);
+        ancien.close();
+        QVERIFY(QFile::link(QStringLiteral("cible.ics"), chemin));
+    } else if (!creerFichierSpecial(chemin, genre)) {
+        QSKIP("mknod needs root");
+    }
+    const NatureFichier avant = natureDe(chemin);
+    // Another program reading at the pipe's other end.
+    QProcess lecteur;
+    if (genre == "tube") {
+        lecteur.setStandardOutputFile(carnet.dossier() + QStringLiteral("/lu.ics"));
+        lecteur.start(QStringLiteral("cat"), {chemin});
+        QVERIFY(lecteur.waitForStarted());
+    }
+    const Resultat r = xolIcal({"exporter", chemin}, carnet.dossier());
+    QVERIFY2(r.code == code && r.erreurs.contains(message), qPrintable(QString::number(r.code) + " " + r.erreurs));
+    QVERIFY2(natureDe(chemin) == avant, "the path was replaced by a file");
+    if (genre == "tube") {
+        QVERIFY(lecteur.waitForFinished(30000));
+        QCOMPARE(contenuFichier(carnet.dossier() + QStringLiteral("/lu.ics")).count("BEGIN:VEVENT"), 2);
+    }
+    if (genre == "lien")
+        QCOMPARE(contenuFichier(cible).count("BEGIN:VEVENT"), 2);
 }
 
 // --- the mapping classes ----------------------------------------------------

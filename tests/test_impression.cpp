@@ -192,6 +192,9 @@ private slots:
     void weekEndEnRougeFonce();
     void echecsSansDemiFichier_data();
     void echecsSansDemiFichier();
+    void cheminsSpeciauxJamaisRemplaces_data();
+    void cheminsSpeciauxJamaisRemplaces();
+    void lienSuiviSaCibleRemplacee();
     void semaineDuJourSansEcran();
     void optionImprimer_data();
     void optionImprimer();
@@ -406,10 +409,13 @@ void TestImpression::echecsSansDemiFichier_data()
     const QStringList libre;
     // Files over 4 KiB refused by the system (EFBIG), halfway through the page.
     const QStringList limite{"bash", "-c", "trap '' XFSZ; ulimit -f 4; exec \"$0\" \"$@\""};
-    QTest::newRow("carnet absent") << false << "semaine.pdf" << "est introuvable" << libre;
-    QTest::newRow("dossier absent") << true << "absent/semaine.pdf" << "n'a pas pu être écrit" << libre;
-    QTest::newRow("un dossier") << true << "dossier" << "n'a pas pu être écrit" << libre;
-    QTest::newRow("écriture coupée") << true << "semaine.pdf" << "n'a pas pu être écrit" << limite;
+    QTest::addColumn<QString>("raison");  // the system's, in French
+    QTest::newRow("carnet absent") << false << "semaine.pdf" << "est introuvable" << libre << "";
+    QTest::newRow("dossier absent") << true << "absent/semaine.pdf" << "n'a pas pu être écrit" << libre
+                                    << "fichier ou dossier introuvable";
+    QTest::newRow("un dossier") << true << "dossier" << "n'a pas pu être écrit" << libre << "c'est un dossier";
+    QTest::newRow("écriture coupée") << true << "semaine.pdf" << "n'a pas pu être écrit" << limite
+                                     << "le fichier dépasse la taille permise";
 }
 
 void TestImpression::echecsSansDemiFichier()
@@ -418,6 +424,7 @@ void TestImpression::echecsSansDemiFichier()
     QFETCH(QString, fichier);
     QFETCH(QString, message);
     QFETCH(QStringList, avant);
+    QFETCH(QString, raison);
     CarnetTest carnet(rendezVous({"2026-12-14"}));
     const QString livre = carnetPresent ? carnet.chemin() : carnet.dossier() + "/absent.mdb";
     QVERIFY(QDir(m_sortie->path()).mkdir("dossier"));
@@ -430,12 +437,77 @@ void TestImpression::echecsSansDemiFichier()
     }
     const Resultat r = lancerXol({"--carnet", livre, "--imprimer", pdf(fichier), "--jour", "14/12/26"}, avant);
     QCOMPARE(r.code, 1);
-    QVERIFY2(r.erreur.contains("xol : ") && r.erreur.contains(message), qPrintable(r.erreur));
+    QVERIFY2(r.erreur.contains("xol : ") && r.erreur.contains(message) && r.erreur.contains(raison),
+             qPrintable(r.erreur));
     QCOMPARE(contenuFichier(ancien), QByteArray("ancienne page"));
     QCOMPARE(QDir(m_sortie->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              (QStringList{"dossier", "semaine.pdf"}));
     QVERIFY(QDir(pdf("dossier")).isEmpty());
     QVERIFY(!QFileInfo::exists(carnet.dossier() + "/absent.mdb"));
+}
+
+void TestImpression::cheminsSpeciauxJamaisRemplaces_data()
+{
+    QTest::addColumn<QString>("genre");  // as creerFichierSpecial makes it, or "prise"
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    // A pipe or a device takes the PDF as a stream; a socket cannot take it.
+    QTest::newRow("tube nommé") << "tube" << 0 << "";
+    QTest::newRow("comme /dev/null") << "nul" << 0 << "";
+    QTest::newRow("comme /dev/full") << "plein" << 1 << "le disque est plein";
+    QTest::newRow("prise réseau locale") << "prise" << 1 << "pas un fichier ordinaire";
+}
+
+void TestImpression::cheminsSpeciauxJamaisRemplaces()
+{
+    QFETCH(QString, genre);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    CarnetTest carnet({rdv(lundi, "11:00:00", "Courrier")});
+    const QString chemin = pdf("sortie.pdf");
+    PriseLocale prise;
+    if (genre == "prise")
+        QVERIFY(prise.ecouter(chemin));
+    else if (!creerFichierSpecial(chemin, genre))
+        QSKIP("mknod needs root");
+    const NatureFichier avant = natureDe(chemin);
+    // The reader at the other end of the pipe, as a script's would be.
+    QProcess lecteur;
+    if (genre == "tube") {
+        lecteur.setStandardOutputFile(pdf("lu.pdf"));
+        lecteur.start("cat", {chemin});
+        QVERIFY(lecteur.waitForStarted());
+    }
+    const Resultat r = lancerXol({"--carnet", carnet.chemin(), "--imprimer", chemin, "--jour", "14/12/26"});
+    QVERIFY2(r.code == code && r.erreur.contains(message), qPrintable(QString::number(r.code) + " " + r.erreur));
+    QVERIFY2(natureDe(chemin) == avant, "the special file was replaced");
+    if (genre == "tube") {
+        QVERIFY(lecteur.waitForFinished(30000));
+        QVERIFY(textePage(lirePdf(pdf("lu.pdf")), 0).contains("Courrier"));
+    }
+    // Nothing left beside it.
+    QStringList attendus{"sortie.pdf"};
+    if (genre == "tube")
+        attendus << "lu.pdf";
+    attendus.sort();
+    QCOMPARE(QDir(m_sortie->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             attendus);
+}
+
+void TestImpression::lienSuiviSaCibleRemplacee()
+{
+    CarnetTest carnet({rdv(lundi, "11:00:00", "Courrier")});
+    {
+        QFile f(pdf("cible.pdf"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("ancienne page");
+    }
+    QVERIFY(QFile::link("cible.pdf", pdf("lien.pdf")));
+    const Resultat r = lancerXol({"--carnet", carnet.chemin(), "--imprimer", pdf("lien.pdf"), "--jour", "14/12/26"});
+    QVERIFY2(r.code == 0, qPrintable(r.erreur));
+    QCOMPARE(QFileInfo(pdf("lien.pdf")).symLinkTarget(), QFileInfo(pdf("cible.pdf")).absoluteFilePath());
+    QVERIFY(contenuFichier(pdf("cible.pdf")).startsWith("%PDF"));
+    QVERIFY(textePage(lirePdf(pdf("cible.pdf")), 0).contains("Courrier"));
 }
 
 void TestImpression::semaineDuJourSansEcran()

@@ -9,8 +9,11 @@
 
 #include <QSqlQuery>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 namespace {
 
@@ -41,6 +44,7 @@ private slots:
     void textesDeLaNotification();
     void retardsGroupesListes();
     void etatGardeEntreDeuxDemarrages();
+    void etatSurAutreChoseQuUnFichierRefuse();
     void carnetLuAutourDeMaintenant();
 };
 
@@ -178,6 +182,24 @@ void TestRappels::etatGardeEntreDeuxDemarrages()
     QCOMPARE(encore.rappeles(), QSet<QString>{recent});
     // Another book keeps its own state.
     QVERIFY(EtatRappels::fichierPour(dossier.filePath(QStringLiteral("autre.mdb"))) != relu.fichier());
+}
+
+void TestRappels::etatSurAutreChoseQuUnFichierRefuse()
+{
+    QTemporaryDir dossier;
+    qputenv("XDG_STATE_HOME", dossier.path().toUtf8());
+    const QString carnet = dossier.filePath(QStringLiteral("buro.mdb"));
+    EtatRappels etat(carnet);
+    QVERIFY(QDir().mkpath(QFileInfo(etat.fichier()).absolutePath()));
+    // A pipe where the state goes: neither written into (nothing would read
+    // it back) nor replaced by a file.
+    QVERIFY(::mkfifo(QFile::encodeName(etat.fichier()).constData(), 0600) == 0);
+    QString raison;
+    QVERIFY(!etat.ajouter({Echeancier::cle(rdv(QStringLiteral("t"), Jour, QTime(9, 0)))}, &raison));
+    QVERIFY2(raison.contains(QStringLiteral("pas un fichier ordinaire")), qPrintable(raison));
+    struct stat info {};
+    QVERIFY(::lstat(QFile::encodeName(etat.fichier()).constData(), &info) == 0 && S_ISFIFO(info.st_mode));
+    QCOMPARE(QDir(QFileInfo(etat.fichier()).absolutePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).size(), 1);
 }
 
 void TestRappels::carnetLuAutourDeMaintenant()

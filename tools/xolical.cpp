@@ -14,6 +14,7 @@
 #include "ical/importical.h"
 #include "ical/miroirical.h"
 #include "store/datetexte.h"
+#include "store/fichierentier.h"
 #include "store/recherche.h"
 
 #include <QCoreApplication>
@@ -22,7 +23,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 #include <cstdio>
 
@@ -98,15 +98,16 @@ int exporter(const QString &carnet, const QString &fichier, const QDate &du, con
         }
         ecrits = exportation.exporter(sortie, du, au);
     } else {
-        // Written beside and renamed at the end: a failed export leaves no half file.
-        QSaveFile sortie(fichier);
-        if (!sortie.open(QIODevice::WriteOnly)) {
-            ecrireErreur(QStringLiteral("impossible d'écrire « %1 » : %2").arg(fichier, sortie.errorString()));
+        // Written beside and renamed at the end: a failed export leaves no
+        // half file. A named pipe is another program reading: written as a stream.
+        FichierEntier sortie(fichier, FichierEntier::Flux::Permis);
+        if (!sortie.ouvrir()) {
+            ecrireErreur(QStringLiteral("impossible d'écrire « %1 » : %2").arg(fichier, sortie.raison()));
             return 1;
         }
         ecrits = exportation.exporter(sortie, du, au);
-        if (!sortie.commit()) {
-            ecrireErreur(QStringLiteral("impossible d'écrire « %1 » : %2").arg(fichier, sortie.errorString()));
+        if (!sortie.valider()) {
+            ecrireErreur(QStringLiteral("impossible d'écrire « %1 » : %2").arg(fichier, sortie.raison()));
             return 1;
         }
     }
