@@ -58,10 +58,8 @@ int LanceurRappels::executer(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("xol"));
     const OptionsLancement options = OptionsLancement::lire(application.arguments());
-    if (!options.erreur.isEmpty()) {
-        std::fprintf(stderr, "xol : %s\n\n%s", qPrintable(options.erreur), qPrintable(OptionsLancement::texteAide()));
-        return 2;
-    }
+    if (!options.erreur.isEmpty())
+        return options.refuser();
     const QString carnet = ChoixCarnet::cheminNomme(options);
 
     QLockFile verrou(cheminVerrou(carnet));

@@ -23,6 +23,9 @@ int main(int argc, char *argv[])
         std::fputs(qPrintable(OptionsLancement::texteAide()), stdout);
         return 0;
     }
+    // A misused option is refused in French before anything needs a display.
+    if (!avantQt.erreur.isEmpty() && !avantQt.pourQt)
+        return avantQt.refuser();
     // The reminders need no display: no QApplication for them.
     if (avantQt.rappels)
         return LanceurRappels::executer(argc, argv);
@@ -32,10 +35,8 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     Demarrage::preparer(application);
     const OptionsLancement options = OptionsLancement::lire(application.arguments());
-    if (!options.erreur.isEmpty()) {
-        std::fprintf(stderr, "xol : %s\n\n%s", qPrintable(options.erreur), qPrintable(OptionsLancement::texteAide()));
-        return 2;
-    }
+    if (!options.erreur.isEmpty())
+        return options.refuser();
     if (!options.imprimer.isEmpty())
         return ImpressionCommande::executer(options);
     const QString invitation = !options.autres.isEmpty() && Invitation::estCalendrier(options.autres.first())

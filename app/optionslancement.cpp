@@ -3,9 +3,12 @@
 #include "rappels/echeancier.h"
 #include "store/datetexte.h"
 
+#include <cstdio>
+
 OptionsLancement OptionsLancement::lire(const QStringList &arguments)
 {
     OptionsLancement options;
+    QString inconnue;
     const auto choisir = [&options](Carnet carnet, const QString &chemin = QString()) {
         if (options.carnet != DossierCourant)
             options.erreur = QStringLiteral("un seul carnet peut être ouvert à la fois");
@@ -49,17 +52,29 @@ OptionsLancement OptionsLancement::lire(const QStringList &arguments)
             if (!ok || options.avance < 0 || options.avance > Echeancier::AvanceMaximum)
                 options.erreur = QStringLiteral("--avance demande un nombre de minutes de 0 à %1")
                                      .arg(Echeancier::AvanceMaximum);
-        } else if (argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
+        } else if (argument.startsWith(QLatin1String("--"))) {
             options.erreur = QStringLiteral("option inconnue : ") + argument;
+        } else if (argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
+            // Perhaps one of Qt's own (-style, -platform...), which Qt takes
+            // out before the second reading: the rest is read all the same.
+            if (inconnue.isEmpty())
+                inconnue = argument;
         } else {
             options.autres << argument;
         }
     }
-    // The page goes to its file and the program ends: no calendar file to open.
-    if (options.erreur.isEmpty() && !options.imprimer.isEmpty() && !options.autres.isEmpty())
-        options.erreur = QStringLiteral("argument inattendu avec --imprimer : ") + options.autres.first();
     if (options.erreur.isEmpty() && options.avance >= 0 && !options.rappels)
         options.erreur = QStringLiteral("--avance ne va qu'avec --rappels");
+    if (!options.erreur.isEmpty())
+        return options;
+    // What is left may belong to Qt (an option of its own and its value):
+    // only its reading, once it has started, can tell.
+    options.pourQt = !inconnue.isEmpty();
+    if (options.pourQt)
+        options.erreur = QStringLiteral("option inconnue : ") + inconnue;
+    // The page goes to its file and the program ends: no calendar file to open.
+    else if (!options.imprimer.isEmpty() && !options.autres.isEmpty())
+        options.erreur = QStringLiteral("argument inattendu avec --imprimer : ") + options.autres.first();
     return options;
 }
 
@@ -69,6 +84,12 @@ OptionsLancement OptionsLancement::lire(int argc, char *argv[])
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     return lire(arguments);
+}
+
+int OptionsLancement::refuser() const
+{
+    std::fprintf(stderr, "xol : %s\n\n%s", qPrintable(erreur), qPrintable(texteAide()));
+    return 2;
 }
 
 QString OptionsLancement::texteAide()

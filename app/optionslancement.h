@@ -26,10 +26,16 @@ public:
     int avance = -1;         // with --avance, in minutes; -1 when not given
     bool aide = false;
     QString erreur;          // a misused option, in French; empty when none
+    // The error may be about an argument of Qt's own (-style, -platform...),
+    // which only the reading after Qt has started can tell: the others are
+    // refused before anything needs a display.
+    bool pourQt = false;
     QStringList autres;      // the arguments that are no option, left to the caller
 
     // The arguments as QCoreApplication::arguments() gives them (the program first).
     static OptionsLancement lire(const QStringList &arguments);
     static OptionsLancement lire(int argc, char *argv[]);
     static QString texteAide();
+    // Says the error and the usage on standard error; the exit code of a misuse.
+    int refuser() const;
 };

@@ -46,6 +46,8 @@ private slots:
     void dossierCourantInchange();
     void entreeDuMenuDuBureau();
     void aideEnFrancais();
+    void optionsRefuseesSansEcran_data();
+    void optionsRefuseesSansEcran();
 
 private:
     FrmSem *lancer(const QStringList &arguments);
@@ -314,6 +316,37 @@ void TestLancement::aideEnFrancais()
     xol.start(QStringLiteral(XOL_PROGRAMME), {"--agenda"});
     QVERIFY(xol.waitForFinished());
     QCOMPARE(xol.exitCode(), 2);
+}
+
+void TestLancement::optionsRefuseesSansEcran_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("avance sans rappels") << QStringList{"--avance", "5"} << "--avance ne va qu'avec --rappels";
+    QTest::newRow("jour qui n'existe pas") << QStringList{"--jour", "31/02/27"} << "--jour demande une date";
+    QTest::newRow("deux carnets") << QStringList{"--carnet-personnel", "--carnet", "x.mdb"} << "un seul carnet";
+    QTest::newRow("option longue inconnue") << QStringList{"--agenda"} << "option inconnue : --agenda";
+    QTest::newRow("après une option de Qt") << QStringList{"-reverse", "--jour", "32/01/27"} << "--jour demande";
+    QTest::newRow("avance hors limites avec rappels") << QStringList{"--rappels", "--avance", "-3"} << "--avance demande";
+}
+
+void TestLancement::optionsRefuseesSansEcran()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    // A terminal with no display at all: the refusal must come before Qt looks for one.
+    QProcess xol;
+    QProcessEnvironment environnement = QProcessEnvironment::systemEnvironment();
+    for (const char *nom : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environnement.remove(QString::fromLatin1(nom));
+    xol.setProcessEnvironment(environnement);
+    xol.start(QStringLiteral(XOL_PROGRAMME), arguments);
+    QVERIFY(xol.waitForFinished(30000));
+    const QString erreurs = QString::fromUtf8(xol.readAllStandardError());
+    QCOMPARE(xol.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(xol.exitCode() == 2, qPrintable(erreurs));
+    QVERIFY2(erreurs.startsWith("xol : ") && erreurs.contains(message), qPrintable(erreurs));
+    QVERIFY2(erreurs.contains("Usage : xol"), qPrintable(erreurs));
 }
 
 QTEST_MAIN(TestLancement)
