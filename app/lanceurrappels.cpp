@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDir>
 #include <QLockFile>
 #include <QProcess>
@@ -61,6 +62,15 @@ int LanceurRappels::executer(int argc, char *argv[])
     if (!options.erreur.isEmpty())
         return options.refuser();
     const QString carnet = ChoixCarnet::cheminNomme(options);
+    // Without a session bus no notification can ever be shown by this process.
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        std::fprintf(stderr,
+                     "xol --rappels : aucun bus de session D-Bus (%s) ; sans lui, aucun rappel ne peut être montré. "
+                     "Les rappels se lancent depuis une session de bureau.\n",
+                     qPrintable(bus.lastError().message()));
+        return 1;
+    }
 
     QLockFile verrou(cheminVerrou(carnet));
     verrou.setStaleLockTime(0);
@@ -73,7 +83,7 @@ int LanceurRappels::executer(int argc, char *argv[])
         return 0;
     }
 
-    Notificateur notificateur(QDBusConnection::sessionBus());
+    Notificateur notificateur(bus);
     ServiceRappels service(carnet, avance(options), &notificateur);
     QObject::connect(&service, &ServiceRappels::semaineDemandee, &application, [&options](const QDate &jour) {
         // The planner as a program of its own, never through a shell.

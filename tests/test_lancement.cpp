@@ -48,6 +48,7 @@ private slots:
     void aideEnFrancais();
     void optionsRefuseesSansEcran_data();
     void optionsRefuseesSansEcran();
+    void rappelsSansBusDeSessionLeDisent();
 
 private:
     FrmSem *lancer(const QStringList &arguments);
@@ -347,6 +348,22 @@ void TestLancement::optionsRefuseesSansEcran()
     QVERIFY2(xol.exitCode() == 2, qPrintable(erreurs));
     QVERIFY2(erreurs.startsWith("xol : ") && erreurs.contains(message), qPrintable(erreurs));
     QVERIFY2(erreurs.contains("Usage : xol"), qPrintable(erreurs));
+}
+
+void TestLancement::rappelsSansBusDeSessionLeDisent()
+{
+    // A bare terminal, neither a session bus nor a display to start one from.
+    QProcess xol;
+    QProcessEnvironment environnement = QProcessEnvironment::systemEnvironment();
+    for (const char *nom : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"})
+        environnement.remove(QString::fromLatin1(nom));
+    xol.setProcessEnvironment(environnement);
+    xol.start(QStringLiteral(XOL_PROGRAMME), {"--rappels", "--carnet", m_travail->filePath("buro.mdb")});
+    QVERIFY2(xol.waitForFinished(10000), "it must not wait in silence");
+    const QString erreurs = QString::fromUtf8(xol.readAllStandardError());
+    QCOMPARE(xol.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(xol.exitCode(), 1);
+    QVERIFY2(erreurs.contains("aucun bus de session D-Bus"), qPrintable(erreurs));
 }
 
 QTEST_MAIN(TestLancement)
