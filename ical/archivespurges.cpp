@@ -152,6 +152,7 @@ Bilan restaurer(Connexion &connexion, const QString &archive)
         ++bilan.remis;
     });
     transaction.valider();
+    bilan.remarques = lecture.remarques();
     return bilan;
 }
 
@@ -167,6 +168,7 @@ QString rapport(const Bilan &bilan)
         for (const QString &m : bilan.modifies)
             lignes << QStringLiteral("  ") + m;
     }
+    lignes << bilan.remarques;
     return lignes.join(QLatin1Char('\n'));
 }
 

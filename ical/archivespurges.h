@@ -31,6 +31,7 @@ struct Bilan {
     int remis = 0;         // put back
     int dejaLa = 0;        // in the book as archived: nothing to do
     QStringList modifies;  // in the book, changed since the purge: kept as they are
+    QStringList remarques; // what the archive held that is no appointment
 };
 
 // Puts the archived appointments back into the book, by their UIDs, in one

@@ -145,6 +145,7 @@ private:
     QHash<QByteArray, std::shared_ptr<icaltimezone>> m_zones;
     QSet<QString> m_remplaces;  // occurrences given by their own VEVENT (RECURRENCE-ID)
     QMap<QByteArray, int> m_ignores;
+    int m_imbriques = 0;  // VEVENTs found inside another VEVENT
 };
 
 void LectureEnCours::ligne(QByteArray &ligne, int numero)
@@ -217,6 +218,10 @@ void LectureEnCours::finir(int derniere)
         remarques << QStringLiteral("%1 composant(s) %2 ignoré(s) : seuls les VEVENT deviennent des rendez-vous.")
                          .arg(it.value())
                          .arg(QString::fromUtf8(it.key()));
+    if (m_imbriques > 0)
+        remarques << QStringLiteral("%1 VEVENT placé(s) à l'intérieur d'un autre VEVENT ignoré(s) : "
+                                    "un événement ne peut pas en contenir un autre.")
+                         .arg(m_imbriques);
 }
 
 void LectureEnCours::composant(Composant c)
@@ -236,6 +241,8 @@ void LectureEnCours::composant(Composant c)
     }
     case ICAL_VEVENT_COMPONENT:
         ++evenements;
+        // An event inside an event is no appointment of its own: said, not lost in silence.
+        m_imbriques += icalcomponent_count_components(c.get(), ICAL_VEVENT_COMPONENT);
         evenement(c.get());
         break;
     default:

@@ -168,6 +168,7 @@ private slots:
     void exportSurLeCarnetRefuse();
     void exportVersUnTubeOuUnPeripherique_data();
     void exportVersUnTubeOuUnPeripherique();
+    void restaurerLArchiveDUnAutreCarnet();
 
     // The mapping classes.
     void repetitionHebdomadaireAvecException();
@@ -558,6 +559,44 @@ void TestIcal::exportVersUnTubeOuUnPeripherique()
     }
     if (genre == "lien")
         QCOMPARE(contenuFichier(cible).count("BEGIN:VEVENT"), 2);
+}
+
+void TestIcal::restaurerLArchiveDUnAutreCarnet()
+{
+    CarnetTest origine;
+    CarnetTest ici(rendezVous({"2026-12-14"}));
+    const QString archive = ici.dossier() + QStringLiteral("/2026-12-01_10-00-00_avant_01-01-26.ics");
+    {
+        QFile f(archive);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Xol//FR\r\nX-XOL-CARNET:"
+                + origine.chemin().toUtf8()
+                + "\r\nX-XOL-PURGE:Supprimer les rendez-vous antérieurs au 01/01/26\r\n"
+                  "BEGIN:VEVENT\r\nUID:a1@xol\r\nDTSTAMP:20261201T090000Z\r\nDTSTART:20251201T100000\r\n"
+                  "SUMMARY:Archivé\r\n"
+                  "BEGIN:VEVENT\r\nUID:a2@xol\r\nDTSTAMP:20261201T090000Z\r\nDTSTART:20251202T100000\r\n"
+                  "SUMMARY:Dedans\r\nEND:VEVENT\r\n"
+                  "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    }
+    // The working folder's book is not the one the archive came from: nothing without its name.
+    Resultat r = xolIcal({"restaurer", archive}, ici.dossier());
+    QVERIFY2(r.code == 1 && r.erreurs.contains(origine.chemin()) && r.erreurs.contains("--carnet"),
+             qPrintable(r.erreurs));
+    QCOMPARE(ici.nombre(), 1);
+    // Named, it is restored, and the report says from where and what was left out.
+    r = xolIcal({"--carnet", ici.chemin(), "restaurer", archive}, ici.dossier());
+    QVERIFY2(r.code == 0, qPrintable(r.erreurs));
+    QVERIFY2(r.sortie.contains(QStringLiteral("Archive du carnet « %1 », restaurée dans « %2 ».")
+                                   .arg(origine.chemin(), ici.chemin())),
+             qPrintable(r.sortie));
+    QVERIFY2(r.sortie.contains("1 rendez-vous remis dans le carnet"), qPrintable(r.sortie));
+    QVERIFY2(r.sortie.contains(QStringLiteral("1 VEVENT placé(s) à l'intérieur d'un autre VEVENT ignoré(s)")),
+             qPrintable(r.sortie));
+    QCOMPARE(ici.nombre(), 2);
+    // Into the book it came from, no name is needed.
+    r = xolIcal({"restaurer", archive}, origine.dossier());
+    QVERIFY2(r.code == 0 && !r.sortie.contains("Archive du carnet"), qPrintable(r.sortie + r.erreurs));
+    QCOMPARE(origine.nombre(), 1);
 }
 
 // --- the mapping classes ----------------------------------------------------

@@ -54,7 +54,8 @@ const char *const Aide =
     "  restaurer  remet dans le carnet les rendez-vous d'ARCHIVE (un nom de la liste ou un\n"
     "             chemin ; par défaut la plus récente archive de ce carnet). Un rendez-vous\n"
     "             déjà dans le carnet, ou modifié depuis, y reste tel quel : restaurer deux\n"
-    "             fois n'ajoute rien.\n"
+    "             fois n'ajoute rien. L'archive d'un autre carnet ne va que dans un carnet\n"
+    "             nommé par --carnet.\n"
     "  chercher   les rendez-vous dont chaque mot de TEXTE commence un mot du libellé, du\n"
     "             lieu, du téléphone (aussi lu sans ses espaces) ou de la remarque, sans\n"
     "             égard aux accents ni aux majuscules : un par ligne, date, heure, libellé\n"
@@ -151,7 +152,7 @@ int archives()
     return 0;
 }
 
-int restaurer(const QString &carnet, const QString &nom)
+int restaurer(const QString &carnet, bool carnetNomme, const QString &nom)
 {
     auto connexion = Connexion::ouvrir(carnet);
     QString archive;
@@ -172,7 +173,20 @@ int restaurer(const QString &carnet, const QString &nom)
         const QString dansLeDossier = QDir(ArchivePurge::dossier()).filePath(nom);
         archive = !nom.contains(QLatin1Char('/')) && QFileInfo::exists(dansLeDossier) ? dansLeDossier : nom;
     }
+    // Another book's appointments go into this one only when it is named.
+    const QString origine = ArchivesPurges::lire(archive).carnet;
+    const bool autreCarnet = !origine.isEmpty() && !memeFichier(origine, connexion->chemin())
+                             && QFileInfo(origine).absoluteFilePath() != connexion->chemin();
+    if (autreCarnet && !carnetNomme) {
+        ecrireErreur(QStringLiteral("l'archive « %1 » vient du carnet « %2 », pas de « %3 » : rien n'est restauré. "
+                                    "Pour la restaurer dans ce carnet-ci, nommez-le : xol-ical --carnet %3 restaurer %1")
+                         .arg(QFileInfo(archive).fileName(), origine, connexion->chemin()));
+        return 1;
+    }
     const ArchivesPurges::Bilan bilan = ArchivesPurges::restaurer(*connexion, archive);
+    if (autreCarnet)
+        std::printf("Archive du carnet « %s », restaurée dans « %s ».\n", origine.toUtf8().constData(),
+                    connexion->chemin().toUtf8().constData());
     std::printf("%s : %s\n", QFileInfo(archive).fileName().toUtf8().constData(),
                 ArchivesPurges::rapport(bilan).toUtf8().constData());
     return 0;
@@ -229,6 +243,7 @@ int main(int argc, char *argv[])
     suivreMiseAJour();
     const QStringList arguments = application.arguments().mid(1);
     QString carnet = QDir::current().filePath(QStringLiteral("buro.mdb"));
+    bool carnetNomme = false;
     QString texteDu, texteAu;
     QStringList positions;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -242,6 +257,7 @@ int main(int argc, char *argv[])
                 return usage(QStringLiteral("%1 demande une valeur.").arg(a));
             const QString valeur = arguments[++i];
             (a == QLatin1String("--carnet") ? carnet : a == QLatin1String("--du") ? texteDu : texteAu) = valeur;
+            carnetNomme = carnetNomme || a == QLatin1String("--carnet");
         } else if (a.startsWith(QLatin1String("--"))) {
             return usage(QStringLiteral("option inconnue : %1").arg(a));
         } else {
@@ -275,7 +291,7 @@ int main(int argc, char *argv[])
         if (!positions.isEmpty() && positions[0] == QLatin1String("restaurer")) {
             if (positions.size() > 2)
                 return usage(QStringLiteral("restaurer prend au plus une archive."));
-            return restaurer(carnet, positions.value(1));
+            return restaurer(carnet, carnetNomme, positions.value(1));
         }
     } catch (const Erreur &e) {
         ecrireErreur(e.description());
