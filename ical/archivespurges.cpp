@@ -3,7 +3,9 @@
 #include "ical/archivepurge.h"
 #include "ical/lectureical.h"
 #include "store/erreur.h"
+#include "store/raisonsysteme.h"
 
+#include <cerrno>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -58,7 +60,7 @@ Archive lire(const QString &chemin)
     QFile fichier(chemin);
     if (!fichier.open(QIODevice::ReadOnly))
         throw Erreur(Erreur::FichierIntrouvable,
-                     QStringLiteral("« %1 » ne peut pas être lu : %2").arg(chemin, fichier.errorString()));
+                     QStringLiteral("« %1 » ne peut pas être lu : %2").arg(chemin, raisonFichier(chemin, errno)));
     Archive archive;
     archive.chemin = QFileInfo(chemin).absoluteFilePath();
     archive.moment = QDateTime::fromString(QFileInfo(chemin).fileName().left(19),

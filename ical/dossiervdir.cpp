@@ -170,7 +170,7 @@ void DossierVdir::supprimer(const QString &nom)
     QFile fichier(QDir(m_chemin).filePath(nom));
     if (!fichier.remove() && fichier.exists())
         throw Erreur(Erreur::FichierIntrouvable,
-                     QStringLiteral("Impossible de supprimer « %1 » : %2").arg(nom, fichier.errorString()));
+                     QStringLiteral("Impossible de supprimer « %1 » : %2").arg(nom, raisonSysteme(errno)));
     fichierChange();
 }
 

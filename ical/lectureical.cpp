@@ -1,7 +1,9 @@
 #include "ical/lectureical.h"
 
 #include "store/erreur.h"
+#include "store/raisonsysteme.h"
 
+#include <cerrno>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
@@ -446,7 +448,7 @@ void LectureIcal::lire(const QString &chemin, const Recepteur &recevoir)
     QFile fichier(chemin);
     if (!fichier.open(QIODevice::ReadOnly))
         throw Erreur(Erreur::FichierIntrouvable,
-                     QStringLiteral("Impossible de lire « %1 » : %2").arg(chemin, fichier.errorString()));
+                     QStringLiteral("Impossible de lire « %1 » : %2").arg(chemin, raisonFichier(chemin, errno)));
     lire(fichier, chemin, recevoir);
 }
 
@@ -483,7 +485,7 @@ void LectureIcal::lire(QIODevice &fichier, const QString &chemin, const Recepteu
     }
     if (enErreur())
         throw Erreur(LectureIcal::FichierIcal,
-                     QStringLiteral("Lecture de « %1 » interrompue : %2").arg(chemin, fichier.errorString()));
+                     QStringLiteral("Lecture de « %1 » interrompue : %2").arg(chemin, raisonFichier(chemin, errno)));
     if (debut > 0)
         lecture.ligne(logique, debut);
     lecture.finir(numero);

@@ -3,8 +3,10 @@
 #include "ical/exportical.h"
 #include "ical/importical.h"
 #include "store/erreur.h"
+#include "store/raisonsysteme.h"
 #include "store/fichierentier.h"
 
+#include <cerrno>
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
@@ -347,7 +349,7 @@ void MiroirIcal::lireDeCote()
         QFile fichier(dossier.filePath(nom));
         if (!fichier.open(QIODevice::ReadOnly))
             throw Erreur(Erreur::FichierIntrouvable,
-                         QStringLiteral("Impossible de lire « %1 » : %2").arg(fichier.fileName(), fichier.errorString()));
+                         QStringLiteral("Impossible de lire « %1 » : %2").arg(fichier.fileName(), raisonFichier(fichier.fileName(), errno)));
         const QByteArray contenu = fichier.readAll();
         QList<RendezVousIcal> lus;
         QString refus;
@@ -390,7 +392,7 @@ void MiroirIcal::mettreDeCote(const QString &dossier, const QString &notre, cons
         QFile f(chemin);
         if (!f.open(QIODevice::ReadOnly))
             throw Erreur(Erreur::FichierIntrouvable,
-                         QStringLiteral("Impossible de lire « %1 » : %2").arg(chemin, f.errorString()));
+                         QStringLiteral("Impossible de lire « %1 » : %2").arg(chemin, raisonFichier(chemin, errno)));
         return f.readAll();
     };
     const auto ecrire = [](const QString &chemin, const QByteArray &contenu) {

@@ -1,8 +1,10 @@
 #include "store/creation.h"
 
+#include "store/raisonsysteme.h"
 #include "store/datetexte.h"
 #include "store/instruction.h"
 
+#include <cerrno>
 #include <QFile>
 #include <QRegularExpression>
 #include <optional>
@@ -151,10 +153,12 @@ bool creerCarnet(const QString &chemin, int nombreExemples, const QDate &autour,
 {
     // Created exclusively, so that an existing book is never overwritten.
     QFile fichier(chemin);
-    if (!fichier.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (!fichier.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        const int numero = errno;
         return echec(message, fichier.exists()
                                   ? QStringLiteral("%1 existe déjà : rien n'est écrasé.").arg(chemin)
-                                  : QStringLiteral("Impossible de créer %1 : %2").arg(chemin, fichier.errorString()));
+                                  : QStringLiteral("Impossible de créer %1 : %2").arg(chemin, raisonFichier(chemin, numero)));
+    }
     fichier.close();
 
     sqlite3 *base = nullptr;

@@ -1,5 +1,6 @@
 #include "store/raisonsysteme.h"
 
+#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 
@@ -32,4 +33,11 @@ QString raisonSysteme(int numero)
         // Rare enough: the system's own words, with their number to look up.
         return QStringLiteral("erreur du système n° %1 (%2)").arg(numero).arg(QString::fromLocal8Bit(std::strerror(numero)));
     }
+}
+
+QString raisonFichier(const QString &chemin, int numero)
+{
+    if (QFileInfo(chemin).isDir())
+        return raisonSysteme(EISDIR);
+    return raisonSysteme(numero != 0 ? numero : EIO);
 }

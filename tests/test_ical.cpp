@@ -169,6 +169,8 @@ private slots:
     void exportVersUnTubeOuUnPeripherique_data();
     void exportVersUnTubeOuUnPeripherique();
     void restaurerLArchiveDUnAutreCarnet();
+    void raisonsDuSystemeEnFrancais_data();
+    void raisonsDuSystemeEnFrancais();
 
     // The mapping classes.
     void repetitionHebdomadaireAvecException();
@@ -597,6 +599,29 @@ void TestIcal::restaurerLArchiveDUnAutreCarnet()
     r = xolIcal({"restaurer", archive}, origine.dossier());
     QVERIFY2(r.code == 0 && !r.sortie.contains("Archive du carnet"), qPrintable(r.sortie + r.erreurs));
     QCOMPARE(origine.nombre(), 1);
+}
+
+void TestIcal::raisonsDuSystemeEnFrancais_data()
+{
+    QTest::addColumn<QStringList>("arguments");  // "@" stands for the book's folder
+    QTest::addColumn<QString>("raison");
+    QTest::newRow("importer un dossier") << QStringList{"importer", "@"} << "c'est un dossier";
+    QTest::newRow("importer un absent") << QStringList{"importer", "@/absent.ics"} << "fichier ou dossier introuvable";
+    QTest::newRow("exporter dans un dossier absent") << QStringList{"exporter", "@/absent/x.ics"}
+                                                     << "fichier ou dossier introuvable";
+    QTest::newRow("exporter sur un dossier") << QStringList{"exporter", "@"} << "c'est un dossier";
+    QTest::newRow("restaurer un dossier") << QStringList{"restaurer", "@"} << "c'est un dossier";
+}
+
+void TestIcal::raisonsDuSystemeEnFrancais()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, raison);
+    CarnetTest carnet(rendezVous({"2026-12-14"}));
+    arguments.replaceInStrings(QStringLiteral("@"), carnet.dossier());
+    const Resultat r = xolIcal(arguments, carnet.dossier());
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.erreurs.contains(raison), qPrintable(r.erreurs));
 }
 
 // --- the mapping classes ----------------------------------------------------
