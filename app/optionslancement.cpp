@@ -3,65 +3,135 @@
 #include "rappels/echeancier.h"
 #include "store/datetexte.h"
 
+#include <QCommandLineParser>
 #include <cstdio>
+
+namespace {
+
+const QCommandLineOption OptionAide(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+const QCommandLineOption OptionPersonnel(QStringLiteral("carnet-personnel"));
+const QCommandLineOption OptionCarnet(QStringLiteral("carnet"), QString(), QStringLiteral("CHEMIN"));
+const QCommandLineOption OptionJour(QStringLiteral("jour"), QString(), QStringLiteral("JJ/MM/AA"));
+const QCommandLineOption OptionImprimer(QStringLiteral("imprimer"), QString(), QStringLiteral("FICHIER.pdf"));
+const QCommandLineOption OptionRappels(QStringLiteral("rappels"));
+const QCommandLineOption OptionAvance(QStringLiteral("avance"), QString(), QStringLiteral("MINUTES"));
+
+// The command line in one description: each way of starting xol or option,
+// as --help shows it (its left column, then its lines), and the option it is
+// (none for xol alone).
+struct Description {
+    const QCommandLineOption *option;
+    const char *gauche;
+    const char *aide;  // lines, '\n' between them
+};
+
+const Description Descriptions[] = {
+    {nullptr, "xol", "ouvre le carnet buro.mdb du dossier courant ;\nil n'est jamais créé."},
+    {&OptionPersonnel, "xol --carnet-personnel",
+     "ouvre le carnet personnel, buro.mdb dans le dossier\n"
+     "de données de Xol (~/.local/share/xol/) ; s'il\n"
+     "n'existe pas, propose de le créer vide."},
+    {&OptionCarnet, "xol --carnet CHEMIN", "ouvre le carnet CHEMIN ; il n'est jamais créé."},
+    {&OptionJour, "--jour JJ/MM/AA", "le semainier s'ouvre sur la semaine qui commence\nce jour-là."},
+    {&OptionImprimer, "--imprimer FICHIER.pdf",
+     "écrit la semaine (celle qui commence aujourd'hui,\n"
+     "ou le jour de --jour) en PDF, page A4 à l'italienne,\n"
+     "sans ouvrir de fenêtre, puis s'arrête."},
+    {&OptionRappels, "--rappels", "sans fenêtre : une notification avant chaque\nrendez-vous du carnet, tant que la session dure."},
+    {&OptionAvance, "--avance MINUTES",
+     "avec --rappels : combien de minutes avant le\n"
+     "rendez-vous (15 par défaut, 0 : à l'heure) ; la\n"
+     "dernière valeur donnée est gardée."},
+    {&OptionAide, "xol --help", "affiche cette aide."},
+};
+
+// What a misused option with a value is told, by its name.
+QString erreurValeur(const QString &nom)
+{
+    if (nom == QLatin1String("carnet"))
+        return QStringLiteral("--carnet demande le chemin d'un carnet");
+    if (nom == QLatin1String("jour"))
+        return QStringLiteral("--jour demande une date JJ/MM/AA");
+    if (nom == QLatin1String("imprimer"))
+        return QStringLiteral("--imprimer demande le nom du fichier PDF à écrire");
+    return QStringLiteral("--avance demande un nombre de minutes de 0 à %1").arg(Echeancier::AvanceMaximum);
+}
+
+// Whether an argument was written as this long option, alone or with "=".
+bool ecrite(const QStringList &arguments, const QString &nom, bool avecValeurCollee = true)
+{
+    const QString longue = QStringLiteral("--") + nom;
+    for (const QString &argument : arguments.mid(1))
+        if (argument == longue || (avecValeurCollee && argument.startsWith(longue + QLatin1Char('='))))
+            return true;
+    return false;
+}
+
+} // namespace
 
 OptionsLancement OptionsLancement::lire(const QStringList &arguments)
 {
     OptionsLancement options;
-    QString inconnue;
-    const auto choisir = [&options](Carnet carnet, const QString &chemin = QString()) {
-        if (options.carnet != DossierCourant)
-            options.erreur = QStringLiteral("un seul carnet peut être ouvert à la fois");
-        options.carnet = carnet;
-        options.chemin = chemin;
+    QCommandLineParser lecteur;
+    // "-style" is one word, as Qt writes its own options.
+    lecteur.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const Description &d : Descriptions)
+        if (d.option)
+            lecteur.addOption(*d.option);
+    const bool lu = lecteur.parse(arguments);
+    const auto signaler = [&options](const QString &erreur) {
+        if (options.erreur.isEmpty())
+            options.erreur = erreur;
     };
-    for (int i = 1; i < arguments.size() && options.erreur.isEmpty(); ++i) {
-        const QString &argument = arguments[i];
-        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-            options.aide = true;
-        } else if (argument == QLatin1String("--carnet-personnel")) {
-            choisir(Personnel);
-        } else if (argument == QLatin1String("--carnet")) {
-            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty())
-                options.erreur = QStringLiteral("--carnet demande le chemin d'un carnet");
-            else
-                choisir(Chemin, arguments[++i]);
-        } else if (argument.startsWith(QLatin1String("--carnet="))) {
-            choisir(Chemin, argument.mid(9));
-        } else if (argument == QLatin1String("--jour") || argument.startsWith(QLatin1String("--jour="))) {
-            const bool colle = argument.size() > 6;
-            const QString texte = colle ? argument.mid(7) : (i + 1 < arguments.size() ? arguments[++i] : QString());
-            const std::optional<QDate> jour = LireDate(texte);
-            if (jour && AnneeEnDeuxChiffres(jour->year()))
-                options.jour = *jour;
-            else
-                options.erreur = QStringLiteral("--jour demande une date JJ/MM/AA");
-        } else if (argument == QLatin1String("--imprimer") || argument.startsWith(QLatin1String("--imprimer="))) {
-            options.sansFenetre = true;
-            const bool colle = argument.size() > 10;
-            options.imprimer = colle ? argument.mid(11) : (i + 1 < arguments.size() ? arguments[++i] : QString());
-            // "--imprimer --jour ...": an option where the file's name was expected.
-            if (options.imprimer.isEmpty() || (!colle && options.imprimer.startsWith(QLatin1Char('-'))))
-                options.erreur = QStringLiteral("--imprimer demande le nom du fichier PDF à écrire");
-        } else if (argument == QLatin1String("--rappels")) {
-            options.rappels = true;
-        } else if (argument == QLatin1String("--avance") || argument.startsWith(QLatin1String("--avance="))) {
-            const QString texte = argument.size() > 8 ? argument.mid(9) : (i + 1 < arguments.size() ? arguments[++i] : QString());
-            bool ok = false;
-            options.avance = texte.toInt(&ok);
-            if (!ok || options.avance < 0 || options.avance > Echeancier::AvanceMaximum)
-                options.erreur = QStringLiteral("--avance demande un nombre de minutes de 0 à %1")
-                                     .arg(Echeancier::AvanceMaximum);
-        } else if (argument.startsWith(QLatin1String("--"))) {
-            options.erreur = QStringLiteral("option inconnue : ") + argument;
-        } else if (argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
-            // Perhaps one of Qt's own (-style, -platform...), which Qt takes
-            // out before the second reading: the rest is read all the same.
-            if (inconnue.isEmpty())
-                inconnue = argument;
-        } else {
-            options.autres << argument;
-        }
+    // The only failure that is no unknown option: the last one given without its value.
+    if (!lu && lecteur.unknownOptionNames().isEmpty())
+        signaler(erreurValeur(arguments.last().section(QLatin1Char('-'), -1)));
+
+    options.aide = lecteur.isSet(OptionAide);
+    const QStringList carnets = lecteur.values(OptionCarnet);
+    if (lecteur.isSet(OptionPersonnel))
+        options.carnet = Personnel;
+    if (!carnets.isEmpty()) {
+        if (lecteur.isSet(OptionPersonnel) || carnets.size() > 1)
+            signaler(QStringLiteral("un seul carnet peut être ouvert à la fois"));
+        options.carnet = Chemin;
+        options.chemin = carnets.last();
+        if (options.chemin.isEmpty())
+            signaler(erreurValeur(QStringLiteral("carnet")));
+    }
+    if (lecteur.isSet(OptionJour)) {
+        const std::optional<QDate> jour = LireDate(lecteur.value(OptionJour));
+        if (jour && AnneeEnDeuxChiffres(jour->year()))
+            options.jour = *jour;
+        else
+            signaler(erreurValeur(QStringLiteral("jour")));
+    }
+    if (lecteur.isSet(OptionImprimer) || ecrite(arguments, QStringLiteral("imprimer"))) {
+        options.sansFenetre = true;
+        options.imprimer = lecteur.value(OptionImprimer);
+        // "--imprimer --jour ...": an option where the file's name was expected.
+        if (options.imprimer.isEmpty()
+            || (options.imprimer.startsWith(QLatin1Char('-')) && ecrite(arguments, QStringLiteral("imprimer"), false)))
+            signaler(erreurValeur(QStringLiteral("imprimer")));
+    }
+    options.rappels = lecteur.isSet(OptionRappels);
+    if (lecteur.isSet(OptionAvance)) {
+        bool ok = false;
+        options.avance = lecteur.value(OptionAvance).toInt(&ok);
+        if (!ok || options.avance < 0 || options.avance > Echeancier::AvanceMaximum)
+            signaler(erreurValeur(QStringLiteral("avance")));
+    }
+    options.autres = lecteur.positionalArguments();
+
+    // A long option that is none of these is a mistake; a one-dash word may
+    // be one of Qt's own (-style, -platform...), which Qt takes out before
+    // the second reading.
+    QString inconnue;
+    for (const QString &nom : lecteur.unknownOptionNames()) {
+        if (ecrite(arguments, nom))
+            signaler(QStringLiteral("option inconnue : --") + nom);
+        else if (inconnue.isEmpty())
+            inconnue = QLatin1Char('-') + nom;
     }
     if (options.erreur.isEmpty() && options.avance >= 0 && !options.rappels)
         options.erreur = QStringLiteral("--avance ne va qu'avec --rappels");
@@ -94,27 +164,17 @@ int OptionsLancement::refuser() const
 
 QString OptionsLancement::texteAide()
 {
-    return QStringLiteral(
+    const QString retrait(27, QLatin1Char(' '));
+    QString aide = QStringLiteral(
         "Usage : xol [--carnet-personnel | --carnet CHEMIN] [--jour JJ/MM/AA]\n"
         "        xol [--carnet-personnel | --carnet CHEMIN] --imprimer FICHIER.pdf [--jour JJ/MM/AA]\n"
         "        xol --rappels [--avance MINUTES] [--carnet-personnel | --carnet CHEMIN]\n"
         "Xol, carnet de rendez-vous : le semainier et la saisie des rendez-vous.\n"
-        "\n"
-        "  xol                      ouvre le carnet buro.mdb du dossier courant ;\n"
-        "                           il n'est jamais créé.\n"
-        "  xol --carnet-personnel   ouvre le carnet personnel, buro.mdb dans le dossier\n"
-        "                           de données de Xol (~/.local/share/xol/) ; s'il\n"
-        "                           n'existe pas, propose de le créer vide.\n"
-        "  xol --carnet CHEMIN      ouvre le carnet CHEMIN ; il n'est jamais créé.\n"
-        "  --jour JJ/MM/AA          le semainier s'ouvre sur la semaine qui commence\n"
-        "                           ce jour-là.\n"
-        "  --imprimer FICHIER.pdf   écrit la semaine (celle qui commence aujourd'hui,\n"
-        "                           ou le jour de --jour) en PDF, page A4 à l'italienne,\n"
-        "                           sans ouvrir de fenêtre, puis s'arrête.\n"
-        "  --rappels                sans fenêtre : une notification avant chaque\n"
-        "                           rendez-vous du carnet, tant que la session dure.\n"
-        "  --avance MINUTES         avec --rappels : combien de minutes avant le\n"
-        "                           rendez-vous (15 par défaut, 0 : à l'heure) ; la\n"
-        "                           dernière valeur donnée est gardée.\n"
-        "  xol --help               affiche cette aide.\n");
+        "\n");
+    for (const Description &d : Descriptions) {
+        QString ligne = QStringLiteral("  ") + QString::fromUtf8(d.gauche).leftJustified(retrait.size() - 2)
+                        + QString::fromUtf8(d.aide);
+        aide += ligne.replace(QLatin1Char('\n'), QLatin1Char('\n') + retrait) + QLatin1Char('\n');
+    }
+    return aide;
 }

@@ -17,6 +17,7 @@
 #include "store/fichierentier.h"
 #include "store/recherche.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
@@ -28,46 +29,45 @@
 
 namespace {
 
-const char *const Aide =
-    "usage : xol-ical [--carnet CHEMIN] exporter FICHIER.ics [--du JJ/MM/AA] [--au JJ/MM/AA]\n"
-    "        xol-ical [--carnet CHEMIN] importer FICHIER.ics\n"
-    "        xol-ical [--carnet CHEMIN] miroir DOSSIER\n"
-    "        xol-ical archives\n"
-    "        xol-ical [--carnet CHEMIN] restaurer [ARCHIVE]\n"
-    "        xol-ical [--carnet CHEMIN] chercher TEXTE...\n"
-    "\n"
-    "  exporter   écrit les rendez-vous du carnet (tous, ou ceux des jours du --du au --au,\n"
-    "             tous deux compris) dans FICHIER.ics ; « - » écrit sur la sortie standard.\n"
-    "  importer   ajoute au carnet les événements de FICHIER.ics ; un événement dont l'UID\n"
-    "             est déjà dans le carnet met à jour ce rendez-vous. Tout ou rien : un fichier\n"
-    "             illisible n'écrit rien.\n"
-    "  miroir     synchronise le carnet et DOSSIER (un fichier .ics par événement, comme\n"
-    "             vdirsyncer le tient), dans les deux sens, depuis la dernière synchronisation.\n"
-    "             Modifié des deux côtés : le carnet garde sa version et celle du dossier\n"
-    "             y est ajoutée sous un titre terminé par « (conflit) ». Rien n'est perdu.\n"
-    "  conflit    pour vdirsyncer (conflict_resolution = [\"command\", \"xol-ical\", \"conflit\",\n"
-    "             \"DOSSIER\"]) : met de côté la version du serveur, que le miroir suivant\n"
-    "             ajoute au carnet, et garde celle du dossier.\n"
-    "  archives   liste les archives des suppressions (chaque suppression de la fenêtre de\n"
-    "             saisie garde ce qu'elle supprime) : moment, suppression, carnet, nombre de\n"
-    "             rendez-vous et nom, de la plus récente à la plus ancienne.\n"
-    "  restaurer  remet dans le carnet les rendez-vous d'ARCHIVE (un nom de la liste ou un\n"
-    "             chemin ; par défaut la plus récente archive de ce carnet). Un rendez-vous\n"
-    "             déjà dans le carnet, ou modifié depuis, y reste tel quel : restaurer deux\n"
-    "             fois n'ajoute rien. L'archive d'un autre carnet ne va que dans un carnet\n"
-    "             nommé par --carnet.\n"
-    "  chercher   les rendez-vous dont chaque mot de TEXTE commence un mot du libellé, du\n"
-    "             lieu, du téléphone (aussi lu sans ses espaces) ou de la remarque, sans\n"
-    "             égard aux accents ni aux majuscules : un par ligne, date, heure, libellé\n"
-    "             et lieu séparés par des tabulations, dans l'ordre des dates. Code 1\n"
-    "             quand rien ne correspond.\n"
-    "  --carnet   le carnet de rendez-vous (par défaut buro.mdb dans le dossier courant) ;\n"
-    "             il doit exister.\n"
-    "  --help     cette aide.\n";
+// What the command line holds once read: the book and the verb's own arguments.
+struct Contexte {
+    QString carnet;
+    bool carnetNomme = false;
+    QDate du, au;
+    QStringList arguments;  // after the verb
+};
+
+// One verb of the command line: its usage line, its description for --help,
+// how many arguments it takes, and what runs it.
+struct Verbe {
+    const char *nom;
+    const char *usage;  // after "xol-ical "
+    const char *aide;   // lines of the description, '\n' between them
+    int minimum;
+    int maximum;        // -1: any number
+    bool dates;         // takes --du and --au
+    int (*executer)(const Contexte &);
+};
+
+// The options, with their description for --help.
+struct DescriptionOption {
+    QCommandLineOption option;
+    const char *aide;
+};
+
+const QString Retrait = QStringLiteral("             ");
+
+QString aideDe(const QString &nom, const char *texte)
+{
+    QString aide = QStringLiteral("  ") + nom.leftJustified(Retrait.size() - 2) + QString::fromUtf8(texte);
+    return aide.replace(QLatin1Char('\n'), QLatin1Char('\n') + Retrait) + QLatin1Char('\n');
+}
+
+QString texteAide();
 
 int usage(const QString &message)
 {
-    std::fprintf(stderr, "xol-ical : %s\n\n%s", qPrintable(message), Aide);
+    std::fprintf(stderr, "xol-ical : %s\n\n%s", qPrintable(message), qPrintable(texteAide()));
     return 2;
 }
 
@@ -82,8 +82,10 @@ bool memeFichier(const QString &a, const QString &b)
     return fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath();
 }
 
-int exporter(const QString &carnet, const QString &fichier, const QDate &du, const QDate &au)
+int exporter(const Contexte &c)
 {
+    const QString &carnet = c.carnet, &fichier = c.arguments[0];
+    const QDate &du = c.du, &au = c.au;
     // The book itself named as the output would be overwritten by the calendar.
     if (fichier != QLatin1String("-") && memeFichier(fichier, carnet)) {
         ecrireErreur(QStringLiteral("« %1 » est le carnet lui-même : rien n'est écrit.").arg(fichier));
@@ -120,23 +122,23 @@ int exporter(const QString &carnet, const QString &fichier, const QDate &du, con
     return 0;
 }
 
-int importer(const QString &carnet, const QString &fichier)
+int importer(const Contexte &c)
 {
-    ImportIcal importation(Connexion::ouvrir(carnet), QDate::currentDate());
-    const BilanImport bilan = importation.importer(fichier);
+    ImportIcal importation(Connexion::ouvrir(c.carnet), QDate::currentDate());
+    const BilanImport bilan = importation.importer(c.arguments[0]);
     std::printf("%s\n", ImportIcal::rapport(bilan).toUtf8().constData());
     return 0;
 }
 
-int miroir(const QString &carnet, const QString &dossier)
+int miroir(const Contexte &c)
 {
-    MiroirIcal synchro(Connexion::ouvrir(carnet), dossier);
+    MiroirIcal synchro(Connexion::ouvrir(c.carnet), c.arguments[0]);
     const BilanMiroir bilan = synchro.synchroniser();
     std::printf("%s\n", MiroirIcal::rapport(bilan).toUtf8().constData());
     return 0;
 }
 
-int archives()
+int archives(const Contexte &)
 {
     const QString dossier = ArchivePurge::dossier();
     const QList<ArchivesPurges::Archive> liste = ArchivesPurges::lister(dossier);
@@ -152,9 +154,10 @@ int archives()
     return 0;
 }
 
-int restaurer(const QString &carnet, bool carnetNomme, const QString &nom)
+int restaurer(const Contexte &c)
 {
-    auto connexion = Connexion::ouvrir(carnet);
+    const QString nom = c.arguments.value(0);
+    auto connexion = Connexion::ouvrir(c.carnet);
     QString archive;
     if (nom.isEmpty()) {
         // The newest archive taken from this book.
@@ -177,7 +180,7 @@ int restaurer(const QString &carnet, bool carnetNomme, const QString &nom)
     const QString origine = ArchivesPurges::lire(archive).carnet;
     const bool autreCarnet = !origine.isEmpty() && !memeFichier(origine, connexion->chemin())
                              && QFileInfo(origine).absoluteFilePath() != connexion->chemin();
-    if (autreCarnet && !carnetNomme) {
+    if (autreCarnet && !c.carnetNomme) {
         ecrireErreur(QStringLiteral("l'archive « %1 » vient du carnet « %2 », pas de « %3 » : rien n'est restauré. "
                                     "Pour la restaurer dans ce carnet-ci, nommez-le : xol-ical --carnet %3 restaurer %1")
                          .arg(QFileInfo(archive).fileName(), origine, connexion->chemin()));
@@ -202,9 +205,10 @@ QByteArray champ(const QString &texte)
     return t.toUtf8();
 }
 
-int chercher(const QString &carnet, const QString &texte)
+int chercher(const Contexte &c)
 {
-    Recherche recherche(Connexion::ouvrir(carnet));
+    const QString texte = c.arguments.join(QLatin1Char(' '));
+    Recherche recherche(Connexion::ouvrir(c.carnet));
     qint64 nombre = 0;
     recherche.parcourir(texte, [&nombre](const Trouvaille &t) {
         ++nombre;
@@ -214,6 +218,95 @@ int chercher(const QString &carnet, const QString &texte)
     });
     std::fflush(stdout);
     return nombre > 0 ? 0 : 1;
+}
+
+int conflit(const Contexte &c)
+{
+    MiroirIcal::mettreDeCote(c.arguments[0], c.arguments[1], c.arguments[2]);
+    return 0;
+}
+
+const Verbe Verbes[] = {
+    {"exporter", "[--carnet CHEMIN] exporter FICHIER.ics [--du JJ/MM/AA] [--au JJ/MM/AA]",
+     "écrit les rendez-vous du carnet (tous, ou ceux des jours du --du au --au,\n"
+     "tous deux compris) dans FICHIER.ics ; « - » écrit sur la sortie standard.",
+     1, 1, true, exporter},
+    {"importer", "[--carnet CHEMIN] importer FICHIER.ics",
+     "ajoute au carnet les événements de FICHIER.ics ; un événement dont l'UID\n"
+     "est déjà dans le carnet met à jour ce rendez-vous. Tout ou rien : un fichier\n"
+     "illisible n'écrit rien.",
+     1, 1, false, importer},
+    {"miroir", "[--carnet CHEMIN] miroir DOSSIER",
+     "synchronise le carnet et DOSSIER (un fichier .ics par événement, comme\n"
+     "vdirsyncer le tient), dans les deux sens, depuis la dernière synchronisation.\n"
+     "Modifié des deux côtés : le carnet garde sa version et celle du dossier\n"
+     "y est ajoutée sous un titre terminé par « (conflit) ». Rien n'est perdu.",
+     1, 1, false, miroir},
+    {"conflit", nullptr,
+     "pour vdirsyncer (conflict_resolution = [\"command\", \"xol-ical\", \"conflit\",\n"
+     "\"DOSSIER\"]) : met de côté la version du serveur, que le miroir suivant\n"
+     "ajoute au carnet, et garde celle du dossier.",
+     3, 3, false, conflit},
+    {"archives", "archives",
+     "liste les archives des suppressions (chaque suppression de la fenêtre de\n"
+     "saisie garde ce qu'elle supprime) : moment, suppression, carnet, nombre de\n"
+     "rendez-vous et nom, de la plus récente à la plus ancienne.",
+     0, 0, false, archives},
+    {"restaurer", "[--carnet CHEMIN] restaurer [ARCHIVE]",
+     "remet dans le carnet les rendez-vous d'ARCHIVE (un nom de la liste ou un\n"
+     "chemin ; par défaut la plus récente archive de ce carnet). Un rendez-vous\n"
+     "déjà dans le carnet, ou modifié depuis, y reste tel quel : restaurer deux\n"
+     "fois n'ajoute rien. L'archive d'un autre carnet ne va que dans un carnet\n"
+     "nommé par --carnet.",
+     0, 1, false, restaurer},
+    {"chercher", "[--carnet CHEMIN] chercher TEXTE...",
+     "les rendez-vous dont chaque mot de TEXTE commence un mot du libellé, du\n"
+     "lieu, du téléphone (aussi lu sans ses espaces) ou de la remarque, sans\n"
+     "égard aux accents ni aux majuscules : un par ligne, date, heure, libellé\n"
+     "et lieu séparés par des tabulations, dans l'ordre des dates. Code 1\n"
+     "quand rien ne correspond.",
+     1, -1, false, chercher},
+};
+
+// What a verb given too few or too many arguments is told.
+QString mauvaisNombre(const Verbe &verbe)
+{
+    const QString nom = QString::fromLatin1(verbe.nom);
+    if (verbe.maximum == 0)
+        return QStringLiteral("%1 ne prend pas d'argument.").arg(nom);
+    if (nom == QLatin1String("conflit"))
+        return QStringLiteral("conflit demande le dossier et les deux fichiers en conflit.");
+    if (nom == QLatin1String("restaurer"))
+        return QStringLiteral("restaurer prend au plus une archive.");
+    if (nom == QLatin1String("chercher"))
+        return QStringLiteral("chercher demande un texte.");
+    return QStringLiteral("il faut une commande (exporter, importer ou miroir) et un fichier ou un dossier.");
+}
+
+const QCommandLineOption OptionCarnet(QStringLiteral("carnet"), QString(), QStringLiteral("CHEMIN"));
+const QCommandLineOption OptionDu(QStringLiteral("du"), QString(), QStringLiteral("JJ/MM/AA"));
+const QCommandLineOption OptionAu(QStringLiteral("au"), QString(), QStringLiteral("JJ/MM/AA"));
+const QCommandLineOption OptionAide(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+
+const DescriptionOption Options[] = {
+    {OptionCarnet, "le carnet de rendez-vous (par défaut buro.mdb dans le dossier courant) ;\n"
+                   "il doit exister."},
+    {OptionAide, "cette aide."},
+};
+
+QString texteAide()
+{
+    QString aide;
+    for (const Verbe &verbe : Verbes)
+        if (verbe.usage)
+            aide += (aide.isEmpty() ? QStringLiteral("usage : xol-ical ") : QStringLiteral("        xol-ical "))
+                    + QString::fromUtf8(verbe.usage) + QLatin1Char('\n');
+    aide += QLatin1Char('\n');
+    for (const Verbe &verbe : Verbes)
+        aide += aideDe(QString::fromLatin1(verbe.nom), verbe.aide);
+    for (const DescriptionOption &o : Options)
+        aide += aideDe(QStringLiteral("--") + o.option.names().last(), o.aide);
+    return aide;
 }
 
 // A book upgraded on its first opening by this version may take a while (its
@@ -241,68 +334,42 @@ int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     suivreMiseAJour();
-    const QStringList arguments = application.arguments().mid(1);
-    QString carnet = QDir::current().filePath(QStringLiteral("buro.mdb"));
-    bool carnetNomme = false;
-    QString texteDu, texteAu;
-    QStringList positions;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &a = arguments[i];
-        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            std::fputs(Aide, stdout);
-            return 0;
-        }
-        if (a == QLatin1String("--carnet") || a == QLatin1String("--du") || a == QLatin1String("--au")) {
-            if (i + 1 >= arguments.size())
-                return usage(QStringLiteral("%1 demande une valeur.").arg(a));
-            const QString valeur = arguments[++i];
-            (a == QLatin1String("--carnet") ? carnet : a == QLatin1String("--du") ? texteDu : texteAu) = valeur;
-            carnetNomme = carnetNomme || a == QLatin1String("--carnet");
-        } else if (a.startsWith(QLatin1String("--"))) {
-            return usage(QStringLiteral("option inconnue : %1").arg(a));
-        } else {
-            positions << a;
-        }
+    QCommandLineParser lecteur;
+    lecteur.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const auto &option : {OptionCarnet, OptionDu, OptionAu, OptionAide})
+        lecteur.addOption(option);
+    if (!lecteur.parse(application.arguments())) {
+        const QStringList inconnues = lecteur.unknownOptionNames();
+        if (!inconnues.isEmpty())
+            return usage(QStringLiteral("option inconnue : --%1").arg(inconnues.first()));
+        // The only other failure: an option given last, without its value.
+        return usage(QStringLiteral("%1 demande une valeur.").arg(application.arguments().last()));
     }
-    if (!positions.isEmpty() && positions[0] == QLatin1String("conflit")) {
-        if (positions.size() != 4)
-            return usage(QStringLiteral("conflit demande le dossier et les deux fichiers en conflit."));
-        try {
-            MiroirIcal::mettreDeCote(positions[1], positions[2], positions[3]);
-            return 0;
-        } catch (const Erreur &e) {
-            ecrireErreur(e.description());
-            return 1;
-        }
+    if (lecteur.isSet(OptionAide)) {
+        std::fputs(qPrintable(texteAide()), stdout);
+        return 0;
     }
-    try {
-        if (!positions.isEmpty() && positions[0] == QLatin1String("archives")) {
-            if (positions.size() != 1)
-                return usage(QStringLiteral("archives ne prend pas d'argument."));
-            return archives();
-        }
-        if (!positions.isEmpty() && positions[0] == QLatin1String("chercher")) {
-            if (positions.size() < 2)
-                return usage(QStringLiteral("chercher demande un texte."));
-            if (!texteDu.isEmpty() || !texteAu.isEmpty())
-                return usage(QStringLiteral("--du et --au ne servent qu'à exporter."));
-            return chercher(carnet, positions.mid(1).join(QLatin1Char(' ')));
-        }
-        if (!positions.isEmpty() && positions[0] == QLatin1String("restaurer")) {
-            if (positions.size() > 2)
-                return usage(QStringLiteral("restaurer prend au plus une archive."));
-            return restaurer(carnet, carnetNomme, positions.value(1));
-        }
-    } catch (const Erreur &e) {
-        ecrireErreur(e.description());
-        return 1;
-    }
-    if (positions.size() != 2)
-        return usage(QStringLiteral("il faut une commande (exporter, importer ou miroir) et un fichier ou un dossier."));
-    const QString commande = positions[0], fichier = positions[1];
-
-    QDate du, au;
-    for (auto [texte, date] : {std::pair{&texteDu, &du}, std::pair{&texteAu, &au}}) {
+    Contexte contexte;
+    contexte.carnetNomme = lecteur.isSet(OptionCarnet);
+    contexte.carnet = contexte.carnetNomme ? lecteur.value(OptionCarnet)
+                                           : QDir::current().filePath(QStringLiteral("buro.mdb"));
+    const QStringList positions = lecteur.positionalArguments();
+    const QString nom = positions.value(0);
+    const Verbe *verbe = nullptr;
+    for (const Verbe &v : Verbes)
+        if (nom == QLatin1String(v.nom))
+            verbe = &v;
+    if (!verbe && positions.size() != 2)
+        return usage(mauvaisNombre(Verbes[0]));
+    if (!verbe)
+        return usage(QStringLiteral("commande inconnue : %1").arg(nom));
+    contexte.arguments = positions.mid(1);
+    if (contexte.arguments.size() < verbe->minimum
+        || (verbe->maximum >= 0 && contexte.arguments.size() > verbe->maximum))
+        return usage(mauvaisNombre(*verbe));
+    // The days of an export, read and checked before the book is opened.
+    const QString texteDu = lecteur.value(OptionDu), texteAu = lecteur.value(OptionAu);
+    for (auto [texte, date] : {std::pair{&texteDu, &contexte.du}, std::pair{&texteAu, &contexte.au}}) {
         if (texte->isEmpty())
             continue;
         const auto lue = LireDate(*texte);
@@ -310,23 +377,12 @@ int main(int argc, char *argv[])
             return usage(QStringLiteral("date invalide : %1 (JJ/MM/AA attendu).").arg(*texte));
         *date = *lue;
     }
-    if (du.isValid() && au.isValid() && du > au)
+    if ((lecteur.isSet(OptionDu) || lecteur.isSet(OptionAu)) && !verbe->dates)
+        return usage(QStringLiteral("--du et --au ne servent qu'à exporter."));
+    if (contexte.du.isValid() && contexte.au.isValid() && contexte.du > contexte.au)
         return usage(QStringLiteral("--du %1 est après --au %2.").arg(texteDu, texteAu));
-
     try {
-        if (commande == QLatin1String("exporter"))
-            return exporter(carnet, fichier, du, au);
-        if (commande == QLatin1String("importer")) {
-            if (du.isValid() || au.isValid())
-                return usage(QStringLiteral("--du et --au ne servent qu'à exporter."));
-            return importer(carnet, fichier);
-        }
-        if (commande == QLatin1String("miroir")) {
-            if (du.isValid() || au.isValid())
-                return usage(QStringLiteral("--du et --au ne servent qu'à exporter."));
-            return miroir(carnet, fichier);
-        }
-        return usage(QStringLiteral("commande inconnue : %1").arg(commande));
+        return verbe->executer(contexte);
     } catch (const Erreur &e) {
         ecrireErreur(e.description());
         return 1;
