@@ -176,5 +176,5 @@ QString OptionsLancement::texteAide()
                         + QString::fromUtf8(d.aide);
         aide += ligne.replace(QLatin1Char('\n'), QLatin1Char('\n') + retrait) + QLatin1Char('\n');
     }
-    return aide;
+    return aide + QStringLiteral("\nLogiciel libre sous licence GNU GPL, version 3 ou ultérieure (GPL-3.0-or-later).\n");
 }

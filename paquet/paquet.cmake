@@ -35,6 +35,9 @@ Xol tient un carnet de rendez-vous dans un seul fichier SQLite, buro.mdb.
 Le semainier montre sept jours à partir de n'importe quel jour, avec une
 loupe sur un jour ; la fenêtre de saisie ajoute, modifie et supprime les
 rendez-vous et purge les anciens, chaque purge étant d'abord archivée.
+Ctrl+F retrouve un rendez-vous pendant la frappe, Ctrl+P imprime la
+semaine (ou xol --imprimer l'écrit en PDF), et xol --rappels, lancé avec
+la session, notifie chaque rendez-vous à l'avance.
 .
 xol-ical exporte et importe les rendez-vous au format iCalendar, restaure
 les purges archivées et synchronise le carnet avec un dossier que

@@ -19,7 +19,9 @@ const char *const Aide =
     "\n"
     "  xol-base FICHIER                un carnet vide.\n"
     "  xol-base --exemple N FICHIER    un carnet de N rendez-vous d'exemple autour d'aujourd'hui.\n"
-    "  xol-base --help                 cette aide.\n";
+    "  xol-base --help                 cette aide.\n"
+    "\n"
+    "Logiciel libre sous licence GNU GPL, version 3 ou ultérieure (GPL-3.0-or-later).\n";
 
 } // namespace
 

@@ -306,7 +306,7 @@ QString texteAide()
         aide += aideDe(QString::fromLatin1(verbe.nom), verbe.aide);
     for (const DescriptionOption &o : Options)
         aide += aideDe(QStringLiteral("--") + o.option.names().last(), o.aide);
-    return aide;
+    return aide + QStringLiteral("\nLogiciel libre sous licence GNU GPL, version 3 ou ultérieure (GPL-3.0-or-later).\n");
 }
 
 // A book upgraded on its first opening by this version may take a while (its
