@@ -58,6 +58,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_travail;  // the working directory
     std::unique_ptr<Enregistreur> m_boites;
     QString m_dossierInitial;
+    QByteArray m_donneesAvant;
 };
 
 void TestLancement::initTestCase()
@@ -71,6 +72,7 @@ void TestLancement::init()
     HorlogeTest::fixerDateReelle(dimanche);
     m_donnees = std::make_unique<QTemporaryDir>();
     m_travail = std::make_unique<QTemporaryDir>();
+    m_donneesAvant = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_donnees->path()));
     m_dossierInitial = QDir::currentPath();
     QDir::setCurrent(m_travail->path());
@@ -82,7 +84,8 @@ void TestLancement::cleanup()
     fermerFenetres();
     fenetres().definirCarnet(QString());
     QDir::setCurrent(m_dossierInitial);
-    qunsetenv("XDG_DATA_HOME");
+    // The suite's own folder again, never the user's.
+    qputenv("XDG_DATA_HOME", m_donneesAvant);
     m_boites.reset();
     m_travail.reset();
     m_donnees.reset();
