@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QTime>
+#include <QTimeZone>
+#include <memory>
+
+struct icalrecurrencetype;
+
+// A repeating appointment's rule as iCalendar writes it (RRULE, EXDATE,
+// RDATE, from its first occurrence) and the occurrences it makes.
+//
+// The occurrences are computed by libical's recurrence iterator on the wall
+// times of the series' own time zone (TZID), so that a 09:30 Paris meeting
+// stays at 09:30 in Paris on both sides of a daylight-saving change, then
+// given as the book's local day and time. A wall time that does not exist
+// that night (the spring-forward hour) moves forward to the first time that
+// does; one that happens twice (the fall-back hour) is the first of the two.
+// A series with no zone is floating: its wall times are the book's own.
+class Repetition
+{
+public:
+    struct Regle {
+        QByteArray rrule;           // the RRULE value, "FREQ=WEEKLY;BYDAY=TU"
+        QList<QByteArray> exdates;  // EXDATE values as written: "20270105T093000", "20270105", "…Z"
+        QList<QByteArray> rdates;   // RDATE values, as written
+        QDate jour;                 // the first occurrence (DTSTART), in the series' zone
+        QTime heure;                // null: the appointment of a whole day
+        QString fuseau;             // TZID, an IANA name; empty: floating
+    };
+
+    struct Occurrence {
+        QDate jour;           // the book's local day and time
+        QTime heure;          // null for a whole day
+        QByteArray original;  // its moment by the rule, as RECURRENCE-ID writes it in the series' zone
+    };
+
+    // Throws Erreur (numbered RegleIllisible) for a rule libical cannot read
+    // or a time zone the machine does not know.
+    explicit Repetition(Regle regle);
+    ~Repetition();
+    Repetition(Repetition &&) noexcept;
+    Repetition &operator=(Repetition &&) noexcept;
+
+    static constexpr int RegleIllisible = 3300;
+    // Steps of the iterator that one reading takes at most: a rule that
+    // makes nothing for a long stretch (FREQ=SECONDLY;BYMONTH=2 from 1970)
+    // cannot hold the program.
+    static constexpr int PasMaximum = 2'000'000;
+
+    // The occurrences whose local day lies from du to au (both included), in
+    // order, at most plafond of them; tronquee() then says more would have come.
+    QList<Occurrence> occurrences(const QDate &du, const QDate &au, int plafond);
+    bool tronquee() const { return m_tronquee; }
+
+    // HOURLY, MINUTELY or SECONDLY: kept, reported, its occurrences capped.
+    bool plusQueQuotidienne() const;
+    // A COUNT or an UNTIL: the rule ends.
+    bool finie() const;
+
+    const Regle &regle() const { return m_regle; }
+
+private:
+    QByteArray cleOriginale(const QDate &jour, const QTime &heure) const;
+    void lireExclusions();
+    bool versLocal(const QDate &jour, const QTime &heure, QDate &jourLocal, QTime &heureLocale) const;
+
+    Regle m_regle;
+    std::unique_ptr<icalrecurrencetype> m_recurrence;
+    QTimeZone m_zone;  // the series' zone, or the machine's for a floating one
+    bool m_flottante = true;
+    QList<QByteArray> m_exclues;  // originals excluded ("yyyyMMdd" alone: the whole day)
+    bool m_tronquee = false;
+};
