@@ -346,6 +346,9 @@ void Connexion::mettreAJour()
     // Version 4: the search index, filled from every appointment.
     if (version < 4)
         creerIndexRecherche();
+    // Version 5: repeating appointments; every row is a plain appointment.
+    if (version < 5)
+        creerRepetitions();
     QSqlQuery marque(m_base);
     if (!marque.exec(QStringLiteral("PRAGMA user_version = %1").arg(VersionCarnet)))
         throw erreurDe(marque.lastError());
@@ -400,6 +403,33 @@ void Connexion::creerIndexRecherche()
         if (suivi)
             suivi(faits, total);
     }
+}
+
+void Connexion::creerRepetitions()
+{
+    const QByteArray schema = schemaRepetitions().toUtf8();
+    if (schema.isEmpty())
+        throw Erreur(Erreur::FormatInconnu, QStringLiteral("Le schéma du carnet est illisible."));
+    // A book marked older but holding some of it (a format number set back
+    // by hand) keeps its series: only what it lacks is made.
+    for (const char *colonne : {"Serie INTEGER", "Occurrence TEXT"}) {
+        const QByteArray nom = QByteArray(colonne).split(' ').first();
+        Instruction existe(brut(), "SELECT count(*) FROM pragma_table_info('RendezVous') WHERE name = ?");
+        sqlite3_bind_text(existe.get(), 1, nom.constData(), int(nom.size()), SQLITE_TRANSIENT);
+        if (existe.etape() && existe.entier(0) > 0)
+            continue;
+        if (sqlite3_exec(brut(), (QByteArray("ALTER TABLE RendezVous ADD COLUMN ") + colonne).constData(), nullptr,
+                         nullptr, nullptr)
+            != SQLITE_OK)
+            throw erreurSqlite(brut());
+    }
+    const char *const declencheurs =
+        "DROP TRIGGER IF EXISTS \"RendezVous occurrence supprimée\";"
+        "DROP TRIGGER IF EXISTS \"RendezVous occurrence modifiée\";"
+        "DROP TRIGGER IF EXISTS \"Series suppression\";";
+    if (sqlite3_exec(brut(), declencheurs, nullptr, nullptr, nullptr) != SQLITE_OK
+        || sqlite3_exec(brut(), schema.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw erreurSqlite(brut());
 }
 
 Connexion::SuiviMiseAJour &Connexion::suiviMiseAJour()

@@ -34,7 +34,7 @@ public:
     // The application id that marks a Xol book (set by store/schema.sql).
     static constexpr int IdentifiantCarnet = 1481591884;
     // The book format this program writes; older books are upgraded on open.
-    static constexpr int VersionCarnet = 4;
+    static constexpr int VersionCarnet = 5;
     // How long a write waits for another program's lock before it fails.
     static constexpr int AttenteVerrouMs = 5000;
     // SQLite's page cache (negative: KiB). Rows are read in date order,
@@ -182,6 +182,7 @@ private:
     QString texteDe(const QString &requete);
     void mettreAJour();
     void creerIndexRecherche();
+    void creerRepetitions();
     static SuiviMiseAJour &suiviMiseAJour();
     qint64 versionFichier() const;
     qint64 pragma(const char *nom) const;

@@ -137,16 +137,31 @@ QStringList declencheursDateLue()
     return instructions;
 }
 
-QString schemaRecherche()
+namespace {
+
+// One marked block of the unfolded schema; empty when a marker is missing.
+QString blocSchema(const QString &nom)
 {
     const QString schema = texteSchema();
-    const QString debut = QStringLiteral("-- début de la recherche\n");
-    const QString fin = QStringLiteral("-- fin de la recherche\n");
+    const QString debut = QStringLiteral("-- début %1\n").arg(nom);
+    const QString fin = QStringLiteral("-- fin %1\n").arg(nom);
     const qsizetype d = schema.indexOf(debut);
     const qsizetype f = schema.indexOf(fin, d);
     if (d < 0 || f < 0)
         return {};
     return schema.mid(d + debut.size(), f - d - debut.size());
+}
+
+} // namespace
+
+QString schemaRecherche()
+{
+    return blocSchema(QStringLiteral("de la recherche"));
+}
+
+QString schemaRepetitions()
+{
+    return blocSchema(QStringLiteral("des répétitions"));
 }
 
 bool creerCarnet(const QString &chemin, int nombreExemples, const QDate &autour, QString *message)

@@ -21,3 +21,8 @@ QStringList declencheursDateLue();
 // The statements that make the search index, its view and its triggers, as
 // the schema makes them (one text, several statements); the index is empty.
 QString schemaRecherche();
+
+// The statements that make the series of repeating appointments, their
+// exceptions and their triggers, as the schema makes them (one text, several
+// statements); the columns Serie and Occurrence of RendezVous are not in it.
+QString schemaRepetitions();

@@ -8,8 +8,10 @@
 -- Version 3 reads two-digit years 30-68 as 2030-2068 (they were 1930-1968):
 -- only the sorted view's two triggers that hold the date expression differ.
 -- Version 4 adds the search index (RendezVousRecherche) and its triggers.
+-- Version 5 adds repeating appointments: the series, and each row's series
+-- and occurrence.
 PRAGMA application_id = 1481591884;
-PRAGMA user_version = 4;
+PRAGMA user_version = 5;
 
 CREATE TABLE RendezVous (
     Id INTEGER PRIMARY KEY,
@@ -19,7 +21,9 @@ CREATE TABLE RendezVous (
     "Lieu du rendez-vous" TEXT,
     Telephone TEXT,
     Remarque TEXT,
-    Uid TEXT
+    Uid TEXT,
+    Serie INTEGER,
+    Occurrence TEXT
 );
 
 -- Covers the sorted view's order and each day view's lookup.
@@ -32,6 +36,71 @@ CREATE TRIGGER "RendezVous identité" AFTER INSERT ON RendezVous WHEN NEW.Uid IS
 BEGIN
     UPDATE RendezVous SET Uid = lower(hex(randomblob(16))) || '@xol' WHERE Id = NEW.Id;
 END;
+
+-- Repeating appointments. A series keeps its rule as iCalendar writes it
+-- (RRULE; its RDATE values, comma-separated), its first occurrence's day and
+-- time on the wall clock of its own zone (Fuseau, a TZID; none: the book's
+-- own time; no time: a whole day), its four texts, and the last day its
+-- occurrences have been made to (Horizon). The occurrences are ordinary rows
+-- of RendezVous, each naming its series and its moment by the rule
+-- (Occurrence, as iCalendar's RECURRENCE-ID writes it); a plain appointment
+-- has neither. Every view, index and trigger above reads them as rows.
+-- début des répétitions
+CREATE TABLE IF NOT EXISTS Series (
+    Id INTEGER PRIMARY KEY,
+    Uid TEXT NOT NULL UNIQUE,
+    Regle TEXT NOT NULL,
+    Ajouts TEXT,
+    Date TEXT NOT NULL CHECK (date(Date, '+0 days') IS Date),
+    Heure TEXT CHECK (Heure IS NULL OR time(Heure, '+0 seconds') IS Heure),
+    Fuseau TEXT,
+    "Libellé" TEXT,
+    "Lieu du rendez-vous" TEXT,
+    Telephone TEXT,
+    Remarque TEXT,
+    Horizon TEXT
+);
+CREATE UNIQUE INDEX IF NOT EXISTS RendezVousParOccurrence ON RendezVous (Serie, Occurrence);
+-- What became of one occurrence on its own: deleted (Supprimee 1, iCalendar's
+-- EXDATE) or changed (0: its row holds the change). Occurrences made again
+-- never bring back the first nor write over the second.
+CREATE TABLE IF NOT EXISTS "Exceptions des séries" (
+    Serie INTEGER NOT NULL,
+    Occurrence TEXT NOT NULL,
+    Supprimee INTEGER NOT NULL,
+    PRIMARY KEY (Serie, Occurrence)
+) WITHOUT ROWID;
+-- The series the program changes as a whole, for the length of its own
+-- transaction (emptied before it commits): what it writes to their
+-- occurrences is the series' change, not an exception.
+CREATE TABLE IF NOT EXISTS "Séries en écriture" (Serie INTEGER PRIMARY KEY);
+-- Plain SQL, so that an occurrence deleted or changed by any SQLite client,
+-- through the table or the views, is remembered as well.
+CREATE TRIGGER "RendezVous occurrence supprimée" AFTER DELETE ON RendezVous
+WHEN OLD.Serie IS NOT NULL AND OLD.Serie NOT IN (SELECT Serie FROM "Séries en écriture")
+BEGIN
+    INSERT OR REPLACE INTO "Exceptions des séries" (Serie, Occurrence, Supprimee)
+    VALUES (OLD.Serie, OLD.Occurrence, 1);
+END;
+CREATE TRIGGER "RendezVous occurrence modifiée"
+AFTER UPDATE OF Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque ON RendezVous
+WHEN OLD.Serie IS NOT NULL AND OLD.Serie NOT IN (SELECT Serie FROM "Séries en écriture")
+     AND (OLD.Date IS NOT NEW.Date OR OLD.Heure IS NOT NEW.Heure OR OLD."Libellé" IS NOT NEW."Libellé"
+          OR OLD."Lieu du rendez-vous" IS NOT NEW."Lieu du rendez-vous"
+          OR OLD.Telephone IS NOT NEW.Telephone OR OLD.Remarque IS NOT NEW.Remarque)
+BEGIN
+    INSERT OR IGNORE INTO "Exceptions des séries" (Serie, Occurrence, Supprimee)
+    VALUES (OLD.Serie, OLD.Occurrence, 0);
+END;
+-- A series deleted takes its occurrences and what was remembered of them.
+CREATE TRIGGER "Series suppression" AFTER DELETE ON Series
+BEGIN
+    INSERT OR IGNORE INTO "Séries en écriture" (Serie) VALUES (OLD.Id);
+    DELETE FROM RendezVous WHERE Serie = OLD.Id;
+    DELETE FROM "Exceptions des séries" WHERE Serie = OLD.Id;
+    DELETE FROM "Séries en écriture" WHERE Serie = OLD.Id;
+END;
+-- fin des répétitions
 
 -- The search index: every word of the title, the place, the telephone and
 -- the remark, case and accents folded, found by its start ("reu*" finds

@@ -106,12 +106,14 @@ void creerCarnetV1(const QString &chemin, const QList<RendezVousTest> &rdv)
 }
 
 // The views and triggers; those that read "dd/mm/yy" texts apart (lecture)
-// or left out. The search index's own (format 4) are test_recherche's.
+// or left out. The search index's own (format 4) are test_recherche's, the
+// series' (format 5) test_series'.
 QString schemaDesVues(const QString &chemin, bool lecture = false)
 {
     return requete(chemin, QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE type IN "
                                           "('view', 'trigger') AND name <> 'RendezVous identité' "
                                           "AND name NOT LIKE 'RendezVous recherche %' AND name <> 'RendezVous cherchables' "
+                                          "AND name NOT LIKE 'RendezVous occurrence %' AND name <> 'Series suppression' "
                                           "AND (name IN ('Rendez-vous triés ajout', 'Rendez-vous triés modification')) = %1 "
                                           "ORDER BY name").arg(lecture ? 1 : 0))
         .join(QLatin1Char('\n'));
@@ -199,7 +201,7 @@ void TestIcal::carnetVersion1MisAJourEnPlace()
         auto connexion = Connexion::ouvrir(chemin);
         QVERIFY(connexion);
     }
-    QCOMPARE(requete(chemin, QStringLiteral("PRAGMA user_version")), QStringList{"4"});
+    QCOMPARE(requete(chemin, QStringLiteral("PRAGMA user_version")), QStringList{QString::number(Connexion::VersionCarnet)});
     QCOMPARE(requete(chemin, champsSql), avant);
     // The views yield the same columns and rows; their and the triggers' text
     // is kept, but for the two that read the views' dates: those of a book
@@ -239,7 +241,8 @@ void TestIcal::carnetVersion2LitLesAnneesApres2029()
     const QStringList vueAvant = requete(carnet.chemin(), QStringLiteral("SELECT * FROM \"Rendez-vous triés\""));
 
     Connexion::ouvrir(carnet.chemin());
-    QCOMPARE(requete(carnet.chemin(), QStringLiteral("PRAGMA user_version")), QStringList{"4"});
+    QCOMPARE(requete(carnet.chemin(), QStringLiteral("PRAGMA user_version")),
+             QStringList{QString::number(Connexion::VersionCarnet)});
     // Every appointment of 1969 to 2029 reads as before.
     QCOMPARE(requete(carnet.chemin(), champsSql), avant);
     QCOMPARE(requete(carnet.chemin(), QStringLiteral("SELECT * FROM \"Rendez-vous triés\"")), vueAvant);
@@ -273,7 +276,7 @@ void TestIcal::miseAJourManqueeLaisseLeCarnetIntact()
 void TestIcal::versionPlusRecenteRefuseeIntacte()
 {
     CarnetTest carnet(rendezVous({"2026-12-14"}));
-    carnet.executer(QStringLiteral("PRAGMA user_version = 5"));
+    carnet.executer(QStringLiteral("PRAGMA user_version = %1").arg(Connexion::VersionCarnet + 1));
     const QByteArray octets = contenuFichier(carnet.chemin());
     QString texte;
     try {

@@ -447,7 +447,7 @@ void TestRecherche::miseAJourDepuis()
     Connexion::definirSuiviMiseAJour({});
 
     QCOMPARE(lancer(QStringLiteral("sqlite3"), {carnet.chemin(), QStringLiteral("PRAGMA user_version")}).texte,
-             QStringLiteral("4\n"));
+             QString::number(Connexion::VersionCarnet) + QLatin1Char('\n'));
     QCOMPARE(carnet.rangees(), avant);
     QCOMPARE(schemaRechercheDe(carnet.chemin()), schemaNeuf);
     QVERIFY2(indexIntegre(carnet), "integrity-check of the index failed");
@@ -466,7 +466,7 @@ void TestRecherche::miseAJourDepuis()
 void TestRecherche::versionPlusRecenteRefuseeIntacte()
 {
     CarnetTest carnet(carnetVarie());
-    carnet.executer(QStringLiteral("PRAGMA user_version = 5"));
+    carnet.executer(QStringLiteral("PRAGMA user_version = %1").arg(Connexion::VersionCarnet + 1));
     const QByteArray octets = contenuFichier(carnet.chemin());
     try {
         Connexion::ouvrir(carnet.chemin());
