@@ -32,6 +32,8 @@ QList<RendezVousTest> carnetVarie()
         {"2026-12-24", "08:15:00", "Garage", "12 rue des Lilas, Lyon", "04.78.90.12.34", "Apporter les documents"},
         {"2026-12-26", "18:00:00", "ÉLECTIONS", "Mairie", " ", "Bureau de vote n° 2"},
         {"2026-12-27", "12:00:00", "Déjeuner OR dîner", "Brasserie \"du Port\"", " ", "NEAR la gare (parking)"},
+        {"2026-12-28", "10:00:00", "Йогурт и ёлка", "Москва", " ", ""},
+        {"2026-12-29", "11:00:00", "Λόγος", "Αθήνα", " ", "Œuvre complète, Straße 5"},
     };
 }
 
@@ -181,6 +183,20 @@ void TestRecherche::motsTapes_data()
     QTest::newRow("500 mots") << QStringLiteral("r ").repeated(250)
                                 << QStringList{"Réunion d'équipe", "Garage", "Église Saint-Roch"};
     QTest::newRow("accent décomposé") << QStringLiteral("e\u0301glise") << eglises;
+    // Other alphabets: folded as the index folds them, case only; their
+    // accents are letters of their own, as the index keeps them.
+    const QStringList russe{"Йогурт и ёлка"}, grec{"Λόγος"};
+    QTest::newRow("cyrillique tapé tel quel") << "Йогурт" << russe;
+    QTest::newRow("cyrillique, ё") << "ёлка" << russe;
+    QTest::newRow("cyrillique en majuscules") << "ЁЛКА ЙОГ" << russe;
+    QTest::newRow("cyrillique sans la brève") << "иогурт" << QStringList{};
+    QTest::newRow("grec tapé tel quel") << "λόγος" << grec;
+    QTest::newRow("grec en majuscules") << "ΛΌΓΟΣ" << grec;
+    QTest::newRow("grec, début de mot") << "λόγο αθή" << grec;
+    QTest::newRow("grec sans l'accent") << "λογος" << QStringList{};
+    QTest::newRow("latin à côté du grec") << "complete straße" << grec;
+    QTest::newRow("ligature tapée") << "œuvre" << grec;
+    QTest::newRow("ligature défaite") << "oeuvre" << QStringList{};
     QTest::newRow("emoji") << QStringLiteral("😀 dent") << QStringList{"Dentiste"};
 }
 
@@ -208,6 +224,8 @@ void TestRecherche::expressionNeLaissePasserQueDesMots_data()
     QTest::newRow("un mot qui en commence un autre") << "reu reunion" << "\"reunion\"*";
     QTest::newRow("le même mot deux fois") << "dent DENT" << "\"dent\"*";
     QTest::newRow("rien") << " -*\"() " << "";
+    QTest::newRow("cyrillique") << "Йогурт ЁЛКА" << "\"йогурт\"* \"ёлка\"*";
+    QTest::newRow("sigma final") << "ΛΌΓΟΣ λόγος" << "\"λόγοσ\"*";
 }
 
 void TestRecherche::expressionNeLaissePasserQueDesMots()
