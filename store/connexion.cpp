@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -189,6 +190,10 @@ void Connexion::verifierCarnet()
                      QStringLiteral("Ce fichier n'est pas un carnet de rendez-vous de Xol."));
     if (version < VersionCarnet)
         mettreAJour();
+    // Another program may have dropped the index's triggers or emptied it: the
+    // search would then miss new rows and find gone ones, or every write fail.
+    if (!indexRechercheEntier())
+        reparerIndexRecherche();
     // Rows are read in date order, scattered over the file: a larger page cache
     // keeps a walk over the whole book from re-reading pages.
     reglerCache(TailleCacheHabituelle);
@@ -399,6 +404,52 @@ void Connexion::creerIndexRecherche()
         faits += nombre;
         if (suivi)
             suivi(faits, total);
+    }
+}
+
+bool Connexion::indexRechercheEntier()
+{
+    // The five parts of the index, as the schema names them, and the two
+    // tables of the index read below.
+    Instruction parties(brut(),
+                        "SELECT count(*) FROM sqlite_master WHERE (type, name, tbl_name) IN (VALUES "
+                        "('table', 'RendezVousRecherche', 'RendezVousRecherche'), "
+                        "('table', 'RendezVousRecherche_data', 'RendezVousRecherche_data'), "
+                        "('table', 'RendezVousRecherche_docsize', 'RendezVousRecherche_docsize'), "
+                        "('view', 'RendezVous cherchables', 'RendezVous cherchables'), "
+                        "('trigger', 'RendezVous recherche ajout', 'RendezVous'), "
+                        "('trigger', 'RendezVous recherche suppression', 'RendezVous'), "
+                        "('trigger', 'RendezVous recherche modification', 'RendezVous'))");
+    if (!parties.etape() || parties.entier(0) != 7)
+        return false;
+    parties.reinitialiser();
+    // The first and last keys of the book and of the index's rows, each read
+    // at an end of its table: an index emptied, or left behind by writes
+    // made without its triggers, differs at one end or the other.
+    const auto extreme = [this](const char *sql) -> std::optional<qint64> {
+        Instruction lecture(brut(), sql);
+        if (!lecture.etape() || sqlite3_column_type(lecture.get(), 0) == SQLITE_NULL)
+            return std::nullopt;
+        return lecture.entier(0);
+    };
+    return extreme("SELECT min(Id) FROM RendezVous") == extreme("SELECT min(id) FROM RendezVousRecherche_docsize")
+           && extreme("SELECT max(Id) FROM RendezVous") == extreme("SELECT max(id) FROM RendezVousRecherche_docsize");
+}
+
+void Connexion::reparerIndexRecherche()
+{
+    try {
+        Transaction transaction(*this);
+        // Another copy may have rebuilt it while this one waited for the lock.
+        if (!indexRechercheEntier())
+            creerIndexRecherche();
+        transaction.valider();
+    } catch (const Erreur &e) {
+        // The book still opens for what needs no index.
+        m_indexInutilisable =
+            QStringLiteral("L'index de recherche du carnet est endommagé et n'a pas pu être refait (%1) : "
+                           "la recherche est impossible jusqu'à ce que le carnet puisse être écrit.")
+                .arg(e.description());
     }
 }
 

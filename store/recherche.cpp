@@ -132,6 +132,13 @@ void lireTrouvaille(const Instruction &ligne, int premiere, Trouvaille &t)
 
 Recherche::Recherche(std::shared_ptr<Connexion> connexion) : m_connexion(std::move(connexion)) {}
 
+void Recherche::verifierIndex() const
+{
+    // A damaged index would answer wrong without a word: say so instead.
+    if (!m_connexion->indexRechercheInutilisable().isEmpty())
+        throw Erreur(SQLITE_CORRUPT, m_connexion->indexRechercheInutilisable());
+}
+
 QStringList Recherche::mots(const QString &texte)
 {
     static thread_local const DecoupageIndex decoupage;
@@ -211,6 +218,7 @@ bool Recherche::parSondes(const QByteArray &expression, const QByteArray &jour, 
 
 qint64 Recherche::compter(const QString &texte)
 {
+    verifierIndex();
     const QString e = expression(texte);
     if (e.isEmpty())
         return 0;
@@ -222,6 +230,7 @@ qint64 Recherche::compter(const QString &texte)
 
 Recherche::Resultat Recherche::premieres(const QString &texte, const QDate &aujourdhui, int limite)
 {
+    verifierIndex();
     Resultat resultat;
     const QStringList lesMots = mots(texte);
     const QString e = expressionDe(lesMots);
@@ -282,6 +291,7 @@ Recherche::Resultat Recherche::premieres(const QString &texte, const QDate &aujo
 
 void Recherche::parcourir(const QString &texte, const std::function<void(const Trouvaille &)> &rendre)
 {
+    verifierIndex();
     const QString e = expression(texte);
     if (e.isEmpty())
         return;

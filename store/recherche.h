@@ -58,6 +58,8 @@ public:
     void parcourir(const QString &texte, const std::function<void(const Trouvaille &)> &rendre);
 
 private:
+    // Throws Erreur when the book's index was found damaged and not rebuilt.
+    void verifierIndex() const;
     // The keys that match, in key order.
     std::vector<qint64> cles(const QString &expression);
     void lire(const std::vector<qint64> &cles, QList<Trouvaille> &trouvailles);
