@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -190,10 +189,7 @@ void Connexion::verifierCarnet()
                      QStringLiteral("Ce fichier n'est pas un carnet de rendez-vous de Xol."));
     if (version < VersionCarnet)
         mettreAJour();
-    // Another program may have dropped the index's triggers or emptied it: the
-    // search would then miss new rows and find gone ones, or every write fail.
-    if (!indexRechercheEntier())
-        reparerIndexRecherche();
+    verifierIndexRecherche();
     // Rows are read in date order, scattered over the file: a larger page cache
     // keeps a walk over the whole book from re-reading pages.
     reglerCache(TailleCacheHabituelle);
@@ -311,6 +307,8 @@ bool Connexion::verifierAutresProgrammes()
     if (version == m_versionVue)
         return false;
     m_versionVue = version;
+    // Mended before the windows read again what the other program changed.
+    verifierIndexRecherche();
     emit changementExterne();
     return true;
 }
@@ -426,14 +424,20 @@ bool Connexion::indexRechercheEntier()
     // The first and last keys of the book and of the index's rows, each read
     // at an end of its table: an index emptied, or left behind by writes
     // made without its triggers, differs at one end or the other.
-    const auto extreme = [this](const char *sql) -> std::optional<qint64> {
-        Instruction lecture(brut(), sql);
-        if (!lecture.etape() || sqlite3_column_type(lecture.get(), 0) == SQLITE_NULL)
-            return std::nullopt;
-        return lecture.entier(0);
-    };
-    return extreme("SELECT min(Id) FROM RendezVous") == extreme("SELECT min(id) FROM RendezVousRecherche_docsize")
-           && extreme("SELECT max(Id) FROM RendezVous") == extreme("SELECT max(id) FROM RendezVousRecherche_docsize");
+    Instruction bouts(brut(),
+                      "SELECT (SELECT min(Id) FROM RendezVous) IS (SELECT min(id) FROM RendezVousRecherche_docsize) "
+                      "AND (SELECT max(Id) FROM RendezVous) IS (SELECT max(id) FROM RendezVousRecherche_docsize)");
+    const bool memes = bouts.etape() && bouts.entier(0) == 1;
+    bouts.reinitialiser();
+    return memes;
+}
+
+void Connexion::verifierIndexRecherche()
+{
+    // Another program may have dropped the index's triggers or emptied it: the
+    // search would then miss new rows and find gone ones, or every write fail.
+    if (!indexRechercheEntier())
+        reparerIndexRecherche();
 }
 
 void Connexion::reparerIndexRecherche()
@@ -444,6 +448,7 @@ void Connexion::reparerIndexRecherche()
         if (!indexRechercheEntier())
             creerIndexRecherche();
         transaction.valider();
+        m_indexInutilisable.clear();
     } catch (const Erreur &e) {
         // The book still opens for what needs no index.
         m_indexInutilisable =

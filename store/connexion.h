@@ -51,8 +51,9 @@ public:
     static void definirSuiviMiseAJour(SuiviMiseAJour suivi);
 
     // Empty when the book's search index can be trusted; otherwise why it
-    // cannot: found damaged at the opening and not rebuilt (a book that
-    // cannot be written). The search then reports it instead of answering.
+    // cannot: found damaged (at the opening, or after another program's
+    // commit) and not rebuilt (a book that cannot be written). The search
+    // then reports it instead of answering.
     const QString &indexRechercheInutilisable() const { return m_indexInutilisable; }
 
     QSqlDatabase base() const { return m_base; }
@@ -191,7 +192,9 @@ private:
     // as a few reads of the file's catalogue and of the keys' ends can tell
     // (a count of the rows would read the whole book at every opening).
     bool indexRechercheEntier();
-    // Rebuilds a damaged index in one transaction, or notes why it cannot.
+    // Rebuilds a damaged index in one transaction, or notes why it cannot:
+    // at the opening and after each commit of another program.
+    void verifierIndexRecherche();
     void reparerIndexRecherche();
     static SuiviMiseAJour &suiviMiseAJour();
     qint64 versionFichier() const;
