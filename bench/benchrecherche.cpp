@@ -45,6 +45,18 @@ const char *const SansIndex =
     "DROP TRIGGER \"RendezVous recherche modification\"; DROP TABLE RendezVousRecherche;"
     "DROP VIEW \"RendezVous cherchables\";";
 
+// A connection on a book whose index is dropped once it is open: opened
+// without it, the book would have it made again. Kept by the caller, so that
+// each later opening of that path is this one.
+std::shared_ptr<Connexion> ouvrirSansIndex(const QString &chemin)
+{
+    auto connexion = Connexion::ouvrir(chemin);
+    char *erreur = nullptr;
+    if (sqlite3_exec(connexion->brut(), SansIndex, nullptr, nullptr, &erreur) != SQLITE_OK)
+        qFatal("%s", erreur);
+    return connexion;
+}
+
 double mediane(QList<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -113,6 +125,17 @@ int main(int argc, char *argv[])
     r[QStringLiteral("carnet_sans_index_mo")] = sansTaille / 1048576.0;
     r[QStringLiteral("index_part")] = (avec - sansTaille) / sansTaille;
 
+    // The book opened and closed (its index checked at each opening), median of 101.
+    {
+        QList<double> fois;
+        for (int k = 0; k < 101; ++k) {
+            t.restart();
+            Connexion::ouvrir(chemin);
+            fois << t.nsecsElapsed() / 1e6;
+        }
+        r[QStringLiteral("ouverture_ms")] = mediane(fois);
+    }
+
     // Each keystroke: the search window's field set, its list filled.
     {
         FrmRecherche fenetre(chemin);
@@ -146,10 +169,13 @@ int main(int argc, char *argv[])
     // saves, the two books taking turns, so that neither gains from going
     // last (a warmer page cache, a quieter disk); medians of the 105.
     {
+        const QString sansEcrit = dossier.filePath(QStringLiteral("sans-ecrit.mdb"));
+        QFile::copy(chemin, sansEcrit);
+        const auto sansGarde = ouvrirSansIndex(sansEcrit);
         QList<double> avecIndex, sansIndex;
         for (int tour = 0; tour < 5; ++tour) {
             avecIndex << enregistrer(chemin, 21);
-            sansIndex << enregistrer(sans, 21);
+            sansIndex << enregistrer(sansEcrit, 21);
         }
         r[QStringLiteral("enregistrer_ms")] = mediane(avecIndex);
         r[QStringLiteral("enregistrer_sans_index_ms")] = mediane(sansIndex);
@@ -171,7 +197,7 @@ int main(int argc, char *argv[])
             const QString s = dossier.filePath(QStringLiteral("s%1.mdb").arg(k));
             creerCarnet(a, 0, aujourdhui);
             creerCarnet(s, 0, aujourdhui);
-            executer(s, SansIndex);
+            const auto sansGarde = ouvrirSansIndex(s);
             sansIndex << importer(s, ics);
             avecIndex << importer(a, ics);
         }

@@ -70,6 +70,17 @@ public:
     }
 
     qreal hauteur() const { return m_hauteur; }
+    int nombreLignes() const { return m_mise->lineCount(); }
+    qreal hauteurLigne(int j) const { return m_mise->lineAt(j).height(); }
+
+    // Line j alone, its top at position: a text taller than a page is drawn
+    // a run of lines on each.
+    void dessinerLigne(QPainter &peintre, int j, const QPointF &position) const
+    {
+        peintre.setPen(m_couleur);
+        const QTextLine ligne = m_mise->lineAt(j);
+        ligne.draw(&peintre, position - QPointF(0, ligne.y()));
+    }
 
     void dessiner(QPainter &peintre, const QPointF &position) const
     {
@@ -83,10 +94,28 @@ private:
     qreal m_hauteur = 0;
 };
 
-// One appointment in its column: its lines one under the other.
-struct Bloc {
-    std::vector<Paragraphe> lignes;
+// One line of an appointment as printed: in which of its texts, which line
+// of it, how far from the appointment's top.
+struct LigneBloc {
+    int paragraphe = 0;
+    int ligne = 0;
+    qreal haut = 0;
     qreal hauteur = 0;
+};
+
+// One appointment in its column: its texts one under the other.
+struct Bloc {
+    std::vector<Paragraphe> paragraphes;
+    std::vector<LigneBloc> lignes;
+    qreal hauteur = 0;
+};
+
+// Where a day's column begins on a page: an appointment and the first of its
+// lines there (not 0 only for one taller than a column, which goes on over
+// the next pages).
+struct Position {
+    int bloc = 0;
+    int ligne = 0;
 };
 
 // "10:30" for a time on the minute, the stored text otherwise.
@@ -104,37 +133,62 @@ Bloc bloc(const RendezVousDuJour &r, qreal largeur, const QPaintDevice *appareil
     if (!libelle.isEmpty())
         premiere += (premiere.isEmpty() ? QString() : QStringLiteral("  ")) + libelle;
     if (!premiere.isEmpty())
-        b.lignes.emplace_back(premiere, police(8), largeur, appareil, Encre, int(heure.size()));
+        b.paragraphes.emplace_back(premiere, police(8), largeur, appareil, Encre, int(heure.size()));
     for (const QString &texte : {r.lieu.trimmed(), r.telephone.trimmed()})
         if (!texte.isEmpty())
-            b.lignes.emplace_back(texte, police(8), largeur, appareil);
+            b.paragraphes.emplace_back(texte, police(8), largeur, appareil);
     // The remark's first line only: the page is the week at a glance.
     const QString remarque = premiereLigne(r.remarque);
     if (!remarque.isEmpty())
-        b.lignes.emplace_back(remarque, police(6.5, false, true), largeur, appareil, Remarque);
-    for (const Paragraphe &p : b.lignes)
-        b.hauteur += p.hauteur();
+        b.paragraphes.emplace_back(remarque, police(6.5, false, true), largeur, appareil, Remarque);
+    for (int p = 0; p < int(b.paragraphes.size()); ++p)
+        for (int j = 0; j < b.paragraphes[p].nombreLignes(); ++j) {
+            const qreal h = b.paragraphes[p].hauteurLigne(j);
+            b.lignes.push_back({p, j, b.hauteur, h});
+            b.hauteur += h;
+        }
     return b;
 }
 
-// The first appointment of each page of a day whose column holds hauteur,
-// each page taking what fits and keeping room for its "à suivre" mark.
-std::vector<int> couper(const std::vector<Bloc> &blocs, qreal hauteur, qreal ecart, qreal marque)
+// Where each page of a day whose column holds hauteur begins, each page
+// taking the appointments that fit whole and keeping room for its "à suivre"
+// mark. An appointment taller than what a column has left goes to the next
+// page; one that does not fit a column of its own either (a text of
+// thousands of characters written by another program) fills it line by line
+// and goes on over the next pages, never past the column's foot.
+std::vector<Position> couper(const std::vector<Bloc> &blocs, qreal hauteur, qreal ecart, qreal marque)
 {
-    std::vector<int> debuts;
+    std::vector<Position> debuts;
     const int n = int(blocs.size());
-    int i = 0;
-    while (i < n) {
-        debuts.push_back(i);
-        const int debut = i;
+    Position p;
+    while (p.bloc < n) {
+        debuts.push_back(p);
         qreal pris = 0;
-        for (; i < n; ++i) {
-            const qreal besoin = blocs[i].hauteur + (i > debut ? ecart : 0);
-            const qreal reserve = i + 1 < n ? marque : 0;
-            // An appointment taller than a whole column still gets a page of its own.
-            if (i > debut && pris + besoin + reserve > hauteur)
+        bool premier = true;
+        while (p.bloc < n) {
+            const Bloc &b = blocs[p.bloc];
+            const qreal reste = b.hauteur - (b.lignes.empty() ? 0 : b.lignes[p.ligne].haut);
+            const qreal besoin = reste + (premier ? 0 : ecart);
+            const qreal reserve = p.bloc + 1 < n ? marque : 0;
+            if (pris + besoin + reserve <= hauteur) {
+                pris += besoin;
+                ++p.bloc;
+                p.ligne = 0;
+                premier = false;
+                continue;
+            }
+            if (!premier)
                 break;
-            pris += besoin;
+            int j = p.ligne;
+            while (j < int(b.lignes.size()) && pris + b.lignes[j].hauteur + marque <= hauteur)
+                pris += b.lignes[j++].hauteur;
+            // One line at least, so that each page moves on.
+            p.ligne = std::max(j, p.ligne + 1);
+            if (p.ligne >= int(b.lignes.size())) {
+                ++p.bloc;
+                p.ligne = 0;
+            }
+            break;
         }
     }
     return debuts;
@@ -207,7 +261,7 @@ int PageSemaine::imprimer(QPagedPaintDevice &appareil) const
     const qreal ecart = EcartMm * mm;
 
     std::array<std::vector<Bloc>, 7> blocs;
-    std::array<std::vector<int>, 7> debuts;
+    std::array<std::vector<Position>, 7> debuts;
     int pages = 1;
     for (int k = 0; k < 7; ++k) {
         for (const RendezVousDuJour &r : m_semaine.jour(k))
@@ -246,24 +300,25 @@ int PageSemaine::imprimer(QPagedPaintDevice &appareil) const
             if (page > 0)
                 peintre.drawText(QRectF(gauche, ligneTitres, texte, hauteurMarque), Qt::AlignLeft | Qt::AlignVCenter,
                                  texteSuite(page));
-            const int premier = debuts[k][page];
-            const int fin = page + 1 < int(debuts[k].size()) ? debuts[k][page + 1] : int(blocs[k].size());
-            if (fin < int(blocs[k].size()))
+            const Position debut = debuts[k][page];
+            const int n = int(blocs[k].size());
+            const Position fin = page + 1 < int(debuts[k].size()) ? debuts[k][page + 1] : Position{n, 0};
+            if (fin.bloc < n)
                 peintre.drawText(QRectF(gauche, hauteur - hauteurMarque, texte, hauteurMarque),
                                  Qt::AlignRight | Qt::AlignVCenter, texteASuivre(page + 2));
             qreal y = hautCorps;
-            for (int i = premier; i < fin; ++i) {
-                if (i > premier) {
+            for (int i = debut.bloc; i < n && (i < fin.bloc || (i == fin.bloc && fin.ligne > 0)); ++i) {
+                if (i > debut.bloc) {
                     peintre.setPen(QPen(GrisClair, 0.15 * mm));
                     peintre.drawLine(QPointF(gauche, y + ecart / 2), QPointF(gauche + texte, y + ecart / 2));
                     y += ecart;
                 }
-                qreal ligne = y;
-                for (const Paragraphe &p : blocs[k][i].lignes) {
-                    p.dessiner(peintre, QPointF(gauche, ligne));
-                    ligne += p.hauteur();
+                const Bloc &b = blocs[k][i];
+                const int derniere = i == fin.bloc ? fin.ligne : int(b.lignes.size());
+                for (int j = i == debut.bloc ? debut.ligne : 0; j < derniere; ++j) {
+                    b.paragraphes[b.lignes[j].paragraphe].dessinerLigne(peintre, b.lignes[j].ligne, QPointF(gauche, y));
+                    y += b.lignes[j].hauteur;
                 }
-                y += blocs[k][i].hauteur;
             }
         }
     }

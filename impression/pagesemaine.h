@@ -14,7 +14,8 @@ class QPagedPaintDevice;
 // every text wrapped to its column, all in the planner's Comic face. A day
 // longer than its column goes on over the next pages: its column ends with
 // "à suivre page N" and goes on under "(suite de la page N)"; each page then
-// says which of how many it is.
+// says which of how many it is. An appointment keeps to one page unless it is
+// taller than a column: it then goes on over the next ones, line by line.
 class PageSemaine
 {
 public:

@@ -109,12 +109,12 @@ void FrmRecherche::chercher()
         return;
     m_comptage.stop();
     const QString texte = ui->txtRecherche->text();
-    if (Recherche::mots(texte).isEmpty()) {
-        ui->lstResultats->clear();
-        ui->lblNombre->clear();
-        return;
-    }
     try {
+        if (Recherche::mots(texte).isEmpty()) {
+            ui->lstResultats->clear();
+            ui->lblNombre->clear();
+            return;
+        }
         afficher(m_recherche->premieres(texte, Horloge::dateReelle(), NombreAffiche));
     } catch (const Erreur &e) {
         ui->lstResultats->clear();

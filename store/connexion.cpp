@@ -189,6 +189,7 @@ void Connexion::verifierCarnet()
                      QStringLiteral("Ce fichier n'est pas un carnet de rendez-vous de Xol."));
     if (version < VersionCarnet)
         mettreAJour();
+    verifierIndexRecherche();
     // Rows are read in date order, scattered over the file: a larger page cache
     // keeps a walk over the whole book from re-reading pages.
     reglerCache(TailleCacheHabituelle);
@@ -306,6 +307,8 @@ bool Connexion::verifierAutresProgrammes()
     if (version == m_versionVue)
         return false;
     m_versionVue = version;
+    // Mended before the windows read again what the other program changed.
+    verifierIndexRecherche();
     emit changementExterne();
     return true;
 }
@@ -430,6 +433,59 @@ void Connexion::creerRepetitions()
     if (sqlite3_exec(brut(), declencheurs, nullptr, nullptr, nullptr) != SQLITE_OK
         || sqlite3_exec(brut(), schema.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
         throw erreurSqlite(brut());
+}
+
+bool Connexion::indexRechercheEntier()
+{
+    // The five parts of the index, as the schema names them, and the two
+    // tables of the index read below.
+    Instruction parties(brut(),
+                        "SELECT count(*) FROM sqlite_master WHERE (type, name, tbl_name) IN (VALUES "
+                        "('table', 'RendezVousRecherche', 'RendezVousRecherche'), "
+                        "('table', 'RendezVousRecherche_data', 'RendezVousRecherche_data'), "
+                        "('table', 'RendezVousRecherche_docsize', 'RendezVousRecherche_docsize'), "
+                        "('view', 'RendezVous cherchables', 'RendezVous cherchables'), "
+                        "('trigger', 'RendezVous recherche ajout', 'RendezVous'), "
+                        "('trigger', 'RendezVous recherche suppression', 'RendezVous'), "
+                        "('trigger', 'RendezVous recherche modification', 'RendezVous'))");
+    if (!parties.etape() || parties.entier(0) != 7)
+        return false;
+    parties.reinitialiser();
+    // The first and last keys of the book and of the index's rows, each read
+    // at an end of its table: an index emptied, or left behind by writes
+    // made without its triggers, differs at one end or the other.
+    Instruction bouts(brut(),
+                      "SELECT (SELECT min(Id) FROM RendezVous) IS (SELECT min(id) FROM RendezVousRecherche_docsize) "
+                      "AND (SELECT max(Id) FROM RendezVous) IS (SELECT max(id) FROM RendezVousRecherche_docsize)");
+    const bool memes = bouts.etape() && bouts.entier(0) == 1;
+    bouts.reinitialiser();
+    return memes;
+}
+
+void Connexion::verifierIndexRecherche()
+{
+    // Another program may have dropped the index's triggers or emptied it: the
+    // search would then miss new rows and find gone ones, or every write fail.
+    if (!indexRechercheEntier())
+        reparerIndexRecherche();
+}
+
+void Connexion::reparerIndexRecherche()
+{
+    try {
+        Transaction transaction(*this);
+        // Another copy may have rebuilt it while this one waited for the lock.
+        if (!indexRechercheEntier())
+            creerIndexRecherche();
+        transaction.valider();
+        m_indexInutilisable.clear();
+    } catch (const Erreur &e) {
+        // The book still opens for what needs no index.
+        m_indexInutilisable =
+            QStringLiteral("L'index de recherche du carnet est endommagé et n'a pas pu être refait (%1) : "
+                           "la recherche est impossible jusqu'à ce que le carnet puisse être écrit.")
+                .arg(e.description());
+    }
 }
 
 Connexion::SuiviMiseAJour &Connexion::suiviMiseAJour()

@@ -50,6 +50,12 @@ public:
     static constexpr int LotMiseAJour = 20000;
     static void definirSuiviMiseAJour(SuiviMiseAJour suivi);
 
+    // Empty when the book's search index can be trusted; otherwise why it
+    // cannot: found damaged (at the opening, or after another program's
+    // commit) and not rebuilt (a book that cannot be written). The search
+    // then reports it instead of answering.
+    const QString &indexRechercheInutilisable() const { return m_indexInutilisable; }
+
     QSqlDatabase base() const { return m_base; }
     const QString &chemin() const { return m_chemin; }
 
@@ -183,6 +189,14 @@ private:
     void mettreAJour();
     void creerIndexRecherche();
     void creerRepetitions();
+    // Whether the search index is all there and holds the book's rows as far
+    // as a few reads of the file's catalogue and of the keys' ends can tell
+    // (a count of the rows would read the whole book at every opening).
+    bool indexRechercheEntier();
+    // Rebuilds a damaged index in one transaction, or notes why it cannot:
+    // at the opening and after each commit of another program.
+    void verifierIndexRecherche();
+    void reparerIndexRecherche();
     static SuiviMiseAJour &suiviMiseAJour();
     qint64 versionFichier() const;
     qint64 pragma(const char *nom) const;
@@ -202,4 +216,5 @@ private:
     std::vector<std::pair<int, qint64>> m_ecritures;
     bool m_annonceDemandee = false;
     SuiviDirect *m_suivi = nullptr;  // a child, made when first asked for
+    QString m_indexInutilisable;
 };

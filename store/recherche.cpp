@@ -35,12 +35,63 @@ const char *const SqlTous =
     "WHERE Id IN (SELECT rowid FROM RendezVousRecherche WHERE RendezVousRecherche MATCH ?) "
     "ORDER BY Date, Heure, Id";
 
-// What the index's tokenizer (unicode61) keeps as part of a word: letters,
-// digits and private characters; everything else separates words.
-bool dansUnMot(char32_t c)
+// The index's own tokenizer, as store/schema.sql names it, from SQLite
+// itself: a text typed is cut and folded exactly as the rows were (accents
+// of Latin letters only, Cyrillic and Greek ones kept, the Greek final sigma,
+// no ligatures), whatever the script. One for each thread that searches.
+class DecoupageIndex
 {
-    return QChar::isLetterOrNumber(c) || QChar::category(c) == QChar::Other_PrivateUse;
-}
+public:
+    DecoupageIndex()
+    {
+        if (sqlite3_open_v2(":memory:", &m_base, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) != SQLITE_OK)
+            return;
+        fts5_api *api = nullptr;
+        sqlite3_stmt *demande = nullptr;
+        if (sqlite3_prepare_v2(m_base, "SELECT fts5(?1)", -1, &demande, nullptr) == SQLITE_OK) {
+            sqlite3_bind_pointer(demande, 1, &api, "fts5_api_ptr", nullptr);
+            sqlite3_step(demande);
+        }
+        sqlite3_finalize(demande);
+        void *donnees = nullptr;
+        if (!api || api->xFindTokenizer(api, "unicode61", &donnees, &m_type) != SQLITE_OK)
+            return;
+        const char *options[] = {"remove_diacritics", "2"};
+        if (m_type.xCreate(donnees, options, int(std::size(options)), &m_decoupeur) != SQLITE_OK)
+            m_decoupeur = nullptr;
+    }
+    ~DecoupageIndex()
+    {
+        if (m_decoupeur)
+            m_type.xDelete(m_decoupeur);
+        sqlite3_close(m_base);
+    }
+    DecoupageIndex(const DecoupageIndex &) = delete;
+    DecoupageIndex &operator=(const DecoupageIndex &) = delete;
+
+    // The words of a text, folded, in order. Throws Erreur when this SQLite
+    // has no FTS5 (no book could then be searched either).
+    QStringList mots(const QString &texte) const
+    {
+        if (!m_decoupeur)
+            throw Erreur(Erreur::FormatInconnu,
+                         QStringLiteral("La bibliothèque SQLite n'a pas FTS5 : la recherche est impossible."));
+        QStringList trouves;
+        const QByteArray octets = texte.toUtf8();
+        const auto rendre = [](void *liste, int, const char *mot, int taille, int, int) {
+            *static_cast<QStringList *>(liste) << QString::fromUtf8(mot, taille);
+            return SQLITE_OK;
+        };
+        m_type.xTokenize(m_decoupeur, &trouves, FTS5_TOKENIZE_QUERY, octets.constData(), int(octets.size()),
+                         rendre);
+        return trouves;
+    }
+
+private:
+    sqlite3 *m_base = nullptr;
+    fts5_tokenizer m_type{};
+    Fts5Tokenizer *m_decoupeur = nullptr;
+};
 
 // The book's keys in the list's order (today on, then the past newest first,
 // then those without a day), each handed to voir until it returns false.
@@ -81,26 +132,20 @@ void lireTrouvaille(const Instruction &ligne, int premiere, Trouvaille &t)
 
 Recherche::Recherche(std::shared_ptr<Connexion> connexion) : m_connexion(std::move(connexion)) {}
 
+void Recherche::verifierIndex() const
+{
+    // A damaged index would answer wrong without a word: say so instead.
+    if (!m_connexion->indexRechercheInutilisable().isEmpty())
+        throw Erreur(SQLITE_CORRUPT, m_connexion->indexRechercheInutilisable());
+}
+
 QStringList Recherche::mots(const QString &texte)
 {
-    // Accents apart from their letters, then dropped: what is left of each
-    // word is one word for the tokenizer too, never a phrase.
+    static thread_local const DecoupageIndex decoupage;
     QStringList trouves;
-    QString mot;
-    const auto finirMot = [&] {
+    for (const QString &mot : decoupage.mots(texte))
         if (!mot.isEmpty())
-            trouves << mot.toCaseFolded();
-        mot.clear();
-    };
-    for (const char32_t c : texte.normalized(QString::NormalizationForm_D).toUcs4()) {
-        if (QChar::isMark(c))
-            continue;
-        if (dansUnMot(c))
-            mot += QString::fromUcs4(&c, 1);
-        else
-            finirMot();
-    }
-    finirMot();
+            trouves << mot;
     // A word that starts another one finds nothing more than it.
     QStringList gardes;
     for (qsizetype i = 0; i < trouves.size(); ++i) {
@@ -173,6 +218,7 @@ bool Recherche::parSondes(const QByteArray &expression, const QByteArray &jour, 
 
 qint64 Recherche::compter(const QString &texte)
 {
+    verifierIndex();
     const QString e = expression(texte);
     if (e.isEmpty())
         return 0;
@@ -184,6 +230,7 @@ qint64 Recherche::compter(const QString &texte)
 
 Recherche::Resultat Recherche::premieres(const QString &texte, const QDate &aujourdhui, int limite)
 {
+    verifierIndex();
     Resultat resultat;
     const QStringList lesMots = mots(texte);
     const QString e = expressionDe(lesMots);
@@ -244,6 +291,7 @@ Recherche::Resultat Recherche::premieres(const QString &texte, const QDate &aujo
 
 void Recherche::parcourir(const QString &texte, const std::function<void(const Trouvaille &)> &rendre)
 {
+    verifierIndex();
     const QString e = expression(texte);
     if (e.isEmpty())
         return;

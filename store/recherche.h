@@ -29,12 +29,13 @@ class Recherche
 public:
     explicit Recherche(std::shared_ptr<Connexion> connexion);
 
-    // The words of a text as the index cuts them, accents and case folded;
-    // a word that starts another of the list is left out (the other finds
-    // only what it finds). Empty when nothing in the text is a word.
+    // The words of a text as the index cuts and folds them (its own
+    // tokenizer: case, and the accents of Latin letters only); a word that
+    // starts another of the list is left out (the other finds only what it
+    // finds). Empty when nothing in the text is a word. Throws Erreur.
     static QStringList mots(const QString &texte);
     // The index's query for those words (each one the start of a word, all
-    // of them); empty when there is no word.
+    // of them); empty when there is no word. Throws Erreur.
     static QString expression(const QString &texte);
 
     struct Resultat {
@@ -57,6 +58,8 @@ public:
     void parcourir(const QString &texte, const std::function<void(const Trouvaille &)> &rendre);
 
 private:
+    // Throws Erreur when the book's index was found damaged and not rebuilt.
+    void verifierIndex() const;
     // The keys that match, in key order.
     std::vector<qint64> cles(const QString &expression);
     void lire(const std::vector<qint64> &cles, QList<Trouvaille> &trouvailles);

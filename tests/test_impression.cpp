@@ -186,6 +186,8 @@ private slots:
     void chaqueRendezVousDansLaColonneDeSonJour();
     void journeeTropLongueContinueSurLaPageSuivante();
     void textesLongsRepliesSansRienCouper();
+    void rendezVousPlusHautQuUnePage_data();
+    void rendezVousPlusHautQuUnePage();
     void semaineVideSeptColonnesTitrees();
     void policesIntegrees();
     void weekEndEnRougeFonce_data();
@@ -325,6 +327,88 @@ void TestImpression::textesLongsRepliesSansRienCouper()
     for (const Mot &m : jeudi.mots)
         QVERIFY2(m.boite.right() <= jeudi.droite, qPrintable(m.texte));
     QVERIFY(jeudi.mots.size() > 20);
+}
+
+void TestImpression::rendezVousPlusHautQuUnePage_data()
+{
+    QTest::addColumn<QString>("champ");
+    QTest::addColumn<bool>("dernier");  // the last appointment of its day
+    // Numbered words of six characters: 2,500 of them are 15,000 characters.
+    QTest::newRow("libellé") << "\"Libellé\"" << false;
+    QTest::newRow("libellé, le dernier du jour") << "\"Libellé\"" << true;
+    QTest::newRow("lieu") << "\"Lieu du rendez-vous\"" << false;
+    QTest::newRow("remarque") << "Remarque" << false;
+}
+
+void TestImpression::rendezVousPlusHautQuUnePage()
+{
+    QFETCH(QString, champ);
+    QFETCH(bool, dernier);
+    const QDate mercredi = lundi.addDays(2);
+    CarnetTest carnet({rdv(lundi, "09:00:00", "Seul-lundi"), rdv(mercredi, "08:00:00", "Avant"),
+                       rdv(mercredi, "12:00:00", "Geant"), rdv(dernier ? lundi : mercredi, "20:00:00", "Apres")});
+    QStringList liste;
+    for (int i = 1; i <= 2500; ++i)
+        liste << QString("m%1").arg(i, 4, 10, QChar('0'));
+    // Written by the sqlite3 program, which knows nothing of the entry window's limits.
+    QProcess sqlite3;
+    sqlite3.start("sqlite3", {carnet.chemin(), QString("UPDATE RendezVous SET %1 = '%2' WHERE \"Libellé\" = 'Geant'")
+                                                   .arg(champ, liste.join(' '))});
+    QVERIFY(sqlite3.waitForFinished(30000) && sqlite3.exitCode() == 0);
+
+    const Resultat r = lancerXol({"--carnet", carnet.chemin(), "--imprimer", pdf(), "--jour", "14/12/26"});
+    QVERIFY2(r.code == 0, qPrintable(r.erreur));
+    const Pdf page = lirePdf(pdf());
+    QVERIFY2(page.pages > 2, qPrintable(QString::number(page.pages)));
+    // Every word inside the page's margins (10 mm: 28.3 points).
+    const QRectF dedans(QPointF(28.3 - 1, 28.3 - 1), page.taille - QSizeF(2 * 28.3 - 2, 2 * 28.3 - 2));
+    for (const Mot &m : page.mots)
+        QVERIFY2(dedans.contains(m.boite),
+                 qPrintable(QString("page %1 : « %2 » hors de la page").arg(m.page + 1).arg(m.texte)));
+
+    QString mercrediEntier;
+    for (int p = 0; p < page.pages; ++p) {
+        const ColonneJour jour = colonne(page, p, lundi, 2);
+        const QString texte = jour.texte();
+        QVERIFY2(textePage(page, p).contains(QString("page %1 / %2").arg(p + 1).arg(page.pages)),
+                 qPrintable(textePage(page, p)));
+        // Each mark on its own row: no text of the day drawn over it.
+        QList<std::pair<QString, QStringList>> marques;
+        if (p > 0) {
+            QVERIFY2(texte.startsWith(TitreJour(mercredi) + " " + PageSemaine::texteSuite(p)), qPrintable(texte));
+            marques.append({"(suite", PageSemaine::texteSuite(p).split(' ')});
+        }
+        if (p + 1 < page.pages) {
+            QVERIFY2(texte.endsWith(PageSemaine::texteASuivre(p + 2)), qPrintable(texte.right(200)));
+            marques.append({"suivre", PageSemaine::texteASuivre(p + 2).split(' ')});
+        } else {
+            QVERIFY2(!texte.contains("suivre"), qPrintable(texte.right(200)));
+        }
+        for (const auto &[repere, siens] : marques) {
+            const auto trouve = std::find_if(jour.mots.cbegin(), jour.mots.cend(),
+                                             [&](const Mot &m) { return m.texte == repere; });
+            QVERIFY2(trouve != jour.mots.cend(), qPrintable(repere));
+            const QRectF bande(0, trouve->boite.top(), page.taille.width(), trouve->boite.height());
+            for (const Mot &m : jour.mots) {
+                const bool sien = siens.contains(m.texte) && qAbs(m.boite.top() - trouve->boite.top()) < 1;
+                QVERIFY2(sien || !m.boite.intersected(bande).isValid() || m.boite.intersected(bande).height() < 0.5,
+                         qPrintable(QString("page %1 : « %2 » sur « %3 »").arg(p + 1).arg(m.texte, repere)));
+            }
+        }
+        mercrediEntier += texte + " ";
+    }
+    // Nothing lost: every word once, in order, between the appointments around it.
+    QVERIFY2(mercrediEntier.indexOf("Avant") < mercrediEntier.indexOf(liste.first()), qPrintable(mercrediEntier.left(300)));
+    qsizetype depuis = 0;
+    for (const QString &mot : std::as_const(liste)) {
+        QCOMPARE(mercrediEntier.count(mot), 1);
+        const qsizetype ici = mercrediEntier.indexOf(mot);
+        QVERIFY2(ici > depuis, qPrintable(mot));
+        depuis = ici;
+    }
+    QCOMPARE(mercrediEntier.count("Apres"), dernier ? 0 : 1);
+    if (!dernier)
+        QVERIFY2(mercrediEntier.indexOf("Apres") > depuis, qPrintable(mercrediEntier.right(300)));
 }
 
 void TestImpression::semaineVideSeptColonnesTitrees()

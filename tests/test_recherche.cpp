@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -32,6 +33,8 @@ QList<RendezVousTest> carnetVarie()
         {"2026-12-24", "08:15:00", "Garage", "12 rue des Lilas, Lyon", "04.78.90.12.34", "Apporter les documents"},
         {"2026-12-26", "18:00:00", "ÉLECTIONS", "Mairie", " ", "Bureau de vote n° 2"},
         {"2026-12-27", "12:00:00", "Déjeuner OR dîner", "Brasserie \"du Port\"", " ", "NEAR la gare (parking)"},
+        {"2026-12-28", "10:00:00", "Йогурт и ёлка", "Москва", " ", ""},
+        {"2026-12-29", "11:00:00", "Λόγος", "Αθήνα", " ", "Œuvre complète, Straße 5"},
     };
 }
 
@@ -123,6 +126,11 @@ private slots:
     void miseAJourDepuis();
     void versionPlusRecenteRefuseeIntacte();
 
+    // An index damaged by another program.
+    void indexAbimeRefaitALOuverture_data();
+    void indexAbimeRefaitALOuverture();
+    void indexAbimeCarnetEnLectureSeule();
+
     // The command.
     void commandeChercher();
 };
@@ -181,6 +189,20 @@ void TestRecherche::motsTapes_data()
     QTest::newRow("500 mots") << QStringLiteral("r ").repeated(250)
                                 << QStringList{"Réunion d'équipe", "Garage", "Église Saint-Roch"};
     QTest::newRow("accent décomposé") << QStringLiteral("e\u0301glise") << eglises;
+    // Other alphabets: folded as the index folds them, case only; their
+    // accents are letters of their own, as the index keeps them.
+    const QStringList russe{"Йогурт и ёлка"}, grec{"Λόγος"};
+    QTest::newRow("cyrillique tapé tel quel") << "Йогурт" << russe;
+    QTest::newRow("cyrillique, ё") << "ёлка" << russe;
+    QTest::newRow("cyrillique en majuscules") << "ЁЛКА ЙОГ" << russe;
+    QTest::newRow("cyrillique sans la brève") << "иогурт" << QStringList{};
+    QTest::newRow("grec tapé tel quel") << "λόγος" << grec;
+    QTest::newRow("grec en majuscules") << "ΛΌΓΟΣ" << grec;
+    QTest::newRow("grec, début de mot") << "λόγο αθή" << grec;
+    QTest::newRow("grec sans l'accent") << "λογος" << QStringList{};
+    QTest::newRow("latin à côté du grec") << "complete straße" << grec;
+    QTest::newRow("ligature tapée") << "œuvre" << grec;
+    QTest::newRow("ligature défaite") << "oeuvre" << QStringList{};
     QTest::newRow("emoji") << QStringLiteral("😀 dent") << QStringList{"Dentiste"};
 }
 
@@ -208,6 +230,8 @@ void TestRecherche::expressionNeLaissePasserQueDesMots_data()
     QTest::newRow("un mot qui en commence un autre") << "reu reunion" << "\"reunion\"*";
     QTest::newRow("le même mot deux fois") << "dent DENT" << "\"dent\"*";
     QTest::newRow("rien") << " -*\"() " << "";
+    QTest::newRow("cyrillique") << "Йогурт ЁЛКА" << "\"йогурт\"* \"ёлка\"*";
+    QTest::newRow("sigma final") << "ΛΌΓΟΣ λόγος" << "\"λόγοσ\"*";
 }
 
 void TestRecherche::expressionNeLaissePasserQueDesMots()
@@ -482,6 +506,106 @@ void TestRecherche::versionPlusRecenteRefuseeIntacte()
 }
 
 // --- the command ----------------------------------------------------------------
+
+// --- an index damaged by another program ----------------------------------
+
+namespace {
+
+// Written by the sqlite3 program: a new row, one gone, one retitled.
+const QString EcrituresSansIndex = QStringLiteral(
+    "INSERT INTO RendezVous (Date, Heure, \"Libellé\") VALUES ('2026-12-30', '09:00:00', 'Kinésithérapeute');"
+    "DELETE FROM RendezVous WHERE \"Libellé\" = 'Dentiste';"
+    "UPDATE RendezVous SET \"Libellé\" = 'Carrosserie' WHERE \"Libellé\" = 'Garage';");
+
+} // namespace
+
+void TestRecherche::indexAbimeRefaitALOuverture_data()
+{
+    QTest::addColumn<QString>("abimer");
+    // false: the book refuses the writes until mended (no index table; a row
+    // deleted that the emptied index does not hold is "malformed")
+    QTest::addColumn<bool>("ecrireAvant");
+    QTest::newRow("déclencheurs supprimés")
+        << "DROP TRIGGER \"RendezVous recherche ajout\"; DROP TRIGGER \"RendezVous recherche suppression\";"
+           "DROP TRIGGER \"RendezVous recherche modification\";"
+        << true;
+    QTest::newRow("un déclencheur supprimé") << "DROP TRIGGER \"RendezVous recherche modification\"" << true;
+    QTest::newRow("lignes de l'index effacées")
+        << "INSERT INTO RendezVousRecherche (RendezVousRecherche) VALUES ('delete-all')" << false;
+    QTest::newRow("table de l'index supprimée") << "DROP TABLE RendezVousRecherche" << false;
+    QTest::newRow("vue de l'index supprimée") << "DROP VIEW \"RendezVous cherchables\"" << true;
+}
+
+void TestRecherche::indexAbimeRefaitALOuverture()
+{
+    QFETCH(QString, abimer);
+    QFETCH(bool, ecrireAvant);
+    CarnetTest carnet(carnetVarie());
+    parSqlite3(carnet.chemin(), abimer);
+    if (ecrireAvant)
+        parSqlite3(carnet.chemin(), EcrituresSansIndex);
+
+    // Reopened: the index is made again from every row, with the upgrade's progress.
+    QList<QPair<qint64, qint64>> etapes;
+    Connexion::definirSuiviMiseAJour([&](qint64 faits, qint64 total) { etapes.append({faits, total}); });
+    {
+        const auto connexion = Connexion::ouvrir(carnet.chemin());
+        QVERIFY(connexion->indexRechercheInutilisable().isEmpty());
+    }
+    Connexion::definirSuiviMiseAJour({});
+    QVERIFY2(!etapes.isEmpty() && etapes.last() == qMakePair(qint64(carnet.nombre()), qint64(carnet.nombre())),
+             "the index was not rebuilt with its progress");
+    QVERIFY2(indexIntegre(carnet), "integrity-check of the index failed");
+    if (!ecrireAvant)
+        parSqlite3(carnet.chemin(), EcrituresSansIndex);
+
+    QCOMPARE(trouves(carnet.chemin(), QStringLiteral("kine")), QStringList{"Kinésithérapeute"});
+    QCOMPARE(trouves(carnet.chemin(), QStringLiteral("dentiste")), QStringList{});
+    QCOMPARE(trouves(carnet.chemin(), QStringLiteral("garage")), QStringList{});
+    QCOMPARE(trouves(carnet.chemin(), QStringLiteral("carrosserie lyon")), QStringList{"Carrosserie"});
+    QCOMPARE(trouves(carnet.chemin(), QStringLiteral("eglise")), (QStringList{"messe à l'église", "Église Saint-Roch"}));
+    QCOMPARE(trouves(carnet.chemin(), QStringLiteral("йогурт")), QStringList{"Йогурт и ёлка"});
+
+    // Every writer takes the book again.
+    QFile ics(carnet.dossier() + QStringLiteral("/import.ics"));
+    QVERIFY(ics.open(QIODevice::WriteOnly));
+    ics.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//FR\r\n"
+              "BEGIN:VEVENT\r\nUID:osteo@test\r\nDTSTAMP:20261201T000000Z\r\nDTSTART:20261231T100000\r\n"
+              "SUMMARY:Ostéopathe\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    ics.close();
+    const Sortie s = lancer(QStringLiteral(XOL_ICAL), {QStringLiteral("importer"), ics.fileName()}, carnet.dossier());
+    QVERIFY2(s.code == 0, qPrintable(s.erreurs));
+    QCOMPARE(trouves(carnet.chemin(), QStringLiteral("osteo")), QStringList{"Ostéopathe"});
+    QVERIFY2(indexIntegre(carnet), "integrity-check of the index failed");
+}
+
+void TestRecherche::indexAbimeCarnetEnLectureSeule()
+{
+    if (geteuid() != 0 || QProcess::execute(QStringLiteral("setpriv"), {QStringLiteral("--version")}) != 0)
+        QSKIP("needs root and setpriv to open the book as an unprivileged user");
+    CarnetTest carnet(carnetVarie());
+    parSqlite3(carnet.chemin(), QStringLiteral("DROP TRIGGER \"RendezVous recherche ajout\""));
+    parSqlite3(carnet.chemin(), EcrituresSansIndex);
+    // Root ignores permission bits: the search runs as nobody, who cannot write the book.
+    QFile::setPermissions(carnet.dossier(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    QFile::setPermissions(carnet.chemin(), QFileDevice::ReadOwner | QFileDevice::ReadOther);
+    QFile::setPermissions(QFileInfo(carnet.dossier()).path(),
+                          QFile::permissions(QFileInfo(carnet.dossier()).path()) | QFileDevice::ExeOther);
+    const QByteArray avant = contenuFichier(carnet.chemin());
+    for (const QString &texte : {QStringLiteral("kine"), QStringLiteral("eglise")}) {
+        const Sortie s = lancer(QStringLiteral("setpriv"),
+                                {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                                 QStringLiteral("--clear-groups"), QStringLiteral(XOL_ICAL), QStringLiteral("--carnet"),
+                                 carnet.chemin(), QStringLiteral("chercher"), texte});
+        // Reported, never a wrong answer given as the right one.
+        QVERIFY2(s.code > 0 && s.texte.isEmpty(), qPrintable(s.texte + s.erreurs));
+        QVERIFY2(s.erreurs.contains(QStringLiteral("index de recherche")), qPrintable(s.erreurs));
+    }
+    QCOMPARE(contenuFichier(carnet.chemin()), avant);
+    // Writable again: mended at the next opening.
+    QCOMPARE(trouves(carnet.chemin(), QStringLiteral("kine")), QStringList{"Kinésithérapeute"});
+}
 
 void TestRecherche::commandeChercher()
 {

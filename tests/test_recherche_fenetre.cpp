@@ -89,6 +89,7 @@ private slots:
     void uneSeuleFenetre();
     void basPuisEntreeEtEchap();
     void suitLesEcrituresDAilleurs();
+    void indexAbimeParUnAutreProgrammeRefait();
     void motCourtCompteApresLaListe();
     void nomsAccessibles();
 };
@@ -215,6 +216,37 @@ void TestRechercheFenetre::suitLesEcrituresDAilleurs()
     QTRY_COMPARE(libelles(recherche), QStringList{"Dentiste urgence"});
     QCOMPARE(nombre(recherche)->text(), QStringLiteral("1 rendez-vous trouvé"));
     QCOMPARE(champ(recherche)->text(), QStringLiteral("dent"));
+}
+
+void TestRechercheFenetre::indexAbimeParUnAutreProgrammeRefait()
+{
+    CarnetDesFenetres livre(Aujourdhui, carnetDeTest());
+    FrmXOL *saisie = fenetres().afficherSaisie();
+    FrmRecherche *recherche = ctrlF(saisie);
+    taper(recherche, QStringLiteral("dent"));
+    QCOMPARE(libelles(recherche), (QStringList{"Dentiste", "Dentiste contrôle"}));
+    // Another program drops the index's triggers, then writes without them.
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"),
+                 {livre.carnet.chemin(),
+                  QStringLiteral("DROP TRIGGER \"RendezVous recherche ajout\";"
+                                 "DROP TRIGGER \"RendezVous recherche modification\";"
+                                 "INSERT INTO RendezVous (Date, Heure, \"Libellé\") VALUES ('2026-12-20', '08:00:00', 'Dentiste urgence');"
+                                 "UPDATE RendezVous SET \"Libellé\" = 'Orthodontiste' WHERE \"Libellé\" = 'Dentiste contrôle'")});
+    QVERIFY(sqlite.waitForFinished());
+    QCOMPARE(sqlite.exitCode(), 0);
+    QTRY_COMPARE(libelles(recherche), (QStringList{"Dentiste urgence", "Dentiste"}));
+    QCOMPARE(nombre(recherche)->text(), QStringLiteral("2 rendez-vous trouvés"));
+    // The triggers are back: this program's own writes are found too.
+    {
+        auto connexion = Connexion::ouvrir(livre.carnet.chemin());
+        Connexion::Transaction transaction(*connexion);
+        QSqlQuery requete = connexion->preparer(
+            QStringLiteral("UPDATE RendezVous SET \"Libellé\" = 'Dentiste bis' WHERE \"Libellé\" = 'Orthodontiste'"));
+        Connexion::executer(requete);
+        transaction.valider();
+    }
+    QTRY_COMPARE(libelles(recherche), (QStringList{"Dentiste urgence", "Dentiste", "Dentiste bis"}));
 }
 
 void TestRechercheFenetre::motCourtCompteApresLaListe()
