@@ -1,5 +1,6 @@
 #include "ical/importical.h"
 
+#include "ical/ajoutsgroupes.h"
 #include "store/datetexte.h"
 
 #include <QSet>
@@ -16,61 +17,6 @@ const QString SqlModifier = QStringLiteral(
 const QString SqlAjouter = QStringLiteral(
     "INSERT INTO RendezVous (Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque, Uid) "
     "VALUES ");
-const QString SqlUneLigne = QStringLiteral("(?, ?, ?, ?, ?, ?, ?)");
-
-// New rows are written a group at a time, in one statement: SQLite 3.40's
-// FTS5 writes its pending words to disk at the start of every statement
-// that writes the table (its savepoint), so one row a statement made a
-// segment a row and tripled the time of an import. A group is 7,000
-// parameters, well within SQLite's 32,766.
-class AjoutsGroupes
-{
-public:
-    static constexpr int Groupe = 1000;
-
-    explicit AjoutsGroupes(const Connexion &connexion) : m_connexion(connexion) {}
-
-    bool attend(const QString &uid) const { return m_uids.contains(uid); }
-
-    void ajouter(const QVariant (&valeurs)[6], const QString &uid)
-    {
-        QList<QVariant> ligne(std::begin(valeurs), std::end(valeurs));
-        ligne << uid;
-        m_lignes << ligne;
-        m_uids.insert(uid);
-        if (m_lignes.size() == Groupe)
-            vider();
-    }
-
-    void vider()
-    {
-        if (m_lignes.isEmpty())
-            return;
-        const auto requete = [this](qsizetype lignes) {
-            QStringList valeurs(lignes, SqlUneLigne);
-            return m_connexion.preparer(SqlAjouter + valeurs.join(QStringLiteral(", ")));
-        };
-        if (m_lignes.size() == Groupe && !m_groupe)
-            m_groupe.emplace(requete(Groupe));
-        std::optional<QSqlQuery> reste;
-        if (m_lignes.size() != Groupe)
-            reste.emplace(requete(m_lignes.size()));
-        QSqlQuery &ecrire = m_lignes.size() == Groupe ? *m_groupe : *reste;
-        int i = 0;
-        for (const QList<QVariant> &ligne : std::as_const(m_lignes))
-            for (const QVariant &valeur : ligne)
-                ecrire.bindValue(i++, valeur);
-        Connexion::executer(ecrire);
-        m_lignes.clear();
-        m_uids.clear();
-    }
-
-private:
-    const Connexion &m_connexion;
-    std::optional<QSqlQuery> m_groupe;
-    QList<QList<QVariant>> m_lignes;
-    QSet<QString> m_uids;
-};
 
 // The longest start of the text within the limit, never half a character.
 QString couperSaisie(const QString &texte, int limite)
@@ -172,7 +118,7 @@ BilanImport ImportIcal::importer(const QString &chemin)
         Connexion::Transaction transaction(*m_connexion);
         QSqlQuery chercher = m_connexion->preparer(SqlChercher);
         QSqlQuery modifier = m_connexion->preparer(SqlModifier);
-        AjoutsGroupes ajouts(*m_connexion);
+        AjoutsGroupes ajouts(*m_connexion, SqlAjouter, 7);
         lecture.lire(chemin, [&](const RendezVousIcal &lu) {
             RendezVousIcal r = lu;
             const QString coupure = ajuster(r);
@@ -195,7 +141,9 @@ BilanImport ImportIcal::importer(const QString &chemin)
                 modifier.bindValue(6, id);
                 Connexion::executer(modifier);
             } else {
-                ajouts.ajouter(valeurs, r.uid);
+                QList<QVariant> ligne(std::begin(valeurs), std::end(valeurs));
+                ligne << r.uid;
+                ajouts.ajouter(ligne, r.uid);
             }
             ++(existe ? bilan.misAJour : bilan.ajoutes);
             ++bilan.rendezVous;

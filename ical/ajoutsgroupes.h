@@ -1,0 +1,45 @@
+#pragma once
+
+#include "store/connexion.h"
+
+#include <QList>
+#include <QSet>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+// New rows written a group at a time, in one statement: SQLite 3.40's FTS5
+// writes its pending words to disk at the start of every statement that
+// writes the table (its savepoint), so one row a statement made an index
+// segment a row and tripled the time of an import. A group of 1,000 rows of
+// 9 columns is 9,000 parameters, well within SQLite's 32,766.
+//
+//     AjoutsGroupes ajouts(connexion, "INSERT INTO RendezVous (a, b) VALUES ", 2);
+//     ajouts.ajouter({a, b});   // written when the group is full
+//     ajouts.vider();           // the rest, before the transaction commits
+class AjoutsGroupes
+{
+public:
+    static constexpr int Groupe = 1000;
+
+    // debut: the statement up to its VALUES; colonnes: the values of a row.
+    AjoutsGroupes(const Connexion &connexion, QString debut, int colonnes);
+
+    // Whether a row of that key waits to be written (a key the caller gives).
+    bool attend(const QString &cle) const { return m_cles.contains(cle); }
+    // Throws Erreur when a full group cannot be written.
+    void ajouter(const QList<QVariant> &ligne, const QString &cle = QString());
+    // Writes the rows that wait; throws Erreur.
+    void vider();
+
+private:
+    QSqlQuery requete(qsizetype lignes) const;
+
+    const Connexion &m_connexion;
+    QString m_debut;
+    QString m_uneLigne;
+    std::optional<QSqlQuery> m_groupe;
+    QList<QList<QVariant>> m_lignes;
+    QSet<QString> m_cles;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ical/repetition.h"
+#include "store/connexion.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+// The book's repeating appointments: each series kept as its rule, and its
+// occurrences made as ordinary rows of RendezVous up to a horizon two years
+// ahead of the day given, so that every view, window, purge, search and
+// reminder reads them as rows.
+//
+// An occurrence deleted or changed alone (by a window, or any SQLite client
+// through the views) is remembered by the book's triggers: making the
+// occurrences again never brings it back nor writes over it. Rows are made
+// only past the day a series was last made to, so a purge's gap stays.
+class SeriesCarnet
+{
+public:
+    // Two years ahead of today, one day more for a leap year.
+    static constexpr int HorizonJours = 731;
+    // Rows one series makes at most in one go: a rule more frequent than
+    // daily cannot turn into millions of rows.
+    static constexpr int OccurrencesMaximum = 100000;
+
+    struct Textes {
+        QString libelle;
+        QString lieu;
+        QString telephone;
+        QString remarque;
+    };
+
+    explicit SeriesCarnet(std::shared_ptr<Connexion> connexion);
+
+    // A new series and its occurrences up to the horizon of aujourdhui, in one
+    // transaction; its key. An empty uid is made. Throws Erreur (a rule that
+    // cannot be read: Repetition::RegleIllisible; nothing is written).
+    qint64 creer(const Repetition::Regle &regle, const Textes &textes, const QDate &aujourdhui,
+                 const QString &uid = QString());
+
+    // Every series' occurrences made up to the horizon of aujourdhui, in one
+    // transaction; the number of rows added. Throws Erreur.
+    int prolonger(const QDate &aujourdhui);
+
+    // What making occurrences had to say (a rule capped, one unreadable).
+    const QStringList &remarques() const { return m_remarques; }
+
+private:
+    int faire(qint64 serie, const QString &uid, Repetition::Regle regle, const Textes &textes, const QDate &du,
+              const QDate &au);
+
+    std::shared_ptr<Connexion> m_connexion;
+    QStringList m_remarques;
+};

@@ -1,0 +1,216 @@
+// Repeating appointments in the book: a series kept as its rule, its
+// occurrences made as ordinary rows that any SQLite client reads through the
+// views, and what was deleted or changed alone never brought back.
+#include "ical/seriescarnet.h"
+#include "store/connexion.h"
+#include "store/erreur.h"
+#include "tests/outils.h"
+
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+const QDate Aujourdhui(2027, 1, 1);
+
+// What the sqlite3 program answers, one line a row.
+QStringList programmeSqlite(const QString &chemin, const QString &sql)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {chemin, sql});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        qFatal("sqlite3 : %s", p.readAllStandardError().constData());
+    QString sortie = QString::fromUtf8(p.readAllStandardOutput());
+    if (sortie.endsWith(QLatin1Char('\n')))
+        sortie.chop(1);
+    return sortie.isEmpty() ? QStringList() : sortie.split(QLatin1Char('\n'));
+}
+
+Repetition::Regle regle(const QByteArray &rrule, const QDate &jour, const QTime &heure = QTime(18, 0))
+{
+    Repetition::Regle r;
+    r.rrule = rrule;
+    r.jour = jour;
+    r.heure = heure;
+    return r;
+}
+
+const SeriesCarnet::Textes Equipe{QStringLiteral("Équipe"), QStringLiteral("Salle 2"), QStringLiteral(" "),
+                                  QString()};
+
+QStringList lesJours(const QString &chemin, int combien = 1000)
+{
+    return programmeSqlite(chemin, QStringLiteral("SELECT Date || ' ' || Heure FROM \"Rendez-vous triés\" "
+                                          "WHERE \"Libellé\" = 'Équipe' LIMIT %1").arg(combien));
+}
+
+} // namespace
+
+class TestSeries : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void occurrencesLuesParSqlite3_data();
+    void occurrencesLuesParSqlite3();
+    void supprimeeSeuleNeRevientPas();
+    void deplaceeSeuleResteOuElleEst();
+    void apresUnePurgeRienAvantNeRevient();
+    void regleIllisibleRienEcrit();
+    void plusQueQuotidiennePlafonneeEtDite();
+    void serieSupprimeeEmporteSesOccurrences();
+};
+
+void TestSeries::occurrencesLuesParSqlite3_data()
+{
+    QTest::addColumn<QByteArray>("rrule");
+    QTest::addColumn<QDate>("jour");
+    QTest::addColumn<QStringList>("premiers");  // as the sorted view shows them
+    QTest::addColumn<int>("nombre");            // up to the horizon, two years on
+    QTest::newRow("chaque jour") << QByteArray("FREQ=DAILY") << QDate(2027, 1, 5)
+                                 << QStringList{"05/01/27 18:00:00", "06/01/27 18:00:00", "07/01/27 18:00:00"}
+                                 << 728;
+    QTest::newRow("mardi et jeudi") << QByteArray("FREQ=WEEKLY;BYDAY=TU,TH") << QDate(2027, 1, 5)
+                                    << QStringList{"05/01/27 18:00:00", "07/01/27 18:00:00", "12/01/27 18:00:00"}
+                                    << 208;
+    QTest::newRow("troisième mardi, 5 fois") << QByteArray("FREQ=MONTHLY;BYDAY=3TU;COUNT=5") << QDate(2027, 1, 19)
+                                             << QStringList{"19/01/27 18:00:00", "16/02/27 18:00:00",
+                                                            "16/03/27 18:00:00"}
+                                             << 5;
+    QTest::newRow("jusqu'au 20 janvier") << QByteArray("FREQ=WEEKLY;UNTIL=20270120T180000") << QDate(2027, 1, 6)
+                                         << QStringList{"06/01/27 18:00:00", "13/01/27 18:00:00",
+                                                        "20/01/27 18:00:00"}
+                                         << 3;
+}
+
+void TestSeries::occurrencesLuesParSqlite3()
+{
+    QFETCH(QByteArray, rrule);
+    QFETCH(QDate, jour);
+    QFETCH(QStringList, premiers);
+    QFETCH(int, nombre);
+    CarnetTest carnet(rendezVous({"2027-01-05"}));
+    {
+        SeriesCarnet series(Connexion::ouvrir(carnet.chemin()));
+        series.creer(regle(rrule, jour), Equipe, Aujourdhui);
+        QVERIFY(series.remarques().isEmpty());
+    }
+    QCOMPARE(lesJours(carnet.chemin(), 3), premiers);
+    QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT count(*) FROM \"Rendez-vous triés\" WHERE \"Libellé\" = 'Équipe'"),
+             QStringList{QString::number(nombre)});
+    // Found by the search index like any row, which stays whole.
+    QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT count(*) FROM RendezVousRecherche WHERE RendezVousRecherche MATCH 'equipe'"),
+             QStringList{QString::number(nombre)});
+    QCOMPARE(programmeSqlite(carnet.chemin(),
+                     "INSERT INTO RendezVousRecherche(RendezVousRecherche, rank) VALUES('integrity-check', 1)"),
+             QStringList());
+    // Made again a day later: only what the horizon adds.
+    SeriesCarnet series(Connexion::ouvrir(carnet.chemin()));
+    const int ajoutes = series.prolonger(Aujourdhui.addDays(1));
+    QVERIFY2(ajoutes <= 1, qPrintable(QString::number(ajoutes)));
+    QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT count(*) - count(DISTINCT Occurrence) FROM RendezVous WHERE Serie IS NOT NULL"),
+             QStringList{"0"});
+}
+
+void TestSeries::supprimeeSeuleNeRevientPas()
+{
+    CarnetTest carnet;
+    {
+        SeriesCarnet series(Connexion::ouvrir(carnet.chemin()));
+        series.creer(regle("FREQ=WEEKLY", QDate(2027, 1, 5)), Equipe, Aujourdhui);
+    }
+    // Deleted by another program, through a view.
+    programmeSqlite(carnet.chemin(), "DELETE FROM \"Rendez-vous triés\" WHERE Date = '12/01/27'");
+    QCOMPARE(lesJours(carnet.chemin(), 2), (QStringList{"05/01/27 18:00:00", "19/01/27 18:00:00"}));
+    // A year on, the horizon moves: the deleted one stays deleted, the rest are there once.
+    SeriesCarnet series(Connexion::ouvrir(carnet.chemin()));
+    QCOMPARE(series.prolonger(Aujourdhui.addYears(1)), 53);
+    // Even made again from its first day.
+    programmeSqlite(carnet.chemin(), "UPDATE Series SET Horizon = NULL");
+    QCOMPARE(series.prolonger(Aujourdhui.addYears(1)), 0);
+    QCOMPARE(lesJours(carnet.chemin(), 2), (QStringList{"05/01/27 18:00:00", "19/01/27 18:00:00"}));
+    QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT count(*) FROM RendezVous WHERE Serie IS NOT NULL"),
+             QStringList{"156"});
+}
+
+void TestSeries::deplaceeSeuleResteOuElleEst()
+{
+    CarnetTest carnet;
+    {
+        SeriesCarnet series(Connexion::ouvrir(carnet.chemin()));
+        series.creer(regle("FREQ=WEEKLY;COUNT=4", QDate(2027, 1, 5)), Equipe, Aujourdhui);
+    }
+    // The second moved to the Wednesday, at 09:00, by another program.
+    programmeSqlite(carnet.chemin(), "UPDATE \"Rendez-vous triés\" SET Date = '13/01/27', Heure = '09:00:00' "
+                             "WHERE Date = '12/01/27'");
+    // Made again from its first day: the moved one is not made a second time.
+    programmeSqlite(carnet.chemin(), "UPDATE Series SET Horizon = NULL");
+    SeriesCarnet series(Connexion::ouvrir(carnet.chemin()));
+    QCOMPARE(series.prolonger(Aujourdhui.addYears(1)), 0);
+    QCOMPARE(lesJours(carnet.chemin()), (QStringList{"05/01/27 18:00:00", "13/01/27 09:00:00", "19/01/27 18:00:00",
+                                                     "26/01/27 18:00:00"}));
+    QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT Occurrence, Supprimee FROM \"Exceptions des séries\""),
+             QStringList{"20270112T180000|0"});
+}
+
+void TestSeries::apresUnePurgeRienAvantNeRevient()
+{
+    CarnetTest carnet;
+    {
+        SeriesCarnet series(Connexion::ouvrir(carnet.chemin()));
+        series.creer(regle("FREQ=DAILY", QDate(2027, 1, 5)), Equipe, Aujourdhui);
+    }
+    programmeSqlite(carnet.chemin(), "DELETE FROM RendezVous WHERE Date < '2027-06-01'");
+    SeriesCarnet series(Connexion::ouvrir(carnet.chemin()));
+    series.prolonger(Aujourdhui.addDays(30));
+    QCOMPARE(lesJours(carnet.chemin(), 1), QStringList{"01/06/27 18:00:00"});
+}
+
+void TestSeries::regleIllisibleRienEcrit()
+{
+    CarnetTest carnet;
+    SeriesCarnet series(Connexion::ouvrir(carnet.chemin()));
+    try {
+        series.creer(regle("FREQ=PARFOIS", QDate(2027, 1, 5)), Equipe, Aujourdhui);
+        QFAIL("an unreadable rule was written");
+    } catch (const Erreur &e) {
+        QCOMPARE(e.numero(), Repetition::RegleIllisible);
+    }
+    QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT (SELECT count(*) FROM Series) + (SELECT count(*) FROM RendezVous)"),
+             QStringList{"0"});
+    // One written wrong by another program is said, and the others made all the same.
+    series.creer(regle("FREQ=WEEKLY;COUNT=2", QDate(2027, 1, 5)), Equipe, Aujourdhui);
+    programmeSqlite(carnet.chemin(), "INSERT INTO Series (Uid, Regle, Date) VALUES ('abime@xol', 'FREQ=PARFOIS', '2027-01-05')");
+    QCOMPARE(series.prolonger(Aujourdhui), 0);
+    QCOMPARE(series.remarques().size(), 1);
+    QVERIFY2(series.remarques().first().contains("abime@xol"), qPrintable(series.remarques().first()));
+}
+
+void TestSeries::plusQueQuotidiennePlafonneeEtDite()
+{
+    CarnetTest carnet;
+    SeriesCarnet series(Connexion::ouvrir(carnet.chemin()));
+    series.creer(regle("FREQ=SECONDLY", QDate(2027, 1, 5)), Equipe, Aujourdhui);
+    QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT count(*) FROM RendezVous"),
+             QStringList{QString::number(SeriesCarnet::OccurrencesMaximum)});
+    QCOMPARE(series.remarques().size(), 1);
+}
+
+void TestSeries::serieSupprimeeEmporteSesOccurrences()
+{
+    CarnetTest carnet(rendezVous({"2027-01-05"}));
+    {
+        SeriesCarnet series(Connexion::ouvrir(carnet.chemin()));
+        series.creer(regle("FREQ=WEEKLY;COUNT=3", QDate(2027, 1, 5)), Equipe, Aujourdhui);
+    }
+    programmeSqlite(carnet.chemin(), "DELETE FROM \"Rendez-vous triés\" WHERE Date = '12/01/27' AND \"Libellé\" = 'Équipe'");
+    programmeSqlite(carnet.chemin(), "DELETE FROM Series");
+    QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT \"Libellé\" FROM RendezVous"), QStringList{"R1"});
+    QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT (SELECT count(*) FROM \"Exceptions des séries\") + "
+                                      "(SELECT count(*) FROM \"Séries en écriture\")"),
+             QStringList{"0"});
+    QCOMPARE(integrite(carnet.chemin()), QStringLiteral("ok"));
+}
+
+QTEST_GUILESS_MAIN(TestSeries)
+#include "test_series.moc"
