@@ -1,8 +1,10 @@
 #include "ical/importical.h"
 
 #include "ical/ajoutsgroupes.h"
+#include "ical/seriescarnet.h"
 #include "store/datetexte.h"
 
+#include <QHash>
 #include <QSet>
 #include <QSqlQuery>
 #include <QVariant>
@@ -17,6 +19,20 @@ const QString SqlModifier = QStringLiteral(
 const QString SqlAjouter = QStringLiteral(
     "INSERT INTO RendezVous (Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque, Uid) "
     "VALUES ");
+
+const QString SqlAnciensDeplies = QStringLiteral(
+    "DELETE FROM RendezVous WHERE Serie IS NULL AND (Uid = ? OR (Uid > ? AND Uid < ?))");
+const QString SqlAncienneSerie = QStringLiteral("DELETE FROM Series WHERE Uid = ?");
+// An occurrence changed on its own, made from the rule or not: its row as the
+// file has it (the book's triggers remember it as changed).
+const QString SqlOccurrenceChangee = QStringLiteral(
+    "UPDATE RendezVous SET Date = ?, Heure = ?, \"Libellé\" = ?, \"Lieu du rendez-vous\" = ?, Telephone = ?, "
+    "Remarque = ? WHERE Uid = ? AND Serie = ? AND Occurrence = ?");
+const QString SqlOccurrenceAjoutee = QStringLiteral(
+    "INSERT INTO RendezVous (Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque, Uid, Serie, "
+    "Occurrence) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+const QString SqlChangeeNotee = QStringLiteral(
+    "INSERT OR REPLACE INTO \"Exceptions des séries\" (Serie, Occurrence, Supprimee) VALUES (?, ?, 0)");
 
 // The longest start of the text within the limit, never half a character.
 QString couperSaisie(const QString &texte, int limite)
@@ -119,7 +135,12 @@ BilanImport ImportIcal::importer(const QString &chemin)
         QSqlQuery chercher = m_connexion->preparer(SqlChercher);
         QSqlQuery modifier = m_connexion->preparer(SqlModifier);
         AjoutsGroupes ajouts(*m_connexion, SqlAjouter, 7);
-        lecture.lire(chemin, [&](const RendezVousIcal &lu) {
+        // Series and their changed occurrences are written once the file is
+        // read whole: a changed occurrence may come before its series.
+        QList<SerieIcal> series;
+        QHash<QString, QList<RendezVousIcal>> changees;
+        lecture.recevoirSeries([&series](const SerieIcal &s) { series << s; });
+        const auto ecrire = [&](const RendezVousIcal &lu) {
             RendezVousIcal r = lu;
             const QString coupure = ajuster(r);
             if (!coupure.isEmpty())
@@ -151,14 +172,90 @@ BilanImport ImportIcal::importer(const QString &chemin)
                 ++bilan.horsSiecle;
             if (avant(r, bilan.premier))
                 bilan.premier = r;
+        };
+        lecture.lire(chemin, [&](const RendezVousIcal &lu) {
+            if (lu.serie.isEmpty())
+                ecrire(lu);
+            else
+                changees[lu.serie] << lu;
         });
+        ajouts.vider();
+        for (const SerieIcal &serie : std::as_const(series))
+            ecrireSerie(serie, changees.take(serie.modele.uid), bilan);
+        // Changed occurrences of a series the file does not hold: appointments of their own.
+        for (auto it = changees.cbegin(); it != changees.cend(); ++it)
+            for (RendezVousIcal r : it.value()) {
+                r.uid += QLatin1Char('#') + QString::fromLatin1(r.occurrence);
+                ecrire(r);
+            }
         ajouts.vider();
         transaction.valider();
     }
     bilan.evenements = lecture.evenements();
-    bilan.occurrences = lecture.occurrences();
-    bilan.remarques = lecture.remarques();
+    bilan.occurrences += lecture.occurrences();
+    bilan.remarques = lecture.remarques() + bilan.remarques;
     return bilan;
+}
+
+void ImportIcal::ecrireSerie(const SerieIcal &serie, const QList<RendezVousIcal> &changees, BilanImport &bilan)
+{
+    RendezVousIcal modele = serie.modele;
+    const QString coupure = ajuster(modele);
+    if (!coupure.isEmpty())
+        bilan.coupures << coupure;
+    const QString &uid = modele.uid;
+    // The rows an earlier import made of it (its UID, "#", a moment), or the
+    // appointment it was before it repeated, and the series itself: replaced.
+    QSqlQuery anciens = m_connexion->preparer(SqlAnciensDeplies);
+    anciens.bindValue(0, uid);
+    anciens.bindValue(1, uid + QLatin1Char('#'));
+    anciens.bindValue(2, uid + QLatin1Char('$'));
+    Connexion::executer(anciens);
+    const bool remplacee = anciens.numRowsAffected() > 0;
+    QSqlQuery ancienne = m_connexion->preparer(SqlAncienneSerie);
+    ancienne.bindValue(0, uid);
+    Connexion::executer(ancienne);
+    const bool existait = remplacee || ancienne.numRowsAffected() > 0;
+
+    SeriesCarnet carnet(m_connexion);
+    const qint64 cle = carnet.creer(serie.regle, {modele.libelle, modele.lieu, modele.telephone, modele.remarque},
+                                    m_aujourdhui, uid);
+    bilan.remarques << carnet.remarques();
+    ++bilan.series;
+    bilan.occurrences += carnet.faites();
+    bilan.rendezVous += carnet.faites();
+    (existait ? bilan.misAJour : bilan.ajoutes) += carnet.faites();
+    if (avant(modele, bilan.premier))
+        bilan.premier = modele;
+
+    // Each occurrence changed on its own: its row as the file has it.
+    const Repetition regle(serie.regle);
+    QSqlQuery changer = m_connexion->preparer(SqlOccurrenceChangee);
+    for (RendezVousIcal r : changees) {
+        const QString dit = ajuster(r);
+        if (!dit.isEmpty())
+            bilan.coupures << dit;
+        const QString occurrence = QString::fromLatin1(regle.original(r.occurrence));
+        if (occurrence.isEmpty())
+            continue;
+        const QVariant valeurs[] = {r.date.toString(Qt::ISODate), r.heure.toString(QStringLiteral("HH:mm:ss")),
+                                    texteOuNul(r.libelle), texteOuNul(r.lieu), texteOuNul(r.telephone),
+                                    texteOuNul(r.remarque), uid + QLatin1Char('#') + occurrence, cle, occurrence};
+        for (int i = 0; i < int(std::size(valeurs)); ++i)
+            changer.bindValue(i, valeurs[i]);
+        Connexion::executer(changer);
+        if (changer.numRowsAffected() == 0) {
+            // Past the horizon or excluded, it was not made: it is all the same.
+            QSqlQuery ajouter = m_connexion->preparer(SqlOccurrenceAjoutee);
+            for (int i = 0; i < int(std::size(valeurs)); ++i)
+                ajouter.bindValue(i, valeurs[i]);
+            Connexion::executer(ajouter);
+        }
+        QSqlQuery noter = m_connexion->preparer(SqlChangeeNotee);
+        noter.bindValue(0, cle);
+        noter.bindValue(1, occurrence);
+        Connexion::executer(noter);
+    }
 }
 
 BilanImport ImportIcal::examiner(const QString &chemin, const QDate &aujourdhui)
@@ -187,6 +284,10 @@ QString ImportIcal::rapport(const BilanImport &bilan)
                   .arg(bilan.evenements)
                   .arg(bilan.ajoutes)
                   .arg(bilan.misAJour);
+    if (bilan.series > 0)
+        lignes << QStringLiteral("%1 événement(s) répété(s) gardé(s) comme série : leurs rendez-vous suivants "
+                                 "se font à mesure que les jours passent.")
+                      .arg(bilan.series);
     if (bilan.occurrences > 0)
         lignes << QStringLiteral("%1 rendez-vous viennent d'événements répétés, jusqu'au %2.")
                       .arg(bilan.occurrences)

@@ -15,6 +15,7 @@ struct BilanImport {
     int ajoutes = 0;
     int misAJour = 0;
     int occurrences = 0;  // appointments made from repeating events
+    int series = 0;       // repeating events kept as a rule
     QDate finRepetitions; // repeating events are expanded up to this day
     int horsSiecle = 0;   // days outside 1969-2068, which two-digit years cannot name
     QStringList coupures; // one line per appointment whose text was cut
@@ -55,6 +56,8 @@ public:
     static constexpr int AnneesRepetees = 2;
 
 private:
+    void ecrireSerie(const SerieIcal &serie, const QList<RendezVousIcal> &changees, BilanImport &bilan);
+
     std::shared_ptr<Connexion> m_connexion;
     QDate m_aujourdhui;
 };

@@ -115,8 +115,9 @@ QString cleOccurrence(icaltimetype t, icaltimezone *zone)
 class LectureEnCours
 {
 public:
-    LectureEnCours(const QDate &fin, const LectureIcal::Recepteur &recevoir)
-        : m_fin(fin), m_recevoir(recevoir), m_parseur(icalparser_new())
+    LectureEnCours(const QDate &fin, const LectureIcal::Recepteur &recevoir,
+                   const LectureIcal::RecepteurSeries &series)
+        : m_fin(fin), m_recevoir(recevoir), m_series(series), m_parseur(icalparser_new())
     {
     }
 
@@ -135,11 +136,15 @@ private:
     void verifier(icalcomponent *ev);
     void repeter(icalcomponent *ev, const RendezVousIcal &modele, icaltimetype debut, icaltimezone *zone,
                  icalproperty *regle);
+    void donnerSerie(icalcomponent *ev, RendezVousIcal modele, icaltimetype debut, icaltimezone *zone,
+                     icalproperty *regle);
+    QByteArray momentEcrit(icalproperty *p, const icaltimetype &t, icalcomponent *ev);
     void donnerRendezVous(RendezVousIcal &r, const icaltimetype &t, icaltimezone *zone, icalcomponent *ev);
     Erreur erreurEvenement(icalcomponent *ev, const QString &texte) const;
 
     QDate m_fin;
     const LectureIcal::Recepteur &m_recevoir;
+    const LectureIcal::RecepteurSeries &m_series;
     std::unique_ptr<icalparser, LibererParseur> m_parseur;
     QList<QByteArray> m_ouverts;  // the components begun and not yet ended
     bool m_calendrierVu = false;
@@ -371,13 +376,22 @@ void LectureEnCours::evenement(icalcomponent *ev)
     // One changed occurrence of a repeating event: the appointment of that occurrence.
     if (icalproperty *rid = icalcomponent_get_first_property(ev, ICAL_RECURRENCEID_PROPERTY)) {
         const icaltimetype quand = icalproperty_get_recurrenceid(rid);
+        if (m_series) {
+            r.serie = r.uid;
+            r.occurrence = momentEcrit(rid, quand, ev);
+            donnerRendezVous(r, debut, zone, ev);
+            return;
+        }
         r.uid += QLatin1Char('#') + cleOccurrence(quand, zoneDe(rid, quand, ev));
         m_remplaces.insert(r.uid);
         donnerRendezVous(r, debut, zone, ev);
         return;
     }
     if (icalproperty *regle = icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY)) {
-        repeter(ev, r, debut, zone, regle);
+        if (m_series)
+            donnerSerie(ev, r, debut, zone, regle);
+        else
+            repeter(ev, r, debut, zone, regle);
         return;
     }
     donnerRendezVous(r, debut, zone, ev);
@@ -428,6 +442,54 @@ void LectureEnCours::repeter(icalcomponent *ev, const RendezVousIcal &modele, ic
     }
 }
 
+QByteArray LectureEnCours::momentEcrit(icalproperty *p, const icaltimetype &t, icalcomponent *ev)
+{
+    // A zoned moment in UTC: the series' own zone may be another.
+    return cleOccurrence(t, zoneDe(p, t, ev)).toLatin1();
+}
+
+void LectureEnCours::donnerSerie(icalcomponent *ev, RendezVousIcal modele, icaltimetype debut, icaltimezone *zone,
+                                 icalproperty *regle)
+{
+    SerieIcal serie;
+    serie.regle.rrule = QByteArray(icalproperty_get_value_as_string(regle));
+    serie.regle.jour = QDate(debut.year, debut.month, debut.day);
+    if (!debut.is_date)
+        serie.regle.heure = QTime(debut.hour, debut.minute, debut.second);
+    if (zone) {
+        const char *tzid = icaltimezone_get_location(zone);
+        if (!tzid || !*tzid)
+            tzid = icaltimezone_get_tzid(zone);
+        QByteArray nom = zone == icaltimezone_get_utc_timezone() ? QByteArray("UTC") : QByteArray(tzid ? tzid : "");
+        if (!QTimeZone(nom).isValid())
+            nom = QTimeZone::windowsIdToDefaultIanaId(nom);
+        if (QTimeZone(nom).isValid()) {
+            serie.regle.fuseau = QString::fromUtf8(nom);
+        } else {
+            // A zone Qt does not know: the series keeps the book's time from its first occurrence.
+            const auto [jour, heure] = versLocal(debut, zone);
+            serie.regle.jour = jour;
+            serie.regle.heure = heure;
+        }
+    }
+    for (icalproperty *p = icalcomponent_get_first_property(ev, ICAL_EXDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(ev, ICAL_EXDATE_PROPERTY))
+        serie.regle.exdates << momentEcrit(p, icalproperty_get_exdate(p), ev);
+    for (icalproperty *p = icalcomponent_get_first_property(ev, ICAL_RDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(ev, ICAL_RDATE_PROPERTY)) {
+        const icaldatetimeperiodtype quand = icalproperty_get_rdate(p);
+        const icaltimetype t = icaltime_is_null_time(quand.time) ? quand.period.start : quand.time;
+        serie.regle.rdates << momentEcrit(p, t, ev);
+    }
+    // Its first occurrence, as the machine's local time, for the report.
+    const auto [jour, heure] = versLocal(debut, zone);
+    modele.date = jour;
+    modele.heure = heure;
+    modele.journee = debut.is_date;
+    serie.modele = modele;
+    m_series(serie);
+}
+
 } // namespace
 
 LectureIcal::LectureIcal(const QDate &finRepetitions) : m_fin(finRepetitions) {}
@@ -457,7 +519,7 @@ void LectureIcal::lire(QIODevice &fichier, const QString &chemin, const Recepteu
     // A read error shows only on a file; a buffer in memory has none.
     auto *disque = qobject_cast<QFileDevice *>(&fichier);
     const auto enErreur = [disque] { return disque && disque->error() != QFileDevice::NoError; };
-    LectureEnCours lecture(m_fin, recevoir);
+    LectureEnCours lecture(m_fin, recevoir, m_series);
     // Folded lines are joined here, so that an error names the line where its
     // property begins.
     QByteArray logique;

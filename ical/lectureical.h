@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ical/repetition.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -21,6 +23,18 @@ struct RendezVousIcal {
     QString telephone;
     QString remarque;
     int ligne = 0;  // line where its VEVENT begins
+    // A changed occurrence of a series read whole (LectureIcal::recevoirSeries):
+    // the series' UID and the occurrence's moment by the rule, as the file
+    // writes it (a wall time, a day, or a moment in UTC ending in Z).
+    QString serie;
+    QByteArray occurrence;
+};
+
+// A repeating event read whole: its texts and first occurrence (as the
+// machine's local time), and its rule as the file writes it.
+struct SerieIcal {
+    RendezVousIcal modele;
+    Repetition::Regle regle;
 };
 
 // Reads an iCalendar file with libical, one event at a time (the calendar is
@@ -31,6 +45,7 @@ class LectureIcal
 {
 public:
     using Recepteur = std::function<void(const RendezVousIcal &)>;
+    using RecepteurSeries = std::function<void(const SerieIcal &)>;
 
     // Repeating events are expanded up to this day, included.
     explicit LectureIcal(const QDate &finRepetitions);
@@ -41,6 +56,10 @@ public:
     // The same from an open device (a file already read into memory); nom names
     // it in the errors.
     void lire(QIODevice &source, const QString &nom, const Recepteur &recevoir);
+
+    // Given, a repeating event comes whole to this receiver, and each changed
+    // occurrence to the other naming its series, instead of being expanded.
+    void recevoirSeries(RecepteurSeries recevoir) { m_series = std::move(recevoir); }
 
     int evenements() const { return m_evenements; }
     // Appointments made from repeating events.
@@ -59,6 +78,7 @@ public:
 
 private:
     QDate m_fin;
+    RecepteurSeries m_series;
     int m_evenements = 0;
     int m_occurrences = 0;
     QStringList m_remarques;

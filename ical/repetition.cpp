@@ -108,26 +108,36 @@ QByteArray Repetition::cleOriginale(const QDate &jour, const QTime &heure) const
     return texte.toLatin1();
 }
 
+QByteArray Repetition::original(const QByteArray &valeur) const
+{
+    if (valeur.endsWith('Z')) {
+        // A moment in UTC: the wall time it is in the series' zone.
+        QDateTime utc = QDateTime::fromString(QString::fromLatin1(valeur), QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+        if (!utc.isValid())
+            return {};
+        utc.setTimeSpec(Qt::UTC);
+        const QDateTime mur = utc.toTimeZone(m_zone);
+        return cleOriginale(mur.date(), mur.time());
+    }
+    if (valeur.size() == 8 && QDate::fromString(QString::fromLatin1(valeur), QStringLiteral("yyyyMMdd")).isValid())
+        return valeur;
+    if (valeur.size() == 15
+        && QDateTime::fromString(QString::fromLatin1(valeur), QStringLiteral("yyyyMMdd'T'HHmmss")).isValid())
+        return valeur;
+    return {};
+}
+
 void Repetition::lireExclusions()
 {
     for (const QByteArray &liste : std::as_const(m_regle.exdates)) {
-        for (QByteArray valeur : liste.split(',')) {
-            valeur = valeur.trimmed();
-            if (valeur.endsWith('Z')) {
-                // A moment in UTC: the wall time it is in the series' zone.
-                const QDateTime utc = QDateTime::fromString(QString::fromLatin1(valeur),
-                                                            QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-                if (!utc.isValid())
-                    throw illisible(QStringLiteral("EXDATE %1").arg(QString::fromLatin1(valeur)));
-                QDateTime vrai = utc;
-                vrai.setTimeSpec(Qt::UTC);
-                const QDateTime mur = vrai.toTimeZone(m_zone);
-                m_exclues << cleOriginale(mur.date(), mur.time());
-            } else if (valeur.size() == 8 || valeur.size() == 15) {
-                m_exclues << valeur;
-            } else if (!valeur.isEmpty()) {
+        for (const QByteArray &brute : liste.split(',')) {
+            const QByteArray valeur = brute.trimmed();
+            if (valeur.isEmpty())
+                continue;
+            const QByteArray cle = original(valeur);
+            if (cle.isEmpty())
                 throw illisible(QStringLiteral("EXDATE %1").arg(QString::fromLatin1(valeur)));
-            }
+            m_exclues << cle;
         }
     }
 }

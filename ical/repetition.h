@@ -62,6 +62,13 @@ public:
     bool finie() const;
 
     const Regle &regle() const { return m_regle; }
+    // The occurrences excluded (EXDATE), each as its original moment; a day
+    // alone excludes that day's.
+    const QList<QByteArray> &exclusions() const { return m_exclues; }
+    // An occurrence's moment as a file writes it (RECURRENCE-ID: a wall time,
+    // a day, or a moment in UTC ending in Z), as the series' own original
+    // moment; empty when it cannot be read.
+    QByteArray original(const QByteArray &valeur) const;
 
 private:
     QByteArray cleOriginale(const QDate &jour, const QTime &heure) const;

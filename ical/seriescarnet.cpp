@@ -18,6 +18,8 @@ const QString SqlSeries = QStringLiteral(
 const QString SqlExclues = QStringLiteral(
     "SELECT Occurrence FROM \"Exceptions des séries\" WHERE Serie = ? AND Supprimee = 1");
 const QString SqlCompte = QStringLiteral("SELECT count(*) FROM RendezVous WHERE Serie = ?");
+const QString SqlExclure = QStringLiteral(
+    "INSERT OR IGNORE INTO \"Exceptions des séries\" (Serie, Occurrence, Supprimee) VALUES (?, ?, 1)");
 const QString SqlHorizon = QStringLiteral("UPDATE Series SET Horizon = ? WHERE Id = ?");
 // An occurrence already there (made before, or changed alone) is left as it is.
 const QString SqlOccurrences = QStringLiteral(
@@ -62,16 +64,23 @@ qint64 SeriesCarnet::creer(const Repetition::Regle &regle, const Textes &textes,
         serie.bindValue(i, valeurs[i]);
     Connexion::executer(serie);
     const qint64 cle = serie.lastInsertId().toLongLong();
+    // Its exclusions kept, so that making more occurrences later skips them too.
+    QSqlQuery exclure = m_connexion->preparer(SqlExclure);
+    for (const QByteArray &occurrence : lue.exclusions()) {
+        exclure.bindValue(0, cle);
+        exclure.bindValue(1, QString::fromLatin1(occurrence));
+        Connexion::executer(exclure);
+    }
     // From the day before the first: in the book's zone, a zoned series' first
     // occurrence may fall on the day before.
-    faire(cle, identite, regle, textes, regle.jour.addDays(-1), aujourdhui.addDays(HorizonJours));
+    m_faites = faire(cle, identite, regle, textes, regle.jour.addDays(-1), aujourdhui.addYears(HorizonAnnees));
     transaction.valider();
     return cle;
 }
 
 int SeriesCarnet::prolonger(const QDate &aujourdhui)
 {
-    const QDate horizon = aujourdhui.addDays(HorizonJours);
+    const QDate horizon = aujourdhui.addYears(HorizonAnnees);
     Connexion::Transaction transaction(*m_connexion);
     QSqlQuery series = m_connexion->preparer(SqlSeries);
     series.bindValue(0, horizon.toString(Qt::ISODate));

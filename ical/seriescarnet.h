@@ -20,8 +20,8 @@
 class SeriesCarnet
 {
 public:
-    // Two years ahead of today, one day more for a leap year.
-    static constexpr int HorizonJours = 731;
+    // Occurrences are made this far ahead of today.
+    static constexpr int HorizonAnnees = 2;
     // Rows one series makes at most in one go: a rule more frequent than
     // daily cannot turn into millions of rows.
     static constexpr int OccurrencesMaximum = 100000;
@@ -47,6 +47,8 @@ public:
 
     // What making occurrences had to say (a rule capped, one unreadable).
     const QStringList &remarques() const { return m_remarques; }
+    // The rows the last creer made.
+    int faites() const { return m_faites; }
 
 private:
     int faire(qint64 serie, const QString &uid, Repetition::Regle regle, const Textes &textes, const QDate &du,
@@ -54,4 +56,5 @@ private:
 
     std::shared_ptr<Connexion> m_connexion;
     QStringList m_remarques;
+    int m_faites = 0;
 };

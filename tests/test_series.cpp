@@ -1,6 +1,7 @@
 // Repeating appointments in the book: a series kept as its rule, its
 // occurrences made as ordinary rows that any SQLite client reads through the
 // views, and what was deleted or changed alone never brought back.
+#include "ical/importical.h"
 #include "ical/seriescarnet.h"
 #include "store/connexion.h"
 #include "store/erreur.h"
@@ -44,6 +45,12 @@ QStringList lesJours(const QString &chemin, int combien = 1000)
                                           "WHERE \"Libellé\" = 'Équipe' LIMIT %1").arg(combien));
 }
 
+QStringList lesJoursDe(const QString &chemin, const QString &libelle, int combien)
+{
+    return programmeSqlite(chemin, QStringLiteral("SELECT Date || ' ' || Heure FROM \"Rendez-vous triés\" "
+                                                  "WHERE \"Libellé\" LIKE '%1' LIMIT %2").arg(libelle).arg(combien));
+}
+
 } // namespace
 
 class TestSeries : public QObject
@@ -59,6 +66,7 @@ private slots:
     void regleIllisibleRienEcrit();
     void plusQueQuotidiennePlafonneeEtDite();
     void serieSupprimeeEmporteSesOccurrences();
+    void importGardeLaRegle();
 };
 
 void TestSeries::occurrencesLuesParSqlite3_data()
@@ -210,6 +218,40 @@ void TestSeries::serieSupprimeeEmporteSesOccurrences()
                                       "(SELECT count(*) FROM \"Séries en écriture\")"),
              QStringList{"0"});
     QCOMPARE(integrite(carnet.chemin()), QStringLiteral("ok"));
+}
+
+void TestSeries::importGardeLaRegle()
+{
+    CarnetTest carnet;
+    const QString fichier = QStringLiteral(XOL_ICAL_FICHIERS "/hebdomadaire.ics");
+    const QString uid = QStringLiteral("hebdo-20261201@example.com");
+    // Rows an earlier Xol made of it, one per occurrence (its UID, "#", the UTC moment).
+    for (const char *moment : {"20261201T080000Z", "20261215T080000Z"})
+        carnet.executer(QStringLiteral("INSERT INTO RendezVous (Date, Heure, \"Libellé\", Uid) "
+                                       "VALUES ('2026-12-01', '09:00:00', 'Point hebdomadaire', '%1#%2')")
+                            .arg(uid, QLatin1String(moment)));
+    const QDate treize(2026, 12, 13);
+    ImportIcal importation(Connexion::ouvrir(carnet.chemin()), treize);
+    const BilanImport bilan = importation.importer(fichier);
+    QCOMPARE(bilan.series, 1);
+    // One series, its rule as the file writes it, its exclusion and its changed occurrence remembered.
+    QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT Uid, Regle, Date, Heure, Fuseau FROM Series"),
+             QStringList{uid + "|FREQ=WEEKLY;BYDAY=TU|2026-12-01|09:00:00|Europe/Paris"});
+    QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT Occurrence, Supprimee FROM \"Exceptions des séries\" ORDER BY 1"),
+             (QStringList{"20261208T090000|0", "20261222T090000|1"}));
+    // The rows of the earlier import are gone: no Tuesday twice.
+    QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT count(*) FROM RendezVous WHERE Serie IS NULL"), QStringList{"0"});
+    QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT count(*) - count(DISTINCT Date) FROM RendezVous"),
+             QStringList{"0"});
+    const QString compte = programmeSqlite(carnet.chemin(), "SELECT count(*) FROM RendezVous").value(0);
+    // Imported again: the same rows, nothing doubled.
+    importation.importer(fichier);
+    QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT count(*) FROM RendezVous").value(0), compte);
+    // Days pass: the next Tuesdays come, the moved one and the excluded one stay as they are.
+    SeriesCarnet series(Connexion::ouvrir(carnet.chemin()));
+    QCOMPARE(series.prolonger(treize.addDays(14)), 2);
+    QCOMPARE(lesJoursDe(carnet.chemin(), "Point hebdomadaire%", 4),
+             (QStringList{"01/12/26 09:00:00", "08/12/26 14:00:00", "15/12/26 09:00:00", "29/12/26 09:00:00"}));
 }
 
 QTEST_GUILESS_MAIN(TestSeries)
