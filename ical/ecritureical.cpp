@@ -90,22 +90,46 @@ QByteArray estampilleMaintenant()
     return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1();
 }
 
-void ajouterEvenement(QByteArray &tampon, const Textes &t, const QByteArray &estampille, Retours retours)
+void ajouterEvenement(QByteArray &tampon, const Textes &t, const QByteArray &estampille, Retours retours,
+                      const Repetee *repetee)
 {
     tampon.append("BEGIN:VEVENT\r\n");
     if (t.uid)
         ajouterPropriete(tampon, "UID", t.uid, retours);
     ajouterBrut(tampon, "DTSTAMP", estampille.constData());
+    // A moment by a series' rule: a day alone, or a wall time of its zone.
+    const auto moment = [&tampon, repetee](const char *nom, const QByteArray &valeur) {
+        QByteArray ligne = nom;
+        if (valeur.size() == 8)
+            ligne += ";VALUE=DATE";
+        else if (repetee->fuseau && !valeur.endsWith('Z'))
+            ligne += QByteArray(";TZID=") + repetee->fuseau;
+        ajouterBrut(tampon, ligne.constData(), valeur.constData());
+    };
+    if (repetee && repetee->occurrence)
+        moment("RECURRENCE-ID", repetee->occurrence);
     // YYYY-MM-DD and HH:MM:SS, checked by the book's table.
     char debut[16] = {t.date[0], t.date[1], t.date[2], t.date[3], t.date[5], t.date[6], t.date[8], t.date[9]};
     if (t.heure && std::strlen(t.heure) >= 8) {
         const char heure[] = {'T', t.heure[0], t.heure[1], t.heure[3], t.heure[4], t.heure[6], t.heure[7], 0};
         std::memcpy(debut + 8, heure, sizeof heure);
-        ajouterBrut(tampon, "DTSTART", debut);
+        // A series' first occurrence in its own zone; anything else floating.
+        if (repetee && repetee->regle && repetee->fuseau)
+            moment("DTSTART", debut);
+        else
+            ajouterBrut(tampon, "DTSTART", debut);
     } else {
         ajouterBrut(tampon, "DTSTART;VALUE=DATE", debut);
     }
     tampon.append("DURATION:PT1H\r\n");
+    if (repetee && repetee->regle) {
+        ajouterBrut(tampon, "RRULE", repetee->regle);
+        for (const QByteArray &exclue : repetee->exclusions)
+            moment("EXDATE", exclue);
+        if (repetee->ajouts)
+            for (const QByteArray &ajout : QByteArray(repetee->ajouts).split(','))
+                moment("RDATE", ajout);
+    }
     // A reader drops the blanks around a value (libical does, as iCalendar
     // allows): the text goes without them, and X-XOL-BLANCS says how many
     // there were before and after ("X-XOL-TELEPHONE=1/0" for the entry

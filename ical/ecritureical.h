@@ -3,6 +3,7 @@
 #include "store/suppressions.h"
 
 #include <QByteArray>
+#include <QList>
 
 // An appointment written as a VEVENT, by hand rather than through libical:
 // a purge archives half a million appointments inside its write transaction,
@@ -30,8 +31,21 @@ QByteArray estampilleMaintenant();
 // one break; Exact keeps every CR as an escape of its own (\r, which libical
 // reads back), for a copy that must give the book back byte for byte.
 enum class Retours { Partages, Exacts };
+
+// What a repeating appointment's VEVENT adds. A series: its zone (TZID, null:
+// floating), its rule (RRULE), the occurrences it excludes (EXDATE, each as
+// its moment by the rule) and the days it adds (RDATE). One occurrence
+// changed alone: its series' zone and its moment by the rule (RECURRENCE-ID).
+struct Repetee {
+    const char *fuseau = nullptr;
+    const char *regle = nullptr;
+    QList<QByteArray> exclusions;
+    const char *ajouts = nullptr;
+    const char *occurrence = nullptr;
+};
+
 void ajouterEvenement(QByteArray &tampon, const Textes &textes, const QByteArray &estampille,
-                      Retours retours = Retours::Partages);
+                      Retours retours = Retours::Partages, const Repetee *repetee = nullptr);
 
 // A property line "NOM:valeur" as iCalendar writes it: the text's backslashes,
 // semicolons, commas and line breaks escaped, the line folded at 75 octets

@@ -5,13 +5,45 @@
 #include "store/instruction.h"
 
 #include <QIODevice>
+#include <QSet>
+#include <libical/ical.h>
 #include <sqlite3.h>
 
 namespace {
 
+// Plain appointments; a series' occurrences go with their series.
 const char *const SqlLire =
     "SELECT Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque, Uid "
-    "FROM RendezVous WHERE Date >= ?1 AND Date <= ?2 ORDER BY Date, Heure, Id";
+    "FROM RendezVous WHERE Date >= ?1 AND Date <= ?2 "
+    "AND (Serie IS NULL OR Serie NOT IN (SELECT Id FROM Series)) ORDER BY Date, Heure, Id";
+// The series with an occurrence in the days asked (every series when none are).
+const char *const SqlSeries =
+    "SELECT Id, Uid, Regle, Ajouts, Date, Heure, Fuseau, \"Libellé\", \"Lieu du rendez-vous\", Telephone, "
+    "Remarque FROM Series WHERE (?1 = '0000-00-00' AND ?2 = '9999-12-31') OR Id IN "
+    "(SELECT Serie FROM RendezVous WHERE Date >= ?1 AND Date <= ?2 AND Serie IS NOT NULL) ORDER BY Date, Heure, Id";
+const char *const SqlExclues =
+    "SELECT Occurrence FROM \"Exceptions des séries\" WHERE Serie = ?1 AND Supprimee = 1 ORDER BY Occurrence";
+const char *const SqlChangees =
+    "SELECT r.Date, r.Heure, r.\"Libellé\", r.\"Lieu du rendez-vous\", r.Telephone, r.Remarque, r.Occurrence "
+    "FROM RendezVous r JOIN \"Exceptions des séries\" e ON e.Serie = r.Serie AND e.Occurrence = r.Occurrence "
+    "WHERE r.Serie = ?1 AND e.Supprimee = 0 ORDER BY r.Occurrence";
+
+// A zone's definition as iCalendar wants it beside any TZID, from libical's
+// own zones, named as the series name it.
+QByteArray definitionFuseau(const QByteArray &tzid)
+{
+    icaltimezone *zone = icaltimezone_get_builtin_timezone(tzid.constData());
+    if (!zone)
+        return {};
+    icalcomponent *composant = icalcomponent_new_clone(icaltimezone_get_component(zone));
+    if (!composant)
+        return {};
+    if (icalproperty *nom = icalcomponent_get_first_property(composant, ICAL_TZID_PROPERTY))
+        icalproperty_set_tzid(nom, tzid.constData());
+    QByteArray texte(icalcomponent_as_ical_string(composant));
+    icalcomponent_free(composant);
+    return texte;
+}
 const char *const SqlSansDate = "SELECT count(*) FROM RendezVous WHERE Date IS NULL";
 
 // Written in blocks, so that a million appointments are not a million writes.
@@ -53,6 +85,7 @@ int ExportIcal::exporter(QIODevice &sortie, const QDate &du, const QDate &au)
         ++ecrits;
         ecrire(sortie, tampon, false);
     }
+    ecrits += exporterSeries(sortie, tampon, premier, dernier, estampille);
     tampon.append(EcritureIcal::Pied);
     ecrire(sortie, tampon, true);
 
@@ -62,6 +95,56 @@ int ExportIcal::exporter(QIODevice &sortie, const QDate &du, const QDate &au)
         if (!compter.etape())
             throw erreurSqlite(base);
         m_sansDate = int(compter.entier(0));
+    }
+    return ecrits;
+}
+
+int ExportIcal::exporterSeries(QIODevice &sortie, QByteArray &tampon, const QByteArray &premier,
+                               const QByteArray &dernier, const QByteArray &estampille)
+{
+    sqlite3 *base = m_connexion->brut();
+    Instruction series(base, SqlSeries);
+    sqlite3_bind_text(series.get(), 1, premier.constData(), int(premier.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(series.get(), 2, dernier.constData(), int(dernier.size()), SQLITE_TRANSIENT);
+    Instruction exclues(base, SqlExclues);
+    Instruction changees(base, SqlChangees);
+    QSet<QByteArray> fuseaux;
+    int ecrits = 0;
+    while (series.etape()) {
+        const qint64 cle = series.entier(0);
+        const QByteArray fuseau = series.texte(6) ? QByteArray(series.texte(6)) : QByteArray();
+        // The zone defined once, before the first event that names it.
+        if (!fuseau.isEmpty() && !fuseaux.contains(fuseau)) {
+            fuseaux.insert(fuseau);
+            tampon.append(definitionFuseau(fuseau));
+        }
+        EcritureIcal::Repetee repetee;
+        repetee.fuseau = fuseau.isEmpty() ? nullptr : fuseau.constData();
+        repetee.regle = series.texte(2);
+        repetee.ajouts = series.texte(3);
+        sqlite3_bind_int64(exclues.get(), 1, cle);
+        while (exclues.etape())
+            repetee.exclusions << QByteArray(exclues.texte(0));
+        exclues.reinitialiser();
+        EcritureIcal::ajouterEvenement(tampon,
+                                       {series.texte(4), series.texte(5), series.texte(7), series.texte(8),
+                                        series.texte(9), series.texte(10), series.texte(1)},
+                                       estampille, EcritureIcal::Retours::Partages, &repetee);
+        ++ecrits;
+        // Each occurrence changed alone, under the series' UID.
+        EcritureIcal::Repetee changee;
+        changee.fuseau = repetee.fuseau;
+        sqlite3_bind_int64(changees.get(), 1, cle);
+        while (changees.etape()) {
+            changee.occurrence = changees.texte(6);
+            EcritureIcal::ajouterEvenement(tampon,
+                                           {changees.texte(0), changees.texte(1), changees.texte(2), changees.texte(3),
+                                            changees.texte(4), changees.texte(5), series.texte(1)},
+                                           estampille, EcritureIcal::Retours::Partages, &changee);
+            ecrire(sortie, tampon, false);
+        }
+        changees.reinitialiser();
+        ecrire(sortie, tampon, false);
     }
     return ecrits;
 }

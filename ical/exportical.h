@@ -10,7 +10,10 @@ class QIODevice;
 
 // Writes the book's appointments as iCalendar, one VEVENT at a time: the day
 // and time as floating local time, one hour long, the texts in SUMMARY,
-// LOCATION, DESCRIPTION and X-XOL-TELEPHONE, the stored identity as UID.
+// LOCATION, DESCRIPTION and X-XOL-TELEPHONE, the stored identity as UID. A
+// repeating appointment is one VEVENT with its rule (RRULE, EXDATE, RDATE, in
+// its own zone), and one with RECURRENCE-ID for each occurrence changed
+// alone: the occurrences its rule makes are never written one by one.
 class ExportIcal
 {
 public:
@@ -29,6 +32,11 @@ public:
     int sansDate() const { return m_sansDate; }
 
 private:
+    // Each series as one event with its rule, and one event for each of its
+    // occurrences changed alone; how many series were written.
+    int exporterSeries(QIODevice &sortie, QByteArray &tampon, const QByteArray &premier, const QByteArray &dernier,
+                       const QByteArray &estampille);
+
     std::shared_ptr<Connexion> m_connexion;
     int m_sansDate = 0;
 };

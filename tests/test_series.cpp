@@ -1,6 +1,7 @@
 // Repeating appointments in the book: a series kept as its rule, its
 // occurrences made as ordinary rows that any SQLite client reads through the
 // views, and what was deleted or changed alone never brought back.
+#include "ical/exportical.h"
 #include "ical/importical.h"
 #include "ical/seriescarnet.h"
 #include "store/connexion.h"
@@ -67,6 +68,7 @@ private slots:
     void plusQueQuotidiennePlafonneeEtDite();
     void serieSupprimeeEmporteSesOccurrences();
     void importGardeLaRegle();
+    void exportUneSerieUnEvenement();
 };
 
 void TestSeries::occurrencesLuesParSqlite3_data()
@@ -252,6 +254,37 @@ void TestSeries::importGardeLaRegle()
     QCOMPARE(series.prolonger(treize.addDays(14)), 2);
     QCOMPARE(lesJoursDe(carnet.chemin(), "Point hebdomadaire%", 4),
              (QStringList{"01/12/26 09:00:00", "08/12/26 14:00:00", "15/12/26 09:00:00", "29/12/26 09:00:00"}));
+}
+
+void TestSeries::exportUneSerieUnEvenement()
+{
+    const QDate treize(2026, 12, 13);
+    CarnetTest carnet;
+    ImportIcal(Connexion::ouvrir(carnet.chemin()), treize).importer(QStringLiteral(XOL_ICAL_FICHIERS "/hebdomadaire.ics"));
+    // One more deleted alone by another program.
+    programmeSqlite(carnet.chemin(), "DELETE FROM \"Rendez-vous triés\" WHERE Date = '05/01/27'");
+    const QString fichier = carnet.dossier() + QStringLiteral("/sortie.ics");
+    {
+        QFile sortie(fichier);
+        QVERIFY(sortie.open(QIODevice::WriteOnly));
+        ExportIcal exportation(Connexion::ouvrir(carnet.chemin()));
+        QCOMPARE(exportation.exporter(sortie), 1);
+    }
+    const QByteArray texte = contenuFichier(fichier);
+    // The series and its one changed occurrence, never its hundred rows.
+    QCOMPARE(texte.count("BEGIN:VEVENT"), 2);
+    QCOMPARE(texte.count("RRULE:FREQ=WEEKLY;BYDAY=TU"), 1);
+    QVERIFY(texte.contains("DTSTART;TZID=Europe/Paris:20261201T090000"));
+    QVERIFY(texte.contains("EXDATE;TZID=Europe/Paris:20261222T090000"));
+    QVERIFY(texte.contains("EXDATE;TZID=Europe/Paris:20270105T090000"));
+    QVERIFY(texte.contains("RECURRENCE-ID;TZID=Europe/Paris:20261208T090000"));
+    QCOMPARE(texte.count("BEGIN:VTIMEZONE"), 1);
+    QVERIFY(texte.contains("TZID:Europe/Paris"));
+    // Read back by another book: the same days and times.
+    CarnetTest autre;
+    ImportIcal(Connexion::ouvrir(autre.chemin()), treize).importer(fichier);
+    const QString jours = QStringLiteral("SELECT Date, Heure, \"Libellé\" FROM RendezVous ORDER BY Date, Heure");
+    QCOMPARE(programmeSqlite(autre.chemin(), jours), programmeSqlite(carnet.chemin(), jours));
 }
 
 QTEST_GUILESS_MAIN(TestSeries)
