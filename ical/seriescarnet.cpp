@@ -20,6 +20,11 @@ const QString SqlExclues = QStringLiteral(
 const QString SqlCompte = QStringLiteral("SELECT count(*) FROM RendezVous WHERE Serie = ?");
 const QString SqlExclure = QStringLiteral(
     "INSERT OR IGNORE INTO \"Exceptions des séries\" (Serie, Occurrence, Supprimee) VALUES (?, ?, 1)");
+const QString SqlRendezVous = QStringLiteral(
+    "SELECT Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque, Uid, Serie "
+    "FROM RendezVous WHERE Id = ?");
+const QString SqlDevenirOccurrence = QStringLiteral(
+    "UPDATE RendezVous SET Serie = ?, Occurrence = ?, Uid = ? WHERE Id = ?");
 const QString SqlHorizon = QStringLiteral("UPDATE Series SET Horizon = ? WHERE Id = ?");
 // An occurrence already there (made before, or changed alone) is left as it is.
 const QString SqlOccurrences = QStringLiteral(
@@ -41,14 +46,11 @@ QString nouvelUid()
 
 SeriesCarnet::SeriesCarnet(std::shared_ptr<Connexion> connexion) : m_connexion(std::move(connexion)) {}
 
-qint64 SeriesCarnet::creer(const Repetition::Regle &regle, const Textes &textes, const QDate &aujourdhui,
-                           const QString &uid)
+qint64 SeriesCarnet::inserer(const Repetition &lue, const Textes &textes, const QString &uid)
 {
-    Repetition lue(regle);  // an unreadable rule goes no further
-    const QString identite = uid.isEmpty() ? nouvelUid() : uid;
-    Connexion::Transaction transaction(*m_connexion);
+    const Repetition::Regle &regle = lue.regle();
     QSqlQuery serie = m_connexion->preparer(SqlSerie);
-    const QVariant valeurs[] = {identite,
+    const QVariant valeurs[] = {uid,
                                 QString::fromUtf8(regle.rrule),
                                 regle.rdates.isEmpty() ? QVariant(QMetaType::fromType<QString>())
                                                        : QVariant(QString::fromUtf8(regle.rdates.join(','))),
@@ -71,9 +73,58 @@ qint64 SeriesCarnet::creer(const Repetition::Regle &regle, const Textes &textes,
         exclure.bindValue(1, QString::fromLatin1(occurrence));
         Connexion::executer(exclure);
     }
+    return cle;
+}
+
+qint64 SeriesCarnet::creer(const Repetition::Regle &regle, const Textes &textes, const QDate &aujourdhui,
+                           const QString &uid)
+{
+    const Repetition lue(regle);  // an unreadable rule goes no further
+    const QString identite = uid.isEmpty() ? nouvelUid() : uid;
+    Connexion::Transaction transaction(*m_connexion);
+    const qint64 cle = inserer(lue, textes, identite);
     // From the day before the first: in the book's zone, a zoned series' first
     // occurrence may fall on the day before.
     m_faites = faire(cle, identite, regle, textes, regle.jour.addDays(-1), aujourdhui.addYears(HorizonAnnees));
+    transaction.valider();
+    return cle;
+}
+
+qint64 SeriesCarnet::repeter(qint64 rendezVous, const QByteArray &rrule, const QDate &aujourdhui)
+{
+    Connexion::Transaction transaction(*m_connexion);
+    QSqlQuery lire = m_connexion->preparer(SqlRendezVous);
+    lire.bindValue(0, rendezVous);
+    Connexion::executer(lire);
+    if (!lire.next())
+        throw Erreur(Erreur::EnregistrementDisparu, QStringLiteral("Ce rendez-vous n'est plus dans le carnet."));
+    if (!lire.value(7).isNull())
+        throw Erreur(DejaRepete, QStringLiteral("Ce rendez-vous se répète déjà."));
+    Repetition::Regle regle;
+    regle.rrule = rrule;
+    regle.jour = QDate::fromString(lire.value(0).toString(), Qt::ISODate);
+    if (!regle.jour.isValid())
+        throw Erreur(Erreur::DateInvalide, QStringLiteral("Un rendez-vous sans date ne peut pas se répéter."));
+    regle.heure = QTime::fromString(lire.value(1).toString(), QStringLiteral("HH:mm:ss"));
+    const Textes textes{lire.value(2).toString(), lire.value(3).toString(), lire.value(4).toString(),
+                        lire.value(5).toString()};
+    QString uid = lire.value(6).toString();
+    lire.finish();
+    if (uid.isEmpty())
+        uid = nouvelUid();
+    const Repetition lue(regle);
+    const qint64 cle = inserer(lue, textes, uid);
+    // The appointment itself is the first occurrence: it stays the row it is.
+    const QByteArray premier = lue.original(regle.heure.isNull() ? regle.jour.toString(QStringLiteral("yyyyMMdd")).toLatin1()
+                                                                  : (regle.jour.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('T')
+                                                                     + regle.heure.toString(QStringLiteral("HHmmss"))).toLatin1());
+    QSqlQuery devenir = m_connexion->preparer(SqlDevenirOccurrence);
+    devenir.bindValue(0, cle);
+    devenir.bindValue(1, QString::fromLatin1(premier));
+    devenir.bindValue(2, uid + QLatin1Char('#') + QString::fromLatin1(premier));
+    devenir.bindValue(3, rendezVous);
+    Connexion::executer(devenir);
+    m_faites = faire(cle, uid, regle, textes, regle.jour.addDays(-1), aujourdhui.addYears(HorizonAnnees));
     transaction.valider();
     return cle;
 }

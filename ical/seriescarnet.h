@@ -41,6 +41,13 @@ public:
     qint64 creer(const Repetition::Regle &regle, const Textes &textes, const QDate &aujourdhui,
                  const QString &uid = QString());
 
+    // The appointment of that key becomes the first occurrence of a series of
+    // this rule, from its day and time (the book's own time), and the others
+    // are made up to the horizon, in one transaction; the series' key. Throws
+    // Erreur: no day, already repeating (DejaRepete), an unreadable rule.
+    qint64 repeter(qint64 rendezVous, const QByteArray &regle, const QDate &aujourdhui);
+    static constexpr int DejaRepete = 3301;
+
     // Every series' occurrences made up to the horizon of aujourdhui, in one
     // transaction; the number of rows added. Throws Erreur.
     int prolonger(const QDate &aujourdhui);
@@ -51,6 +58,7 @@ public:
     int faites() const { return m_faites; }
 
 private:
+    qint64 inserer(const Repetition &lue, const Textes &textes, const QString &uid);
     int faire(qint64 serie, const QString &uid, Repetition::Regle regle, const Textes &textes, const QDate &du,
               const QDate &au);
 

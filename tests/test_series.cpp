@@ -1,6 +1,7 @@
 // Repeating appointments in the book: a series kept as its rule, its
 // occurrences made as ordinary rows that any SQLite client reads through the
 // views, and what was deleted or changed alone never brought back.
+#include "ical/choixrepetition.h"
 #include "ical/exportical.h"
 #include "ical/importical.h"
 #include "ical/seriescarnet.h"
@@ -69,6 +70,11 @@ private slots:
     void serieSupprimeeEmporteSesOccurrences();
     void importGardeLaRegle();
     void exportUneSerieUnEvenement();
+    void choixEnRegle_data();
+    void choixEnRegle();
+    void regleEnMots_data();
+    void regleEnMots();
+    void rendezVousDevientSerie();
 };
 
 void TestSeries::occurrencesLuesParSqlite3_data()
@@ -285,6 +291,106 @@ void TestSeries::exportUneSerieUnEvenement()
     ImportIcal(Connexion::ouvrir(autre.chemin()), treize).importer(fichier);
     const QString jours = QStringLiteral("SELECT Date, Heure, \"Libellé\" FROM RendezVous ORDER BY Date, Heure");
     QCOMPARE(programmeSqlite(autre.chemin(), jours), programmeSqlite(carnet.chemin(), jours));
+}
+
+void TestSeries::choixEnRegle_data()
+{
+    using F = ChoixRepetition::Frequence;
+    using Fin = ChoixRepetition::Fin;
+    QTest::addColumn<int>("frequence");
+    QTest::addColumn<QList<int>>("jours");
+    QTest::addColumn<int>("fin");
+    QTest::addColumn<QDate>("premier");
+    QTest::addColumn<QByteArray>("regle");
+    const QDate mardi(2027, 1, 19);  // the third Tuesday of January
+    QTest::newRow("jamais") << int(F::Jamais) << QList<int>{} << int(Fin::Jamais) << mardi << QByteArray();
+    QTest::newRow("chaque jour, 10 fois") << int(F::ChaqueJour) << QList<int>{} << int(Fin::Apres) << mardi
+                                          << QByteArray("FREQ=DAILY;COUNT=10");
+    QTest::newRow("jours ouvrables") << int(F::JoursOuvrables) << QList<int>{} << int(Fin::Jamais) << mardi
+                                     << QByteArray("FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR");
+    QTest::newRow("mardi et jeudi") << int(F::ChaqueSemaine) << QList<int>{4, 2} << int(Fin::Jamais) << mardi
+                                    << QByteArray("FREQ=WEEKLY;BYDAY=TU,TH");
+    QTest::newRow("semaine sans jour coché") << int(F::ChaqueSemaine) << QList<int>{} << int(Fin::Jamais) << mardi
+                                             << QByteArray("FREQ=WEEKLY;BYDAY=TU");
+    QTest::newRow("deux semaines, jusqu'au") << int(F::DeuxSemaines) << QList<int>{} << int(Fin::Le) << mardi
+                                             << QByteArray("FREQ=WEEKLY;INTERVAL=2;BYDAY=TU;UNTIL=20270630T235959");
+    QTest::newRow("même jour du mois") << int(F::ChaqueMoisMemeJour) << QList<int>{} << int(Fin::Jamais) << mardi
+                                       << QByteArray("FREQ=MONTHLY;BYMONTHDAY=19");
+    QTest::newRow("troisième mardi") << int(F::ChaqueMoisJourSemaine) << QList<int>{} << int(Fin::Jamais) << mardi
+                                     << QByteArray("FREQ=MONTHLY;BYDAY=3TU");
+    QTest::newRow("dernier vendredi") << int(F::ChaqueMoisJourSemaine) << QList<int>{} << int(Fin::Jamais)
+                                      << QDate(2027, 1, 29) << QByteArray("FREQ=MONTHLY;BYDAY=-1FR");
+    QTest::newRow("chaque année") << int(F::ChaqueAnnee) << QList<int>{} << int(Fin::Jamais) << mardi
+                                  << QByteArray("FREQ=YEARLY");
+}
+
+void TestSeries::choixEnRegle()
+{
+    QFETCH(int, frequence);
+    QFETCH(QList<int>, jours);
+    QFETCH(int, fin);
+    QFETCH(QDate, premier);
+    QFETCH(QByteArray, regle);
+    ChoixRepetition choix;
+    choix.frequence = ChoixRepetition::Frequence(frequence);
+    choix.jours = jours;
+    choix.fin = ChoixRepetition::Fin(fin);
+    choix.finLe = QDate(2027, 6, 30);
+    choix.nombre = 10;
+    QCOMPARE(choix.regle(premier), regle);
+    // What the dialog makes, libical reads.
+    if (!regle.isEmpty()) {
+        Repetition::Regle r;
+        r.rrule = regle;
+        r.jour = premier;
+        r.heure = QTime(9, 0);
+        Repetition lue(r);
+        QCOMPARE(lue.occurrences(premier, premier, 1).value(0).jour, premier);
+    }
+}
+
+void TestSeries::regleEnMots_data()
+{
+    QTest::addColumn<QByteArray>("regle");
+    QTest::addColumn<QString>("mots");
+    QTest::newRow("jour") << QByteArray("FREQ=DAILY") << "chaque jour";
+    QTest::newRow("ouvrables") << QByteArray("FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR") << "chaque jour ouvrable";
+    QTest::newRow("mardi") << QByteArray("FREQ=WEEKLY;BYDAY=TU") << "chaque mardi";
+    QTest::newRow("mardi et jeudi") << QByteArray("FREQ=WEEKLY;BYDAY=TU,TH;COUNT=4") << "chaque mardi et jeudi";
+    QTest::newRow("un sur deux") << QByteArray("FREQ=WEEKLY;INTERVAL=2;BYDAY=MO") << "un lundi sur deux";
+    QTest::newRow("le 19") << QByteArray("FREQ=MONTHLY;BYMONTHDAY=19") << "chaque mois, le 19";
+    QTest::newRow("3e mardi") << QByteArray("FREQ=MONTHLY;BYDAY=3TU") << "le 3e mardi du mois";
+    QTest::newRow("dernier vendredi") << QByteArray("FREQ=MONTHLY;BYDAY=-1FR") << "le dernier vendredi du mois";
+    QTest::newRow("année") << QByteArray("FREQ=YEARLY") << "chaque année";
+    QTest::newRow("autre") << QByteArray("FREQ=HOURLY;INTERVAL=3") << "répété";
+}
+
+void TestSeries::regleEnMots()
+{
+    QFETCH(QByteArray, regle);
+    QFETCH(QString, mots);
+    QCOMPARE(ChoixRepetition::enMots(regle), mots);
+}
+
+void TestSeries::rendezVousDevientSerie()
+{
+    CarnetTest carnet({{"2027-01-05", "18:00:00", "Équipe", "Salle 2", " ", ""}});
+    const QString uid = programmeSqlite(carnet.chemin(), "SELECT Uid FROM RendezVous").value(0);
+    SeriesCarnet series(Connexion::ouvrir(carnet.chemin()));
+    series.repeter(1, "FREQ=WEEKLY;BYDAY=TU;COUNT=3", Aujourdhui);
+    QCOMPARE(series.faites(), 2);
+    // The appointment is the first occurrence, its key kept; the series takes its identity.
+    QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT Id, Date, Occurrence FROM RendezVous ORDER BY Date"),
+             (QStringList{"1|2027-01-05|20270105T180000", "2|2027-01-12|20270112T180000",
+                          "3|2027-01-19|20270119T180000"}));
+    QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT Uid, Regle FROM Series"),
+             QStringList{uid + "|FREQ=WEEKLY;BYDAY=TU;COUNT=3"});
+    try {
+        series.repeter(2, "FREQ=DAILY", Aujourdhui);
+        QFAIL("an occurrence was made a series of its own");
+    } catch (const Erreur &e) {
+        QCOMPARE(e.numero(), SeriesCarnet::DejaRepete);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSeries)
