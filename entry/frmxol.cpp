@@ -6,6 +6,8 @@
 #include "entry/rangeechiffres.h"
 #include "entry/formulairefiche.h"
 #include "entry/textesaisie.h"
+#include "ical/seriescarnet.h"
+#include "repetition/frmrepetition.h"
 
 #include "widgets/grille.h"
 #include "widgets/messages.h"
@@ -19,6 +21,7 @@
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QShortcut>
+#include <optional>
 #include <QTableView>
 
 #include <array>
@@ -129,6 +132,32 @@ void FrmXOL::connecterCommandes()
     auto *recherche = new QShortcut(QKeySequence::Find, this);
     recherche->setObjectName(QStringLiteral("raccourciRecherche"));
     connect(recherche, &QShortcut::activated, this, &FrmXOL::rechercheDemandee);
+    // Ctrl+R: how the current appointment repeats.
+    auto *repetition = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
+    repetition->setObjectName(QStringLiteral("raccourciRepetition"));
+    connect(repetition, &QShortcut::activated, this, &FrmXOL::repeterRendezVous);
+}
+
+void FrmXOL::repeterRendezVous()
+{
+    try {
+        ::Recordset &fiches = Data1.Recordset();
+        // What was typed in the row is written first: the series starts from it.
+        fiches.ecrire();
+        const qint64 cle = fiches.cleCourante();
+        if (cle < 0)
+            return;
+        const std::optional<QDate> jour = LireDate(fiches.valeur(ColDate));
+        FrmRepetition dialogue(jour.value_or(QDate()), this);
+        if (dialogue.exec() != QDialog::Accepted)
+            return;
+        const QByteArray regle = dialogue.choix().regle(jour.value_or(QDate()));
+        if (regle.isEmpty())
+            return;
+        SeriesCarnet(Connexion::ouvrir(fiches.connexion().chemin())).repeter(cle, regle, Horloge::aujourdhui());
+    } catch (const Erreur &e) {
+        Messages::rapport(CodesRapport::E40, e.numero(), e.description(), titreEnregistrement);
+    }
 }
 
 void FrmXOL::connecterMinuteries()

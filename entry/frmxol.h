@@ -71,6 +71,9 @@ private:
     // Load.
     void chargerEtapes();
 
+    // Ctrl+R.
+    void repeterRendezVous();
+
     // Timers.
     void afficherLegende();
     void eclaterChiffres();

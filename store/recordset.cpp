@@ -62,6 +62,13 @@ int Recordset::ligneCourante() const
     return AbsolutePosition();
 }
 
+qint64 Recordset::cleCourante() const
+{
+    if (m_ajout || Eof() || m_cles.estMorte(m_pos))
+        return -1;
+    return m_cles.cle(m_pos);
+}
+
 template<typename Ecriture>
 void Recordset::ecrireSoiMeme(qint64 cle, EcriturePropre::Reprise reprise, Ecriture &&ecriture)
 {

@@ -99,6 +99,8 @@ public:
     void allerA(int ligne);
     // Grid row of the current row, -1 when none.
     int ligneCourante() const;
+    // Key of the current row; -1 when none is current or the row is new.
+    qint64 cleCourante() const;
     // Grid row of the row of that key, -1 when the view does not hold it.
     int ligneDe(qint64 cle) const;
 
