@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/champs.h"
+#include "store/suppressions.h"
 
 #include <QDate>
 #include <QHash>
@@ -14,8 +15,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-#include "store/suppressions.h"
 
 class Connexion;
 class Instruction;
