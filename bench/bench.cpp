@@ -289,10 +289,11 @@ QJsonObject mesurer(int taille, const QString &chemin)
         nouvelleCopie();
         sqlite3 *b = nullptr;
         sqlite3_open(copie.toUtf8().constData(), &b);
-        // The same page cache as the walk takes: the whole book.
+        // Its best: the whole book in the page cache (up to 1 GiB); the walk
+        // keeps the book's usual 32 MiB.
         const qint64 livreKio = parcourirEntier(b, "PRAGMA page_count") * parcourirEntier(b, "PRAGMA page_size") / 1024;
         const QByteArray cache = "PRAGMA cache_size = -"
-            + QByteArray::number(std::min<qint64>(livreKio + livreKio / 8 + 1024, Connexion::CacheMaximumKio));
+            + QByteArray::number(std::min<qint64>(livreKio + livreKio / 8 + 1024, qint64(1024) * 1024));
         sqlite3_exec(b, cache.constData(), nullptr, nullptr, nullptr);
         chrono.restart();
         sqlite3_exec(b, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
@@ -337,6 +338,8 @@ QJsonObject mesurer(int taille, const QString &chemin)
     r["purge_processus_sans_archive_ms"] = sansArchive[1];
     r["purge_processus_avec_archive_ms"] = avecArchive[1];
     r["purge_archive_rapport"] = avecArchive[1] / sansArchive[1];
+    r["purge_moitie_sur_delete"] = walk[1] / plain[1];
+    r["purge_processus_avec_archive_sur_delete"] = avecArchive[1] / plain[1];
     r["purge_memoire_pic_sans_archive_mo"] = *std::max_element(memoireSans.begin(), memoireSans.end());
     r["purge_memoire_pic_avec_archive_mo"] = *std::max_element(memoireAvec.begin(), memoireAvec.end());
     return r;

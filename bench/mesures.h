@@ -17,8 +17,21 @@ inline int optionEntiere(const QStringList &arguments, const QString &option, in
     return place > 0 ? arguments.value(place + 1).toInt() : defaut;
 }
 
+// The peak of this process's own memory (VmHWM). Linux keeps ru_maxrss across
+// fork and exec: a step run in a child would report its parent's peak when
+// that one is higher.
 inline double picMemoireMo()
 {
+    if (std::FILE *etat = std::fopen("/proc/self/status", "r")) {
+        char ligne[256];
+        long kio = -1;
+        while (std::fgets(ligne, sizeof ligne, etat))
+            if (std::sscanf(ligne, "VmHWM: %ld kB", &kio) == 1)
+                break;
+        std::fclose(etat);
+        if (kio >= 0)
+            return kio / 1024.0;
+    }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024.0;

@@ -11,7 +11,12 @@
 #include "store/sourcedonnees.h"
 #include "widgets/codesrapport.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QLocale>
+#include <QProgressDialog>
+#include <memory>
 
 CadresPurge::CadresPurge(QWidget *parent)
     : QWidget(parent)
@@ -128,6 +133,52 @@ QString nomArchive(const QString &affichee)
 {
     return QString(affichee).replace(QLatin1Char('/'), QLatin1Char('-'));
 }
+
+// A purge that takes more than a second says how far it is, as the upgrade
+// of an older book does; it cannot be cancelled (one transaction, whole or
+// nothing).
+class AvancementPurge
+{
+public:
+    AvancementPurge() { m_depuis.start(); }
+
+    SuiviSuppressions suivi()
+    {
+        return [this](const AvancementSuppressions &avancement) { montrer(avancement); };
+    }
+
+private:
+    void montrer(const AvancementSuppressions &avancement)
+    {
+        const qint64 faits = avancement.supprimes + avancement.indexes;
+        const qint64 total = avancement.aSupprimer + avancement.aIndexer;
+        if (!m_dialogue && m_depuis.elapsed() >= 1000 && faits < total) {
+            m_dialogue = std::make_unique<QProgressDialog>(QString(), QString(), 0, 100);
+            m_dialogue->setObjectName(QStringLiteral("avancementPurge"));
+            m_dialogue->setWindowTitle(QStringLiteral("Suppression des rendez-vous"));
+            m_dialogue->setCancelButton(nullptr);
+            m_dialogue->setMinimumDuration(0);
+            m_dialogue->show();
+        }
+        if (!m_dialogue)
+            return;
+        const QLocale francais(QLocale::French);
+        QString texte = QStringLiteral("Rendez-vous supprimés : %1 sur %2")
+                            .arg(francais.toString(avancement.supprimes), francais.toString(avancement.aSupprimer));
+        if (avancement.aIndexer > 0)
+            texte += QStringLiteral("\nIndex de recherche refait : %1 sur %2")
+                         .arg(francais.toString(avancement.indexes), francais.toString(avancement.aIndexer));
+        m_dialogue->setLabelText(texte);
+        m_dialogue->setValue(int(total > 0 ? faits * 100 / total : 100));
+        // Drawn now: the purge holds the event loop until it is done.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (faits >= total)
+            m_dialogue.reset();
+    }
+
+    QElapsedTimer m_depuis;
+    std::unique_ptr<QProgressDialog> m_dialogue;
+};
 } // namespace
 
 void CadresPurge::cmdAnterieur_Click()
@@ -150,7 +201,8 @@ void CadresPurge::cmdAnterieur_Click()
             // What it deletes goes to an archive first, which xol-ical restaurer puts back.
             ArchivePurge archive(m_donnees->DatabaseName(), QStringLiteral("avant_") + nomArchive(affichee),
                                  QStringLiteral("Supprimer les rendez-vous antérieurs au ") + affichee);
-            const ResultatPurge r = purgerAvant(m_donnees->Recordset(), limite.numero(), &archive);
+            AvancementPurge avancement;
+            const ResultatPurge r = purgerAvant(m_donnees->Recordset(), limite.numero(), &archive, avancement.suivi());
             QString texte;
             if (r.fin == ResultatPurge::SeuleDonnee)
                 texte = QStringLiteral("Pas de suppression si une seule donnée restante.");
@@ -197,8 +249,9 @@ void CadresPurge::cmdCompris_Click()
             ArchivePurge archive(m_donnees->DatabaseName(),
                                  QStringLiteral("entre_%1_et_%2").arg(nomArchive(d1), nomArchive(d2)),
                                  QStringLiteral("Supprimer les rendez-vous compris entre le %1 et le %2").arg(d1, d2));
-            const ResultatPurge r =
-                purgerEntre(m_donnees->Recordset(), premier.numero(), second.numero(), &archive);
+            AvancementPurge avancement;
+            const ResultatPurge r = purgerEntre(m_donnees->Recordset(), premier.numero(), second.numero(), &archive,
+                                                avancement.suivi());
             const QString entre = QStringLiteral(" rendez-vous compris entre le ") + d1 + QStringLiteral(" et le ") + d2;
             QString texte;
             if (r.fin == ResultatPurge::SeuleDonnee)

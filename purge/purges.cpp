@@ -34,10 +34,11 @@ void revenir(Recordset &rs, Connexion::Transaction &transaction, ArchivePurge *a
 
 // The walk shared by both purges. One write transaction: a crash leaves the
 // book as it was before the purge; it is committed at the end and also after
-// a failure, so that the deletions made before it stay, each in the archive
+// a failure, so that the deletions decided before it stay, each in the archive
 // first. A failure of the archive itself commits nothing: no appointment goes
 // that the archive does not hold.
-ResultatPurge parcourir(Recordset &rs, const std::function<bool(Recordset &)> &aSupprimer, ArchivePurge *archive)
+ResultatPurge parcourir(Recordset &rs, const std::function<bool(Recordset &)> &aSupprimer, ArchivePurge *archive,
+                        const SuiviSuppressions &suivi)
 {
     ResultatPurge resultat;
     const int nombre = rs.RecordCount();
@@ -45,13 +46,13 @@ ResultatPurge parcourir(Recordset &rs, const std::function<bool(Recordset &)> &a
         resultat.fin = ResultatPurge::SeuleDonnee;
         return resultat;
     }
-    Connexion &connexion = rs.connexion();
-    const Connexion::CacheEntier cache(connexion);
-    Connexion::Transaction transaction(connexion);
+    Connexion::Transaction transaction(rs.connexion());
     rs.commencerLot(archive);
-    // The archive on disk, then the deletions committed; an archive that
-    // cannot be finished rolls them back.
+    // The rows decided deleted go (each archived first), the archive on
+    // disk, then the deletions committed; an archive that cannot be finished
+    // rolls them back.
     auto terminer = [&] {
+        rs.ecrireLot(suivi);
         rs.finirLot();
         if (archive)
             archive->mettreSurDisque();
@@ -76,7 +77,6 @@ ResultatPurge parcourir(Recordset &rs, const std::function<bool(Recordset &)> &a
             }
         }
     } catch (const Erreur &erreur) {
-        rs.finirLot();
         if (erreur.numero() != ArchivePurge::ArchiveImpossible) {
             try {
                 terminer();
@@ -84,6 +84,7 @@ ResultatPurge parcourir(Recordset &rs, const std::function<bool(Recordset &)> &a
                 // Rolled back by the transaction: the first failure is the one told.
             }
         }
+        rs.finirLot();
         if (transaction.ouverte())
             revenir(rs, transaction, archive);
         throw;
@@ -91,6 +92,7 @@ ResultatPurge parcourir(Recordset &rs, const std::function<bool(Recordset &)> &a
     try {
         terminer();
     } catch (...) {
+        rs.finirLot();
         revenir(rs, transaction, archive);
         throw;
     }
@@ -99,7 +101,7 @@ ResultatPurge parcourir(Recordset &rs, const std::function<bool(Recordset &)> &a
 
 } // namespace
 
-ResultatPurge purgerAvant(Recordset &rs, qint64 limite, ArchivePurge *archive)
+ResultatPurge purgerAvant(Recordset &rs, qint64 limite, ArchivePurge *archive, const SuiviSuppressions &suivi)
 {
     return parcourir(rs, [limite](Recordset &r) {
         const auto numero = numeroDuJour(r);
@@ -107,13 +109,14 @@ ResultatPurge purgerAvant(Recordset &rs, qint64 limite, ArchivePurge *archive)
             throw Erreur(Erreur::DateInvalide,
                          QStringLiteral("Ce rendez-vous n'a pas de date lisible."));
         return *numero < limite;
-    }, archive);
+    }, archive, suivi);
 }
 
-ResultatPurge purgerEntre(Recordset &rs, qint64 premier, qint64 second, ArchivePurge *archive)
+ResultatPurge purgerEntre(Recordset &rs, qint64 premier, qint64 second, ArchivePurge *archive,
+                          const SuiviSuppressions &suivi)
 {
     return parcourir(rs, [premier, second](Recordset &r) {
         const auto numero = numeroDuJour(r);
         return numero && *numero > premier && *numero < second;
-    }, archive);
+    }, archive, suivi);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/suppressions.h"
+
 #include <QtGlobal>
 
 class ArchivePurge;
@@ -21,12 +23,16 @@ struct ResultatPurge {
 // With an archive, every record deleted is written to it first, and the
 // deletions commit only once the archive is on disk: when the archive cannot
 // be written, nothing is deleted (Erreur numbered ArchivePurge::ArchiveImpossible).
+// The walk decides which records go, then they go together (suivi says how
+// far that is): a purge of half a million appointments takes seconds.
 
 // Deletes the records whose Date is before the limit day (serial numbers).
 // A record whose Date names no day fails the walk. Throws Erreur (an empty
 // record set fails at its first move); deletions made before a failure stay.
-ResultatPurge purgerAvant(Recordset &rs, qint64 limite, ArchivePurge *archive = nullptr);
+ResultatPurge purgerAvant(Recordset &rs, qint64 limite, ArchivePurge *archive = nullptr,
+                          const SuiviSuppressions &suivi = {});
 
 // Deletes the records whose Date lies strictly between the two days. A record
 // whose Date names no day is kept and the walk goes on.
-ResultatPurge purgerEntre(Recordset &rs, qint64 premier, qint64 second, ArchivePurge *archive = nullptr);
+ResultatPurge purgerEntre(Recordset &rs, qint64 premier, qint64 second, ArchivePurge *archive = nullptr,
+                          const SuiviSuppressions &suivi = {});

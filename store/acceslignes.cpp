@@ -4,9 +4,8 @@
 #include "store/horloge.h"
 #include "store/instruction.h"
 #include "store/listecles.h"
-#include "store/suppressions.h"
+#include "store/suppressionsgroupees.h"
 
-#include <QScopeGuard>
 #include <QSqlError>
 #include <QVariant>
 #include <sqlite3.h>
@@ -173,34 +172,36 @@ qint64 AccesLignes::ajouter(qint64 aPartirDe, const Ligne &ligne, const std::fun
 
 void AccesLignes::supprimer(qint64 cle)
 {
-    // Straight from the table, as the sorted view's trigger does, and without
-    // Qt's layer: a purge runs this statement half a million times, and a
-    // DELETE through a view builds a temporary table for each row.
-    // Its own transaction, or a part of the walk's.
-    Connexion::Transaction transaction(m_connexion);
-    if (m_destination) {
-        // The row whole, read by its key just before it goes (its page is then
-        // at hand for the deletion; a DELETE ... RETURNING costs more).
-        if (!m_lectureEntiere)
-            m_lectureEntiere = std::make_unique<Instruction>(
-                m_connexion.brut(),
-                "SELECT Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque, Uid "
-                "FROM RendezVous WHERE Id = ?",
-                SQLITE_PREPARE_PERSISTENT);
-        Instruction &lecture = *m_lectureEntiere;
-        sqlite3_bind_int64(lecture.get(), 1, cle);
-        // The statement is kept for the next row: its read ends with this one.
-        const auto remise = qScopeGuard([&lecture] { lecture.reinitialiser(); });
-        if (lecture.etape())
-            m_destination->recevoir({lecture.texte(0), lecture.texte(1), lecture.texte(2), lecture.texte(3),
-                                     lecture.texte(4), lecture.texte(5), lecture.texte(6)});
+    if (m_groupe) {
+        m_groupe->ajouter(cle);
+        return;
     }
+    // Straight from the table, as the sorted view's trigger does, and without
+    // Qt's layer: a DELETE through a view builds a temporary table for each row.
+    // Its own transaction, or a part of the caller's.
+    Connexion::Transaction transaction(m_connexion);
     if (!m_suppression)
         m_suppression = std::make_unique<Instruction>(m_connexion.brut(), "DELETE FROM RendezVous WHERE Id = ?",
                                                       SQLITE_PREPARE_PERSISTENT);
     sqlite3_bind_int64(m_suppression->get(), 1, cle);
     m_suppression->etape();
     transaction.valider();
+}
+
+void AccesLignes::commencerGroupe(DestinationSuppressions *destination)
+{
+    m_groupe = std::make_unique<SuppressionsGroupees>(m_connexion, destination);
+}
+
+void AccesLignes::ecrireGroupe(const SuiviSuppressions &suivi)
+{
+    if (m_groupe)
+        m_groupe->ecrire(suivi);
+}
+
+void AccesLignes::finirGroupe()
+{
+    m_groupe.reset();
 }
 
 void AccesLignes::parcourirJours(const std::function<bool(qint64 cle, qint32 jour)> &suite)

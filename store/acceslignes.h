@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/champs.h"
+#include "store/suppressions.h"
 
 #include <QDate>
 #include <QHash>
@@ -16,8 +17,8 @@
 #include <vector>
 
 class Connexion;
-class DestinationSuppressions;
 class Instruction;
+class SuppressionsGroupees;
 
 // One appointment as its view gives it: the six fields as texts ("dd/mm/yy",
 // "hh:mm:ss"...). A null text is a field with no value.
@@ -56,10 +57,15 @@ public:
     // Adds the row under the first free key from aPartirDe and answers that
     // key; apresEcriture as above.
     qint64 ajouter(qint64 aPartirDe, const Ligne &ligne, const std::function<void()> &apresEcriture);
-    // Deletes one row, in its own transaction unless one is open; with a
-    // destination, the row is handed to it whole as it goes.
+    // Deletes one row, in its own transaction unless one is open; inside a
+    // group, the row only joins the group.
     void supprimer(qint64 cle);
-    void fixerDestination(DestinationSuppressions *destination) { m_destination = destination; }
+    // From here on, deletions wait in a group, written together by
+    // ecrireGroupe inside the caller's transaction (each row handed to the
+    // destination first), or dropped by finirGroupe.
+    void commencerGroupe(DestinationSuppressions *destination);
+    void ecrireGroupe(const SuiviSuppressions &suivi);
+    void finirGroupe();
 
     // One pass over the view in its order, giving each key with its Date
     // packed as ListeCles packs it, until suite answers false.
@@ -72,6 +78,5 @@ private:
     std::optional<QSqlQuery> m_requeteBloc;
     std::optional<QSqlQuery> m_requeteMembres;
     std::unique_ptr<Instruction> m_suppression;
-    std::unique_ptr<Instruction> m_lectureEntiere;
-    DestinationSuppressions *m_destination = nullptr;
+    std::unique_ptr<SuppressionsGroupees> m_groupe;
 };

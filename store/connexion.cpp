@@ -282,22 +282,6 @@ Connexion::Lecture::~Lecture()
     sqlite3_exec(m_base, "RELEASE lecture", nullptr, nullptr, nullptr);
 }
 
-Connexion::CacheEntier::CacheEntier(Connexion &connexion)
-    : m_connexion(connexion), m_avant(connexion.pragma("cache_size"))
-{
-    // In KiB (a negative size), with a margin for the pages the walk adds,
-    // bounded so that a huge book cannot take the machine's memory.
-    const qint64 livre = m_connexion.pragma("page_count") * m_connexion.pragma("page_size") / 1024;
-    const qint64 taille = std::min<qint64>(livre + livre / 8 + 1024, CacheMaximumKio);
-    if (-taille < m_avant)
-        m_connexion.reglerCache(-taille);
-}
-
-Connexion::CacheEntier::~CacheEntier()
-{
-    m_connexion.reglerCache(m_avant);
-}
-
 bool Connexion::verifierAutresProgrammes()
 {
     if (m_profondeur > 0)

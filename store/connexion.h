@@ -39,9 +39,8 @@ public:
     static constexpr int AttenteVerrouMs = 5000;
     // SQLite's page cache (negative: KiB). Rows are read in date order,
     // scattered over the file: 32 MiB keeps a read of the whole book from
-    // re-reading pages; a purge takes the whole book, up to 1 GiB.
+    // re-reading pages. A purge needs no more: it deletes in key order.
     static constexpr qint64 TailleCacheHabituelle = -32768;
-    static constexpr qint64 CacheMaximumKio = 1024 * 1024;
 
     // An upgrade that fills the search index says how far it is, every
     // LotMiseAJour appointments: those done, out of the book's total. The
@@ -150,22 +149,6 @@ public:
 
     private:
         struct sqlite3 *m_base;
-    };
-
-    // The whole book in SQLite's page cache for the length of one walk over it
-    // (a purge), the usual size again after. The walk visits the rows in date
-    // order, scattered over the file: a small cache reads each page many times.
-    class CacheEntier
-    {
-    public:
-        explicit CacheEntier(Connexion &connexion);
-        ~CacheEntier();
-        CacheEntier(const CacheEntier &) = delete;
-        CacheEntier &operator=(const CacheEntier &) = delete;
-
-    private:
-        Connexion &m_connexion;
-        qint64 m_avant = 0;
     };
 
 signals:

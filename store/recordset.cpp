@@ -475,12 +475,17 @@ void Recordset::lireDates()
 void Recordset::commencerLot(DestinationSuppressions *destination)
 {
     m_lot = true;
-    m_acces.fixerDestination(destination);
+    m_acces.commencerGroupe(destination);
+}
+
+void Recordset::ecrireLot(const SuiviSuppressions &suivi)
+{
+    m_acces.ecrireGroupe(suivi);
 }
 
 void Recordset::finirLot()
 {
-    m_acces.fixerDestination(nullptr);
+    m_acces.finirGroupe();
     if (!m_lot)
         return;
     m_lot = false;

@@ -55,8 +55,9 @@
 //                  chooses the next current row.
 //
 // m_lot marks a walk (purge) from commencerLot to finirLot: no row-by-row
-// signal, one reset at the end; with a destination, every deleted row is
-// handed over whole.
+// signal, one reset at the end. Its deletions make tombstones at once and
+// reach the book together at ecrireLot, every deleted row handed whole to the
+// destination first; those not written by finirLot are dropped.
 class Recordset : public QObject
 {
     Q_OBJECT
@@ -119,9 +120,13 @@ public:
     void lireDates();
 
     // A run of moves and deletions (a purge): no row-by-row notifications,
-    // one reset at the end. With a destination, every row the run deletes is
-    // handed to it whole as it goes.
+    // one reset at the end. The rows the run deletes go from the book only at
+    // ecrireLot, which the run's caller calls inside its write transaction;
+    // with a destination, each is handed to it whole just before it goes.
     void commencerLot(DestinationSuppressions *destination = nullptr);
+    // Throws Erreur; suivi says how far it is.
+    void ecrireLot(const SuiviSuppressions &suivi = {});
+    // Ends the run; deletions not written by ecrireLot are dropped.
     void finirLot();
     bool enLot() const { return m_lot; }
 

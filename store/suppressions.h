@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QtGlobal>
+#include <functional>
+
 // One appointment's stored texts, as the book's table holds them: the day as
 // YYYY-MM-DD, the time as HH:MM:SS, the four texts and the identity. A null
 // pointer is a field with no value.
@@ -23,3 +26,14 @@ public:
     // Throws Erreur to stop the walk: the row is then not deleted.
     virtual void recevoir(const TextesRendezVous &textes) = 0;
 };
+
+// How far a walk's deletions are, for a progress dialog: the appointments
+// deleted out of those to delete, then, when the search index is made again
+// from the appointments kept, those indexed out of those kept.
+struct AvancementSuppressions {
+    qint64 supprimes = 0;
+    qint64 aSupprimer = 0;
+    qint64 indexes = 0;
+    qint64 aIndexer = 0;
+};
+using SuiviSuppressions = std::function<void(const AvancementSuppressions &avancement)>;

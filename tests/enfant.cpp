@@ -9,7 +9,9 @@
 //   xol-enfant purge-tuee LIVRE LIMITE ETAPE        purges before LIMITE with an archive and
 //                                                   dies at ETAPE: the ETAPE-th row archived,
 //                                                   -1 before the archive is closed, -2 after,
-//                                                   0 never
+//                                                   -3 once every row is deleted, before the
+//                                                   indexes are made again, -4 once the search
+//                                                   index holds rows again, 0 never
 #include "ical/archivepurge.h"
 #include "ical/miroirical.h"
 #include "purge/purges.h"
@@ -108,8 +110,16 @@ private:
 int purgeTuee(const QStringList &a)
 {
     SourceDonnees *source = ouvrir(a[2]);
-    ArchiveTuee archive(a[2], a[4].toInt());
-    const auto r = purgerAvant(source->Recordset(), NumeroSerie(QDate::fromString(a[3], Qt::ISODate)), &archive);
+    const int etape = a[4].toInt();
+    ArchiveTuee archive(a[2], etape);
+    const auto suivi = [etape](const AvancementSuppressions &avancement) {
+        const bool toutesSupprimees = avancement.supprimes == avancement.aSupprimer;
+        if ((etape == -3 && toutesSupprimees && avancement.indexes == 0)
+            || (etape == -4 && avancement.indexes > 0))
+            std::raise(SIGKILL);
+    };
+    const auto r =
+        purgerAvant(source->Recordset(), NumeroSerie(QDate::fromString(a[3], Qt::ISODate)), &archive, suivi);
     dire(QStringLiteral("PURGE FAITE %1 %2").arg(r.supprimes).arg(archive.chemin()));
     delete source;
     return 0;

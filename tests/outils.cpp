@@ -210,6 +210,39 @@ QString integrite(const QString &chemin)
     return resultat;
 }
 
+bool indexRechercheIntegre(const CarnetTest &carnet)
+{
+    return carnet.essayer(QStringLiteral(
+        "INSERT INTO RendezVousRecherche (RendezVousRecherche, rank) VALUES ('integrity-check', 1)"));
+}
+
+QStringList schemaDuCarnet(const CarnetTest &carnet)
+{
+    Base base(carnet.chemin());
+    sqlite3_stmt *s = preparer(base.db, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY name");
+    QStringList schema;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        QStringList champs;
+        for (int c = 0; c < 4; ++c)
+            champs << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, c)));
+        schema << champs.join(QLatin1Char('|'));
+    }
+    sqlite3_finalize(s);
+    return schema;
+}
+
+void remplirParJour(const CarnetTest &carnet, int nombre, int anciens)
+{
+    carnet.executer(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+        "INSERT INTO RendezVous (Id, Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque) "
+        "SELECT i, date('1990-01-01', '+' || (i - 1) || ' days'), '10:00:00', "
+        "CASE WHEN i <= %2 THEN 'Ancien ' ELSE 'Gardé ' END || i, 'lieu' || i, "
+        "'04 78 ' || substr('0' || (i - i / 100 * 100), -2, 2), 'Remarque du rendez-vous' FROM n")
+                        .arg(nombre)
+                        .arg(anciens));
+}
+
 namespace {
 std::unique_ptr<Fenetres> fenetresDuTest;
 }

@@ -92,6 +92,15 @@ private:
     int m_fd = -1;
 };
 
+// The search index's own check against the rows it was made from.
+bool indexRechercheIntegre(const CarnetTest &carnet);
+// The book's tables, indexes, views and triggers, each with its text, by name.
+QStringList schemaDuCarnet(const CarnetTest &carnet);
+// Appointments made by the book itself in one statement, one a day from
+// 01/01/1990 (Id 1 on that day, and so on): the first `anciens` titled
+// "Ancien N", the others "Gardé N", each at the place "lieuN".
+void remplirParJour(const CarnetTest &carnet, int nombre, int anciens);
+
 // PRAGMA integrity_check of a book, read-write so that a hot journal left by
 // a killed writer is rolled back first, as any program opening it would.
 QString integrite(const QString &chemin);

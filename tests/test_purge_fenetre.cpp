@@ -7,6 +7,7 @@
 #include "ical/archivespurges.h"
 #include "purge/cadrespurge.h"
 #include "store/horloge.h"
+#include "store/recherche.h"
 #include "tests/horlogetest.h"
 #include "tests/outils.h"
 
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -74,6 +76,10 @@ private slots:
     void restaurationGardeLesChangements();
     void archiveImpossibleNeSupprimeRien_data();
     void archiveImpossibleNeSupprimeRien();
+    void rechercheApresPurge_data();
+    void rechercheApresPurge();
+    void avancementDUnePurgeLongue_data();
+    void avancementDUnePurgeLongue();
 
 private:
     FrmXOL *ouvrir(const QStringList &jours);
@@ -759,6 +765,144 @@ void TestPurgeFenetre::archiveImpossibleNeSupprimeRien()
     purgerAvant2000(commande);
     QCOMPARE(m_carnet->nombre(), 4 - supprimes);
     QCOMPARE(ArchivesPurges::lister(ArchivePurge::dossier()).value(0).nombre, supprimes);
+}
+
+namespace {
+
+// "date|titre": the appointments of a book, one a line.
+QList<RendezVousTest> rendezVousTitres(const QStringList &lignes)
+{
+    QList<RendezVousTest> liste;
+    for (const QString &ligne : lignes) {
+        RendezVousTest r;
+        r.date = ligne.section(QLatin1Char('|'), 0, 0);
+        r.libelle = ligne.section(QLatin1Char('|'), 1, 1);
+        liste << r;
+    }
+    return liste;
+}
+
+// The titles the program's search finds for a text, sorted.
+QStringList titresTrouves(const QString &chemin, const QString &texte)
+{
+    Recherche recherche(Connexion::ouvrir(chemin));
+    QStringList titres;
+    recherche.parcourir(texte, [&titres](const Trouvaille &t) { titres << t.libelle; });
+    titres.sort();
+    return titres;
+}
+
+// The titles the book holds that hold a word, read from the table, sorted.
+QStringList titresGardes(const CarnetTest &carnet, const QString &mot)
+{
+    QStringList titres;
+    for (const QString &ligne : carnet.lignes())
+        if (ligne.section(QLatin1Char('|'), 2, 2).contains(mot))
+            titres << ligne.section(QLatin1Char('|'), 2, 2);
+    titres.sort();
+    return titres;
+}
+
+} // namespace
+
+void TestPurgeFenetre::rechercheApresPurge_data()
+{
+    QTest::addColumn<QString>("commande");
+    QTest::addColumn<QStringList>("livre");
+    QTest::addColumn<bool>("archivePossible");
+    QTest::addColumn<int>("restants");
+    const QStringList avant{"1999-01-01|Ancien un", "1999-02-01|Ancien deux", "1999-03-01|Ancien trois",
+                            "2001-01-01|Gardé un", "2002-01-01|Gardé deux"};
+    QTest::newRow("avant") << "cmdAnterieur" << avant << true << 2;
+    QTest::newRow("entre, un sur cinq") << "cmdCompris"
+                                        << QStringList{"1998-06-01|Gardé un", "1999-06-01|Ancien un",
+                                                       "2001-01-01|Gardé deux", "2001-02-01|Gardé trois",
+                                                       "2001-03-01|Gardé quatre"}
+                                        << true << 4;
+    QTest::newRow("le dernier gardé") << "cmdAnterieur"
+                                      << QStringList{"1999-01-01|Ancien un", "1999-02-01|Ancien deux",
+                                                     "1999-03-01|Ancien trois"}
+                                      << true << 1;
+    QTest::newRow("archive impossible") << "cmdAnterieur" << avant << false << 5;
+}
+
+void TestPurgeFenetre::rechercheApresPurge()
+{
+    QFETCH(QString, commande);
+    QFETCH(QStringList, livre);
+    QFETCH(bool, archivePossible);
+    QFETCH(int, restants);
+    if (!archivePossible) {
+        QDir().mkpath(QFileInfo(ArchivePurge::dossier()).path());
+        QFile obstacle(ArchivePurge::dossier());
+        QVERIFY(obstacle.open(QIODevice::WriteOnly));
+    }
+    m_carnet = std::make_unique<CarnetTest>(rendezVousTitres(livre));
+    QDir::setCurrent(m_carnet->dossier());
+    m_fenetre = fenetres().afficherSaisie();
+    QTest::qWait(350);
+    m_boites->vider();
+    purgerAvant2000(commande);
+    QCOMPARE(m_boites->demandes.size(), 2);
+    QCOMPARE(m_carnet->nombre(), restants);
+
+    QVERIFY2(indexRechercheIntegre(*m_carnet), "integrity-check of the search index failed");
+    // Each word finds exactly the appointments kept that hold it.
+    for (const QString &mot : {QStringLiteral("Ancien"), QStringLiteral("Gardé"), QStringLiteral("un"),
+                               QStringLiteral("deux"), QStringLiteral("trois")})
+        QCOMPARE(titresTrouves(m_carnet->chemin(), mot), titresGardes(*m_carnet, mot));
+}
+
+void TestPurgeFenetre::avancementDUnePurgeLongue_data()
+{
+    // Another program holds the book for two seconds: the purge waits for
+    // it, then shows how far it is. A purge done at once shows nothing.
+    QTest::addColumn<int>("verrouMs");
+    QTest::addColumn<QStringList>("textes");
+    QTest::newRow("plus d'une seconde") << 2000
+                                        << QStringList{"Rendez-vous supprimés : 0 sur 3\n"
+                                                       "Index de recherche refait : 0 sur 2"};
+    QTest::newRow("immédiate") << 0 << QStringList{};
+}
+
+void TestPurgeFenetre::avancementDUnePurgeLongue()
+{
+    QFETCH(int, verrouMs);
+    QFETCH(QStringList, textes);
+    ouvrir({"1999-01-01", "1999-02-01", "1999-03-01", "2001-01-01", "2002-01-01"});
+    choisir(3, "00");
+    QProcess autre;
+    if (verrouMs > 0) {
+        autre.start("sqlite3", {m_carnet->chemin(), "BEGIN IMMEDIATE;",
+                                QStringLiteral(".shell sleep %1").arg(verrouMs / 1000.0), "COMMIT;"});
+        QVERIFY(autre.waitForStarted());
+        QTest::qWait(300);
+    }
+    // What the dialog says each time the purge lets the window draw it.
+    QStringList vus;
+    QString titre;
+    QTimer regard;
+    connect(&regard, &QTimer::timeout, this, [&] {
+        for (QWidget *fenetre : QApplication::topLevelWidgets())
+            if (auto *dialogue = qobject_cast<QProgressDialog *>(fenetre);
+                dialogue && dialogue->objectName() == QLatin1String("avancementPurge") && dialogue->isVisible()) {
+                titre = dialogue->windowTitle();
+                if (!vus.contains(dialogue->labelText()))
+                    vus << dialogue->labelText();
+            }
+    });
+    regard.start(0);
+    QTest::mouseClick(bouton("cmdAnterieur"), Qt::LeftButton);
+    regard.stop();
+    QCOMPARE(vus.mid(0, 1), textes);
+    if (!textes.isEmpty())
+        QCOMPARE(titre, QStringLiteral("Suppression des rendez-vous"));
+    QCOMPARE(m_boites->demandes.value(1).texte, QStringLiteral("3 rendez-vous antérieurs au 01/01/00 et supprimés."));
+    QCOMPARE(m_carnet->nombre(), 2);
+    // Gone once the purge is over.
+    for (QWidget *fenetre : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<QProgressDialog *>(fenetre) || !fenetre->isVisible());
+    autre.waitForFinished();
 }
 
 QTEST_MAIN(TestPurgeFenetre)

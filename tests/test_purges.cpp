@@ -4,10 +4,13 @@
 #include "purge/selecteur.h"
 #include "store/datetexte.h"
 #include "store/horloge.h"
+#include "store/recherche.h"
 #include "store/sourcedonnees.h"
 #include "tests/outils.h"
 
+#include <QSignalSpy>
 #include <QTest>
+#include <sqlite3.h>
 
 namespace {
 
@@ -54,6 +57,8 @@ private slots:
     void purgeAvantSurCarnetVideEchoue();
     void purgeAvantEchoueSurUneDateIllisible();
     void purgeAvantGardeLesSuppressionsFaitesAvantUnEchec();
+    void purgeGardeLaRechercheEnAccord_data();
+    void purgeGardeLaRechercheEnAccord();
 };
 
 void TestPurges::listes()
@@ -286,6 +291,102 @@ void TestPurges::purgeAvantGardeLesSuppressionsFaitesAvantUnEchec()
     } catch (const Erreur &) {
     }
     QCOMPARE(joursRestants(carnet), QStringList({"NULL", "2000-06-02"}));
+}
+
+namespace {
+
+// The keys the book holds, read directly.
+QSet<qint64> cles(const CarnetTest &carnet, const QString &condition = QStringLiteral("1"))
+{
+    sqlite3 *base = nullptr;
+    sqlite3_open_v2(carnet.chemin().toUtf8().constData(), &base, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(base, QStringLiteral("SELECT Id FROM RendezVous WHERE %1").arg(condition).toUtf8().constData(),
+                       -1, &s, nullptr);
+    QSet<qint64> resultat;
+    while (sqlite3_step(s) == SQLITE_ROW)
+        resultat.insert(sqlite3_column_int64(s, 0));
+    sqlite3_finalize(s);
+    sqlite3_close(base);
+    return resultat;
+}
+
+// The keys the program's search finds for a text.
+QSet<qint64> trouves(const QString &chemin, const QString &texte)
+{
+    Recherche recherche(Connexion::ouvrir(chemin));
+    QSet<qint64> resultat;
+    recherche.parcourir(texte, [&resultat](const Trouvaille &t) { resultat.insert(t.cle); });
+    return resultat;
+}
+
+} // namespace
+
+void TestPurges::purgeGardeLaRechercheEnAccord_data()
+{
+    // One appointment a day from 01/01/90, the first ones before the limit.
+    QTest::addColumn<int>("nombre");
+    QTest::addColumn<int>("avant");
+    QTest::newRow("2 sur 7: l'index suit ligne à ligne") << 7 << 2;
+    QTest::newRow("5 sur 7: l'index refait") << 7 << 5;
+    QTest::newRow("700 sur 2500, par groupes") << 2500 << 700;
+    QTest::newRow("2100 sur 2500, par groupes, index refaits") << 2500 << 2100;
+    QTest::newRow("tous avant: le dernier gardé") << 2500 << 2500;
+}
+
+void TestPurges::purgeGardeLaRechercheEnAccord()
+{
+    QFETCH(int, nombre);
+    QFETCH(int, avant);
+    CarnetTest carnet;
+    remplirParJour(carnet, nombre, avant);
+    const QStringList schema = schemaDuCarnet(carnet);
+    auto s = trie(carnet);
+    QSignalSpy annonces(&s->Recordset().connexion(), &Connexion::modifications);
+    const ResultatPurge r = purgerAvant(s->Recordset(), NumeroSerie(QDate(1990, 1, 1).addDays(avant)));
+    const int supprimes = avant == nombre ? nombre - 1 : avant;
+    QCOMPARE(r.supprimes, supprimes);
+    QCOMPARE(carnet.nombre(), nombre - supprimes);
+    QCOMPARE(s->Recordset().RecordCount(), nombre - supprimes);
+
+    // Every deleted key announced, in one commit.
+    QCOMPARE(annonces.size(), 1);
+    const auto changements = annonces[0][0].value<Changements>();
+    QSet<qint64> partis;
+    for (qint64 cle = 1; cle <= nombre; ++cle)
+        partis.insert(cle);
+    partis -= cles(carnet);
+    QCOMPARE(partis.size(), supprimes);
+    QCOMPARE(changements.supprimes, partis);
+    QVERIFY(changements.ajoutes.isEmpty() && changements.modifies.isEmpty());
+
+    // The book as it was made: same indexes, same triggers, the index in step.
+    QCOMPARE(schemaDuCarnet(carnet), schema);
+    QCOMPARE(integrite(carnet.chemin()), QStringLiteral("ok"));
+    QVERIFY2(indexRechercheIntegre(carnet), "integrity-check of the search index failed");
+    // The search finds every kept appointment and none of those gone.
+    const QList<QPair<QString, QString>> mots{
+        {"ancien", "\"Libellé\" LIKE 'Ancien %'"},
+        {"gardé", "\"Libellé\" LIKE 'Gardé %'"},
+        {"remarque rendez", "1"},
+        {"lieu1", "\"Lieu du rendez-vous\" LIKE 'lieu1%'"},
+        {QStringLiteral("lieu%1").arg(avant), QStringLiteral("Id = %1").arg(avant)},
+        {QStringLiteral("lieu%1").arg(nombre), QStringLiteral("Id = %1").arg(nombre)},
+        {"047807", "Telephone = '04 78 07'"},
+    };
+    for (const auto &[mot, condition] : mots) {
+        const QSet<qint64> attendus = cles(carnet, condition);
+        QCOMPARE(trouves(carnet.chemin(), mot), attendus);
+    }
+    QVERIFY(!trouves(carnet.chemin(), QStringLiteral("gardé")).isEmpty() || avant == nombre);
+
+    // Other programs' writes still keep the index in step.
+    carnet.executer(QStringLiteral("INSERT INTO RendezVous (Date, \"Libellé\") VALUES ('2030-01-01', 'Nouveau venu')"));
+    const qint64 garde = *cles(carnet, QStringLiteral("\"Libellé\" <> 'Nouveau venu'")).begin();
+    carnet.executer(QStringLiteral("DELETE FROM RendezVous WHERE Id = %1").arg(garde));
+    QCOMPARE(trouves(carnet.chemin(), QStringLiteral("nouveau venu")).size(), 1);
+    QVERIFY(!trouves(carnet.chemin(), QStringLiteral("lieu%1").arg(garde)).contains(garde));
+    QVERIFY2(indexRechercheIntegre(carnet), "integrity-check of the search index failed after other writes");
 }
 
 QTEST_GUILESS_MAIN(TestPurges)

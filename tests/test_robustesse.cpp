@@ -105,6 +105,8 @@ private slots:
     void ecrivainTueAuHasard();
     void purgeTueeAChaqueEtape_data();
     void purgeTueeAChaqueEtape();
+    void grandePurgeTueeGardeLIndexEnAccord_data();
+    void grandePurgeTueeGardeLIndexEnAccord();
     void deuxCopiesSurUnCarnet();
     void verrouRelacheAvantLeDelai();
     void verrouTropLongRapporteSansPerte();
@@ -198,6 +200,7 @@ void TestRobustesse::purgeTueeAChaqueEtape()
     QCOMPARE(enfant.exitStatus() == QProcess::CrashExit, etape != 0);
 
     QCOMPARE(integrite(carnet.chemin()), QStringLiteral("ok"));
+    QVERIFY2(indexRechercheIntegre(carnet), "integrity-check of the search index failed");
     const int restants = compter(carnet.chemin(), QStringLiteral("SELECT count(*) FROM RendezVous"));
     QCOMPARE(restants, supprimes ? 2 : 7);
     // Every archive that can be listed is whole: every appointment of the purge.
@@ -207,6 +210,46 @@ void TestRobustesse::purgeTueeAChaqueEtape()
         QCOMPARE(archives[0].nombre, 5);
         QCOMPARE(uidsArchives(QStringLiteral("*.ics")), avant);
     }
+}
+
+void TestRobustesse::grandePurgeTueeGardeLIndexEnAccord_data()
+{
+    // 2,100 of 2,500 appointments before the limit: deleted a thousand to a
+    // statement, the indexes made again after. The process dies in the
+    // second group, once all are deleted, while the search index is made
+    // again, once the archive is on disk, or not at all.
+    QTest::addColumn<int>("etape");
+    QTest::addColumn<bool>("supprimes");
+    QTest::newRow("au 1500e, un groupe supprimé") << 1500 << false;
+    QTest::newRow("tous supprimés, index à refaire") << -3 << false;
+    QTest::newRow("index de recherche en cours") << -4 << false;
+    QTest::newRow("archive écrite, avant la validation") << -2 << false;
+    QTest::newRow("jusqu'au bout") << 0 << true;
+}
+
+void TestRobustesse::grandePurgeTueeGardeLIndexEnAccord()
+{
+    QFETCH(int, etape);
+    QFETCH(bool, supprimes);
+    CarnetTest carnet;
+    remplirParJour(carnet, 2500, 2100);
+    const QStringList schema = schemaDuCarnet(carnet);
+    QProcess enfant;
+    enfant.start(XOL_ENFANT, {"purge-tuee", carnet.chemin(), "1995-10-02", QString::number(etape)});
+    QVERIFY(enfant.waitForFinished(120000));
+    QCOMPARE(enfant.exitStatus() == QProcess::CrashExit, etape != 0);
+
+    QCOMPARE(integrite(carnet.chemin()), QStringLiteral("ok"));
+    QCOMPARE(carnet.nombre(), supprimes ? 400 : 2500);
+    QCOMPARE(schemaDuCarnet(carnet), schema);
+    QVERIFY2(indexRechercheIntegre(carnet), "integrity-check of the search index failed");
+    // What the index finds is what the table holds.
+    QCOMPARE(compter(carnet.chemin(), "SELECT count(*) FROM RendezVousRecherche WHERE RendezVousRecherche MATCH 'ancien'"),
+             supprimes ? 0 : 2100);
+    QCOMPARE(compter(carnet.chemin(), "SELECT count(*) FROM RendezVousRecherche WHERE RendezVousRecherche MATCH 'garde'"),
+             400);
+    QCOMPARE(compter(carnet.chemin(), "SELECT count(*) FROM RendezVousRecherche WHERE RendezVousRecherche MATCH 'lieu2100'"),
+             supprimes ? 0 : 1);
 }
 
 void TestRobustesse::deuxCopiesSurUnCarnet()

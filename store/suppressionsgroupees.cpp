@@ -1,0 +1,164 @@
+#include "store/suppressionsgroupees.h"
+
+#include "store/connexion.h"
+#include "store/instruction.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// The markers of one group's keys.
+QByteArray marquesGroupe()
+{
+    QByteArray marques;
+    for (int i = 0; i < SuppressionsGroupees::TailleGroupe; ++i)
+        marques += i ? ",?" : "?";
+    return marques;
+}
+
+// The table's own indexes (any program's, not SQLite's) and the trigger
+// that takes a deleted row's words out of the search index.
+const char *const DefinitionsRetirees =
+    "SELECT name, sql, type = 'trigger' FROM sqlite_master "
+    "WHERE tbl_name = 'RendezVous' AND sql IS NOT NULL "
+    "AND (type = 'index' OR (type = 'trigger' AND name = 'RendezVous recherche suppression')) "
+    "ORDER BY type, name";
+
+QByteArray nomSql(const QByteArray &nom)
+{
+    return '"' + QByteArray(nom).replace('"', "\"\"") + '"';
+}
+
+void executer(sqlite3 *base, const QByteArray &sql)
+{
+    if (sqlite3_exec(base, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw erreurSqlite(base);
+}
+
+qint64 entier(sqlite3 *base, const char *sql)
+{
+    Instruction requete(base, sql);
+    const qint64 valeur = requete.etape() ? requete.entier(0) : 0;
+    requete.reinitialiser();
+    return valeur;
+}
+
+} // namespace
+
+SuppressionsGroupees::SuppressionsGroupees(Connexion &connexion, DestinationSuppressions *destination)
+    : m_connexion(connexion), m_destination(destination)
+{
+}
+
+void SuppressionsGroupees::ecrire(const SuiviSuppressions &suivi)
+{
+    if (m_cles.empty())
+        return;
+    sqlite3 *base = m_connexion.brut();
+    // In the order of the keys, the table's pages are visited once each.
+    std::sort(m_cles.begin(), m_cles.end());
+    m_cles.erase(std::unique(m_cles.begin(), m_cles.end()), m_cles.end());
+
+    const qint64 total = entier(base, "SELECT count(*) FROM RendezVous");
+    const bool refaire = refaireLesIndex(qint64(m_cles.size()), total);
+    const bool recherche =
+        entier(base, "SELECT count(*) FROM sqlite_master WHERE name = 'RendezVousRecherche'") > 0;
+    AvancementSuppressions avancement;
+    avancement.aSupprimer = qint64(m_cles.size());
+    if (refaire && recherche)
+        avancement.aIndexer = std::max<qint64>(0, total - avancement.aSupprimer);
+    if (suivi)
+        suivi(avancement);
+
+    std::vector<Definition> definitions;
+    if (refaire) {
+        definitions = retirerIndex();
+        if (recherche)
+            executer(base, "INSERT INTO RendezVousRecherche (RendezVousRecherche) VALUES ('delete-all')");
+    }
+
+    const QByteArray marques = marquesGroupe();
+    Instruction lecture(base, "SELECT Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque, Uid "
+                              "FROM RendezVous WHERE Id IN (" + marques + ")");
+    Instruction suppression(base, "DELETE FROM RendezVous WHERE Id IN (" + marques + ")");
+    for (size_t debut = 0; debut < m_cles.size(); debut += TailleGroupe) {
+        const size_t fin = std::min(m_cles.size(), debut + TailleGroupe);
+        for (int i = 0; i < TailleGroupe; ++i) {
+            const qint64 cle = debut + i < fin ? m_cles[debut + i] : qint64(-1);
+            sqlite3_bind_int64(lecture.get(), i + 1, cle);
+            sqlite3_bind_int64(suppression.get(), i + 1, cle);
+        }
+        // The group whole to the destination (an archive), then gone.
+        if (m_destination)
+            while (lecture.etape())
+                m_destination->recevoir({lecture.texte(0), lecture.texte(1), lecture.texte(2), lecture.texte(3),
+                                         lecture.texte(4), lecture.texte(5), lecture.texte(6)});
+        suppression.etape();
+        const qint64 avant = avancement.supprimes;
+        avancement.supprimes = qint64(fin);
+        if (suivi && (avant / TailleIndexation != avancement.supprimes / TailleIndexation || fin == m_cles.size()))
+            suivi(avancement);
+    }
+    m_cles.clear();
+
+    if (refaire) {
+        remettre(definitions, false);
+        if (recherche)
+            indexerRestants(avancement, suivi);
+        remettre(definitions, true);
+    }
+}
+
+std::vector<SuppressionsGroupees::Definition> SuppressionsGroupees::retirerIndex()
+{
+    sqlite3 *base = m_connexion.brut();
+    std::vector<Definition> definitions;
+    {
+        Instruction lecture(base, DefinitionsRetirees);
+        while (lecture.etape())
+            definitions.push_back({lecture.texte(0), lecture.texte(1), lecture.entier(2) != 0});
+    }
+    for (const Definition &definition : definitions)
+        executer(base, (definition.declencheur ? "DROP TRIGGER " : "DROP INDEX ") + nomSql(definition.nom));
+    return definitions;
+}
+
+void SuppressionsGroupees::remettre(const std::vector<Definition> &definitions, bool declencheurs)
+{
+    // Each as the book had it, text for text.
+    for (const Definition &definition : definitions)
+        if (definition.declencheur == declencheurs)
+            executer(m_connexion.brut(), definition.sql);
+}
+
+void SuppressionsGroupees::indexerRestants(AvancementSuppressions &avancement, const SuiviSuppressions &suivi)
+{
+    // The rows kept, by runs of keys, read through the view the index reads.
+    sqlite3 *base = m_connexion.brut();
+    Instruction fin(base, "SELECT max(Id), count(*) FROM "
+                          "(SELECT Id FROM RendezVous WHERE Id > ? ORDER BY Id LIMIT ?)");
+    Instruction remplir(base,
+                        "INSERT INTO RendezVousRecherche (rowid, \"Libellé\", \"Lieu du rendez-vous\", Telephone, "
+                        "\"Telephone chiffres\", Remarque) "
+                        "SELECT Id, \"Libellé\", \"Lieu du rendez-vous\", Telephone, \"Telephone chiffres\", Remarque "
+                        "FROM \"RendezVous cherchables\" WHERE Id > ? AND Id <= ?");
+    qint64 dernier = std::numeric_limits<qint64>::min();
+    for (;;) {
+        sqlite3_bind_int64(fin.get(), 1, dernier);
+        sqlite3_bind_int(fin.get(), 2, TailleIndexation);
+        if (!fin.etape() || fin.entier(1) == 0) {
+            fin.reinitialiser();
+            break;
+        }
+        const qint64 jusqua = fin.entier(0), nombre = fin.entier(1);
+        fin.reinitialiser();
+        sqlite3_bind_int64(remplir.get(), 1, dernier);
+        sqlite3_bind_int64(remplir.get(), 2, jusqua);
+        remplir.etape();
+        dernier = jusqua;
+        avancement.indexes += nombre;
+        if (suivi)
+            suivi(avancement);
+    }
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "store/suppressions.h"
+
+#include <QByteArray>
+#include <vector>
+
+class Connexion;
+
+// The deletions of a walk (a purge), gathered as it goes and written together
+// inside its transaction: in the order of the keys, a group of rows a
+// statement, each group handed whole to the destination just before it goes.
+//
+// One row a statement made the search index write its pending words at each
+// statement (SQLite 3.40's FTS5 does so at every statement's savepoint), and
+// its delete trigger read each row's words again. So, when the walk deletes a
+// third of the book or more, the search index is emptied and made again from
+// the rows kept, and the table's own indexes are built again once, instead of
+// each deleted row taken out of them: the delete trigger and those indexes are
+// dropped for the length of the writing and put back as the book had them,
+// all inside the walk's transaction, so that no other program ever sees the
+// book without them and a walk cut short leaves the book as it was. The rows
+// still go by plain DELETE statements: the book announces every deleted key.
+class SuppressionsGroupees
+{
+public:
+    // Rows deleted by one statement (the import writes its rows as many to one).
+    static constexpr int TailleGroupe = 1000;
+    // Appointments indexed again by one statement, so that the progress moves.
+    static constexpr int TailleIndexation = 20000;
+
+    SuppressionsGroupees(Connexion &connexion, DestinationSuppressions *destination);
+
+    void ajouter(qint64 cle) { m_cles.push_back(cle); }
+    qsizetype nombre() const { return qsizetype(m_cles.size()); }
+
+    // Deletes every key gathered, inside the write transaction the caller
+    // holds (committed or rolled back by it). Throws Erreur; the destination's
+    // failure stops it before the group it was handed is deleted.
+    void ecrire(const SuiviSuppressions &suivi = {});
+
+    // Whether deleting this many of so many appointments makes the indexes again.
+    static bool refaireLesIndex(qint64 aSupprimer, qint64 total) { return aSupprimer * 3 >= total; }
+
+private:
+    struct Definition {
+        QByteArray nom;
+        QByteArray sql;
+        bool declencheur;
+    };
+    std::vector<Definition> retirerIndex();
+    void remettre(const std::vector<Definition> &definitions, bool declencheurs);
+    void indexerRestants(AvancementSuppressions &avancement, const SuiviSuppressions &suivi);
+
+    Connexion &m_connexion;
+    DestinationSuppressions *m_destination;
+    std::vector<qint64> m_cles;
+};
