@@ -256,8 +256,11 @@ void Recordset::ajouterALaFin(const QList<qint64> &cles, Bilan &bilan)
     const int premiere = RecordCount();
     if (!m_lot)
         emit avantAjout(premiere, premiere + int(cles.size()) - 1);
-    for (qint64 cle : cles)
+    for (qint64 cle : cles) {
+        // A key given again after its deletion: the row cached under it is the old one.
+        m_lignes.oublier(cle);
         m_cles.ajouter(cle);
+    }
     if (surFin)
         m_pos = m_cles.taille();  // rows coming at the end make none current
     if (!m_lot)
@@ -416,7 +419,7 @@ void Recordset::Update()
     }
     m_cles.noterCle(nouvelleCle);
     int index = m_cles.indexDe(nouvelleCle);
-    if (index < 0) {
+    if (index < 0 || m_cles.estMorte(index)) {
         Bilan bilan;
         ajouterALaFin({nouvelleCle}, bilan);
         index = m_cles.taille() - 1;
@@ -443,6 +446,7 @@ void Recordset::Delete()
     if (!m_lot)
         emit avantSuppression(m_cles.rang(m_pos));
     m_cles.marquerMorte(m_pos);
+    m_lignes.oublier(cle);
     if (!m_lot)
         emit apresSuppression();
 }

@@ -191,6 +191,8 @@ private slots:
     void aucunReveilSansEcriture();
     void fenetreFermeeNeSuitPlus_data();
     void fenetreFermeeNeSuitPlus();
+    void cleRepriseParUnAutreProgramme_data();
+    void cleRepriseParUnAutreProgramme();
 
 private:
     FrmSem *chargerSemainier(const QList<RendezVousTest> &rdv);
@@ -897,3 +899,78 @@ void TestCarnetPartage::fenetreFermeeNeSuitPlus()
 }
 
 #include "test_carnet_partage.moc"
+
+void TestCarnetPartage::cleRepriseParUnAutreProgramme_data()
+{
+    QTest::addColumn<QString>("fenetre");
+    // The deletion and the insertion in two runs of the sqlite3 program, each
+    // seen by the window, or in one run, seen at once.
+    QTest::addColumn<bool>("enDeuxFois");
+    for (const char *fenetre : {"semainier", "saisie"}) {
+        QTest::addRow("%s, en deux fois", fenetre) << fenetre << true;
+        QTest::addRow("%s, en une fois", fenetre) << fenetre << false;
+    }
+}
+
+void TestCarnetPartage::cleRepriseParUnAutreProgramme()
+{
+    QFETCH(QString, fenetre);
+    QFETCH(bool, enDeuxFois);
+    // A, B, C on the test's day, C under the largest key: SQLite gives a row
+    // added without a key the one after the largest, so C's once it is gone.
+    const QList<RendezVousTest> rdv = {
+        {iso(jeudi), "09:00:00", "A", "Salle A"},
+        {iso(jeudi), "10:00:00", "B", "Salle B"},
+        {iso(jeudi), "11:00:00", "C", "Salle C"},
+    };
+    QTableView *grille = nullptr;
+    QWidget *f = nullptr;
+    if (fenetre == QLatin1String("saisie")) {
+        m_carnet = std::make_unique<CarnetTest>(rdv);
+        fenetres().definirCarnet(m_carnet->chemin());
+        FrmXOL *saisie = fenetres().afficherSaisie();
+        activer(saisie);
+        QTRY_VERIFY(!controle<QTimer>(saisie, "Timer5")->isActive());
+        grille = controle<QTableView>(saisie, "DBGrid1");
+        f = saisie;
+    } else {
+        FrmSem *semainier = chargerSemainier(rdv);
+        grille = semainier->grille(1);
+        f = semainier;
+        QTRY_VERIFY(fenetres().zoom() && fenetres().zoom()->source(7)->estOuverte());
+    }
+    QCOMPARE(libelles(grille), (QStringList{"A", "B", "C"}));
+    const QString suppression = QStringLiteral("DELETE FROM RendezVous WHERE \"Libellé\" = 'C';");
+    const QString ajout = QStringLiteral("INSERT INTO RendezVous (Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", "
+                                         "Telephone) VALUES ('2026-12-10', '12:00:00', 'E', 'Salle E', ' ');");
+    if (enDeuxFois) {
+        sqlite3Programme(m_carnet->chemin(), suppression);
+        QTRY_COMPARE(libelles(grille), (QStringList{"A", "B"}));
+        sqlite3Programme(m_carnet->chemin(), ajout);
+    } else {
+        sqlite3Programme(m_carnet->chemin(), suppression + ajout);
+    }
+    // The key was taken again.
+    QProcess cle;
+    cle.start(QStringLiteral("sqlite3"),
+              {m_carnet->chemin(), QStringLiteral("SELECT group_concat(Id) FROM (SELECT Id FROM RendezVous ORDER BY Id)")});
+    QVERIFY(cle.waitForFinished());
+    QCOMPARE(cle.readAllStandardOutput().trimmed(), QByteArray("1,2,3"));
+    // E is a new row under C's key: shown with its own values, counted.
+    QTRY_COMPARE(libelles(grille), (QStringList{"A", "B", "E"}));
+    QCOMPARE(celluleDe(grille, "E", ColLieu), QStringLiteral("Salle E"));
+    QCOMPARE(celluleDe(grille, "E", ColHeure), QStringLiteral("12:00:00"));
+    if (fenetre == QLatin1String("saisie")) {
+        QTRY_COMPARE(f->windowTitle(), QStringLiteral("Rendez-vous:  1/3"));
+        cliquerCellule(grille, ligneDe(grille, "E"), ColLibelle);
+        QCOMPARE(controle<QLineEdit>(f, "Text1")->text(), QStringLiteral("E"));
+        QCOMPARE(controle<QLineEdit>(f, "Text3")->text(), QStringLiteral("Salle E"));
+        QTRY_COMPARE(f->windowTitle(), QStringLiteral("Rendez-vous:  3/3"));
+    } else {
+        // The week moved on and back reads the same.
+        cliquer(controle<QPushButton>(f, "cmdPlus"));
+        cliquer(controle<QPushButton>(f, "cmdMoins"));
+        QCOMPARE(libelles(grille), (QStringList{"A", "B", "E"}));
+    }
+    QVERIFY2(m_boites->demandes.isEmpty(), qPrintable(textesDemandes().join('\n')));
+}
