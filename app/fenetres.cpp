@@ -6,6 +6,8 @@
 #include "planner/frmzoom.h"
 #include "planner/septjours.h"
 #include "search/frmrecherche.h"
+#include "widgets/messages.h"
+#include "store/connexion.h"
 #include "store/erreur.h"
 #include "store/horloge.h"
 
@@ -50,10 +52,16 @@ private:
 
 } // namespace
 
-Fenetres::Fenetres() = default;
+Fenetres::Fenetres()
+{
+    // A book replaced under the program is said once, by whichever window
+    // is up: not once a window or a day of the week.
+    Connexion::definirAvisRemplacement(&Messages::carnetRemplace);
+}
 
 Fenetres::~Fenetres()
 {
+    Connexion::definirAvisRemplacement({});
     delete m_aPropos.data();
     delete m_recherche.data();
     delete m_saisie.data();

@@ -5,6 +5,7 @@
 #include "rappels/etatrappels.h"
 #include "rappels/notificateur.h"
 #include "rappels/servicerappels.h"
+#include "store/connexion.h"
 #include "store/datetexte.h"
 
 #include <QCoreApplication>
@@ -75,6 +76,10 @@ int LanceurRappels::executer(int argc, char *argv[])
         return 0;
     }
 
+    Connexion::definirAvisRemplacement([](const QString &texte) {
+        std::fprintf(stderr, "xol --rappels : %s\n", qPrintable(QString(texte).replace(QStringLiteral("\r\n"), QStringLiteral(" "))));
+        std::fflush(stderr);
+    });
     Notificateur notificateur(QDBusConnection::sessionBus());
     ServiceRappels service(carnet, avance(options), &notificateur);
     QObject::connect(&service, &ServiceRappels::semaineDemandee, &application, [&options](const QDate &jour) {

@@ -42,6 +42,14 @@ AccesLignes::AccesLignes(Connexion &connexion, QString vue)
 
 AccesLignes::~AccesLignes() = default;
 
+void AccesLignes::oublierInstructions()
+{
+    m_requeteBloc.reset();
+    m_requeteMembres.reset();
+    m_suppression.reset();
+    m_lectureEntiere.reset();
+}
+
 std::vector<qint64> AccesLignes::lireCles()
 {
     m_connexion.verifierPresence();

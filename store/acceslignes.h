@@ -60,6 +60,9 @@ public:
     // destination, the row is handed to it whole as it goes.
     void supprimer(qint64 cle);
     void fixerDestination(DestinationSuppressions *destination) { m_destination = destination; }
+    // The statements kept from one use to the next go: the file they were
+    // prepared on is about to be closed.
+    void oublierInstructions();
 
     // One pass over the view in its order, giving each key with its Date
     // packed as ListeCles packs it, until suite answers false.

@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // One open appointment book, shared by every data source of the process that
@@ -60,9 +61,16 @@ public:
 
     bool enTransaction() const { return m_profondeur > 0; }
 
-    // Throws Erreur when the file has gone from its folder since it was opened:
-    // writes would go to a file nobody can open again.
+    // Throws Erreur when the file has gone from its folder since it was opened
+    // (writes would go to a file nobody can open again), or when the file put
+    // in its place was refused.
     void verifierPresence() const;
+
+    // What the program says when the book at the path is replaced under it
+    // (a restored backup, a sync tool, a copy): once a process and a
+    // replacement, whatever the windows and sources that hold it. None by default.
+    using AvisRemplacement = std::function<void(const QString &texte)>;
+    static void definirAvisRemplacement(AvisRemplacement avis);
 
     static Erreur erreurDe(const QSqlError &erreur);
     // The refusal of a book when Qt's driver and the program would use two
@@ -78,7 +86,9 @@ public:
 
     // Compares the file's version with the one last seen: when another program
     // (a second copy, the sqlite3 command) has committed since, raises
-    // changementExterne and answers true. Throws Erreur.
+    // changementExterne and answers true. When the path names another file
+    // than the one open (its device and inode), the book there is opened in
+    // place, checked as at opening, and carnetRemplace raised. Throws Erreur.
     bool verifierAutresProgrammes();
 
     // What other programs commit, followed live while a shown window holds it.
@@ -167,6 +177,11 @@ signals:
     void modifications(const Changements &changements);
     // Another program wrote to the file: what each record set holds may be stale.
     void changementExterne();
+    // The statements prepared on the file open go now: it is about to be closed.
+    void avantReouverture();
+    // The file at the path was another and is now the one open (or refused:
+    // verifierPresence then says why). Nothing held of the old one stands.
+    void carnetRemplace();
 
 private:
     Connexion(QString chemin, QString nomConnexion);
@@ -178,6 +193,16 @@ private:
     void valider();
     void annuler();
     void verifierCarnet();
+    // The file at the path, as the file system names it.
+    struct Identite {
+        quint64 appareil = 0;
+        quint64 noeud = 0;
+        bool operator==(const Identite &) const = default;
+    };
+    static std::optional<Identite> identiteDe(const QString &chemin);
+    bool remplace() const;
+    void reouvrir();
+    static AvisRemplacement &avisRemplacement();
     int lireEntier(const QString &pragma);
     QString texteDe(const QString &requete);
     void mettreAJour();
@@ -201,4 +226,7 @@ private:
     std::vector<std::pair<int, qint64>> m_ecritures;
     bool m_annonceDemandee = false;
     SuiviDirect *m_suivi = nullptr;  // a child, made when first asked for
+    // The file opened (or refused) at the path; another there is a replacement.
+    std::optional<Identite> m_identite;
+    std::optional<Erreur> m_refus;  // the file put in its place is no book
 };

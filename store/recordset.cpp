@@ -4,6 +4,7 @@
 
 #include <QMetaObject>
 #include <QScopeGuard>
+#include <algorithm>
 
 namespace {
 
@@ -25,6 +26,8 @@ Recordset::Recordset(std::shared_ptr<Connexion> connexion, QString vue, QObject 
 {
     connect(m_connexion.get(), &Connexion::modifications, this, &Recordset::appliquer);
     connect(m_connexion.get(), &Connexion::changementExterne, this, &Recordset::resynchroniser);
+    connect(m_connexion.get(), &Connexion::avantReouverture, this, [this] { m_acces.oublierInstructions(); });
+    connect(m_connexion.get(), &Connexion::carnetRemplace, this, &Recordset::reprendreCarnet);
 }
 
 Recordset::~Recordset() = default;
@@ -355,6 +358,46 @@ void Recordset::resynchroniser()
     } catch (const Erreur &) {
         toutRelireALAffichage();
     }
+}
+
+void Recordset::reprendreCarnet()
+{
+    // The row being typed, as typed: its key names another row, or none, in the new file.
+    QString gardee;
+    if (!m_ajout && !m_modifications.isEmpty() && !Eof() && !m_cles.estMorte(m_pos)) {
+        Ligne ligne = m_origine;
+        for (auto it = m_modifications.cbegin(); it != m_modifications.cend(); ++it)
+            ligne[it.key()] = it.value();
+        m_nouvelle = ligne;
+        m_ajout = true;
+        gardee = QStringLiteral("Le rendez-vous « %1 » du %2 à %3 était en cours de modification")
+                     .arg(m_origine[ColLibelle], m_origine[ColDate], m_origine[ColHeure]);
+    } else if (m_ajout && std::any_of(m_nouvelle.cbegin(), m_nouvelle.cend(),
+                                      [](const QString &champ) { return !champ.isEmpty(); })) {
+        gardee = QStringLiteral("Le nouveau rendez-vous « %1 » était en cours de saisie").arg(m_nouvelle[ColLibelle]);
+    }
+    m_modifications.clear();
+    std::vector<qint64> cles;
+    try {
+        Horloge::Decalage jour(m_jourLu);
+        cles = m_acces.lireCles();
+    } catch (const Erreur &) {
+        // A file refused in the book's place shows nothing; each command reports it.
+    }
+    if (!m_lot)
+        emit avantRelecture();
+    m_cles.remplacer(std::move(cles));
+    m_lignes.vider();
+    m_pos = 0;
+    if (!m_lot) {
+        emit apresRelecture();
+        emit contenuChange();
+        emit ligneCouranteChangee();
+    }
+    if (!gardee.isEmpty())
+        emit saisieGardee(gardee
+                          + QStringLiteral(" quand le carnet de rendez-vous a été remplacé par un autre fichier.\r\n"
+                                           "Il n'a été écrit dans aucun des deux carnets."));
 }
 
 void Recordset::integrerCles(const std::vector<qint64> &cles)

@@ -17,7 +17,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +30,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <unistd.h>
 
 namespace {
 
@@ -193,6 +196,11 @@ private slots:
     void fenetreFermeeNeSuitPlus();
     void cleRepriseParUnAutreProgramme_data();
     void cleRepriseParUnAutreProgramme();
+
+    // The book replaced at its path under the windows.
+    void carnetRemplaceSousLeSemainier_data();
+    void carnetRemplaceSousLeSemainier();
+    void editionGardeeQuandLeCarnetEstRemplace();
 
 private:
     FrmSem *chargerSemainier(const QList<RendezVousTest> &rdv);
@@ -855,50 +863,6 @@ void TestCarnetPartage::aucunReveilSansEcriture()
     QVERIFY2(ecritures > 2 * calme + 10, qPrintable(QString::number(ecritures)));
 }
 
-QTEST_MAIN(TestCarnetPartage)
-void TestCarnetPartage::fenetreFermeeNeSuitPlus_data()
-{
-    QTest::addColumn<QString>("fenetre");
-    QTest::newRow("zoom") << "zoom";
-    QTest::newRow("recherche") << "recherche";
-}
-
-void TestCarnetPartage::fenetreFermeeNeSuitPlus()
-{
-    // The book is watched while a window of it is shown, and no longer once
-    // the last one is gone: every hold taken at a show is given back.
-    QFETCH(QString, fenetre);
-    FrmSem *semainier = chargerSemainier(semaine());
-    const std::shared_ptr<Connexion> connexion = Connexion::ouvrir(m_carnet->chemin());
-    QVERIFY(connexion->suivi().actif());
-    QTRY_VERIFY(fenetres().zoom() && fenetres().zoom()->source(7)->estOuverte());
-    if (fenetre == QLatin1String("zoom")) {
-        cliquer(controle<QPushButton>(semainier, "cmdZoom1"));
-        FrmZoom *zoom = fenetres().zoom();
-        QVERIFY(zoom->isVisible());
-        activer(zoom);
-        cliquer(controle<QPushButton>(zoom, "cmdFermer"));
-        QTRY_VERIFY(!zoom->isVisible());
-    } else {
-        activer(semainier);
-        QWidget *cible = QApplication::focusWidget() ? QApplication::focusWidget() : semainier;
-        QTest::keyClick(cible, Qt::Key_F, Qt::ControlModifier);
-        QPointer<FrmRecherche> recherche = fenetres().recherche();
-        QVERIFY(recherche && recherche->isVisible());
-        activer(recherche);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(!recherche);
-    }
-    activer(semainier);
-    QVERIFY(connexion->suivi().actif());
-    semainier->hide();
-    QVERIFY(!connexion->suivi().actif());
-    semainier->show();
-    QVERIFY(connexion->suivi().actif());
-}
-
-#include "test_carnet_partage.moc"
 
 void TestCarnetPartage::cleRepriseParUnAutreProgramme_data()
 {
@@ -974,3 +938,206 @@ void TestCarnetPartage::cleRepriseParUnAutreProgramme()
     }
     QVERIFY2(m_boites->demandes.isEmpty(), qPrintable(textesDemandes().join('\n')));
 }
+
+namespace {
+
+// What a restored backup, a sync tool or a user's copy does: the other file
+// copied beside the book, then moved over it (one rename).
+void remplacerPar(const QString &carnet, const QString &autre)
+{
+    const QString copie = carnet + QStringLiteral(".copie");
+    QFile::remove(copie);
+    QVERIFY(QFile::copy(autre, copie));
+    QProcess mv;
+    mv.start(QStringLiteral("mv"), {copie, carnet});
+    QVERIFY(mv.waitForFinished());
+    QCOMPARE(mv.exitCode(), 0);
+}
+
+// The files the process holds open whose name is gone from their folder.
+QStringList fichiersSupprimesOuverts()
+{
+    QStringList supprimes;
+    const QDir fd(QStringLiteral("/proc/self/fd"));
+    for (const QString &nom : fd.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        const QString cible = QFile::symLinkTarget(fd.filePath(nom));
+        if (cible.endsWith(QLatin1String(" (deleted)")) && cible.contains(QLatin1String(".mdb")))
+            supprimes << cible;
+    }
+    return supprimes;
+}
+
+int nombreContenant(const QStringList &textes, const QString &morceau)
+{
+    int n = 0;
+    for (const QString &t : textes)
+        n += t.contains(morceau) ? 1 : 0;
+    return n;
+}
+
+// The notice of a replaced book, good or refused (not the edit's own message).
+const QString Remplace = QStringLiteral("a été remplacé par un autre fichier, qui");
+
+} // namespace
+
+void TestCarnetPartage::carnetRemplaceSousLeSemainier_data()
+{
+    // First what is moved over the book, then (when given) a good book over that.
+    QTest::addColumn<QString>("premier");
+    QTest::addColumn<QStringList>("libellesPremier");
+    QTest::addColumn<QString>("attenduPremier");
+    QTest::newRow("un autre carnet") << "carnet" << QStringList{"X", "Y"} << "ouvert à sa place";
+    QTest::newRow("un fichier de texte, puis un carnet") << "texte" << QStringList{} << "n'est pas ouvert";
+    // A book of format 3, its search index made when it is opened.
+    QTest::newRow("un carnet plus ancien") << "ancien" << QStringList{"X", "Y"} << "ouvert à sa place";
+}
+
+void TestCarnetPartage::carnetRemplaceSousLeSemainier()
+{
+    QFETCH(QString, premier);
+    QFETCH(QStringList, libellesPremier);
+    QFETCH(QString, attenduPremier);
+    FrmSem *semainier = chargerSemainier(semaine());
+    QTRY_VERIFY(fenetres().zoom() && fenetres().zoom()->source(7)->estOuverte());
+    QCOMPARE(libelles(semainier->grille(1)), (QStringList{"A", "B", "C"}));
+    CarnetTest autre({{iso(jeudi), "08:00:00", "X", "Salle X"}, {iso(jeudi), "13:00:00", "Y", "Salle Y"},
+                      {iso(jeudi.addDays(1)), "08:00:00", "Z", "Salle Z"}});
+    if (premier == QLatin1String("ancien")) {
+        autre.executer("DROP TRIGGER \"RendezVous recherche ajout\"");
+        autre.executer("DROP TRIGGER \"RendezVous recherche suppression\"");
+        autre.executer("DROP TRIGGER \"RendezVous recherche modification\"");
+        autre.executer("DROP TABLE RendezVousRecherche");
+        autre.executer("DROP VIEW \"RendezVous cherchables\"");
+        autre.executer("PRAGMA user_version = 3");
+    }
+    QTemporaryDir dossier;
+    const QString texte = dossier.filePath(QStringLiteral("texte.mdb"));
+    {
+        QFile f(texte);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Ceci n'est pas un carnet.\n");
+    }
+    const QByteArray octetsTexte = contenuFichier(texte);
+    QTest::qWait(200);
+
+    remplacerPar(m_carnet->chemin(), premier == QLatin1String("texte") ? texte : autre.chemin());
+    QTRY_COMPARE(nombreContenant(textesDemandes(), Remplace), 1);
+    QVERIFY2(textesDemandes().last().contains(attenduPremier), qPrintable(textesDemandes().join('\n')));
+    QTRY_COMPARE(libelles(semainier->grille(1)), libellesPremier);
+    QCOMPARE(libelles(semainier->grille(2)), libellesPremier.isEmpty() ? QStringList{} : QStringList{"Z"});
+    QTRY_COMPARE(fichiersSupprimesOuverts(), QStringList{});
+    if (premier == QLatin1String("texte")) {
+        // Refused as any file that is no book: left byte for byte, the week's moves report it.
+        QCOMPARE(contenuFichier(m_carnet->chemin()), octetsTexte);
+        cliquer(controle<QPushButton>(semainier, "cmdPlus"));
+        QTRY_COMPARE(nombreContenant(textesDemandes(), QStringLiteral("E36")), 1);
+        QCOMPARE(contenuFichier(m_carnet->chemin()), octetsTexte);
+        // A book moved over it then is read at the next move.
+        remplacerPar(m_carnet->chemin(), autre.chemin());
+        cliquer(controle<QPushButton>(semainier, "cmdMoins"));
+        QTRY_COMPARE(libelles(semainier->grille(1)), (QStringList{"X", "Y"}));
+        QTest::qWait(50);  // a notice posted by that move is shown
+        m_boites->vider();
+    }
+    if (premier == QLatin1String("ancien")) {
+        QProcess version;
+        version.start(QStringLiteral("sqlite3"), {m_carnet->chemin(), QStringLiteral("PRAGMA user_version")});
+        QVERIFY(version.waitForFinished());
+        QCOMPARE(version.readAllStandardOutput().trimmed(), QByteArray("4"));
+    }
+    // The zoom follows the new book too, and a save goes into it.
+    cliquer(controle<QPushButton>(semainier, "cmdZoom1"));
+    QTRY_COMPARE(libelles(fenetres().zoom()->grille(1)), (QStringList{"X", "Y"}));
+    QVERIFY2(m_boites->demandes.size() == (premier == QLatin1String("texte") ? 0 : 1),
+             qPrintable(textesDemandes().join('\n')));
+}
+
+void TestCarnetPartage::editionGardeeQuandLeCarnetEstRemplace()
+{
+    FrmXOL *saisie = chargerSaisie();
+    auto *grille = controle<QTableView>(saisie, "DBGrid1");
+    QCOMPARE(controle<QLineEdit>(saisie, "Text1")->text(), QStringLiteral("A"));
+    // The old file stays readable under another name once it is replaced.
+    const QString ancien = m_carnet->dossier() + QStringLiteral("/ancien.mdb");
+    QCOMPARE(::link(QFile::encodeName(m_carnet->chemin()).constData(), QFile::encodeName(ancien).constData()), 0);
+    CarnetTest autre({{iso(jeudi), "08:00:00", "X", "Salle X"}, {iso(jeudi), "13:00:00", "Y", "Salle Y"}});
+    const QStringList autreAvant = autre.lignes();
+
+    retaper(controle<QLineEdit>(saisie, "Text3"), QStringLiteral("Salle tapee"));
+    QVERIFY(controle<QLineEdit>(saisie, "Text3")->hasFocus());
+    remplacerPar(m_carnet->chemin(), autre.chemin());
+    QTRY_COMPARE(libelles(grille), (QStringList{"X", "Y"}));
+    QTRY_COMPARE(m_boites->demandes.size(), 2);
+    QCOMPARE(nombreContenant(textesDemandes(), Remplace), 1);
+    QVERIFY2(textesDemandes().last().contains(QStringLiteral("« A » du 10/12/26 à 09:00:00"))
+                 && textesDemandes().last().contains(QStringLiteral("gardé dans la fiche")),
+             qPrintable(textesDemandes().last()));
+    // Kept in the form, written nowhere.
+    QCOMPARE(controle<QLineEdit>(saisie, "Text1")->text(), QStringLiteral("A"));
+    QCOMPARE(controle<QLineEdit>(saisie, "Text3")->text(), QStringLiteral("Salle tapee"));
+    QVERIFY(controle<QPushButton>(saisie, "cmdEnregistrer")->isEnabled());
+    QVERIFY(!controle<QPushButton>(saisie, "cmdNouvelle")->isEnabled());
+    QCOMPARE(m_carnet->lignes(), autreAvant);
+    QCOMPARE(lieuDans(*m_carnet, "A"), QStringLiteral("(absent)"));
+    {
+        QProcess lieu;
+        lieu.start(QStringLiteral("sqlite3"), {ancien, QStringLiteral("SELECT \"Lieu du rendez-vous\" FROM RendezVous "
+                                                                      "WHERE \"Libellé\" = 'A'")});
+        QVERIFY(lieu.waitForFinished());
+        QCOMPARE(lieu.readAllStandardOutput().trimmed(), QByteArray("Salle A"));
+    }
+    // Moving to another row leaves it as a new appointment is left: nothing
+    // is written; here the user saves it into the new book.
+    m_boites->vider();
+    activer(saisie);
+    cliquer(controle<QPushButton>(saisie, "cmdEnregistrer"));
+    QTRY_COMPARE(lieuDans(*m_carnet, "A"), QStringLiteral("Salle tapee"));
+    QCOMPARE(m_carnet->nombre(), 3);
+    QTRY_COMPARE(libelles(grille), (QStringList{"X", "A", "Y"}));
+    QVERIFY2(m_boites->demandes.isEmpty(), qPrintable(textesDemandes().join('\n')));
+}
+
+QTEST_MAIN(TestCarnetPartage)
+void TestCarnetPartage::fenetreFermeeNeSuitPlus_data()
+{
+    QTest::addColumn<QString>("fenetre");
+    QTest::newRow("zoom") << "zoom";
+    QTest::newRow("recherche") << "recherche";
+}
+
+void TestCarnetPartage::fenetreFermeeNeSuitPlus()
+{
+    // The book is watched while a window of it is shown, and no longer once
+    // the last one is gone: every hold taken at a show is given back.
+    QFETCH(QString, fenetre);
+    FrmSem *semainier = chargerSemainier(semaine());
+    const std::shared_ptr<Connexion> connexion = Connexion::ouvrir(m_carnet->chemin());
+    QVERIFY(connexion->suivi().actif());
+    QTRY_VERIFY(fenetres().zoom() && fenetres().zoom()->source(7)->estOuverte());
+    if (fenetre == QLatin1String("zoom")) {
+        cliquer(controle<QPushButton>(semainier, "cmdZoom1"));
+        FrmZoom *zoom = fenetres().zoom();
+        QVERIFY(zoom->isVisible());
+        activer(zoom);
+        cliquer(controle<QPushButton>(zoom, "cmdFermer"));
+        QTRY_VERIFY(!zoom->isVisible());
+    } else {
+        activer(semainier);
+        QWidget *cible = QApplication::focusWidget() ? QApplication::focusWidget() : semainier;
+        QTest::keyClick(cible, Qt::Key_F, Qt::ControlModifier);
+        QPointer<FrmRecherche> recherche = fenetres().recherche();
+        QVERIFY(recherche && recherche->isVisible());
+        activer(recherche);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!recherche);
+    }
+    activer(semainier);
+    QVERIFY(connexion->suivi().actif());
+    semainier->hide();
+    QVERIFY(!connexion->suivi().actif());
+    semainier->show();
+    QVERIFY(connexion->suivi().actif());
+}
+
+#include "test_carnet_partage.moc"
