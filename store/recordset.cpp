@@ -160,8 +160,10 @@ void Recordset::modifier(int colonne, const QString &texte)
         return;
     if (valeur(colonne) == texte && valeur(colonne).isNull() == texte.isNull())
         return;
-    if (m_modifications.isEmpty())
+    if (m_modifications.isEmpty()) {
         m_origine = m_lignes.ligne(m_pos);
+        m_origineUid = m_acces.uidDe(m_cles.cle(m_pos));
+    }
     m_modifications.insert(colonne, texte);
     if (!m_lot)
         emit valeurChangee(m_cles.rang(m_pos), colonne);
@@ -175,7 +177,7 @@ void Recordset::ecrire()
     const QMap<int, QString> modifications = m_modifications;
     bool ecrite = false;
     try {
-        ecrite = m_acces.modifierSiInchangee(cle, modifications, m_origine, [this, cle] {
+        ecrite = m_acces.modifierSiInchangee(cle, modifications, m_origine, m_origineUid, [this, cle] {
             // Once written, the row holds no edit: the commit's announcement may
             // take it out of a day view it no longer belongs to.
             m_modifications.clear();
@@ -195,7 +197,9 @@ void Recordset::signalerConflit(qint64 cle, const Ligne &origine)
     // One line a sentence, as every message of the program breaks its own lines.
     const QString rendezVous = QStringLiteral("Le rendez-vous « %1 » du %2 à %3\r\n")
                                    .arg(origine[ColLibelle], origine[ColDate], origine[ColHeure]);
-    const QString ce = m_acces.existe(cle)
+    // The key may name another appointment now: that one is not this one.
+    const bool existe = m_acces.existe(cle) && (m_origineUid.isNull() || m_acces.uidDe(cle) == m_origineUid);
+    const QString ce = existe
         ? QStringLiteral("a été modifié par une autre fenêtre ou un autre programme pendant que vous le changiez.\r\n"
                          "Votre modification n'a pas été enregistrée : le rendez-vous est affiché tel qu'il est maintenant.")
         : QStringLiteral("a été supprimé par une autre fenêtre ou un autre programme pendant que vous le changiez.\r\n"

@@ -193,6 +193,7 @@ private:
     Ligne m_nouvelle;
     QMap<int, QString> m_modifications;
     Ligne m_origine;  // the current row as it was when its first change was typed
+    QString m_origineUid;  // and which appointment it was (a key can be given again)
     QDate m_jourLu;
     // This record set's own write of one row, while it runs (see above).
     struct EcriturePropre {

@@ -196,6 +196,7 @@ private slots:
     void fenetreFermeeNeSuitPlus();
     void cleRepriseParUnAutreProgramme_data();
     void cleRepriseParUnAutreProgramme();
+    void editionSurUneCleRepriseNEcritPasLAutreRendezVous();
 
     // The book replaced at its path under the windows.
     void carnetRemplaceSousLeSemainier_data();
@@ -1095,6 +1096,29 @@ void TestCarnetPartage::editionGardeeQuandLeCarnetEstRemplace()
     QCOMPARE(m_carnet->nombre(), 3);
     QTRY_COMPARE(libelles(grille), (QStringList{"X", "A", "Y"}));
     QVERIFY2(m_boites->demandes.isEmpty(), qPrintable(textesDemandes().join('\n')));
+}
+
+void TestCarnetPartage::editionSurUneCleRepriseNEcritPasLAutreRendezVous()
+{
+    FrmXOL *saisie = chargerSaisie();
+    auto *grille = controle<QTableView>(saisie, "DBGrid1");
+    // D holds the largest key; its place is being changed.
+    cliquerCellule(grille, ligneDe(grille, "D"), ColLibelle);
+    QCOMPARE(controle<QLineEdit>(saisie, "Text1")->text(), QStringLiteral("D"));
+    retaper(controle<QLineEdit>(saisie, "Text3"), QStringLiteral("Salle tapee"));
+    // Meanwhile another program deletes D and adds an appointment with the
+    // same six fields: a new one, under D's key.
+    sqlite3Programme(m_carnet->chemin(),
+                     "DELETE FROM RendezVous WHERE \"Libellé\" = 'D';"
+                     "INSERT INTO RendezVous (Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone) "
+                     "VALUES ('2026-12-11', '09:00:00', 'D', 'Salle D', ' ');");
+    QTest::qWait(300);
+    // Leaving the row writes the edit only over the appointment it was made on.
+    cliquerCellule(grille, ligneDe(grille, "A"), ColLibelle);
+    QTRY_COMPARE(m_boites->demandes.size(), 1);
+    QVERIFY2(textesDemandes().first().contains(QStringLiteral("a été supprimé")), qPrintable(textesDemandes().first()));
+    QCOMPARE(lieuDans(*m_carnet, "D"), QStringLiteral("Salle D"));
+    QTRY_COMPARE(celluleDe(grille, "D", ColLieu), QStringLiteral("Salle D"));
 }
 
 QTEST_MAIN(TestCarnetPartage)
