@@ -5,12 +5,14 @@
 #include "store/instruction.h"
 #include "store/suividirect.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QTimer>
 #include <QUrl>
 #include <QVariant>
 #include <algorithm>
@@ -305,7 +307,7 @@ bool Connexion::verifierAutresProgrammes()
 {
     if (m_profondeur > 0)
         return false;  // inside our own write, the file cannot have moved
-    if (remplace()) {
+    if (remplace() || refusARevoir()) {
         reouvrir();
         return true;
     }
@@ -508,6 +510,19 @@ bool Connexion::remplace() const
     return ici && ici != m_identite;
 }
 
+std::pair<qint64, qint64> Connexion::tailleEtDate(const QString &chemin)
+{
+    struct stat etat;
+    if (::stat(QFile::encodeName(chemin).constData(), &etat) != 0)
+        return {-1, -1};
+    return {qint64(etat.st_size), qint64(etat.st_mtim.tv_sec) * 1000000000 + etat.st_mtim.tv_nsec};
+}
+
+bool Connexion::refusARevoir() const
+{
+    return m_refus && (m_refusTu || tailleEtDate(m_chemin) != m_refusTel);
+}
+
 void Connexion::reouvrir()
 {
     // Nothing read or written stands for the new file: the old one is let go
@@ -518,7 +533,9 @@ void Connexion::reouvrir()
         m_base.close();
     }
     m_ecritures.clear();
+    const bool dejaRefuse = m_refus && !m_refusTu;
     m_refus.reset();
+    m_refusTu = false;
     QString avis;
     try {
         verifierCarnet();
@@ -531,13 +548,29 @@ void Connexion::reouvrir()
             m_base.close();
         }
         m_refus = erreur;
-        avis = QStringLiteral("Le carnet de rendez-vous « %1 » a été remplacé par un autre fichier, "
-                              "qui n'est pas ouvert :\r\n%2")
-                   .arg(QDir::toNativeSeparators(m_chemin), erreur.description());
+        m_refusTel = tailleEtDate(m_chemin);
+        // A book being made in place (a copy, xol-base) is refused until it
+        // is whole: said only once it has not changed for a second.
+        const qint64 age = QDateTime::currentMSecsSinceEpoch() - m_refusTel.second / 1000000;
+        if (age < DelaiRefusMs) {
+            m_refusTu = true;
+            QTimer::singleShot(DelaiRefusMs, this, [this] {
+                try {
+                    verifierAutresProgrammes();
+                } catch (const Erreur &) {
+                    // Refused: said by the look, and by the next command that needs the book.
+                }
+            });
+        } else if (!dejaRefuse) {
+            avis = QStringLiteral("Le carnet de rendez-vous « %1 » a été remplacé par un autre fichier, "
+                                  "qui n'est pas ouvert :\r\n%2")
+                       .arg(QDir::toNativeSeparators(m_chemin), erreur.description());
+        }
     }
     // Said before what each window says of its own edit.
-    if (const AvisRemplacement &dire = avisRemplacement())
-        dire(avis);
+    if (!avis.isEmpty())
+        if (const AvisRemplacement &dire = avisRemplacement())
+            dire(avis);
     emit carnetRemplace();
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // One open appointment book, shared by every data source of the process that
@@ -38,6 +39,9 @@ public:
     static constexpr int VersionCarnet = 4;
     // How long a write waits for another program's lock before it fails.
     static constexpr int AttenteVerrouMs = 5000;
+    // A file refused in the book's place that changed less than this ago may
+    // be a book being made: it is looked at again before anything is said.
+    static constexpr int DelaiRefusMs = 1000;
     // SQLite's page cache (negative: KiB). Rows are read in date order,
     // scattered over the file: 32 MiB keeps a read of the whole book from
     // re-reading pages; a purge takes the whole book, up to 1 GiB.
@@ -201,6 +205,10 @@ private:
     };
     static std::optional<Identite> identiteDe(const QString &chemin);
     bool remplace() const;
+    // The refused file changed since (a book being made in place), or was
+    // refused too young to be said: it is looked at again.
+    bool refusARevoir() const;
+    static std::pair<qint64, qint64> tailleEtDate(const QString &chemin);
     void reouvrir();
     static AvisRemplacement &avisRemplacement();
     int lireEntier(const QString &pragma);
@@ -229,4 +237,6 @@ private:
     // The file opened (or refused) at the path; another there is a replacement.
     std::optional<Identite> m_identite;
     std::optional<Erreur> m_refus;  // the file put in its place is no book
+    std::pair<qint64, qint64> m_refusTel;  // its size and time when refused
+    bool m_refusTu = false;                // refused while still being written, not said yet
 };

@@ -506,7 +506,8 @@ void TestRappelsBus::carnetSupprimePuisRecree()
     QTest::qWait(1500);
     QProcess base;
     base.start(QStringLiteral(XOL_BASE), {m_carnet});
-    QVERIFY(base.waitForFinished() && base.exitCode() == 0);
+    QVERIFY(base.waitForFinished());
+    QVERIFY2(base.exitCode() == 0, base.readAllStandardError().constData());
     ajouter(QStringLiteral("2027-06-14"), QStringLiteral("10:15:08"), QStringLiteral("Nouveau"));
     // The old book's shown reminder goes with it.
     QTRY_COMPARE_WITH_TIMEOUT(appels(QStringLiteral("CloseNotification")).size(), 1, 10000);
