@@ -202,6 +202,7 @@ private slots:
     void carnetRemplaceSousLeSemainier_data();
     void carnetRemplaceSousLeSemainier();
     void editionGardeeQuandLeCarnetEstRemplace();
+    void carnetRefaitSurPlace();
 
 private:
     FrmSem *chargerSemainier(const QList<RendezVousTest> &rdv);
@@ -1119,6 +1120,34 @@ void TestCarnetPartage::editionSurUneCleRepriseNEcritPasLAutreRendezVous()
     QVERIFY2(textesDemandes().first().contains(QStringLiteral("a été supprimé")), qPrintable(textesDemandes().first()));
     QCOMPARE(lieuDans(*m_carnet, "D"), QStringLiteral("Salle D"));
     QTRY_COMPARE(celluleDe(grille, "D", ColLieu), QStringLiteral("Salle D"));
+}
+
+void TestCarnetPartage::carnetRefaitSurPlace()
+{
+    FrmSem *semainier = chargerSemainier(semaine());
+    QTRY_VERIFY(fenetres().zoom() && fenetres().zoom()->source(7)->estOuverte());
+    CarnetTest autre({{iso(jeudi), "08:00:00", "X", "Salle X"}, {iso(jeudi), "13:00:00", "Y", "Salle Y"}});
+    const QByteArray octets = contenuFichier(autre.chemin());
+    QTest::qWait(200);
+    // Removed, then made again at its path, empty first, then written in
+    // place (what cp onto an existing file or xol-base does).
+    QVERIFY(QFile::remove(m_carnet->chemin()));
+    QFile fichier(m_carnet->chemin());
+    QVERIFY(fichier.open(QIODevice::WriteOnly));
+    fichier.flush();
+    // The follow has seen the empty file by now.
+    QTest::qWait(300);
+    fichier.write(octets.left(octets.size() / 2));
+    fichier.flush();
+    QTest::qWait(100);
+    fichier.write(octets.mid(octets.size() / 2));
+    fichier.close();
+    QTRY_COMPARE(libelles(semainier->grille(1)), (QStringList{"X", "Y"}));
+    // The empty file was never said: only the book that came.
+    QTest::qWait(1500);
+    QVERIFY2(m_boites->demandes.size() == 1, qPrintable(textesDemandes().join('\n')));
+    QVERIFY2(textesDemandes().first().contains(QStringLiteral("ouvert à sa place")), qPrintable(textesDemandes().first()));
+    QCOMPARE(fichiersSupprimesOuverts(), QStringList{});
 }
 
 QTEST_MAIN(TestCarnetPartage)
