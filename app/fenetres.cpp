@@ -1,11 +1,14 @@
 #include "app/fenetres.h"
 
 #include "about/frmlog.h"
+#include "ical/seriescarnet.h"
 #include "entry/frmxol.h"
 #include "planner/frmsem.h"
 #include "planner/frmzoom.h"
 #include "planner/septjours.h"
 #include "search/frmrecherche.h"
+#include "widgets/messages.h"
+#include "store/connexion.h"
 #include "store/erreur.h"
 #include "store/horloge.h"
 
@@ -50,10 +53,16 @@ private:
 
 } // namespace
 
-Fenetres::Fenetres() = default;
+Fenetres::Fenetres()
+{
+    // A book replaced under the program is said once, by whichever window
+    // is up: not once a window or a day of the week.
+    Connexion::definirAvisRemplacement(&Messages::carnetRemplace);
+}
 
 Fenetres::~Fenetres()
 {
+    Connexion::definirAvisRemplacement({});
     delete m_aPropos.data();
     delete m_recherche.data();
     delete m_saisie.data();
@@ -103,6 +112,20 @@ void Fenetres::suivreSemaine(const QDate &premierJour)
         chargerZoom()->lireListes(premierJour);
     } catch (const Erreur &e) {
         SeptJours::rapportChargement(e);
+    }
+    // A week past the repeating appointments' horizon: their occurrences are
+    // made that far, and the panes take them in as they come.
+    const QDate dernier = premierJour.addDays(6);
+    if (dernier > Horloge::dateReelle().addYears(SeriesCarnet::HorizonAnnees))
+        prolongerSeries(dernier.addYears(-SeriesCarnet::HorizonAnnees));
+}
+
+void Fenetres::prolongerSeries(const QDate &aujourdhui)
+{
+    try {
+        SeriesCarnet(Connexion::ouvrir(cheminCarnet())).prolonger(aujourdhui);
+    } catch (const Erreur &) {
+        // A book that cannot be written now: its occurrences are made at the next start.
     }
 }
 
@@ -178,6 +201,10 @@ FrmSem *Fenetres::afficherSemainier(const QDate &premierJour)
     // does not wait for it.
     if (sansZoom)
         chargerZoomApres(fenetre, lu);
+    // The days have passed since the last start: the repeating appointments'
+    // next occurrences are made once the planner is on screen.
+    if (lu)
+        new ApresPremiereImage(fenetre, [this] { prolongerSeries(Horloge::dateReelle()); });
     return fenetre;
 }
 

@@ -81,6 +81,9 @@ private:
     // The window that last asked for the search: a result chosen goes to it.
     QPointer<QWidget> m_demandeurRecherche;
     bool m_fin = false;
+    // Makes the repeating appointments' occurrences up to two years after that day.
+    void prolongerSeries(const QDate &aujourdhui);
+
     QString m_carnet;
     ZoomAttendu m_zoomAttendu = ZoomAttendu::Non;
 };

@@ -2,9 +2,11 @@
 
 #include "app/choixcarnet.h"
 #include "app/optionslancement.h"
+#include "ical/seriescarnet.h"
 #include "rappels/etatrappels.h"
 #include "rappels/notificateur.h"
 #include "rappels/servicerappels.h"
+#include "store/connexion.h"
 #include "store/datetexte.h"
 
 #include <QCoreApplication>
@@ -14,10 +16,14 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QSettings>
+#include <QTimer>
 #include <QStandardPaths>
 #include <cstdio>
 
 namespace {
+
+// How often the reminder process looks whether the series need more occurrences.
+constexpr int ProlongementMs = 3600 * 1000;
 
 // Where the lock of a book's reminder process lives: the session's runtime
 // folder (gone at logout), else the state folder.
@@ -83,6 +89,10 @@ int LanceurRappels::executer(int argc, char *argv[])
         return 0;
     }
 
+    Connexion::definirAvisRemplacement([](const QString &texte) {
+        std::fprintf(stderr, "xol --rappels : %s\n", qPrintable(QString(texte).replace(QStringLiteral("\r\n"), QStringLiteral(" "))));
+        std::fflush(stderr);
+    });
     Notificateur notificateur(bus);
     ServiceRappels service(carnet, avance(options), &notificateur);
     QObject::connect(&service, &ServiceRappels::semaineDemandee, &application, [&options](const QDate &jour) {
@@ -90,5 +100,20 @@ int LanceurRappels::executer(int argc, char *argv[])
         QProcess::startDetached(QCoreApplication::applicationFilePath(), argumentsSemainier(options, jour));
     });
     service.demarrer();
+    // Days pass while it runs: the repeating appointments' occurrences are
+    // made two years ahead, at its start and then every hour (nothing to do
+    // but a look at the series on most of them).
+    const auto prolonger = [carnet] {
+        try {
+            SeriesCarnet(Connexion::ouvrir(carnet)).prolonger(QDate::currentDate());
+        } catch (const Erreur &) {
+            // Missing or busy: the next hour tries again.
+        }
+    };
+    QTimer prolongement;
+    prolongement.setInterval(ProlongementMs);
+    QObject::connect(&prolongement, &QTimer::timeout, &application, prolonger);
+    prolongement.start();
+    QTimer::singleShot(0, &application, prolonger);
     return application.exec();
 }

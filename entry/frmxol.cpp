@@ -116,6 +116,7 @@ void FrmXOL::lierChamps()
     // Rows written by another window or program: the caption counts them.
     connect(&Data1, &SourceDonnees::contenuChange, this, [this] { m_legende.start(1); });
     connect(&Data1, &SourceDonnees::conflit, this, &Messages::conflitDEcriture);
+    connect(&Data1, &SourceDonnees::saisieGardee, this, &FrmXOL::saisieGardee);
 }
 
 void FrmXOL::connecterCommandes()
@@ -309,6 +310,18 @@ bool FrmXOL::montrerRendezVous(qint64 cle)
     etatConsultation();
     m_legende.start(1);
     return Data1.Recordset().ligneCourante() == ligne;
+}
+
+void FrmXOL::saisieGardee(const QString &texte)
+{
+    // What was typed is a new appointment now: the commands are those of
+    // "Nouvelle fiche", so that the user saves it into the new book or drops it.
+    ui->cmdEnregistrer->setEnabled(true);
+    ui->cmdNouvelle->setEnabled(false);
+    m_legende.start(1);
+    Messages::conflitDEcriture(texte + SautLigne
+                               + QStringLiteral("Il est gardé dans la fiche : « Enregistrer fiche » l'ajoute "
+                                                "au nouveau carnet, « Supprimer fiche » l'abandonne."));
 }
 
 void FrmXOL::etatConsultation()

@@ -86,6 +86,7 @@ private:
     void Data1_Validate(Recordset::Action action, bool enregistrer);
     void DBGrid1_Click();
     void etatConsultation();
+    void saisieGardee(const QString &texte);
 
     // The time and the date.
     void dateSaisie(const QString &date);

@@ -15,6 +15,7 @@ SeptJours::SeptJours(QWidget *fenetre, const std::array<QLabel *, 7> &titres,
     for (int k = 0; k < 7; ++k) {
         m_sources[k].setRecordSource(Vues::duJour(k));
         connect(&m_sources[k], &SourceDonnees::conflit, fenetre, &Messages::conflitDEcriture);
+        connect(&m_sources[k], &SourceDonnees::saisieGardee, fenetre, &Messages::conflitDEcriture);
     }
     fenetre->installEventFilter(this);
 }

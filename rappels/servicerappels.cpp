@@ -41,7 +41,10 @@ bool ServiceRappels::ouvrirCarnet()
         m_carnet.emplace(connexion);
         // Every commit of another program brings a look.
         connect(connexion.get(), &Connexion::changementExterne, this, &ServiceRappels::regarder,
-                Qt::UniqueConnection);
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+        // Another file at the book's path: its appointments, not the old one's.
+        connect(connexion.get(), &Connexion::carnetRemplace, this, &ServiceRappels::regarder,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
         m_retenue.emplace(connexion->suivi());
         m_erreurDite.clear();
         return true;
@@ -68,6 +71,9 @@ void ServiceRappels::regarder()
     const QDateTime maintenant = QDateTime::currentDateTime();
     if (ouvrirCarnet()) {
         try {
+            // A book replaced at its path is opened there (a timer's look
+            // may come before the follow's notice).
+            m_carnet->connexion().verifierAutresProgrammes();
             m_carnet->connexion().verifierPresence();
             const auto [debut, fin] = Echeancier::fenetre(maintenant, m_avance);
             m_etat.oublierAvant(debut.date().addDays(-1));

@@ -83,6 +83,8 @@ void FrmRecherche::ouvrirCarnet()
     };
     connect(m_connexion.get(), &Connexion::modifications, this, relire);
     connect(m_connexion.get(), &Connexion::changementExterne, this, relire);
+    // Another file at the book's path: the list is read from it.
+    connect(m_connexion.get(), &Connexion::carnetRemplace, this, relire);
 }
 
 void FrmRecherche::connecterCommandes()

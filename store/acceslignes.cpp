@@ -41,6 +41,13 @@ AccesLignes::AccesLignes(Connexion &connexion, QString vue)
 
 AccesLignes::~AccesLignes() = default;
 
+void AccesLignes::oublierInstructions()
+{
+    m_requeteBloc.reset();
+    m_requeteMembres.reset();
+    m_suppression.reset();
+}
+
 std::vector<qint64> AccesLignes::lireCles()
 {
     m_connexion.verifierPresence();
@@ -104,8 +111,16 @@ bool AccesLignes::existe(qint64 cle)
     return requete.next() && requete.value(0).toInt() > 0;
 }
 
+QString AccesLignes::uidDe(qint64 cle)
+{
+    QSqlQuery requete = m_connexion.preparer(QStringLiteral("SELECT Uid FROM RendezVous WHERE Id = ?"));
+    requete.bindValue(0, cle);
+    Connexion::executer(requete);
+    return requete.next() ? requete.value(0).toString() : QString();
+}
+
 bool AccesLignes::modifierSiInchangee(qint64 cle, const QMap<int, QString> &modifications, const Ligne &origine,
-                                      const std::function<void()> &apresEcriture)
+                                      const QString &uid, const std::function<void()> &apresEcriture)
 {
     QString affectations;
     for (auto it = modifications.cbegin(); it != modifications.cend(); ++it) {
@@ -116,6 +131,8 @@ bool AccesLignes::modifierSiInchangee(qint64 cle, const QMap<int, QString> &modi
     QString inchangee;
     for (int c = 0; c < NbColonnes; ++c)
         inchangee += QStringLiteral(" AND %1 IS ?").arg(champSql(c));
+    if (!uid.isNull())
+        inchangee += QStringLiteral(" AND Id IN (SELECT Id FROM RendezVous WHERE Uid = ?)");
     QSqlQuery requete = m_connexion.preparer(QStringLiteral("UPDATE \"%1\" SET %2 WHERE Id = ?%3")
                                                  .arg(Vues::Tries, affectations, inchangee));
     int place = 0;
@@ -124,6 +141,8 @@ bool AccesLignes::modifierSiInchangee(qint64 cle, const QMap<int, QString> &modi
     requete.bindValue(place++, cle);
     for (const QString &texte : origine)
         requete.bindValue(place++, valeurSql(texte));
+    if (!uid.isNull())
+        requete.bindValue(place++, uid);
 
     // The comparison and the write inside one write lock: no other program
     // writes between them.

@@ -47,13 +47,20 @@ public:
     // Which of these keys the view holds on the given day.
     QSet<qint64> membres(const QList<qint64> &cles, const QDate &jour);
     bool existe(qint64 cle);
+    // The identity (Uid) of the row of that key; null when there is none (no
+    // row, or a row without one). A
+    // key deleted then given to a new row by another program names another
+    // appointment: its Uid tells them apart.
+    QString uidDe(qint64 cle);
 
     // Writes the changed fields of a row only where it still holds every value
-    // of origine: a newer value, written meanwhile by another window or
-    // program, is never overwritten. True when written. apresEcriture runs
-    // once the statement ran, before the commit announces the write.
+    // of origine and is still the appointment uid (when given): a newer
+    // value, written meanwhile by another window or program, or another
+    // appointment under the same key, is never overwritten. True when
+    // written. apresEcriture runs once the statement ran, before the commit
+    // announces the write.
     bool modifierSiInchangee(qint64 cle, const QMap<int, QString> &modifications, const Ligne &origine,
-                             const std::function<void()> &apresEcriture);
+                             const QString &uid, const std::function<void()> &apresEcriture);
     // Adds the row under the first free key from aPartirDe and answers that
     // key; apresEcriture as above.
     qint64 ajouter(qint64 aPartirDe, const Ligne &ligne, const std::function<void()> &apresEcriture);
@@ -66,6 +73,9 @@ public:
     void commencerGroupe(DestinationSuppressions *destination);
     void ecrireGroupe(const SuiviSuppressions &suivi);
     void finirGroupe();
+    // The statements kept from one use to the next go: the file they were
+    // prepared on is about to be closed.
+    void oublierInstructions();
 
     // One pass over the view in its order, giving each key with its Date
     // packed as ListeCles packs it, until suite answers false.

@@ -5,17 +5,21 @@
 #include "store/instruction.h"
 #include "store/suividirect.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QTimer>
 #include <QUrl>
 #include <QVariant>
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -160,6 +164,8 @@ Erreur Connexion::bibliothequesDifferentes(const QString &deQt, const QString &d
 void Connexion::verifierCarnet()
 {
     const QString duProgramme = QString::fromLatin1(sqlite3_sourceid());
+    // Noted first: a file refused stays refused until another takes its place.
+    m_identite = identiteDe(m_chemin);
     if (!m_base.open()) {
         // A driver on another SQLite library does not know the program's file layer.
         if (m_base.lastError().driverText().contains(QLatin1String("no such vfs"))
@@ -286,6 +292,10 @@ bool Connexion::verifierAutresProgrammes()
 {
     if (m_profondeur > 0)
         return false;  // inside our own write, the file cannot have moved
+    if (remplace() || refusARevoir()) {
+        reouvrir();
+        return true;
+    }
     verifierPresence();
     const qint64 version = versionFichier();
     if (version == m_versionVue)
@@ -485,6 +495,8 @@ void Connexion::definirSuiviMiseAJour(SuiviMiseAJour suivi)
 
 QSqlQuery Connexion::preparer(const QString &sql) const
 {
+    if (m_refus)
+        throw *m_refus;
     QSqlQuery requete(m_base);
     requete.setForwardOnly(true);
     if (!requete.prepare(sql))
@@ -502,6 +514,17 @@ void Connexion::commencer()
 {
     if (m_profondeur == 0) {
         verifierPresence();
+        if (remplace()) {
+            // What is about to be written was read from the old file: it goes
+            // to neither. The book at the path is taken up once this step is over.
+            QMetaObject::invokeMethod(
+                this, [this] { try { verifierAutresProgrammes(); } catch (const Erreur &) {} },
+                Qt::QueuedConnection);
+            throw Erreur(Erreur::FichierIntrouvable,
+                         QStringLiteral("Le carnet de rendez-vous « %1 » a été remplacé par un autre fichier : "
+                                        "rien n'y a été écrit.")
+                             .arg(QDir::toNativeSeparators(m_chemin)));
+        }
         QSqlQuery debut(m_base);
         if (!debut.exec(QStringLiteral("BEGIN IMMEDIATE")))
             throw erreurDe(debut.lastError());
@@ -538,10 +561,105 @@ void Connexion::verifierPresence() const
     if (!QFileInfo::exists(m_chemin))
         throw Erreur(Erreur::FichierIntrouvable,
                      QStringLiteral("Le carnet de rendez-vous « %1 » est introuvable.").arg(m_chemin));
+    if (m_refus)
+        throw *m_refus;
+}
+
+std::optional<Connexion::Identite> Connexion::identiteDe(const QString &chemin)
+{
+    struct stat etat;
+    if (::stat(QFile::encodeName(chemin).constData(), &etat) != 0)
+        return std::nullopt;
+    return Identite{quint64(etat.st_dev), quint64(etat.st_ino)};
+}
+
+bool Connexion::remplace() const
+{
+    // A file gone is not replaced yet: its absence is reported as such.
+    const std::optional<Identite> ici = identiteDe(m_chemin);
+    return ici && ici != m_identite;
+}
+
+std::pair<qint64, qint64> Connexion::tailleEtDate(const QString &chemin)
+{
+    struct stat etat;
+    if (::stat(QFile::encodeName(chemin).constData(), &etat) != 0)
+        return {-1, -1};
+    return {qint64(etat.st_size), qint64(etat.st_mtim.tv_sec) * 1000000000 + etat.st_mtim.tv_nsec};
+}
+
+bool Connexion::refusARevoir() const
+{
+    return m_refus && (m_refusTu || tailleEtDate(m_chemin) != m_refusTel);
+}
+
+void Connexion::reouvrir()
+{
+    // Nothing read or written stands for the new file: the old one is let go
+    // whole, the new one checked (and upgraded) as any book at opening.
+    emit avantReouverture();
+    if (m_base.isOpen()) {
+        sqlite3_update_hook(brut(), nullptr, nullptr);
+        m_base.close();
+    }
+    m_ecritures.clear();
+    const bool dejaRefuse = m_refus && !m_refusTu;
+    m_refus.reset();
+    m_refusTu = false;
+    QString avis;
+    try {
+        verifierCarnet();
+        avis = QStringLiteral("Le carnet de rendez-vous « %1 » a été remplacé par un autre fichier, "
+                              "qui est ouvert à sa place.")
+                   .arg(QDir::toNativeSeparators(m_chemin));
+    } catch (const Erreur &erreur) {
+        if (m_base.isOpen()) {
+            sqlite3_update_hook(brut(), nullptr, nullptr);
+            m_base.close();
+        }
+        m_refus = erreur;
+        m_refusTel = tailleEtDate(m_chemin);
+        // A book being made in place (a copy, xol-base) is refused until it
+        // is whole: said only once it has not changed for a second.
+        const qint64 age = QDateTime::currentMSecsSinceEpoch() - m_refusTel.second / 1000000;
+        if (age < DelaiRefusMs) {
+            m_refusTu = true;
+            QTimer::singleShot(DelaiRefusMs, this, [this] {
+                try {
+                    verifierAutresProgrammes();
+                } catch (const Erreur &) {
+                    // Refused: said by the look, and by the next command that needs the book.
+                }
+            });
+        } else if (!dejaRefuse) {
+            avis = QStringLiteral("Le carnet de rendez-vous « %1 » a été remplacé par un autre fichier, "
+                                  "qui n'est pas ouvert :\r\n%2")
+                       .arg(QDir::toNativeSeparators(m_chemin), erreur.description());
+        }
+    }
+    // Said before what each window says of its own edit.
+    if (!avis.isEmpty())
+        if (const AvisRemplacement &dire = avisRemplacement())
+            dire(avis);
+    emit carnetRemplace();
+}
+
+Connexion::AvisRemplacement &Connexion::avisRemplacement()
+{
+    static AvisRemplacement avis;
+    return avis;
+}
+
+void Connexion::definirAvisRemplacement(AvisRemplacement avis)
+{
+    avisRemplacement() = std::move(avis);
 }
 
 sqlite3 *Connexion::brut() const
 {
+    // A file refused in place of the book leaves no handle: whoever asks is told why.
+    if (m_refus)
+        throw *m_refus;
     const QVariant handle = m_base.driver()->handle();
     return *static_cast<sqlite3 *const *>(handle.data());
 }

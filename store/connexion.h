@@ -9,6 +9,8 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 // One open appointment book, shared by every data source of the process that
@@ -37,6 +39,9 @@ public:
     static constexpr int VersionCarnet = 5;
     // How long a write waits for another program's lock before it fails.
     static constexpr int AttenteVerrouMs = 5000;
+    // A file refused in the book's place that changed less than this ago may
+    // be a book being made: it is looked at again before anything is said.
+    static constexpr int DelaiRefusMs = 1000;
     // SQLite's page cache (negative: KiB). Rows are read in date order,
     // scattered over the file: 32 MiB keeps a read of the whole book from
     // re-reading pages. A purge needs no more: it deletes in key order.
@@ -65,9 +70,16 @@ public:
 
     bool enTransaction() const { return m_profondeur > 0; }
 
-    // Throws Erreur when the file has gone from its folder since it was opened:
-    // writes would go to a file nobody can open again.
+    // Throws Erreur when the file has gone from its folder since it was opened
+    // (writes would go to a file nobody can open again), or when the file put
+    // in its place was refused.
     void verifierPresence() const;
+
+    // What the program says when the book at the path is replaced under it
+    // (a restored backup, a sync tool, a copy): once a process and a
+    // replacement, whatever the windows and sources that hold it. None by default.
+    using AvisRemplacement = std::function<void(const QString &texte)>;
+    static void definirAvisRemplacement(AvisRemplacement avis);
 
     static Erreur erreurDe(const QSqlError &erreur);
     // The refusal of a book when Qt's driver and the program would use two
@@ -83,7 +95,9 @@ public:
 
     // Compares the file's version with the one last seen: when another program
     // (a second copy, the sqlite3 command) has committed since, raises
-    // changementExterne and answers true. Throws Erreur.
+    // changementExterne and answers true. When the path names another file
+    // than the one open (its device and inode), the book there is opened in
+    // place, checked as at opening, and carnetRemplace raised. Throws Erreur.
     bool verifierAutresProgrammes();
 
     // What other programs commit, followed live while a shown window holds it.
@@ -156,6 +170,11 @@ signals:
     void modifications(const Changements &changements);
     // Another program wrote to the file: what each record set holds may be stale.
     void changementExterne();
+    // The statements prepared on the file open go now: it is about to be closed.
+    void avantReouverture();
+    // The file at the path was another and is now the one open (or refused:
+    // verifierPresence then says why). Nothing held of the old one stands.
+    void carnetRemplace();
 
 private:
     Connexion(QString chemin, QString nomConnexion);
@@ -167,6 +186,20 @@ private:
     void valider();
     void annuler();
     void verifierCarnet();
+    // The file at the path, as the file system names it.
+    struct Identite {
+        quint64 appareil = 0;
+        quint64 noeud = 0;
+        bool operator==(const Identite &) const = default;
+    };
+    static std::optional<Identite> identiteDe(const QString &chemin);
+    bool remplace() const;
+    // The refused file changed since (a book being made in place), or was
+    // refused too young to be said: it is looked at again.
+    bool refusARevoir() const;
+    static std::pair<qint64, qint64> tailleEtDate(const QString &chemin);
+    void reouvrir();
+    static AvisRemplacement &avisRemplacement();
     int lireEntier(const QString &pragma);
     QString texteDe(const QString &requete);
     void mettreAJour();
@@ -200,4 +233,9 @@ private:
     bool m_annonceDemandee = false;
     SuiviDirect *m_suivi = nullptr;  // a child, made when first asked for
     QString m_indexInutilisable;
+    // The file opened (or refused) at the path; another there is a replacement.
+    std::optional<Identite> m_identite;
+    std::optional<Erreur> m_refus;  // the file put in its place is no book
+    std::pair<qint64, qint64> m_refusTel;  // its size and time when refused
+    bool m_refusTu = false;                // refused while still being written, not said yet
 };

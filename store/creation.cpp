@@ -186,6 +186,11 @@ bool creerCarnet(const QString &chemin, int nombreExemples, const QDate &autour,
     };
     if (sqlite3_open_v2(nom.constData(), &base, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         return fermer(QStringLiteral("Ouverture impossible"));
+    // A program that follows the path (a window, the reminders) may glance
+    // at the new file as it is made: its read is waited for, not a failure,
+    // as long as the program's own writes wait for a lock.
+    constexpr int AttenteVerrouMs = 5000;
+    sqlite3_busy_timeout(base, AttenteVerrouMs);
     const QByteArray schema = texteSchema().toUtf8();
     if (schema.isEmpty() || sqlite3_exec(base, schema.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
         return fermer(QStringLiteral("Schéma refusé"));

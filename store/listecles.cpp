@@ -143,8 +143,18 @@ int ListeCles::precedenteVivante(int index) const
 
 int ListeCles::indexDe(qint64 cle) const
 {
-    const auto it = std::find(m_cles.cbegin(), m_cles.cend(), cle);
-    return it == m_cles.cend() ? -1 : int(it - m_cles.cbegin());
+    // A key another program gave again to a new row after its deletion is
+    // held twice: its tombstone, and the new row after it.
+    int tombe = -1;
+    for (int i = taille() - 1; i >= 0; --i) {
+        if (m_cles[i] != cle)
+            continue;
+        if (!estMorte(i))
+            return i;
+        if (tombe < 0)
+            tombe = i;
+    }
+    return tombe;
 }
 
 std::vector<int> ListeCles::indexDes(const QSet<qint64> &cles) const
@@ -186,8 +196,16 @@ void ListeCles::comparer(const std::vector<qint64> &lues, std::vector<int> &part
         } else if (a == tenues.size() || triees[b] < tenues[a].first) {
             nouvelles.insert(triees[b++]);
         } else {
-            ++a;
-            ++b;
+            // Held, perhaps only as tombstones: a key given again after its
+            // deletion is a new row, not the one that went.
+            const qint64 cle = triees[b];
+            bool vivante = false;
+            for (; a < tenues.size() && tenues[a].first == cle; ++a)
+                vivante = vivante || !estMorte(tenues[a].second);
+            if (!vivante)
+                nouvelles.insert(cle);
+            while (b < triees.size() && triees[b] == cle)
+                ++b;
         }
     }
     std::sort(parties.begin(), parties.end());

@@ -53,13 +53,14 @@ public:
     // The last remaining place before index (-1 when none).
     int precedenteVivante(int index) const;
 
-    // The place of a key, tombstones included; -1 when not held.
+    // The place of a key: its remaining place if it has one, else its
+    // tombstone; -1 when not held.
     int indexDe(qint64 cle) const;
     // The remaining places of these keys, in order.
     std::vector<int> indexDes(const QSet<qint64> &cles) const;
     // Keys held and keys a view gives now, compared: the remaining places
     // whose key the view no longer gives (in order), the keys it gives that
-    // are not held (in the view's order).
+    // are not held or held only as tombstones (in the view's order).
     void comparer(const std::vector<qint64> &lues, std::vector<int> &parties, QList<qint64> &venues) const;
 
     qint32 jour(int index) const { return m_jours[index]; }

@@ -4,6 +4,7 @@
 
 #include <QMetaObject>
 #include <QScopeGuard>
+#include <algorithm>
 
 namespace {
 
@@ -25,6 +26,8 @@ Recordset::Recordset(std::shared_ptr<Connexion> connexion, QString vue, QObject 
 {
     connect(m_connexion.get(), &Connexion::modifications, this, &Recordset::appliquer);
     connect(m_connexion.get(), &Connexion::changementExterne, this, &Recordset::resynchroniser);
+    connect(m_connexion.get(), &Connexion::avantReouverture, this, [this] { m_acces.oublierInstructions(); });
+    connect(m_connexion.get(), &Connexion::carnetRemplace, this, &Recordset::reprendreCarnet);
 }
 
 Recordset::~Recordset() = default;
@@ -164,8 +167,10 @@ void Recordset::modifier(int colonne, const QString &texte)
         return;
     if (valeur(colonne) == texte && valeur(colonne).isNull() == texte.isNull())
         return;
-    if (m_modifications.isEmpty())
+    if (m_modifications.isEmpty()) {
         m_origine = m_lignes.ligne(m_pos);
+        m_origineUid = m_acces.uidDe(m_cles.cle(m_pos));
+    }
     m_modifications.insert(colonne, texte);
     if (!m_lot)
         emit valeurChangee(m_cles.rang(m_pos), colonne);
@@ -179,7 +184,7 @@ void Recordset::ecrire()
     const QMap<int, QString> modifications = m_modifications;
     bool ecrite = false;
     try {
-        ecrite = m_acces.modifierSiInchangee(cle, modifications, m_origine, [this, cle] {
+        ecrite = m_acces.modifierSiInchangee(cle, modifications, m_origine, m_origineUid, [this, cle] {
             // Once written, the row holds no edit: the commit's announcement may
             // take it out of a day view it no longer belongs to.
             m_modifications.clear();
@@ -199,7 +204,9 @@ void Recordset::signalerConflit(qint64 cle, const Ligne &origine)
     // One line a sentence, as every message of the program breaks its own lines.
     const QString rendezVous = QStringLiteral("Le rendez-vous « %1 » du %2 à %3\r\n")
                                    .arg(origine[ColLibelle], origine[ColDate], origine[ColHeure]);
-    const QString ce = m_acces.existe(cle)
+    // The key may name another appointment now: that one is not this one.
+    const bool existe = m_acces.existe(cle) && (m_origineUid.isNull() || m_acces.uidDe(cle) == m_origineUid);
+    const QString ce = existe
         ? QStringLiteral("a été modifié par une autre fenêtre ou un autre programme pendant que vous le changiez.\r\n"
                          "Votre modification n'a pas été enregistrée : le rendez-vous est affiché tel qu'il est maintenant.")
         : QStringLiteral("a été supprimé par une autre fenêtre ou un autre programme pendant que vous le changiez.\r\n"
@@ -263,8 +270,11 @@ void Recordset::ajouterALaFin(const QList<qint64> &cles, Bilan &bilan)
     const int premiere = RecordCount();
     if (!m_lot)
         emit avantAjout(premiere, premiere + int(cles.size()) - 1);
-    for (qint64 cle : cles)
+    for (qint64 cle : cles) {
+        // A key given again after its deletion: the row cached under it is the old one.
+        m_lignes.oublier(cle);
         m_cles.ajouter(cle);
+    }
     if (surFin)
         m_pos = m_cles.taille();  // rows coming at the end make none current
     if (!m_lot)
@@ -361,6 +371,46 @@ void Recordset::resynchroniser()
     }
 }
 
+void Recordset::reprendreCarnet()
+{
+    // The row being typed, as typed: its key names another row, or none, in the new file.
+    QString gardee;
+    if (!m_ajout && !m_modifications.isEmpty() && !Eof() && !m_cles.estMorte(m_pos)) {
+        Ligne ligne = m_origine;
+        for (auto it = m_modifications.cbegin(); it != m_modifications.cend(); ++it)
+            ligne[it.key()] = it.value();
+        m_nouvelle = ligne;
+        m_ajout = true;
+        gardee = QStringLiteral("Le rendez-vous « %1 » du %2 à %3 était en cours de modification")
+                     .arg(m_origine[ColLibelle], m_origine[ColDate], m_origine[ColHeure]);
+    } else if (m_ajout && std::any_of(m_nouvelle.cbegin(), m_nouvelle.cend(),
+                                      [](const QString &champ) { return !champ.isEmpty(); })) {
+        gardee = QStringLiteral("Le nouveau rendez-vous « %1 » était en cours de saisie").arg(m_nouvelle[ColLibelle]);
+    }
+    m_modifications.clear();
+    std::vector<qint64> cles;
+    try {
+        Horloge::Decalage jour(m_jourLu);
+        cles = m_acces.lireCles();
+    } catch (const Erreur &) {
+        // A file refused in the book's place shows nothing; each command reports it.
+    }
+    if (!m_lot)
+        emit avantRelecture();
+    m_cles.remplacer(std::move(cles));
+    m_lignes.vider();
+    m_pos = 0;
+    if (!m_lot) {
+        emit apresRelecture();
+        emit contenuChange();
+        emit ligneCouranteChangee();
+    }
+    if (!gardee.isEmpty())
+        emit saisieGardee(gardee
+                          + QStringLiteral(" quand le carnet de rendez-vous a été remplacé par un autre fichier.\r\n"
+                                           "Il n'a été écrit dans aucun des deux carnets."));
+}
+
 void Recordset::integrerCles(const std::vector<qint64> &cles)
 {
     // The keys held and those the view gives now, compared; new rows come in
@@ -423,7 +473,7 @@ void Recordset::Update()
     }
     m_cles.noterCle(nouvelleCle);
     int index = m_cles.indexDe(nouvelleCle);
-    if (index < 0) {
+    if (index < 0 || m_cles.estMorte(index)) {
         Bilan bilan;
         ajouterALaFin({nouvelleCle}, bilan);
         index = m_cles.taille() - 1;
@@ -450,6 +500,7 @@ void Recordset::Delete()
     if (!m_lot)
         emit avantSuppression(m_cles.rang(m_pos));
     m_cles.marquerMorte(m_pos);
+    m_lignes.oublier(cle);
     if (!m_lot)
         emit apresSuppression();
 }

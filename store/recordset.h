@@ -44,6 +44,9 @@
 //              inserts it (then Parcours on the row read again), annulerAjout
 //              drops it (back to the row current before).
 //
+// The book replaced at its path (reprendreCarnet): everything is read again
+// from the new file; Edition becomes Ajout with the row as typed, Ajout stays.
+//
 // Its own writes come back to it: the book announces them synchronously,
 // before the write returns. The step that writes a row names it first
 // (ecrireSoiMeme), and takes that row itself:
@@ -140,6 +143,11 @@ public:
     // Takes in whatever another program wrote: the view's keys read again and
     // compared with those held, every row held read again when shown.
     void resynchroniser();
+    // The book at the path was replaced by another file: every key and row
+    // read afresh from it. An edit of the current row, which was read from
+    // the old file, is written to neither: it becomes a new row in memory
+    // (Ajout), with what was typed, and saisieGardee tells it.
+    void reprendreCarnet();
 
 signals:
     // Before the current row is left (a move, an update, a delete, a read);
@@ -160,6 +168,9 @@ signals:
     // An edit was not written: the row had changed or gone meanwhile. The text
     // says which appointment and what happened, for the user.
     void conflit(const QString &texte);
+    // The book was replaced while a row was being typed: what was typed is
+    // kept as a new row (Ajout). The text names it, for the user.
+    void saisieGardee(const QString &texte);
 
 private:
     void quitterLigne(Action action);
@@ -189,6 +200,7 @@ private:
     Ligne m_nouvelle;
     QMap<int, QString> m_modifications;
     Ligne m_origine;  // the current row as it was when its first change was typed
+    QString m_origineUid;  // and which appointment it was (a key can be given again)
     QDate m_jourLu;
     // This record set's own write of one row, while it runs (see above).
     struct EcriturePropre {

@@ -59,6 +59,7 @@ void SourceDonnees::Refresh()
         connect(rs, &::Recordset::Validate, this, &SourceDonnees::Validate);
         connect(rs, &::Recordset::contenuChange, this, &SourceDonnees::contenuChange);
         connect(rs, &::Recordset::conflit, this, &SourceDonnees::conflit);
+        connect(rs, &::Recordset::saisieGardee, this, &SourceDonnees::saisieGardee);
         connect(rs, &::Recordset::ligneCouranteChangee, this, &SourceDonnees::ligneCouranteChangee);
         connect(rs, &::Recordset::avantSuppression, this, &SourceDonnees::suppressionCommencee);
         connect(rs, &::Recordset::apresSuppression, this, &SourceDonnees::suppressionTerminee);

@@ -72,6 +72,9 @@ signals:
     void contenuChange();
     // An edit was not written over a newer value; the text is for the user.
     void conflit(const QString &texte);
+    // The book was replaced while a row was being typed: it is kept as a new
+    // row, not written; the text names it, for the user.
+    void saisieGardee(const QString &texte);
 
 private:
     QString m_chemin;

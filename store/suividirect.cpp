@@ -2,7 +2,9 @@
 
 #include "store/erreur.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 #include <algorithm>
 
 SuiviDirect::SuiviDirect(QString chemin, std::function<void()> verifier, QObject *parent)
@@ -11,6 +13,11 @@ SuiviDirect::SuiviDirect(QString chemin, std::function<void()> verifier, QObject
     m_minuterie.setSingleShot(true);
     connect(&m_minuterie, &QTimer::timeout, this, &SuiviDirect::verifier);
     connect(&m_surveillant, &QFileSystemWatcher::fileChanged, this, &SuiviDirect::surAvis);
+    connect(&m_surveillant, &QFileSystemWatcher::directoryChanged, this, [this] {
+        // The folder is watched only while the book is missing: it may be back.
+        if (QFileInfo::exists(m_chemin))
+            surAvis();
+    });
 }
 
 void SuiviDirect::retenir()
@@ -24,16 +31,36 @@ void SuiviDirect::relacher()
     if (m_retenues == 0 || --m_retenues > 0)
         return;
     m_minuterie.stop();
-    if (!m_surveillant.files().isEmpty())
-        m_surveillant.removePaths(m_surveillant.files());
+    oublierChemins();
+}
+
+void SuiviDirect::oublierChemins()
+{
+    const QStringList chemins = m_surveillant.files() + m_surveillant.directories();
+    if (!chemins.isEmpty())
+        m_surveillant.removePaths(chemins);
 }
 
 void SuiviDirect::surveiller()
 {
-    // A file replaced or removed leaves the watch: it is taken up again when
-    // it is there.
-    if (m_surveillant.files().isEmpty() && QFileInfo::exists(m_chemin))
+    // A notice names the file that was watched: a file put in its place (a
+    // copy moved over it) is another, watched instead. While no file is
+    // there, its folder is watched, so that a book made again is seen at once.
+    struct stat etat;
+    const bool present = ::stat(QFile::encodeName(m_chemin).constData(), &etat) == 0;
+    const std::pair<quint64, quint64> noeud =
+        present ? std::pair<quint64, quint64>(etat.st_dev, etat.st_ino) : std::pair<quint64, quint64>();
+    const bool surLeFichier = !m_surveillant.files().isEmpty();
+    if (present && surLeFichier && noeud == m_noeud)
+        return;
+    if (!present && !surLeFichier && !m_surveillant.directories().isEmpty())
+        return;
+    oublierChemins();
+    m_noeud = noeud;
+    if (present)
         m_surveillant.addPath(m_chemin);
+    else
+        m_surveillant.addPath(QFileInfo(m_chemin).absolutePath());
 }
 
 void SuiviDirect::surAvis()

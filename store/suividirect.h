@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <functional>
+#include <utility>
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QTimer>
@@ -10,7 +11,9 @@
 // Follows, while some window of the book is shown, what other programs commit
 // to it: the file system's change notice on the book's file, confirmed by the
 // book's PRAGMA data_version before anything is read. No wake-up at all while
-// the file does not change; none either while no window is shown.
+// the file does not change; none either while no window is shown. A book
+// replaced at its path (a copy moved over it, removed and made again) is
+// looked at as well: the look tells it by its device and inode.
 //
 // A notice after a quiet spell is looked at DelaiMs later (a commit still
 // under way is waited for by the read, as any read waits); during a burst of
@@ -51,6 +54,7 @@ private:
     void surAvis();
     void verifier();
     void surveiller();
+    void oublierChemins();
 
     QString m_chemin;
     std::function<void()> m_verifier;
@@ -58,4 +62,5 @@ private:
     QTimer m_minuterie;
     QElapsedTimer m_dernierControle;
     int m_retenues = 0;
+    std::pair<quint64, quint64> m_noeud;  // device and inode of the file watched
 };

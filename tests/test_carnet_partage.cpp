@@ -17,7 +17,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +30,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <unistd.h>
 
 namespace {
 
@@ -191,6 +194,15 @@ private slots:
     void aucunReveilSansEcriture();
     void fenetreFermeeNeSuitPlus_data();
     void fenetreFermeeNeSuitPlus();
+    void cleRepriseParUnAutreProgramme_data();
+    void cleRepriseParUnAutreProgramme();
+    void editionSurUneCleRepriseNEcritPasLAutreRendezVous();
+
+    // The book replaced at its path under the windows.
+    void carnetRemplaceSousLeSemainier_data();
+    void carnetRemplaceSousLeSemainier();
+    void editionGardeeQuandLeCarnetEstRemplace();
+    void carnetRefaitSurPlace();
 
 private:
     FrmSem *chargerSemainier(const QList<RendezVousTest> &rdv);
@@ -851,6 +863,291 @@ void TestCarnetPartage::aucunReveilSansEcriture()
     // Quiet: nothing wakes the program (a few for the system's own doings).
     QVERIFY2(calme <= 20, qPrintable(QString::number(calme)));
     QVERIFY2(ecritures > 2 * calme + 10, qPrintable(QString::number(ecritures)));
+}
+
+
+void TestCarnetPartage::cleRepriseParUnAutreProgramme_data()
+{
+    QTest::addColumn<QString>("fenetre");
+    // The deletion and the insertion in two runs of the sqlite3 program, each
+    // seen by the window, or in one run, seen at once.
+    QTest::addColumn<bool>("enDeuxFois");
+    for (const char *fenetre : {"semainier", "saisie"}) {
+        QTest::addRow("%s, en deux fois", fenetre) << fenetre << true;
+        QTest::addRow("%s, en une fois", fenetre) << fenetre << false;
+    }
+}
+
+void TestCarnetPartage::cleRepriseParUnAutreProgramme()
+{
+    QFETCH(QString, fenetre);
+    QFETCH(bool, enDeuxFois);
+    // A, B, C on the test's day, C under the largest key: SQLite gives a row
+    // added without a key the one after the largest, so C's once it is gone.
+    const QList<RendezVousTest> rdv = {
+        {iso(jeudi), "09:00:00", "A", "Salle A"},
+        {iso(jeudi), "10:00:00", "B", "Salle B"},
+        {iso(jeudi), "11:00:00", "C", "Salle C"},
+    };
+    QTableView *grille = nullptr;
+    QWidget *f = nullptr;
+    if (fenetre == QLatin1String("saisie")) {
+        m_carnet = std::make_unique<CarnetTest>(rdv);
+        fenetres().definirCarnet(m_carnet->chemin());
+        FrmXOL *saisie = fenetres().afficherSaisie();
+        activer(saisie);
+        QTRY_VERIFY(!controle<QTimer>(saisie, "Timer5")->isActive());
+        grille = controle<QTableView>(saisie, "DBGrid1");
+        f = saisie;
+    } else {
+        FrmSem *semainier = chargerSemainier(rdv);
+        grille = semainier->grille(1);
+        f = semainier;
+        QTRY_VERIFY(fenetres().zoom() && fenetres().zoom()->source(7)->estOuverte());
+    }
+    QCOMPARE(libelles(grille), (QStringList{"A", "B", "C"}));
+    const QString suppression = QStringLiteral("DELETE FROM RendezVous WHERE \"Libellé\" = 'C';");
+    const QString ajout = QStringLiteral("INSERT INTO RendezVous (Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", "
+                                         "Telephone) VALUES ('2026-12-10', '12:00:00', 'E', 'Salle E', ' ');");
+    if (enDeuxFois) {
+        sqlite3Programme(m_carnet->chemin(), suppression);
+        QTRY_COMPARE(libelles(grille), (QStringList{"A", "B"}));
+        sqlite3Programme(m_carnet->chemin(), ajout);
+    } else {
+        sqlite3Programme(m_carnet->chemin(), suppression + ajout);
+    }
+    // The key was taken again.
+    QProcess cle;
+    cle.start(QStringLiteral("sqlite3"),
+              {m_carnet->chemin(), QStringLiteral("SELECT group_concat(Id) FROM (SELECT Id FROM RendezVous ORDER BY Id)")});
+    QVERIFY(cle.waitForFinished());
+    QCOMPARE(cle.readAllStandardOutput().trimmed(), QByteArray("1,2,3"));
+    // E is a new row under C's key: shown with its own values, counted.
+    QTRY_COMPARE(libelles(grille), (QStringList{"A", "B", "E"}));
+    QCOMPARE(celluleDe(grille, "E", ColLieu), QStringLiteral("Salle E"));
+    QCOMPARE(celluleDe(grille, "E", ColHeure), QStringLiteral("12:00:00"));
+    if (fenetre == QLatin1String("saisie")) {
+        QTRY_COMPARE(f->windowTitle(), QStringLiteral("Rendez-vous:  1/3"));
+        cliquerCellule(grille, ligneDe(grille, "E"), ColLibelle);
+        QCOMPARE(controle<QLineEdit>(f, "Text1")->text(), QStringLiteral("E"));
+        QCOMPARE(controle<QLineEdit>(f, "Text3")->text(), QStringLiteral("Salle E"));
+        QTRY_COMPARE(f->windowTitle(), QStringLiteral("Rendez-vous:  3/3"));
+    } else {
+        // The week moved on and back reads the same.
+        cliquer(controle<QPushButton>(f, "cmdPlus"));
+        cliquer(controle<QPushButton>(f, "cmdMoins"));
+        QCOMPARE(libelles(grille), (QStringList{"A", "B", "E"}));
+    }
+    QVERIFY2(m_boites->demandes.isEmpty(), qPrintable(textesDemandes().join('\n')));
+}
+
+namespace {
+
+// What a restored backup, a sync tool or a user's copy does: the other file
+// copied beside the book, then moved over it (one rename).
+void remplacerPar(const QString &carnet, const QString &autre)
+{
+    const QString copie = carnet + QStringLiteral(".copie");
+    QFile::remove(copie);
+    QVERIFY(QFile::copy(autre, copie));
+    QProcess mv;
+    mv.start(QStringLiteral("mv"), {copie, carnet});
+    QVERIFY(mv.waitForFinished());
+    QCOMPARE(mv.exitCode(), 0);
+}
+
+// The files the process holds open whose name is gone from their folder.
+QStringList fichiersSupprimesOuverts()
+{
+    QStringList supprimes;
+    const QDir fd(QStringLiteral("/proc/self/fd"));
+    for (const QString &nom : fd.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        const QString cible = QFile::symLinkTarget(fd.filePath(nom));
+        if (cible.endsWith(QLatin1String(" (deleted)")) && cible.contains(QLatin1String(".mdb")))
+            supprimes << cible;
+    }
+    return supprimes;
+}
+
+int nombreContenant(const QStringList &textes, const QString &morceau)
+{
+    int n = 0;
+    for (const QString &t : textes)
+        n += t.contains(morceau) ? 1 : 0;
+    return n;
+}
+
+// The notice of a replaced book, good or refused (not the edit's own message).
+const QString Remplace = QStringLiteral("a été remplacé par un autre fichier, qui");
+
+} // namespace
+
+void TestCarnetPartage::carnetRemplaceSousLeSemainier_data()
+{
+    // First what is moved over the book, then (when given) a good book over that.
+    QTest::addColumn<QString>("premier");
+    QTest::addColumn<QStringList>("libellesPremier");
+    QTest::addColumn<QString>("attenduPremier");
+    QTest::newRow("un autre carnet") << "carnet" << QStringList{"X", "Y"} << "ouvert à sa place";
+    QTest::newRow("un fichier de texte, puis un carnet") << "texte" << QStringList{} << "n'est pas ouvert";
+    // A book of format 3, its search index made when it is opened.
+    QTest::newRow("un carnet plus ancien") << "ancien" << QStringList{"X", "Y"} << "ouvert à sa place";
+}
+
+void TestCarnetPartage::carnetRemplaceSousLeSemainier()
+{
+    QFETCH(QString, premier);
+    QFETCH(QStringList, libellesPremier);
+    QFETCH(QString, attenduPremier);
+    FrmSem *semainier = chargerSemainier(semaine());
+    QTRY_VERIFY(fenetres().zoom() && fenetres().zoom()->source(7)->estOuverte());
+    QCOMPARE(libelles(semainier->grille(1)), (QStringList{"A", "B", "C"}));
+    CarnetTest autre({{iso(jeudi), "08:00:00", "X", "Salle X"}, {iso(jeudi), "13:00:00", "Y", "Salle Y"},
+                      {iso(jeudi.addDays(1)), "08:00:00", "Z", "Salle Z"}});
+    if (premier == QLatin1String("ancien")) {
+        autre.executer("DROP TRIGGER \"RendezVous recherche ajout\"");
+        autre.executer("DROP TRIGGER \"RendezVous recherche suppression\"");
+        autre.executer("DROP TRIGGER \"RendezVous recherche modification\"");
+        autre.executer("DROP TABLE RendezVousRecherche");
+        autre.executer("DROP VIEW \"RendezVous cherchables\"");
+        autre.executer("PRAGMA user_version = 3");
+    }
+    QTemporaryDir dossier;
+    const QString texte = dossier.filePath(QStringLiteral("texte.mdb"));
+    {
+        QFile f(texte);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Ceci n'est pas un carnet.\n");
+    }
+    const QByteArray octetsTexte = contenuFichier(texte);
+    QTest::qWait(200);
+
+    remplacerPar(m_carnet->chemin(), premier == QLatin1String("texte") ? texte : autre.chemin());
+    QTRY_COMPARE(nombreContenant(textesDemandes(), Remplace), 1);
+    QVERIFY2(textesDemandes().last().contains(attenduPremier), qPrintable(textesDemandes().join('\n')));
+    QTRY_COMPARE(libelles(semainier->grille(1)), libellesPremier);
+    QCOMPARE(libelles(semainier->grille(2)), libellesPremier.isEmpty() ? QStringList{} : QStringList{"Z"});
+    QTRY_COMPARE(fichiersSupprimesOuverts(), QStringList{});
+    if (premier == QLatin1String("texte")) {
+        // Refused as any file that is no book: left byte for byte, the week's moves report it.
+        QCOMPARE(contenuFichier(m_carnet->chemin()), octetsTexte);
+        cliquer(controle<QPushButton>(semainier, "cmdPlus"));
+        QTRY_COMPARE(nombreContenant(textesDemandes(), QStringLiteral("E36")), 1);
+        QCOMPARE(contenuFichier(m_carnet->chemin()), octetsTexte);
+        // A book moved over it then is read at the next move.
+        remplacerPar(m_carnet->chemin(), autre.chemin());
+        cliquer(controle<QPushButton>(semainier, "cmdMoins"));
+        QTRY_COMPARE(libelles(semainier->grille(1)), (QStringList{"X", "Y"}));
+        QTest::qWait(50);  // a notice posted by that move is shown
+        m_boites->vider();
+    }
+    if (premier == QLatin1String("ancien")) {
+        QProcess version;
+        version.start(QStringLiteral("sqlite3"), {m_carnet->chemin(), QStringLiteral("PRAGMA user_version")});
+        QVERIFY(version.waitForFinished());
+        QCOMPARE(version.readAllStandardOutput().trimmed(), QByteArray::number(Connexion::VersionCarnet));
+    }
+    // The zoom follows the new book too, and a save goes into it.
+    cliquer(controle<QPushButton>(semainier, "cmdZoom1"));
+    QTRY_COMPARE(libelles(fenetres().zoom()->grille(1)), (QStringList{"X", "Y"}));
+    QVERIFY2(m_boites->demandes.size() == (premier == QLatin1String("texte") ? 0 : 1),
+             qPrintable(textesDemandes().join('\n')));
+}
+
+void TestCarnetPartage::editionGardeeQuandLeCarnetEstRemplace()
+{
+    FrmXOL *saisie = chargerSaisie();
+    auto *grille = controle<QTableView>(saisie, "DBGrid1");
+    QCOMPARE(controle<QLineEdit>(saisie, "Text1")->text(), QStringLiteral("A"));
+    // The old file stays readable under another name once it is replaced.
+    const QString ancien = m_carnet->dossier() + QStringLiteral("/ancien.mdb");
+    QCOMPARE(::link(QFile::encodeName(m_carnet->chemin()).constData(), QFile::encodeName(ancien).constData()), 0);
+    CarnetTest autre({{iso(jeudi), "08:00:00", "X", "Salle X"}, {iso(jeudi), "13:00:00", "Y", "Salle Y"}});
+    const QStringList autreAvant = autre.lignes();
+
+    retaper(controle<QLineEdit>(saisie, "Text3"), QStringLiteral("Salle tapee"));
+    QVERIFY(controle<QLineEdit>(saisie, "Text3")->hasFocus());
+    remplacerPar(m_carnet->chemin(), autre.chemin());
+    QTRY_COMPARE(libelles(grille), (QStringList{"X", "Y"}));
+    QTRY_COMPARE(m_boites->demandes.size(), 2);
+    QCOMPARE(nombreContenant(textesDemandes(), Remplace), 1);
+    QVERIFY2(textesDemandes().last().contains(QStringLiteral("« A » du 10/12/26 à 09:00:00"))
+                 && textesDemandes().last().contains(QStringLiteral("gardé dans la fiche")),
+             qPrintable(textesDemandes().last()));
+    // Kept in the form, written nowhere.
+    QCOMPARE(controle<QLineEdit>(saisie, "Text1")->text(), QStringLiteral("A"));
+    QCOMPARE(controle<QLineEdit>(saisie, "Text3")->text(), QStringLiteral("Salle tapee"));
+    QVERIFY(controle<QPushButton>(saisie, "cmdEnregistrer")->isEnabled());
+    QVERIFY(!controle<QPushButton>(saisie, "cmdNouvelle")->isEnabled());
+    QCOMPARE(m_carnet->lignes(), autreAvant);
+    QCOMPARE(lieuDans(*m_carnet, "A"), QStringLiteral("(absent)"));
+    {
+        QProcess lieu;
+        lieu.start(QStringLiteral("sqlite3"), {ancien, QStringLiteral("SELECT \"Lieu du rendez-vous\" FROM RendezVous "
+                                                                      "WHERE \"Libellé\" = 'A'")});
+        QVERIFY(lieu.waitForFinished());
+        QCOMPARE(lieu.readAllStandardOutput().trimmed(), QByteArray("Salle A"));
+    }
+    // Moving to another row leaves it as a new appointment is left: nothing
+    // is written; here the user saves it into the new book.
+    m_boites->vider();
+    activer(saisie);
+    cliquer(controle<QPushButton>(saisie, "cmdEnregistrer"));
+    QTRY_COMPARE(lieuDans(*m_carnet, "A"), QStringLiteral("Salle tapee"));
+    QCOMPARE(m_carnet->nombre(), 3);
+    QTRY_COMPARE(libelles(grille), (QStringList{"X", "A", "Y"}));
+    QVERIFY2(m_boites->demandes.isEmpty(), qPrintable(textesDemandes().join('\n')));
+}
+
+void TestCarnetPartage::editionSurUneCleRepriseNEcritPasLAutreRendezVous()
+{
+    FrmXOL *saisie = chargerSaisie();
+    auto *grille = controle<QTableView>(saisie, "DBGrid1");
+    // D holds the largest key; its place is being changed.
+    cliquerCellule(grille, ligneDe(grille, "D"), ColLibelle);
+    QCOMPARE(controle<QLineEdit>(saisie, "Text1")->text(), QStringLiteral("D"));
+    retaper(controle<QLineEdit>(saisie, "Text3"), QStringLiteral("Salle tapee"));
+    // Meanwhile another program deletes D and adds an appointment with the
+    // same six fields: a new one, under D's key.
+    sqlite3Programme(m_carnet->chemin(),
+                     "DELETE FROM RendezVous WHERE \"Libellé\" = 'D';"
+                     "INSERT INTO RendezVous (Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone) "
+                     "VALUES ('2026-12-11', '09:00:00', 'D', 'Salle D', ' ');");
+    QTest::qWait(300);
+    // Leaving the row writes the edit only over the appointment it was made on.
+    cliquerCellule(grille, ligneDe(grille, "A"), ColLibelle);
+    QTRY_COMPARE(m_boites->demandes.size(), 1);
+    QVERIFY2(textesDemandes().first().contains(QStringLiteral("a été supprimé")), qPrintable(textesDemandes().first()));
+    QCOMPARE(lieuDans(*m_carnet, "D"), QStringLiteral("Salle D"));
+    QTRY_COMPARE(celluleDe(grille, "D", ColLieu), QStringLiteral("Salle D"));
+}
+
+void TestCarnetPartage::carnetRefaitSurPlace()
+{
+    FrmSem *semainier = chargerSemainier(semaine());
+    QTRY_VERIFY(fenetres().zoom() && fenetres().zoom()->source(7)->estOuverte());
+    CarnetTest autre({{iso(jeudi), "08:00:00", "X", "Salle X"}, {iso(jeudi), "13:00:00", "Y", "Salle Y"}});
+    const QByteArray octets = contenuFichier(autre.chemin());
+    QTest::qWait(200);
+    // Removed, then made again at its path, empty first, then written in
+    // place (what cp onto an existing file or xol-base does).
+    QVERIFY(QFile::remove(m_carnet->chemin()));
+    QFile fichier(m_carnet->chemin());
+    QVERIFY(fichier.open(QIODevice::WriteOnly));
+    fichier.flush();
+    // The follow has seen the empty file by now.
+    QTest::qWait(300);
+    fichier.write(octets.left(octets.size() / 2));
+    fichier.flush();
+    QTest::qWait(100);
+    fichier.write(octets.mid(octets.size() / 2));
+    fichier.close();
+    QTRY_COMPARE(libelles(semainier->grille(1)), (QStringList{"X", "Y"}));
+    // The empty file was never said: only the book that came.
+    QTest::qWait(1500);
+    QVERIFY2(m_boites->demandes.size() == 1, qPrintable(textesDemandes().join('\n')));
+    QVERIFY2(textesDemandes().first().contains(QStringLiteral("ouvert à sa place")), qPrintable(textesDemandes().first()));
+    QCOMPARE(fichiersSupprimesOuverts(), QStringList{});
 }
 
 QTEST_MAIN(TestCarnetPartage)

@@ -6,6 +6,7 @@
 #include "ical/archivepurge.h"
 #include "ical/archivespurges.h"
 #include "purge/cadrespurge.h"
+#include "store/champs.h"
 #include "store/horloge.h"
 #include "store/recherche.h"
 #include "tests/horlogetest.h"
@@ -74,6 +75,7 @@ private slots:
     void purgeArchiveeRestauree_data();
     void purgeArchiveeRestauree();
     void restaurationGardeLesChangements();
+    void restaurationMontreeDansLaFenetreOuverte();
     void archiveImpossibleNeSupprimeRien_data();
     void archiveImpossibleNeSupprimeRien();
     void rechercheApresPurge_data();
@@ -723,6 +725,34 @@ void TestPurgeFenetre::restaurationGardeLesChangements()
     const Sortie aucune = xolIcal({"--carnet", autre.chemin(), "restaurer"});
     QCOMPARE(aucune.code, 1);
     QVERIFY2(aucune.texte.contains(QStringLiteral("aucune archive de ce carnet")), qPrintable(aucune.texte));
+}
+
+void TestPurgeFenetre::restaurationMontreeDansLaFenetreOuverte()
+{
+    // The purge takes the largest keys: the restore, by another program,
+    // gives its rows those keys again.
+    FrmXOL *f = ouvrir({"2001-01-01", "1999-01-01", "1999-02-01", "1999-03-01"});
+    auto *grille = f->findChild<QTableView *>(QStringLiteral("DBGrid1"));
+    QVERIFY(grille);
+    choisir(3, "00");
+    QTest::mouseClick(bouton("cmdAnterieur"), Qt::LeftButton);
+    QCOMPARE(m_carnet->nombre(), 1);
+    QTRY_COMPARE(grille->model()->rowCount(), 1);
+    QTRY_COMPARE(f->windowTitle(), QStringLiteral("Rendez-vous:  1/1"));
+    m_boites->vider();
+
+    const Sortie r = xolIcal({"--carnet", m_carnet->chemin(), "restaurer"});
+    QVERIFY2(r.code == 0, qPrintable(r.texte));
+    QCOMPARE(m_carnet->nombre(), 4);
+    // Every row of the view, counted and shown with its own values.
+    QTRY_COMPARE(grille->model()->rowCount(), 4);
+    QStringList jours;
+    for (int ligne = 0; ligne < 4; ++ligne)
+        jours << grille->model()->index(ligne, ColDate).data().toString();
+    jours.sort();
+    QCOMPARE(jours, (QStringList{"01/01/01", "01/01/99", "01/02/99", "01/03/99"}));
+    QTRY_COMPARE(f->windowTitle(), QStringLiteral("Rendez-vous:  1/4"));
+    QVERIFY2(m_boites->demandes.isEmpty(), qPrintable(m_boites->textes().join('\n')));
 }
 
 void TestPurgeFenetre::archiveImpossibleNeSupprimeRien_data()

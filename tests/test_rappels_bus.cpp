@@ -68,6 +68,7 @@ private slots:
     void sansServicePuisUnService();
     void secondeInstanceSortAussitot();
     void carnetAbsentPuisCree();
+    void carnetSupprimePuisRecree();
 
 private:
     void heure(const QString &quand, const QString &fuseau = QStringLiteral("Europe/Paris"));
@@ -484,6 +485,45 @@ void TestRappelsBus::carnetAbsentPuisCree()
     QCOMPARE(notifications().first().resume, QStringLiteral("10:15 Réunion"));
     erreurs += rappels->readAllStandardError();
     QCOMPARE(erreurs.count("introuvable"), 1);
+}
+
+void TestRappelsBus::carnetSupprimePuisRecree()
+{
+    // Started just after a minute: only the book's notices can bring the new
+    // book before the next look of the clock (10:01:00).
+    heure(QStringLiteral("2027-06-14 10:00:01"));
+    ajouter(QStringLiteral("2027-06-14"), QStringLiteral("10:15:02"), QStringLiteral("Montré"));
+    // Due after the new book's one: its timer's look cannot be what finds the new book.
+    ajouter(QStringLiteral("2027-06-14"), QStringLiteral("10:15:11"), QStringLiteral("Ancien"));
+    demarrerService();
+    QProcess *rappels = demarrerRappels();
+    QTRY_COMPARE_WITH_TIMEOUT(notifications().size(), 1, 15000);
+    QCOMPARE(notifications().first().resume, QStringLiteral("10:15 Montré"));
+    // The book removed, then another made at its path, as a restore does.
+    // The follow has looked at the empty place (once a second at most) before
+    // the new book comes.
+    QVERIFY(QFile::remove(m_carnet));
+    QTest::qWait(1500);
+    QProcess base;
+    base.start(QStringLiteral(XOL_BASE), {m_carnet});
+    QVERIFY(base.waitForFinished());
+    QVERIFY2(base.exitCode() == 0, base.readAllStandardError().constData());
+    ajouter(QStringLiteral("2027-06-14"), QStringLiteral("10:15:08"), QStringLiteral("Nouveau"));
+    // The old book's shown reminder goes with it.
+    QTRY_COMPARE_WITH_TIMEOUT(appels(QStringLiteral("CloseNotification")).size(), 1, 10000);
+    QCOMPARE(appels(QStringLiteral("CloseNotification")).first().value(1).toUInt(), 1u);
+    QTRY_COMPARE_WITH_TIMEOUT(notifications().size(), 2, 20000);
+    const Notify nouveau = notifications()[1];
+    QCOMPARE(nouveau.resume, QStringLiteral("10:15 Nouveau"));
+    QVERIFY2(nouveau.quand >= epoque(QStringLiteral("2027-06-14T10:00:08"))
+                 && nouveau.quand <= epoque(QStringLiteral("2027-06-14T10:00:09")),
+             "the new book's reminder at its moment");
+    // Past the old one's moment (10:00:11): nothing of it.
+    QTest::qWait(3500);
+    QCOMPARE(notifications().size(), 2);
+    QByteArray erreurs = rappels->readAllStandardError();
+    QCOMPARE(erreurs.count("remplacé par un autre fichier"), 1);
+    QCOMPARE(rappels->state(), QProcess::Running);
 }
 
 QTEST_GUILESS_MAIN(TestRappelsBus)

@@ -6,12 +6,16 @@
 
 #include "app/fenetres.h"
 #include "entry/frmxol.h"
+#include "ical/seriescarnet.h"
+#include "planner/frmsem.h"
+#include "store/connexion.h"
 #include "repetition/frmrepetition.h"
 #include "store/sourcedonnees.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDateEdit>
+#include <QLabel>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -76,6 +80,8 @@ private slots:
     void chaqueSemaineTroisFoisAuClavier();
     void echapNEcritRien();
     void nomsAccessibles();
+    void occurrencesFaitesAuDemarrage();
+    void semaineAuDelaDeLHorizon();
 };
 
 void TestRepetitionFenetre::chaqueSemaineTroisFoisAuClavier()
@@ -139,6 +145,42 @@ void TestRepetitionFenetre::nomsAccessibles()
         ++nommes;
     }
     QCOMPARE(nommes, 8 + 7 + 3 + 2);
+}
+
+namespace {
+
+void creerSerie(const CarnetTest &carnet, const QDate &aujourdhui)
+{
+    Repetition::Regle regle;
+    regle.rrule = "FREQ=WEEKLY;BYDAY=TU";
+    regle.jour = QDate(2026, 1, 6);
+    regle.heure = QTime(18, 0);
+    SeriesCarnet(Connexion::ouvrir(carnet.chemin())).creer(regle, {QStringLiteral("Équipe"), {}, {}, {}}, aujourdhui);
+}
+
+} // namespace
+
+void TestRepetitionFenetre::occurrencesFaitesAuDemarrage()
+{
+    CarnetDesFenetres livre(Aujourdhui, {});
+    // Made a year ago: two years from then.
+    creerSerie(livre.carnet, Aujourdhui.addYears(-1));
+    QCOMPARE(livre.carnet.lignes().constLast().left(10), QStringLiteral("2027-12-28"));
+    fenetres().afficherSemainier();
+    // Once the planner is on screen, two years from today.
+    QTRY_COMPARE(livre.carnet.lignes().constLast().left(10), QStringLiteral("2028-12-26"));
+}
+
+void TestRepetitionFenetre::semaineAuDelaDeLHorizon()
+{
+    CarnetDesFenetres livre(Aujourdhui, {});
+    creerSerie(livre.carnet, Aujourdhui);
+    FrmSem *planner = fenetres().afficherSemainier();
+    // Three years on, past the horizon: the Tuesday of that week is made and shown.
+    planner->montrerSemaineDu(QDate(2030, 6, 3));
+    QCOMPARE(planner->titre(2)->text(), QStringLiteral("Mardi 4 juin 2030"));
+    QTRY_COMPARE(planner->grille(2)->model()->rowCount(), 1);
+    QCOMPARE(planner->grille(2)->model()->index(0, ColLibelle).data().toString(), QStringLiteral("Équipe"));
 }
 
 QTEST_MAIN(TestRepetitionFenetre)

@@ -59,3 +59,8 @@ void Messages::conflitDEcriture(const QString &texte)
 {
     QTimer::singleShot(0, qApp, [texte] { afficher(texte, QStringLiteral("ATTENTION")); });
 }
+
+void Messages::carnetRemplace(const QString &texte)
+{
+    conflitDEcriture(texte);
+}

@@ -32,6 +32,8 @@ public:
     // An edit that was not written over a newer value: the user is told once
     // the step that tried to write it is over (a move of the week, a click).
     static void conflitDEcriture(const QString &texte);
+    // The book was replaced at its path under the program; said in the same way.
+    static void carnetRemplace(const QString &texte);
 
     using Enregistreur = std::function<Reponse(const Demande &)>;
     // Tests: every box goes to this function instead of the screen (empty: the screen).
