@@ -1,21 +1,23 @@
 #pragma once
 
+#include "impression/miseenpagesemaine.h"
 #include "store/semaine.h"
 
 #include <QPageLayout>
 #include <QString>
 
 class QPagedPaintDevice;
+class QPainter;
 
-// The week on paper, laid out like the planner: the week caption at the top,
-// seven columns titled as the day panes (Saturday and Sunday in the panes'
-// dark red), each holding its day's appointments in its pane's order: time
-// and title, place, telephone, and the remark's first line in a smaller face,
-// every text wrapped to its column, all in the planner's Comic face. A day
-// longer than its column goes on over the next pages: its column ends with
-// "à suivre page N" and goes on under "(suite de la page N)"; each page then
-// says which of how many it is. An appointment keeps to one page unless it is
-// taller than a column: it then goes on over the next ones, line by line.
+// The week on paper, laid out like the planner (MiseEnPageSemaine: what goes
+// on which page, where) and painted a page at a time: the week caption at
+// the top, seven columns titled as the day panes (Saturday and Sunday in the
+// panes' dark red), each holding its day's appointments in its pane's order:
+// time and title, place, telephone, and the remark's first line in a smaller
+// face, every text wrapped to its column, all in the planner's Comic face. A
+// day longer than its column goes on over the next pages: its column ends
+// with "à suivre page N" and goes on under "(suite de la page N)"; each page
+// then says which of how many it is.
 class PageSemaine
 {
 public:
@@ -36,9 +38,12 @@ public:
     static void ecrirePdf(const Semaine &semaine, const QString &fichier);
 
     // The marks of a day cut between two pages.
-    static QString texteASuivre(int page) { return QStringLiteral("à suivre page %1").arg(page); }
-    static QString texteSuite(int page) { return QStringLiteral("(suite de la page %1)").arg(page); }
+    static QString texteASuivre(int page) { return MiseEnPageSemaine::texteASuivre(page); }
+    static QString texteSuite(int page) { return MiseEnPageSemaine::texteSuite(page); }
 
 private:
+    // One page of the week laid out, on a painter begun on the device.
+    static void dessinerPage(QPainter &peintre, const MiseEnPageSemaine &mise, int page);
+
     Semaine m_semaine;
 };

@@ -1,7 +1,7 @@
 #include "planner/frmsem.h"
 #include "ui_frmsem.h"
 
-#include "impression/pagesemaine.h"
+#include "planner/apercusemaine.h"
 #include "store/connexion.h"
 #include "store/datetexte.h"
 #include "store/horloge.h"
@@ -14,8 +14,6 @@
 #include "widgets/couleursjour.h"
 
 #include <QFileInfo>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QShortcut>
 
 #include <QCloseEvent>
@@ -333,25 +331,7 @@ void FrmSem::imprimerSemaine()
         Messages::rapport(CodesRapport::E39, e.numero(), e.description(), QStringLiteral("Erreur d'impression."));
         return;
     }
-    auto *imprimante = new QPrinter(QPrinter::HighResolution);
-    // Without a printer of its own (a PDF file), the page is A4.
-    if (imprimante->outputFormat() == QPrinter::PdfFormat)
-        imprimante->setPageSize(PageSemaine::miseEnPage().pageSize());
-    imprimante->setPageOrientation(QPageLayout::Landscape);
-    imprimante->setPageMargins(PageSemaine::miseEnPage().margins(), QPageLayout::Millimeter);
-    imprimante->setDocName(titreSemaine(m_premierJour));
-    auto *apercu = new QPrintPreviewDialog(imprimante, this);
-    // The printer goes once the dialog has gone (its destructor still holds it).
-    connect(apercu, &QObject::destroyed, apercu, [imprimante] { delete imprimante; });
-    apercu->setObjectName(QStringLiteral("apercuSemaine"));
-    apercu->setAttribute(Qt::WA_DeleteOnClose);
-    connect(apercu, &QPrintPreviewDialog::paintRequested, this, [semaine](QPrinter *imprimante) {
-        try {
-            PageSemaine(*semaine).imprimer(*imprimante);
-        } catch (const Erreur &e) {
-            Messages::rapport(CodesRapport::E39, e.numero(), e.description(), QStringLiteral("Erreur d'impression."));
-        }
-    });
+    auto *apercu = new ApercuSemaine(std::move(semaine), titreSemaine(m_premierJour), this);
     apercu->open();
 }
 

@@ -52,7 +52,8 @@ FrmRecherche::~FrmRecherche() = default;
 
 void FrmRecherche::configurerFenetre()
 {
-    setAttribute(Qt::WA_DeleteOnClose, false);
+    // Closed, the window goes once its close is over; its next use makes a new one.
+    setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::Window);
     // Fixed widths: fitting the columns to their contents measures every
     // row at each keystroke, several times what the search itself costs.
@@ -228,5 +229,4 @@ void FrmRecherche::closeEvent(QCloseEvent *evenement)
 {
     evenement->accept();
     emit dechargee();
-    deleteLater();
 }

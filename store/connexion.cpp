@@ -2,6 +2,7 @@
 
 #include "store/creation.h"
 #include "store/horloge.h"
+#include "store/indexrecherche.h"
 #include "store/instruction.h"
 #include "store/suividirect.h"
 
@@ -17,7 +18,6 @@
 #include <QVariant>
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -274,7 +274,8 @@ void Connexion::reglerCache(qint64 taille) const
 {
     // A whole number chosen here, never a text from outside.
     QSqlQuery cache(m_base);
-    cache.exec(QStringLiteral("PRAGMA cache_size = %1").arg(taille));
+    if (!cache.exec(QStringLiteral("PRAGMA cache_size = %1").arg(taille)))
+        throw erreurDe(cache.lastError());
 }
 
 Connexion::Lecture::Lecture(Connexion &connexion) : m_base(connexion.brut())
@@ -342,7 +343,7 @@ void Connexion::mettreAJour()
     }
     // Version 4: the search index, filled from every appointment.
     if (version < 4)
-        creerIndexRecherche();
+        IndexRecherche(brut()).creer(LotMiseAJour, suiviMiseAJour());
     // Version 5: repeating appointments; every row is a plain appointment.
     if (version < 5)
         creerRepetitions();
@@ -350,56 +351,6 @@ void Connexion::mettreAJour()
     if (!marque.exec(QStringLiteral("PRAGMA user_version = %1").arg(VersionCarnet)))
         throw erreurDe(marque.lastError());
     transaction.valider();
-}
-
-void Connexion::creerIndexRecherche()
-{
-    const QByteArray schema = schemaRecherche().toUtf8();
-    if (schema.isEmpty())
-        throw Erreur(Erreur::FormatInconnu, QStringLiteral("Le schéma du carnet est illisible."));
-    // Made afresh: a book marked older but holding some of it (a format
-    // number set back by hand) is upgraded all the same.
-    const char *const ancien =
-        "DROP TRIGGER IF EXISTS \"RendezVous recherche ajout\";"
-        "DROP TRIGGER IF EXISTS \"RendezVous recherche suppression\";"
-        "DROP TRIGGER IF EXISTS \"RendezVous recherche modification\";"
-        "DROP TABLE IF EXISTS RendezVousRecherche;"
-        "DROP VIEW IF EXISTS \"RendezVous cherchables\";";
-    if (sqlite3_exec(brut(), ancien, nullptr, nullptr, nullptr) != SQLITE_OK
-        || sqlite3_exec(brut(), schema.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw erreurSqlite(brut());
-    // By runs of keys, so that a long upgrade can say how far it is.
-    Instruction compte(brut(), "SELECT count(*) FROM RendezVous");
-    const qint64 total = compte.etape() ? compte.entier(0) : 0;
-    compte.reinitialiser();
-    Instruction fin(brut(), "SELECT max(Id), count(*) FROM "
-                            "(SELECT Id FROM RendezVous WHERE Id > ? ORDER BY Id LIMIT ?)");
-    Instruction remplir(brut(),
-                        "INSERT INTO RendezVousRecherche (rowid, \"Libellé\", \"Lieu du rendez-vous\", Telephone, "
-                        "\"Telephone chiffres\", Remarque) "
-                        "SELECT Id, \"Libellé\", \"Lieu du rendez-vous\", Telephone, \"Telephone chiffres\", Remarque "
-                        "FROM \"RendezVous cherchables\" WHERE Id > ? AND Id <= ?");
-    const SuiviMiseAJour &suivi = suiviMiseAJour();
-    qint64 faits = 0, dernier = std::numeric_limits<qint64>::min();
-    if (suivi)
-        suivi(0, total);
-    while (faits < total) {
-        sqlite3_bind_int64(fin.get(), 1, dernier);
-        sqlite3_bind_int(fin.get(), 2, LotMiseAJour);
-        if (!fin.etape() || fin.entier(1) == 0) {
-            fin.reinitialiser();
-            break;
-        }
-        const qint64 jusqua = fin.entier(0), nombre = fin.entier(1);
-        fin.reinitialiser();
-        sqlite3_bind_int64(remplir.get(), 1, dernier);
-        sqlite3_bind_int64(remplir.get(), 2, jusqua);
-        remplir.etape();
-        dernier = jusqua;
-        faits += nombre;
-        if (suivi)
-            suivi(faits, total);
-    }
 }
 
 void Connexion::creerRepetitions()
@@ -412,7 +363,7 @@ void Connexion::creerRepetitions()
     for (const char *colonne : {"Serie INTEGER", "Occurrence TEXT"}) {
         const QByteArray nom = QByteArray(colonne).split(' ').first();
         Instruction existe(brut(), "SELECT count(*) FROM pragma_table_info('RendezVous') WHERE name = ?");
-        sqlite3_bind_text(existe.get(), 1, nom.constData(), int(nom.size()), SQLITE_TRANSIENT);
+        existe.lier(1, nom);
         if (existe.etape() && existe.entier(0) > 0)
             continue;
         if (sqlite3_exec(brut(), (QByteArray("ALTER TABLE RendezVous ADD COLUMN ") + colonne).constData(), nullptr,
@@ -429,56 +380,23 @@ void Connexion::creerRepetitions()
         throw erreurSqlite(brut());
 }
 
-bool Connexion::indexRechercheEntier()
-{
-    // The five parts of the index, as the schema names them, and the two
-    // tables of the index read below.
-    Instruction parties(brut(),
-                        "SELECT count(*) FROM sqlite_master WHERE (type, name, tbl_name) IN (VALUES "
-                        "('table', 'RendezVousRecherche', 'RendezVousRecherche'), "
-                        "('table', 'RendezVousRecherche_data', 'RendezVousRecherche_data'), "
-                        "('table', 'RendezVousRecherche_docsize', 'RendezVousRecherche_docsize'), "
-                        "('view', 'RendezVous cherchables', 'RendezVous cherchables'), "
-                        "('trigger', 'RendezVous recherche ajout', 'RendezVous'), "
-                        "('trigger', 'RendezVous recherche suppression', 'RendezVous'), "
-                        "('trigger', 'RendezVous recherche modification', 'RendezVous'))");
-    if (!parties.etape() || parties.entier(0) != 7)
-        return false;
-    parties.reinitialiser();
-    // The first and last keys of the book and of the index's rows, each read
-    // at an end of its table: an index emptied, or left behind by writes
-    // made without its triggers, differs at one end or the other.
-    Instruction bouts(brut(),
-                      "SELECT (SELECT min(Id) FROM RendezVous) IS (SELECT min(id) FROM RendezVousRecherche_docsize) "
-                      "AND (SELECT max(Id) FROM RendezVous) IS (SELECT max(id) FROM RendezVousRecherche_docsize)");
-    const bool memes = bouts.etape() && bouts.entier(0) == 1;
-    bouts.reinitialiser();
-    return memes;
-}
-
 void Connexion::verifierIndexRecherche()
 {
     // Another program may have dropped the index's triggers or emptied it: the
     // search would then miss new rows and find gone ones, or every write fail.
-    if (!indexRechercheEntier())
-        reparerIndexRecherche();
-}
-
-void Connexion::reparerIndexRecherche()
-{
+    IndexRecherche index(brut());
+    if (index.entier())
+        return;
     try {
         Transaction transaction(*this);
         // Another copy may have rebuilt it while this one waited for the lock.
-        if (!indexRechercheEntier())
-            creerIndexRecherche();
+        if (!index.entier())
+            index.creer(LotMiseAJour, suiviMiseAJour());
         transaction.valider();
         m_indexInutilisable.clear();
     } catch (const Erreur &e) {
         // The book still opens for what needs no index.
-        m_indexInutilisable =
-            QStringLiteral("L'index de recherche du carnet est endommagé et n'a pas pu être refait (%1) : "
-                           "la recherche est impossible jusqu'à ce que le carnet puisse être écrit.")
-                .arg(e.description());
+        m_indexInutilisable = IndexRecherche::nonRefait(e);
     }
 }
 
@@ -551,8 +469,11 @@ void Connexion::annuler()
         return;
     if (--m_profondeur == 0) {
         QSqlQuery fin(m_base);
-        fin.exec(QStringLiteral("ROLLBACK"));
+        const bool annulee = fin.exec(QStringLiteral("ROLLBACK"));
         m_ecritures.clear();  // nothing of it reached the file
+        // SQLite may have rolled back by itself (a full disk): nothing is then left to undo.
+        if (!annulee && !sqlite3_get_autocommit(brut()))
+            throw erreurDe(fin.lastError());
     }
 }
 

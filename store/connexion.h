@@ -118,8 +118,13 @@ public:
         explicit Transaction(Connexion &connexion) : m_connexion(connexion) { m_connexion.commencer(); }
         ~Transaction()
         {
-            if (m_ouverte)
+            if (!m_ouverte)
+                return;
+            try {
                 m_connexion.annuler();
+            } catch (const Erreur &) {
+                // A destructor cannot report; the failure that ends the scope is the one told.
+            }
         }
         Transaction(const Transaction &) = delete;
         Transaction &operator=(const Transaction &) = delete;
@@ -134,6 +139,7 @@ public:
             m_ouverte = false;
         }
         // Rolls back now: nothing written since the start reaches the file.
+        // Throws Erreur when SQLite cannot roll back.
         void annuler()
         {
             if (!m_ouverte)
@@ -203,16 +209,11 @@ private:
     int lireEntier(const QString &pragma);
     QString texteDe(const QString &requete);
     void mettreAJour();
-    void creerIndexRecherche();
     void creerRepetitions();
-    // Whether the search index is all there and holds the book's rows as far
-    // as a few reads of the file's catalogue and of the keys' ends can tell
-    // (a count of the rows would read the whole book at every opening).
-    bool indexRechercheEntier();
-    // Rebuilds a damaged index in one transaction, or notes why it cannot:
-    // at the opening and after each commit of another program.
+    // The search index (IndexRecherche) looked at, a damaged one rebuilt, or
+    // why it cannot be noted: at the opening and after each commit of
+    // another program.
     void verifierIndexRecherche();
-    void reparerIndexRecherche();
     static SuiviMiseAJour &suiviMiseAJour();
     qint64 versionFichier() const;
     qint64 pragma(const char *nom) const;

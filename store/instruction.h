@@ -36,6 +36,14 @@ public:
 
     sqlite3_stmt *get() const { return m_s; }
 
+    // A value for a place of the statement (from 1), the text copied; throws
+    // Erreur when SQLite refuses it (no such place, a text too long).
+    void lier(int place, qint64 valeur) { verifierLien(sqlite3_bind_int64(m_s, place, valeur)); }
+    void lier(int place, const QByteArray &texte)
+    {
+        verifierLien(sqlite3_bind_text(m_s, place, texte.constData(), int(texte.size()), SQLITE_TRANSIENT));
+    }
+
     // One step: true on a row, false once done; throws Erreur on a failure.
     // A statement run to its end or failed is reset for its next run.
     bool etape()
@@ -61,6 +69,12 @@ public:
     qint64 entier(int colonne) const { return sqlite3_column_int64(m_s, colonne); }
 
 private:
+    void verifierLien(int resultat) const
+    {
+        if (resultat != SQLITE_OK)
+            throw erreurSqlite(m_base);
+    }
+
     sqlite3 *m_base;
     sqlite3_stmt *m_s = nullptr;
 };

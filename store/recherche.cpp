@@ -4,17 +4,20 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
 
-// Up to this many matches, each is read by its key and sorted; beyond, the
-// days' index is walked in order and the first matches met are kept.
+// Up to this many matches, each is read by its key and sorted (lusEtTries);
+// beyond, the days' index is walked in order and the first matches met are
+// kept (parcoursDesJours).
 constexpr qsizetype SeuilLectureDirecte = 4000;
 
 // A text of short words (one or two letters) matches much of the book: the
-// days' index is walked first and each key asked of the index, at most this
-// many, rather than every match read to count them (half the book for "r").
+// days' index is walked first and each key asked of the index (parSondes), at
+// most this many, rather than every match read to count them (half the book
+// for "r").
 constexpr int LongueurMotCourt = 2;
 constexpr int SondesMaximum = 1500;
 // After this many, a text that would not find enough within SondesMaximum at
@@ -101,7 +104,7 @@ void dansLOrdre(sqlite3 *base, const QByteArray &jour, Voir voir)
     for (const char *sql : {SqlAVenir, SqlPasses, SqlSansJour}) {
         Instruction parcours(base, sql);
         if (sql != SqlSansJour)
-            sqlite3_bind_text(parcours.get(), 1, jour.constData(), int(jour.size()), SQLITE_STATIC);
+            parcours.lier(1, jour);
         while (parcours.etape())
             if (!voir(parcours.entier(0)))
                 return;
@@ -126,6 +129,129 @@ void lireTrouvaille(const Instruction &ligne, int premiere, Trouvaille &t)
     t.heure = ligne.chaine(premiere + 1);
     t.libelle = ligne.chaine(premiere + 2);
     t.lieu = ligne.chaine(premiere + 3);
+}
+
+// The keys that match, in key order.
+std::vector<qint64> cles(sqlite3 *base, const QByteArray &expression)
+{
+    std::vector<qint64> trouvees;
+    Instruction requete(base, SqlCles);
+    requete.lier(1, expression);
+    while (requete.etape())
+        trouvees.push_back(requete.entier(0));
+    // The index gives its rows in key order.
+    if (!std::is_sorted(trouvees.begin(), trouvees.end()))
+        std::sort(trouvees.begin(), trouvees.end());
+    return trouvees;
+}
+
+// The rows of those keys, in the keys' order; a key gone meanwhile is left out.
+void lire(sqlite3 *base, const std::vector<qint64> &choisies, QList<Trouvaille> &trouvailles)
+{
+    Instruction ligne(base, SqlLigne);
+    for (const qint64 cle : choisies) {
+        ligne.lier(1, cle);
+        if (!ligne.etape())
+            continue;
+        Trouvaille t;
+        t.cle = cle;
+        lireTrouvaille(ligne, 0, t);
+        ligne.reinitialiser();
+        trouvailles << t;
+    }
+}
+
+} // namespace
+
+// What premieres() looks for: the index's query, the list's day, how many.
+struct Recherche::Demande {
+    QByteArray expression;
+    QDate aujourdhui;
+    QByteArray jour;  // aujourdhui as the book stores it
+    int limite = 0;
+};
+
+namespace {
+
+// --- The ways of finding the first ones ------------------------------------
+// Recherche::premieres chooses one, in one place; each gives the same list.
+
+// For short words, which match much of the book: the days' index walked in
+// the list's order and each key asked of the search index, until the first
+// ones are found, without counting every match. None when it gives up: more
+// than SondesMaximum keys asked, or after SondesEssai a rate that would not
+// fill the list within SondesMaximum (a rare text, which the next ways serve).
+std::optional<Recherche::Resultat> parSondes(sqlite3 *base, const Recherche::Demande &demande)
+{
+    std::vector<qint64> choisies;
+    Instruction sonde(base, SqlSonde);
+    sonde.lier(1, demande.expression);
+    int sondes = 0;
+    bool abandon = false;
+    dansLOrdre(base, demande.jour, [&](qint64 cle) {
+        ++sondes;
+        if (sondes > SondesMaximum
+            || (sondes == SondesEssai
+                && qint64(choisies.size()) * SondesMaximum < qint64(demande.limite) * SondesEssai)) {
+            abandon = true;
+            return false;
+        }
+        sonde.lier(2, cle);
+        const bool trouvee = sonde.etape();
+        sonde.reinitialiser();
+        if (trouvee)
+            choisies.push_back(cle);
+        return qsizetype(choisies.size()) < demande.limite;
+    });
+    if (abandon)
+        return std::nullopt;
+    Recherche::Resultat resultat;
+    lire(base, choisies, resultat.trouvailles);
+    resultat.nombre = qint64(choisies.size());
+    // Fewer than asked: the days' index was walked to its end, all are here.
+    resultat.compte = qsizetype(choisies.size()) < demande.limite;
+    return resultat;
+}
+
+// For few matches: each read by its key, then put in the list's order.
+Recherche::Resultat lusEtTries(sqlite3 *base, const Recherche::Demande &demande, const std::vector<qint64> &trouvees)
+{
+    QList<Trouvaille> toutes;
+    lire(base, trouvees, toutes);
+    const QDate &aujourdhui = demande.aujourdhui;
+    const auto rang = [&](const Trouvaille &t) {
+        if (!t.jour.isValid())
+            return 2;
+        return t.jour >= aujourdhui ? 0 : 1;
+    };
+    std::sort(toutes.begin(), toutes.end(), [&](const Trouvaille &a, const Trouvaille &b) {
+        const int ra = rang(a), rb = rang(b);
+        if (ra != rb)
+            return ra < rb;
+        const auto cleA = std::tie(a.jour, a.heure, a.cle), cleB = std::tie(b.jour, b.heure, b.cle);
+        return ra == 1 ? cleB < cleA : cleA < cleB;
+    });
+    Recherche::Resultat resultat;
+    resultat.trouvailles = toutes.mid(0, demande.limite);
+    resultat.nombre = qint64(trouvees.size());
+    return resultat;
+}
+
+// For many matches: the days' index walked in the list's order, the first
+// matches met kept.
+Recherche::Resultat parcoursDesJours(sqlite3 *base, const Recherche::Demande &demande,
+                                     const std::vector<qint64> &trouvees)
+{
+    std::vector<qint64> choisies;
+    dansLOrdre(base, demande.jour, [&](qint64 cle) {
+        if (std::binary_search(trouvees.begin(), trouvees.end(), cle))
+            choisies.push_back(cle);
+        return qsizetype(choisies.size()) < demande.limite;
+    });
+    Recherche::Resultat resultat;
+    lire(base, choisies, resultat.trouvailles);
+    resultat.nombre = qint64(trouvees.size());
+    return resultat;
 }
 
 } // namespace
@@ -163,59 +289,6 @@ QString Recherche::expression(const QString &texte)
     return expressionDe(mots(texte));
 }
 
-std::vector<qint64> Recherche::cles(const QString &expression)
-{
-    std::vector<qint64> trouvees;
-    Instruction requete(m_connexion->brut(), SqlCles);
-    const QByteArray e = expression.toUtf8();
-    sqlite3_bind_text(requete.get(), 1, e.constData(), int(e.size()), SQLITE_TRANSIENT);
-    while (requete.etape())
-        trouvees.push_back(requete.entier(0));
-    // The index gives its rows in key order.
-    if (!std::is_sorted(trouvees.begin(), trouvees.end()))
-        std::sort(trouvees.begin(), trouvees.end());
-    return trouvees;
-}
-
-void Recherche::lire(const std::vector<qint64> &choisies, QList<Trouvaille> &trouvailles)
-{
-    Instruction ligne(m_connexion->brut(), SqlLigne);
-    for (const qint64 cle : choisies) {
-        sqlite3_bind_int64(ligne.get(), 1, cle);
-        if (!ligne.etape())
-            continue;
-        Trouvaille t;
-        t.cle = cle;
-        lireTrouvaille(ligne, 0, t);
-        ligne.reinitialiser();
-        trouvailles << t;
-    }
-}
-
-bool Recherche::parSondes(const QByteArray &expression, const QByteArray &jour, int limite,
-                          std::vector<qint64> &choisies)
-{
-    Instruction sonde(m_connexion->brut(), SqlSonde);
-    sqlite3_bind_text(sonde.get(), 1, expression.constData(), int(expression.size()), SQLITE_STATIC);
-    int sondes = 0;
-    bool abandon = false;
-    dansLOrdre(m_connexion->brut(), jour, [&](qint64 cle) {
-        ++sondes;
-        if (sondes > SondesMaximum
-            || (sondes == SondesEssai && qint64(choisies.size()) * SondesMaximum < qint64(limite) * SondesEssai)) {
-            abandon = true;
-            return false;
-        }
-        sqlite3_bind_int64(sonde.get(), 2, cle);
-        const bool trouvee = sonde.etape();
-        sonde.reinitialiser();
-        if (trouvee)
-            choisies.push_back(cle);
-        return qsizetype(choisies.size()) < limite;
-    });
-    return !abandon;
-}
-
 qint64 Recherche::compter(const QString &texte)
 {
     verifierIndex();
@@ -223,70 +296,34 @@ qint64 Recherche::compter(const QString &texte)
     if (e.isEmpty())
         return 0;
     Instruction requete(m_connexion->brut(), SqlCompte);
-    const QByteArray octets = e.toUtf8();
-    sqlite3_bind_text(requete.get(), 1, octets.constData(), int(octets.size()), SQLITE_STATIC);
+    requete.lier(1, e.toUtf8());
     return requete.etape() ? requete.entier(0) : 0;
 }
 
 Recherche::Resultat Recherche::premieres(const QString &texte, const QDate &aujourdhui, int limite)
 {
     verifierIndex();
-    Resultat resultat;
     const QStringList lesMots = mots(texte);
     const QString e = expressionDe(lesMots);
     if (e.isEmpty() || limite <= 0)
-        return resultat;
+        return {};
     const Connexion::Lecture lecture(*m_connexion);
+    sqlite3 *base = m_connexion->brut();
+    const Demande demande{e.toUtf8(), aujourdhui, aujourdhui.toString(Qt::ISODate).toUtf8(), limite};
 
+    // The way is chosen here, and only here: short words are probed first;
+    // otherwise, or when the probes give up, the matches' count decides.
     const bool motsCourts = std::all_of(lesMots.cbegin(), lesMots.cend(),
                                         [](const QString &mot) { return mot.size() <= LongueurMotCourt; });
-    if (motsCourts) {
-        std::vector<qint64> choisies;
-        const QByteArray octets = e.toUtf8();
-        const QByteArray jour = aujourdhui.toString(Qt::ISODate).toUtf8();
-        if (parSondes(octets, jour, limite, choisies)) {
-            lire(choisies, resultat.trouvailles);
-            resultat.nombre = qint64(choisies.size());
-            // Fewer than asked: the days' index was walked to its end, all are here.
-            resultat.compte = qsizetype(choisies.size()) < limite;
-            return resultat;
-        }
-    }
-
-    const std::vector<qint64> trouvees = cles(e);
-    resultat.nombre = qint64(trouvees.size());
+    if (motsCourts)
+        if (std::optional<Resultat> resultat = parSondes(base, demande))
+            return *resultat;
+    const std::vector<qint64> trouvees = cles(base, demande.expression);
     if (trouvees.empty())
-        return resultat;
-
-    if (qsizetype(trouvees.size()) <= SeuilLectureDirecte) {
-        // Few: each read, then put in the list's order.
-        QList<Trouvaille> toutes;
-        lire(trouvees, toutes);
-        const auto rang = [&](const Trouvaille &t) {
-            if (!t.jour.isValid())
-                return 2;
-            return t.jour >= aujourdhui ? 0 : 1;
-        };
-        std::sort(toutes.begin(), toutes.end(), [&](const Trouvaille &a, const Trouvaille &b) {
-            const int ra = rang(a), rb = rang(b);
-            if (ra != rb)
-                return ra < rb;
-            const auto cleA = std::tie(a.jour, a.heure, a.cle), cleB = std::tie(b.jour, b.heure, b.cle);
-            return ra == 1 ? cleB < cleA : cleA < cleB;
-        });
-        resultat.trouvailles = toutes.mid(0, limite);
-        return resultat;
-    }
-
-    // Many: the days' index walked in the list's order, the first matches kept.
-    std::vector<qint64> choisies;
-    dansLOrdre(m_connexion->brut(), aujourdhui.toString(Qt::ISODate).toUtf8(), [&](qint64 cle) {
-        if (std::binary_search(trouvees.begin(), trouvees.end(), cle))
-            choisies.push_back(cle);
-        return qsizetype(choisies.size()) < limite;
-    });
-    lire(choisies, resultat.trouvailles);
-    return resultat;
+        return {};
+    if (qsizetype(trouvees.size()) <= SeuilLectureDirecte)
+        return lusEtTries(base, demande, trouvees);
+    return parcoursDesJours(base, demande, trouvees);
 }
 
 void Recherche::parcourir(const QString &texte, const std::function<void(const Trouvaille &)> &rendre)
@@ -296,8 +333,7 @@ void Recherche::parcourir(const QString &texte, const std::function<void(const T
     if (e.isEmpty())
         return;
     Instruction requete(m_connexion->brut(), SqlTous);
-    const QByteArray octets = e.toUtf8();
-    sqlite3_bind_text(requete.get(), 1, octets.constData(), int(octets.size()), SQLITE_TRANSIENT);
+    requete.lier(1, e.toUtf8());
     while (requete.etape()) {
         Trouvaille t;
         t.cle = requete.entier(0);

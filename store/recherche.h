@@ -57,17 +57,12 @@ public:
     // first, as the sorted view gives them). Throws Erreur.
     void parcourir(const QString &texte, const std::function<void(const Trouvaille &)> &rendre);
 
+    // What premieres() looks for, handed to the way it chooses (store/recherche.cpp).
+    struct Demande;
+
 private:
     // Throws Erreur when the book's index was found damaged and not rebuilt.
     void verifierIndex() const;
-    // The keys that match, in key order.
-    std::vector<qint64> cles(const QString &expression);
-    void lire(const std::vector<qint64> &cles, QList<Trouvaille> &trouvailles);
-    // The first matches met on the days' index in the list's order, each
-    // key asked of the index; false when SondesMaximum keys were asked
-    // before `limite` were found and the days' index was not walked to its end.
-    bool parSondes(const QByteArray &expression, const QByteArray &jour, int limite,
-                   std::vector<qint64> &choisies);
 
     std::shared_ptr<Connexion> m_connexion;
 };

@@ -13,8 +13,7 @@ const char *const SqlSemaine =
 
 void lier(Instruction &instruction, int place, const QDate &jour)
 {
-    const QByteArray texte = jour.toString(Qt::ISODate).toUtf8();
-    sqlite3_bind_text(instruction.get(), place, texte.constData(), int(texte.size()), SQLITE_TRANSIENT);
+    instruction.lier(place, jour.toString(Qt::ISODate).toUtf8());
 }
 
 } // namespace

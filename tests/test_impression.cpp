@@ -3,15 +3,19 @@
 // xol --imprimer run as a script runs it and from the planner's Ctrl+P.
 #include "app/fenetres.h"
 #include "app/optionslancement.h"
+#include "impression/miseenpagesemaine.h"
 #include "impression/pagesemaine.h"
 #include "planner/frmsem.h"
+#include "store/connexion.h"
 #include "store/datetexte.h"
 #include "store/horloge.h"
 #include "tests/outils.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QPdfWriter>
 #include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -173,6 +177,64 @@ RendezVousTest rdv(const QDate &jour, const QString &heure, const QString &libel
     return {jour.toString(Qt::ISODate), heure, libelle, lieu, telephone, remarque};
 }
 
+// The week of a book laid out on the page of a PDF file, as xol --imprimer
+// lays it out, with nothing painted.
+class MiseEnPageDuCarnet
+{
+public:
+    explicit MiseEnPageDuCarnet(const CarnetTest &carnet)
+        : m_pdf(&m_tampon), m_semaine(Semaine::lire(*Connexion::ouvrir(carnet.chemin()), lundi))
+    {
+        m_pdf.setPageLayout(PageSemaine::miseEnPage());
+        m_mise = std::make_unique<MiseEnPageSemaine>(m_semaine, m_pdf);
+    }
+    const MiseEnPageSemaine &operator*() const { return *m_mise; }
+    const MiseEnPageSemaine *operator->() const { return m_mise.get(); }
+
+private:
+    QBuffer m_tampon;
+    QPdfWriter m_pdf;
+    Semaine m_semaine;
+    std::unique_ptr<MiseEnPageSemaine> m_mise;
+};
+
+// How many lines appointment i of day k has, all its texts together.
+int lignesDe(const MiseEnPageSemaine &mise, int k, int i)
+{
+    int n = 0;
+    for (const MiseEnPageSemaine::Texte &t : mise.textes(k, i))
+        n += t.nombreLignes();
+    return n;
+}
+
+// Where a column's lines may go: under the "(suite ...)" row, above the foot,
+// or above the "à suivre" row when there is one; one under the other, two
+// appointments a gap apart with a rule in its middle. Empty when so.
+QString fauteDePlacement(const MiseEnPageSemaine &mise, int page, int k)
+{
+    const MiseEnPageSemaine::Mesures &m = mise.mesures();
+    const MiseEnPageSemaine::Colonne &c = mise.colonne(page, k);
+    const qreal pied = c.aSuivre.isEmpty() ? m.hauteur : m.hauteur - m.hauteurMarque;
+    qreal y = m.hautCorps;
+    std::size_t filet = 0;
+    for (std::size_t n = 0; n < c.lignes.size(); ++n) {
+        const MiseEnPageSemaine::Ligne &l = c.lignes[n];
+        if (n > 0 && l.rendezVous != c.lignes[n - 1].rendezVous) {
+            if (filet >= c.filets.size() || qAbs(c.filets[filet++] - (y + m.ecart / 2)) > 0.01)
+                return QString("page %1, jour %2 : pas de filet avant le rendez-vous %3").arg(page).arg(k).arg(l.rendezVous);
+            y += m.ecart;
+        }
+        if (qAbs(l.position.y() - y) > 0.01 || qAbs(l.position.x() - mise.gauche(k)) > 0.01)
+            return QString("page %1, jour %2 : ligne %3 hors de sa place").arg(page).arg(k).arg(n);
+        y += l.hauteur;
+        if (y > pied + 0.01)
+            return QString("page %1, jour %2 : ligne %3 sous le pied de la colonne").arg(page).arg(k).arg(n);
+    }
+    if (filet != c.filets.size())
+        return QString("page %1, jour %2 : filets en trop").arg(page).arg(k);
+    return {};
+}
+
 } // namespace
 
 class TestImpression : public QObject
@@ -189,6 +251,11 @@ private slots:
     void rendezVousPlusHautQuUnePage_data();
     void rendezVousPlusHautQuUnePage();
     void semaineVideSeptColonnesTitrees();
+    void miseEnPageJourneeDeSoixanteRendezVous_data();
+    void miseEnPageJourneeDeSoixanteRendezVous();
+    void miseEnPageMotPlusLongQuUneColonne_data();
+    void miseEnPageMotPlusLongQuUneColonne();
+    void miseEnPageRendezVousPlusHautQuUnePage();
     void policesIntegrees();
     void weekEndEnRougeFonce_data();
     void weekEndEnRougeFonce();
@@ -425,6 +492,152 @@ void TestImpression::semaineVideSeptColonnesTitrees()
     }
     // Nothing else on the page: the caption and the seven titles.
     QCOMPARE(page.mots.size(), attendu.join(' ').split(' ', Qt::SkipEmptyParts).size());
+}
+
+void TestImpression::miseEnPageJourneeDeSoixanteRendezVous_data()
+{
+    QTest::addColumn<bool>("detailles");  // a place, a telephone and a remark, or the title alone
+    QTest::addColumn<int>("pages");       // on a landscape A4, in Comic Neue
+    QTest::newRow("quatre textes chacun") << true << 5;
+    QTest::newRow("le titre seul") << false << 2;
+}
+
+void TestImpression::miseEnPageJourneeDeSoixanteRendezVous()
+{
+    QFETCH(bool, detailles);
+    QFETCH(int, pages);
+    const QDate mercredi = lundi.addDays(2);
+    QList<RendezVousTest> liste{rdv(lundi, "09:00:00", "Seul-lundi")};
+    for (int i = 1; i <= 60; ++i)
+        liste << rdv(mercredi, QTime(7, 0).addSecs(i * 600).toString("HH:mm:ss"), QString("Rdv%1").arg(i, 2, 10, QChar('0')),
+                     detailles ? "Mairie" : "", detailles ? "05 61 00 00 00" : " ",
+                     detailles ? "Apporter le dossier" : "");
+    CarnetTest carnet(liste);
+    const MiseEnPageDuCarnet mise(carnet);
+    const MiseEnPageSemaine::Mesures &m = mise->mesures();
+    QCOMPARE(mise->pages(), pages);
+
+    int suivant = 0;  // the next appointment of Wednesday expected
+    for (int p = 0; p < mise->pages(); ++p) {
+        QCOMPARE(mise->numero(p), QString("page %1 / %2").arg(p + 1).arg(pages));
+        const MiseEnPageSemaine::Colonne &jour = mise->colonne(p, 2);
+        QCOMPARE(jour.suite, p > 0 ? PageSemaine::texteSuite(p) : QString());
+        QCOMPARE(jour.aSuivre, p + 1 < mise->pages() ? PageSemaine::texteASuivre(p + 2) : QString());
+        // Monday's one on the first page; no other day has any.
+        for (int k : {0, 1, 3, 4, 5, 6}) {
+            const MiseEnPageSemaine::Colonne &autre = mise->colonne(p, k);
+            QCOMPARE(int(autre.lignes.size()), p == 0 && k == 0 ? lignesDe(*mise, 0, 0) : 0);
+            QVERIFY(autre.suite.isEmpty() && autre.aSuivre.isEmpty());
+        }
+        const QString faute = fauteDePlacement(*mise, p, 2);
+        QVERIFY2(faute.isEmpty(), qPrintable(faute));
+        // Each appointment whole on one page, in the pane's order.
+        std::size_t n = 0;
+        while (n < jour.lignes.size()) {
+            const int i = jour.lignes[n].rendezVous;
+            QCOMPARE(i, suivant++);
+            QVERIFY2(mise->texteLigne(2, jour.lignes[n]).startsWith(
+                         QTime(7, 0).addSecs((i + 1) * 600).toString("HH:mm") + "  " + QString("Rdv%1").arg(i + 1, 2, 10, QChar('0'))),
+                     qPrintable(mise->texteLigne(2, jour.lignes[n])));
+            for (int j = 0; j < lignesDe(*mise, 2, i); ++j, ++n)
+                QVERIFY2(n < jour.lignes.size() && jour.lignes[n].rendezVous == i,
+                         qPrintable(QString("Rdv%1 coupé à la page %2").arg(i + 1).arg(p + 1)));
+        }
+        // The page full: the next one would not have fitted above its "à suivre".
+        if (p + 1 < mise->pages()) {
+            const MiseEnPageSemaine::Ligne &derniere = jour.lignes.back();
+            qreal hauteurSuivant = 0;
+            for (const MiseEnPageSemaine::Texte &t : mise->textes(2, suivant))
+                hauteurSuivant += t.hauteur();
+            QVERIFY2(derniere.position.y() + derniere.hauteur + m.ecart + hauteurSuivant > m.hauteur - m.hauteurMarque,
+                     qPrintable(QString("Rdv%1 tenait à la page %2").arg(suivant + 1).arg(p + 1)));
+        }
+    }
+    QCOMPARE(suivant, 60);
+}
+
+void TestImpression::miseEnPageMotPlusLongQuUneColonne_data()
+{
+    QTest::addColumn<int>("champ");  // 0 the title, after the time; 1 the place; 2 the remark
+    QTest::addColumn<QString>("avant");  // what goes before it in its text
+    QTest::newRow("libellé") << 0 << "14:00  ";
+    QTest::newRow("lieu") << 1 << "";
+    QTest::newRow("remarque") << 2 << "";
+}
+
+void TestImpression::miseEnPageMotPlusLongQuUneColonne()
+{
+    QFETCH(int, champ);
+    QFETCH(QString, avant);
+    const QString mot = QString("ABCDEFGHIJ").repeated(8);  // 80 characters, nowhere to break
+    RendezVousTest r = rdv(lundi.addDays(3), "14:00:00", "Titre", "Lieu", "01 02", "Remarque");
+    (champ == 0 ? r.libelle : champ == 1 ? r.lieu : r.remarque) = mot;
+    CarnetTest carnet({r});
+    const MiseEnPageDuCarnet mise(carnet);
+    QCOMPARE(mise->pages(), 1);
+    const MiseEnPageSemaine::Texte &texte = mise->textes(3, 0).at(champ == 2 ? 3 : champ);
+    QVERIFY2(texte.nombreLignes() > 1, "the word was not broken");
+    // Broken within the column's width, and every character of it kept, in order.
+    QString entier;
+    for (int j = 0; j < texte.nombreLignes(); ++j) {
+        QVERIFY2(texte.ligne(j).naturalTextWidth() <= mise->mesures().texte,
+                 qPrintable(QString("ligne %1 : %2").arg(j).arg(texte.texteLigne(j))));
+        entier += texte.texteLigne(j);
+    }
+    QCOMPARE(entier, avant + mot);
+    // All of it on the page, under its day.
+    QCOMPARE(int(mise->colonne(0, 3).lignes.size()), lignesDe(*mise, 3, 0));
+    const QString faute = fauteDePlacement(*mise, 0, 3);
+    QVERIFY2(faute.isEmpty(), qPrintable(faute));
+}
+
+void TestImpression::miseEnPageRendezVousPlusHautQuUnePage()
+{
+    const QDate mercredi = lundi.addDays(2);
+    QStringList mots;
+    for (int i = 1; i <= 2500; ++i)
+        mots << QString("m%1").arg(i, 4, 10, QChar('0'));
+    CarnetTest carnet({rdv(mercredi, "08:00:00", "Avant"), rdv(mercredi, "12:00:00", "Geant", mots.join(' ')),
+                       rdv(mercredi, "20:00:00", "Apres")});
+    const MiseEnPageDuCarnet mise(carnet);
+    QVERIFY2(mise->pages() > 2, qPrintable(QString::number(mise->pages())));
+    // Too tall for what the first page has left: it begins on the second.
+    const MiseEnPageSemaine::Colonne &premiere = mise->colonne(0, 2);
+    QVERIFY(!premiere.lignes.empty());
+    for (const MiseEnPageSemaine::Ligne &l : premiere.lignes)
+        QCOMPARE(l.rendezVous, 0);
+
+    // Its lines, each once, in order, over the pages; "Apres" after them on the last.
+    std::vector<std::pair<int, int>> geant;  // (text, line)
+    for (int p = 0; p < mise->pages(); ++p) {
+        const MiseEnPageSemaine::Colonne &jour = mise->colonne(p, 2);
+        QCOMPARE(jour.suite, p > 0 ? PageSemaine::texteSuite(p) : QString());
+        QCOMPARE(jour.aSuivre, p + 1 < mise->pages() ? PageSemaine::texteASuivre(p + 2) : QString());
+        const QString faute = fauteDePlacement(*mise, p, 2);
+        QVERIFY2(faute.isEmpty(), qPrintable(faute));
+        QVERIFY2(!jour.lignes.empty(), qPrintable(QString("page %1 vide").arg(p + 1)));
+        for (const MiseEnPageSemaine::Ligne &l : jour.lignes) {
+            if (l.rendezVous == 1)
+                geant.emplace_back(l.texte, l.ligne);
+            else
+                QVERIFY2(l.rendezVous == (p == 0 ? 0 : 2) && (p == 0 || p + 1 == mise->pages()),
+                         qPrintable(QString("rendez-vous %1 à la page %2").arg(l.rendezVous).arg(p + 1)));
+        }
+        if (p > 0)
+            QCOMPARE(jour.lignes.front().rendezVous, 1);
+    }
+    QCOMPARE(mise->colonne(mise->pages() - 1, 2).lignes.back().rendezVous, 2);
+    std::vector<std::pair<int, int>> attendu;
+    QString lieu;
+    const std::vector<MiseEnPageSemaine::Texte> &textes = mise->textes(2, 1);
+    for (int t = 0; t < int(textes.size()); ++t)
+        for (int j = 0; j < textes[t].nombreLignes(); ++j) {
+            attendu.emplace_back(t, j);
+            if (t == 1)
+                lieu += textes[t].texteLigne(j);
+        }
+    QVERIFY(geant == attendu);
+    QCOMPARE(lieu, mots.join(' '));
 }
 
 void TestImpression::policesIntegrees()
