@@ -169,7 +169,7 @@ private slots:
     void miroirTueEnCoursPuisRepris();
 
 private:
-    // Book to server to the other device and back, as the README tells the
+    // Book to server to the other device and back, as the user guide (docs/guide.md) tells the
     // user: the other device syncs, then miroir, vdirsyncer sync, miroir; then
     // what the second miroir wrote goes up and the other device takes it.
     void tour();
@@ -242,7 +242,7 @@ void TestMiroirServeur::init()
     // Radicale takes any name and password without authentication: these are no secret.
     QString configuration = QStringLiteral("[general]\nstatus_path = \"%1/\"\n").arg(m_appareils->filePath("etat"));
     for (const QString &appareil : {QStringLiteral("xol"), QStringLiteral("autre")}) {
-        // Xol's folder sets the server's version aside for the next miroir, as the README tells.
+        // Xol's folder sets the server's version aside for the next miroir, as the user guide tells.
         const QString conflits = appareil == QLatin1String("xol")
                                      ? QStringLiteral("[\"command\", \"%1\", \"conflit\", \"%2\"]")
                                            .arg(QStringLiteral(XOL_ICAL), m_appareils->filePath(appareil))
