@@ -302,6 +302,13 @@ bool Connexion::verifierAutresProgrammes()
     if (version == m_versionVue)
         return false;
     m_versionVue = version;
+    // Cut short or written over in place (the same file, no longer a book):
+    // refused once, as a file put in its place would be, rather than every
+    // window failing on its own.
+    if (pragma("application_id") != IdentifiantCarnet) {
+        reouvrir();
+        return true;
+    }
     // Mended before the windows read again what the other program changed.
     verifierIndexRecherche();
     emit changementExterne();

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -73,6 +74,7 @@ private slots:
     void enregistrementDansUnCarnetSupprime();
     void purgeDansUnCarnetSupprime_data();
     void purgeDansUnCarnetSupprime();
+    void carnetVideSousLeSemainierUnSeulMessage();
 
 private:
     std::unique_ptr<CarnetTest> m_carnet;
@@ -214,6 +216,27 @@ void TestCarnetsAbimes::purgeDansUnCarnetSupprime()
     QCOMPARE(rapport.titre, QStringLiteral("ERREUR."));
     QVERIFY(saisie->isEnabled());
     QVERIFY(!QFile::exists(m_carnet->chemin()));
+}
+
+void TestCarnetsAbimes::carnetVideSousLeSemainierUnSeulMessage()
+{
+    FrmSem *planner = fenetres().afficherSemainier();
+    QVERIFY(planner);
+    QTest::qWait(100);
+    m_boites->vider();
+    // Cut to nothing by another program while the planner shows it.
+    {
+        QFile livre(m_carnet->chemin());
+        QVERIFY(livre.resize(0));
+    }
+    // The follow looks within a second; then a while for any report to stack.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_boites->demandes.isEmpty(), 5000);
+    QTest::qWait(1500);
+    QVERIFY2(m_boites->demandes.size() == 1, qPrintable(m_boites->textes().join(QStringLiteral(" | "))));
+    // Said in the program's words, not SQLite's.
+    QVERIFY2(m_boites->demandes[0].texte.contains(QStringLiteral("n'est pas un carnet de rendez-vous")),
+             qPrintable(m_boites->demandes[0].texte));
+    QCOMPARE(QFileInfo(m_carnet->chemin()).size(), 0);
 }
 
 QTEST_MAIN(TestCarnetsAbimes)
