@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "about/frmlog.h"
 #include "ui_frmlog.h"
 

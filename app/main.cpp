@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Xol: a desktop appointment book. Opens buro.mdb in the working directory (or
 // the book the command line names, see xol --help) on the weekly planner; given
 // a calendar file (xol FICHIER.ics), offers first to add its appointments.

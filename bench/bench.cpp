@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // xol-bench: speed and memory of the appointment book on books of 10,000,
 // 100,000 and 1,000,000 appointments, beside plain SQLite doing the same work.
 //   xol-bench                    every size, each in its own process

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // xol-bench-ical: iCalendar export and import beside plain SQLite doing the
 // same work, each measured step in its own process so that its peak memory
 // is its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // xol-bench-miroir: the two-way sync of a book and its vdir folder, each
 // measured step in its own process so that its peak memory is its own.
 //   xol-bench-miroir                                  100,000 appointments, 100 changes a side

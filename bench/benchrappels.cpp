@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // xol-bench-rappels: the reminder process on a big book. Prints one JSON line:
 //   pret_ms        book opened, state read, first look done (in this process)
 //   prochain_ms    one look: the appointments around now read, the next reminder found (median of 50)

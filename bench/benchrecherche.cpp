@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // xol-bench-recherche: the search on a sample book (1,000,000 appointments
 // unless --rendez-vous N, or the book given with --carnet CHEMIN, copied).
 // Prints one JSON line: each keystroke's first 200 results with the list of

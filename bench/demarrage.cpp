@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // xol-demarrage: the start-up of xol on a sample book beside a minimal Qt
 // Widgets program, started alternately on the X display given (DISPLAY), each
 // timed from its exec to the X server's MapNotify of its first window.

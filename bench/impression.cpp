@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // xol-bench-impression: xol --imprimer on a book of a million appointments,
 // timed from the program's exec to its exit once the PDF file is written, as
 // a script waits for it (no display). Prints one JSON object: the median and

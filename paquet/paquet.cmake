@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Xol's Debian package, made by CPack (scripts/paquet.sh builds it): what the
 # package holds besides the install rules of the programs, the desktop entry,
 # the icons, the AppStream metadata and the manual pages, then the package's

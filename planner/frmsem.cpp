@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "planner/frmsem.h"
 #include "ui_frmsem.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "planner/frmzoom.h"
 #include "ui_frmzoom.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rappels/carnetrappels.h"
 
 #include "store/connexion.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "repetition/frmrepetition.h"
 
 #include "ui_frmrepetition.h"

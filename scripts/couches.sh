@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The layers of the sources point one way. Reads every "#include "dir/file.h""
 # line under the layered folders and fails on an include from a lower layer to
 # a higher one, between two folders of the same layer, or on a circle of

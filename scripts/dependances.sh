@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that Xol needs to build, test and run.
 set -euo pipefail
 paquets=(

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is needed, builds Xol, makes a sample appointment book in
 # ./carnet (never overwriting one) and starts the program there.
 set -euo pipefail

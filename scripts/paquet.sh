@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Xol's Debian package (.deb) with CPack from a Release build of the
 # programs alone (no tests, no benchmarks) in build-paquet/, and prints the
 # package's path on its last line. The folder is kept: a second run rebuilds

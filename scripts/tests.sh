@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is needed, builds Xol and runs every test: the suites, the same
 # suites under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz
 # targets for a bounded time, and the Debian package built, installed and

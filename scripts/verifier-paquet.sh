@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Xol's Debian package (scripts/paquet.sh) and checks it: its fields and
 # its files, lintian, then an install on this machine, the installed programs,
 # manual pages, desktop entry and AppStream metadata, and a removal that must

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- Xol appointment book. The file keeps the name buro.mdb; its format is SQLite.
 -- Days are stored as ISO texts (YYYY-MM-DD) and times as HH:MM:SS. The views show
 -- and take them as dd/mm/yy and hh:mm:ss; a two-digit year 00-68 is 20xx, 69-99 is 19xx.

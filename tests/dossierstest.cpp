@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Run by ctest or by hand, a test program never reads or writes its user's
 // own folders: before main() runs, its XDG data, configuration, state and
 // run-time folders are folders of its own in a temporary folder, which the

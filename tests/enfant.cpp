@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A second process on a book, for the robustness tests: it saves, edits and
 // purges while the test kills it, runs beside another copy, or tries to write
 // a book it may not. It prints what it has done, one line a step, flushed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen reader tells of each control: a French name and description
 // for every control of the entry window, and day panes named after their day.
 #include "app/fenetres.h"

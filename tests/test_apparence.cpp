@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the program's look puts on screen once it is started as the program
 // starts itself: the calendar's month arrows are Qt's own images, the window
 // icon is the program's, and each grid shows the headers its window has.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One book, every window: what one window or program writes, every other shows
 // at once, and no edit is ever written over a newer value.
 #include "app/fenetres.h"

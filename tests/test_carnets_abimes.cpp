@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bad books met by the real windows: each window reports its own code, keeps
 // running, and leaves the file byte for byte as it was, creating nothing.
 #include "app/fenetres.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Date texts: reading day first with the two-digit-year rule, the French long
 // date, TitreJour, the serial day number and the fixed formats.
 #include "store/datetexte.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The entry window driven as a user would, on a real book: the digit boxes and
 // their rules, new, save and delete, the length limits, the status caption, the
 // window traffic. The program's date is fixed by the test.

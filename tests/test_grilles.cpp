@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cells of the three kinds of data grid typed through their editor: a date
 // with a four-digit year keeps its year or is refused, never stored as another.
 // Rows a grid cannot read are reported once, never from inside a paint.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Appointments in and out as iCalendar: the book's identity column and its
 // upgrade, the xol-ical command on real files, the mapping classes directly.
 #include "ical/exportical.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The week on paper, read back as a reader would: its words and where they
 // lie (pdftotext -bbox), its fonts (pdffonts), its colours (pdftoppm), from
 // xol --imprimer run as a script runs it and from the planner's Ctrl+P.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening an invitation (xol FICHIER.ics): the question, the import, and the
 // planner on the first appointment's week, on the real windows.
 #include "app/fenetres.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which book the program opens from its command line, and the user's own book
 // offered for creation on a first start from the desktop menu.
 #include "app/choixcarnet.h"

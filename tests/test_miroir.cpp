@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The book and a vdir folder kept in step both ways by MiroirIcal, on
 // temporary folders: each side's additions, changes and deletions, conflicts,
 // files it cannot hold, runs cut between a file and the book's commit.

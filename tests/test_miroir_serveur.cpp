@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The book on a real CalDAV server: Radicale on 127.0.0.1 with a throw-away
 // storage, vdirsyncer carrying Xol's folder and a second folder (another
 // device) to it, xol-ical miroir between the book and Xol's folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The purge frames of the real entry window: the lists, the choice handlers and
 // their warning, the enabling of the two commands, the confirmation and result
 // texts word for word, and the grid hidden and shown again.

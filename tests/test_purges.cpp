@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The purge selectors' rules and the two purge walks, called directly on small
 // real books.
 #include "purge/purges.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reminders' schedule, texts and state, without a bus: which reminder is
 // due when, what it says, what a restart remembers.
 #include "rappels/carnetrappels.h"

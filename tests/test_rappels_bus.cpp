@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // xol --rappels as a user meets it: the real program, on a private session
 // bus (dbus-run-session) with python3-dbusmock's notification daemon, which
 // records every call; the wall clock moved with libfaketime through a time

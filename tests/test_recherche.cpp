@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search: the words typed against the book's index (case, accents, word
 // starts, telephone digits, hostile texts), the order of the results, the
 // index kept in step by every writer (the sqlite3 program through each view,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search window through the real windows and keys: Ctrl+F from the
 // planner and from the entry window (one window at a time), typing, Down,
 // Enter to the week (planner) and to the row (entry window), Escape, and the

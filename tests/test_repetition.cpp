@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The occurrences of a repeating appointment, as libical's iterator makes
 // them from the rule, read as the book's local days and times. The suite runs
 // twice, in Paris and in New York: a zoned series keeps its own wall time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Répétition" dialog through the real entry window and keys: Ctrl+R on
 // the current appointment, the choices made with the keyboard, OK writing the
 // series and its occurrences that the window shows at once, Escape writing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whatever happens to the book, the machine or a second copy of the program,
 // nothing written is lost: killed writers, two writers at once, locks,
 // read-only books and folders, a book deleted while in use.

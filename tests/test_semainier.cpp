@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The weekly planner, its zoom and the About window, driven as a user would on
 // a real book, with the program's date fixed by the test.
 #include "about/frmlog.h"

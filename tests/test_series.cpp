@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Repeating appointments in the book: a series kept as its rule, its
 // occurrences made as ordinary rows that any SQLite client reads through the
 // views, and what was deleted or changed alone never brought back.

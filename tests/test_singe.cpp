@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A monkey on the real windows: with a fixed seed, thousands of random clicks,
 // keys and list choices on the planner, the zoom, the entry window with its
 // purges and the About window, the message boxes answered at random. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The appointment book through its data sources: the views, the keyset record
 // set, bound boxes and grid cells, and books that must not be opened.
 #include "binding/liaisonsource.h"

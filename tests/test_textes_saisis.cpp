@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Texts typed into the entry window reach the book and come back on screen
 // exactly as typed, whatever they hold: quotes, semicolons, percent signs, SQL
 // keywords, accents, emoji, line breaks. Nothing typed changes a statement.

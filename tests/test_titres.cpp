@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The captions as the window system receives them: the layout's texts exactly,
 // on the main windows and on the message boxes, with nothing appended.
 #include "app/demarrage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // xol-base: creates a new appointment book.
 //   xol-base FICHIER                 an empty book
 //   xol-base --exemple N FICHIER     a book of N sample appointments around today

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // xol-ical: the appointments of a book in and out as iCalendar (RFC 5545).
 //   xol-ical exporter FICHIER.ics [--du JJ/MM/AA] [--au JJ/MM/AA]
 //   xol-ical importer FICHIER.ics

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What a screen reader hears of Xol, read through the accessibility bus.
 
 Walks the running program's windows as a screen reader does (AT-SPI,

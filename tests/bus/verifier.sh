@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Xol read as a screen reader reads it: the program on a throw-away book under
 # Xvfb with a window manager, on a private session bus with the accessibility
 # bus running before it starts (as with a screen reader), read by lecteur.py.

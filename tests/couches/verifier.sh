@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The layer check itself: on a small tree holding one fault of each kind, it
 # must fail and name each one; on the project's sources it must pass.
 set -uo pipefail

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A test program run by hand, outside ctest and with none of the XDG folders
 # set: the home folder of whoever runs it stays as it was.
 set -euo pipefail

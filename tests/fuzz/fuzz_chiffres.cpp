@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The digit rules from arbitrary typed characters: each pair of input bytes
 // picks a digit box and a character typed at its end; a box whose rule
 // refuses it is emptied. Never crashes; a tens box never keeps a digit its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a date text: never crashes, and a text accepted reads back, through
 // its own "dd/mm/yy" and "dd,mm,yy" forms, as the same day.
 #include "store/datetexte.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading an iCalendar file from anywhere: never crashes; either the whole
 // file is read or an Erreur names what is wrong, and every appointment handed
 // out has a real day, a time and an identity.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The date of a purge selector from arbitrary list texts (day, month, year
 // separated by newlines): never crashes; a date it names shows as a text that
 // reads back as the same day, and the range test never accepts what no list

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # xol --rappels with a real notification daemon: dunst under Xvfb on a private
 # session bus. An appointment 15 minutes and two seconds ahead of the
 # program's clock is reminded, shown by dunst, closed, then read back from
