@@ -16,6 +16,8 @@ const QString SqlSerie = QStringLiteral(
 const QString SqlSeries = QStringLiteral(
     "SELECT Id, Uid, Regle, Ajouts, Date, Heure, Fuseau, \"Libellé\", \"Lieu du rendez-vous\", Telephone, "
     "Remarque, Horizon FROM Series WHERE Horizon IS NULL OR Horizon < ?");
+const QString SqlAProlonger =
+    QStringLiteral("SELECT count(*) FROM Series WHERE Horizon IS NULL OR Horizon < ?");
 const QString SqlExclues = QStringLiteral(
     "SELECT Occurrence FROM \"Exceptions des séries\" WHERE Serie = ? AND Supprimee = 1");
 const QString SqlCompte = QStringLiteral("SELECT count(*) FROM RendezVous WHERE Serie = ?");
@@ -133,6 +135,17 @@ qint64 SeriesCarnet::repeter(qint64 rendezVous, const QByteArray &rrule, const Q
 int SeriesCarnet::prolonger(const QDate &aujourdhui)
 {
     const QDate horizon = aujourdhui.addYears(HorizonAnnees);
+    // Most days nothing is to be made: a look, without taking the book's
+    // write lock from other programs.
+    {
+        QSqlQuery aFaire = m_connexion->preparer(SqlAProlonger);
+        aFaire.bindValue(0, horizon.toString(Qt::ISODate));
+        Connexion::executer(aFaire);
+        const bool rien = aFaire.next() && aFaire.value(0).toInt() == 0;
+        aFaire.finish();
+        if (rien)
+            return 0;
+    }
     Connexion::Transaction transaction(*m_connexion);
     QSqlQuery series = m_connexion->preparer(SqlSeries);
     series.bindValue(0, horizon.toString(Qt::ISODate));

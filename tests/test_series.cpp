@@ -11,6 +11,7 @@
 #include "tests/outils.h"
 
 #include <QProcess>
+#include <sqlite3.h>
 #include <QTest>
 
 namespace {
@@ -76,6 +77,7 @@ private slots:
     void regleEnMots_data();
     void regleEnMots();
     void rendezVousDevientSerie();
+    void rienAFaireNePrendPasLeVerrou();
 };
 
 void TestSeries::occurrencesLuesParSqlite3_data()
@@ -392,6 +394,25 @@ void TestSeries::rendezVousDevientSerie()
     } catch (const Erreur &e) {
         QCOMPARE(e.numero(), SeriesCarnet::DejaRepete);
     }
+}
+
+void TestSeries::rienAFaireNePrendPasLeVerrou()
+{
+    CarnetTest carnet;
+    SeriesCarnet series(Connexion::ouvrir(carnet.chemin()));
+    series.creer(regle("FREQ=WEEKLY", QDate(2027, 1, 5)), Equipe, Aujourdhui);
+    // Another program writing: a look with nothing to make must not wait for it,
+    // nor ever keep it from writing (the sqlite3 program does not wait).
+    sqlite3 *autre = nullptr;
+    QCOMPARE(sqlite3_open(carnet.chemin().toUtf8().constData(), &autre), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(autre, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    try {
+        QCOMPARE(series.prolonger(Aujourdhui), 0);
+    } catch (const Erreur &e) {
+        QFAIL(qPrintable(e.description()));
+    }
+    sqlite3_exec(autre, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(autre);
 }
 
 QTEST_GUILESS_MAIN(TestSeries)
