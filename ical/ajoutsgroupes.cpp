@@ -39,6 +39,7 @@ void AjoutsGroupes::vider()
         for (const QVariant &valeur : ligne)
             ecrire.bindValue(i++, valeur);
     Connexion::executer(ecrire);
+    m_ecrites += ecrire.numRowsAffected();
     m_lignes.clear();
     m_cles.clear();
 }

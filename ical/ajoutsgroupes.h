@@ -33,6 +33,8 @@ public:
     void ajouter(const QList<QVariant> &ligne, const QString &cle = QString());
     // Writes the rows that wait; throws Erreur.
     void vider();
+    // The rows the statements wrote so far (an INSERT OR IGNORE skips some).
+    int ecrites() const { return m_ecrites; }
 
 private:
     QSqlQuery requete(qsizetype lignes) const;
@@ -43,4 +45,5 @@ private:
     std::optional<QSqlQuery> m_groupe;
     QList<QList<QVariant>> m_lignes;
     QSet<QString> m_cles;
+    int m_ecrites = 0;
 };

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ical/archivespurges.h"
+#include "store/champs.h"
 
 #include "ical/archivepurge.h"
 #include "ical/lectureical.h"
@@ -39,11 +40,6 @@ QString sansEchappement(const QByteArray &valeur)
         }
     }
     return QString::fromUtf8(texte);
-}
-
-QVariant texteOuNul(const QString &texte)
-{
-    return texte.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(texte);
 }
 
 // The archived appointment's fields as the book stores them.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ical/carnetmiroir.h"
+#include "store/champs.h"
 
 #include "store/instruction.h"
 #include "store/connexion.h"
@@ -22,11 +23,6 @@ const QString SqlModifier = QStringLiteral(
     "UPDATE RendezVous SET Date = ?, Heure = ?, \"Libellé\" = ?, \"Lieu du rendez-vous\" = ?, "
     "Telephone = ?, Remarque = ? WHERE Uid = ?");
 const QString SqlSupprimer = QStringLiteral("DELETE FROM RendezVous WHERE Uid = ?");
-
-QVariant texteOuNul(const QString &texte)
-{
-    return texte.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(texte);
-}
 
 // From the book's own texts (a null text: none): a day-long event comes back
 // at midnight, and libical drops the blanks that end a text (the entry

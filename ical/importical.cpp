@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ical/importical.h"
+#include "store/champs.h"
 
 #include "ical/ajoutsgroupes.h"
 #include "ical/seriescarnet.h"
@@ -61,11 +62,6 @@ QString apercu(const QString &texte)
 bool avant(const RendezVousIcal &a, const RendezVousIcal &b)
 {
     return !b.date.isValid() || a.date < b.date || (a.date == b.date && a.heure < b.heure);
-}
-
-QVariant texteOuNul(const QString &texte)
-{
-    return texte.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(texte);
 }
 
 } // namespace

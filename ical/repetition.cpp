@@ -101,7 +101,7 @@ bool Repetition::finie() const
     return m_recurrence->count > 0 || !icaltime_is_null_time(m_recurrence->until);
 }
 
-QByteArray Repetition::cleOriginale(const QDate &jour, const QTime &heure) const
+QByteArray Repetition::original(const QDate &jour, const QTime &heure)
 {
     const QString texte = heure.isNull() ? jour.toString(QStringLiteral("yyyyMMdd"))
                                          : jour.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('T')
@@ -118,7 +118,7 @@ QByteArray Repetition::original(const QByteArray &valeur) const
             return {};
         utc.setTimeSpec(Qt::UTC);
         const QDateTime mur = utc.toTimeZone(m_zone);
-        return cleOriginale(mur.date(), mur.time());
+        return original(mur.date(), mur.time());
     }
     if (valeur.size() == 8 && QDate::fromString(QString::fromLatin1(valeur), QStringLiteral("yyyyMMdd")).isValid())
         return valeur;
@@ -218,7 +218,7 @@ QList<Repetition::Occurrence> Repetition::occurrences(const QDate &du, const QDa
                 jour = mur.date();
                 heure = mur.time();
             }
-            ajoutees << Occurrence{jour, heure, cleOriginale(jour, heure)};
+            ajoutees << Occurrence{jour, heure, original(jour, heure)};
         }
     }
 
@@ -243,14 +243,14 @@ QList<Repetition::Occurrence> Repetition::occurrences(const QDate &du, const QDa
         }
         if (jour < depart)
             continue;
-        garder(jour, heureDe(t), cleOriginale(jour, heureDe(t)));
+        garder(jour, heureDe(t), original(jour, heureDe(t)));
         // One more than asked tells that the cap cut the list.
         if (faites.size() > plafond + ajoutees.size())
             break;
     }
     // The first occurrence is the one written, whatever the rule says of it
     // (an UNTIL before it, a day the rule would not take).
-    ajoutees.prepend(Occurrence{m_regle.jour, m_regle.heure, cleOriginale(m_regle.jour, m_regle.heure)});
+    ajoutees.prepend(Occurrence{m_regle.jour, m_regle.heure, original(m_regle.jour, m_regle.heure)});
     for (const Occurrence &a : std::as_const(ajoutees)) {
         const bool deja = std::any_of(faites.cbegin(), faites.cend(),
                                       [&a](const Occurrence &o) { return o.original == a.original; });

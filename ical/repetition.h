@@ -71,8 +71,11 @@ public:
     // moment; empty when it cannot be read.
     QByteArray original(const QByteArray &valeur) const;
 
+    // A wall time of the series' zone (a null time: a whole day) as its
+    // original moment, as RECURRENCE-ID writes it.
+    static QByteArray original(const QDate &jour, const QTime &heure);
+
 private:
-    QByteArray cleOriginale(const QDate &jour, const QTime &heure) const;
     void lireExclusions();
     bool versLocal(const QDate &jour, const QTime &heure, QDate &jourLocal, QTime &heureLocale) const;
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ical/seriescarnet.h"
+#include "store/champs.h"
 
 #include "ical/ajoutsgroupes.h"
 #include "store/erreur.h"
@@ -20,7 +21,6 @@ const QString SqlAProlonger =
     QStringLiteral("SELECT count(*) FROM Series WHERE Horizon IS NULL OR Horizon < ?");
 const QString SqlExclues = QStringLiteral(
     "SELECT Occurrence FROM \"Exceptions des séries\" WHERE Serie = ? AND Supprimee = 1");
-const QString SqlCompte = QStringLiteral("SELECT count(*) FROM RendezVous WHERE Serie = ?");
 const QString SqlExclure = QStringLiteral(
     "INSERT OR IGNORE INTO \"Exceptions des séries\" (Serie, Occurrence, Supprimee) VALUES (?, ?, 1)");
 const QString SqlRendezVous = QStringLiteral(
@@ -33,11 +33,6 @@ const QString SqlHorizon = QStringLiteral("UPDATE Series SET Horizon = ? WHERE I
 const QString SqlOccurrences = QStringLiteral(
     "INSERT OR IGNORE INTO RendezVous (Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque, "
     "Uid, Serie, Occurrence) VALUES ");
-
-QVariant texteOuNul(const QString &texte)
-{
-    return texte.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(texte);
-}
 
 QString nouvelUid()
 {
@@ -118,9 +113,7 @@ qint64 SeriesCarnet::repeter(qint64 rendezVous, const QByteArray &rrule, const Q
     const Repetition lue(regle);
     const qint64 cle = inserer(lue, textes, uid);
     // The appointment itself is the first occurrence: it stays the row it is.
-    const QByteArray premier = lue.original(regle.heure.isNull() ? regle.jour.toString(QStringLiteral("yyyyMMdd")).toLatin1()
-                                                                  : (regle.jour.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('T')
-                                                                     + regle.heure.toString(QStringLiteral("HHmmss"))).toLatin1());
+    const QByteArray premier = Repetition::original(regle.jour, regle.heure);
     QSqlQuery devenir = m_connexion->preparer(SqlDevenirOccurrence);
     devenir.bindValue(0, cle);
     devenir.bindValue(1, QString::fromLatin1(premier));
@@ -202,14 +195,6 @@ int SeriesCarnet::faire(qint64 serie, const QString &uid, Repetition::Regle regl
         regle.exdates << exclues.value(0).toString().toUtf8();
     exclues.finish();
 
-    const auto compter = [this, serie] {
-        QSqlQuery compte = m_connexion->preparer(SqlCompte);
-        compte.bindValue(0, serie);
-        Connexion::executer(compte);
-        return compte.next() ? compte.value(0).toInt() : 0;
-    };
-    const int avant = compter();
-
     Repetition repetition(regle);
     const QList<Repetition::Occurrence> occurrences = repetition.occurrences(du, au, OccurrencesMaximum);
     if (repetition.tronquee())
@@ -230,5 +215,5 @@ int SeriesCarnet::faire(qint64 serie, const QString &uid, Repetition::Regle regl
     horizon.bindValue(0, au.toString(Qt::ISODate));
     horizon.bindValue(1, serie);
     Connexion::executer(horizon);
-    return compter() - avant;
+    return ajouts.ecrites();
 }

@@ -25,6 +25,11 @@ QString champSql(int colonne)
     return QLatin1Char('"') + noms.at(colonne) + QLatin1Char('"');
 }
 
+QVariant texteOuNul(const QString &texte)
+{
+    return texte.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(texte);
+}
+
 QString premiereLigne(const QString &texte)
 {
     return texte.section(QRegularExpression(QStringLiteral("[\r\n]")), 0, 0).trimmed();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 // The six fields of an appointment, in the column order of every grid.
 enum Colonne : int {
@@ -19,6 +20,10 @@ QString nomChamp(int colonne);
 
 // The field's name quoted for SQL text (a constant, never user input).
 QString champSql(int colonne);
+
+// A text as a bound value: a null text stays SQL's NULL, where a QString
+// would bind an empty one.
+QVariant texteOuNul(const QString &texte);
 
 // A remark as a short view shows it (a notification, the printed week):
 // its first line, trimmed.
