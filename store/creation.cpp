@@ -6,11 +6,16 @@
 #include "store/instruction.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <optional>
 #include <random>
 #include <sqlite3.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -165,33 +170,62 @@ QString schemaRepetitions()
     return blocSchema(QStringLiteral("des répétitions"));
 }
 
+namespace {
+
+// Puts the finished file at its path unless something is already there:
+// a hard link cannot replace, nor can a rename told not to. A file system
+// with neither (a FAT stick) gets a rename after a look, as close as it allows.
+// 0 when done, else the error number.
+int poserSansEcraser(const QByteArray &provisoire, const QByteArray &chemin)
+{
+    if (::link(provisoire.constData(), chemin.constData()) == 0) {
+        ::unlink(provisoire.constData());
+        return 0;
+    }
+    if (errno == EEXIST)
+        return EEXIST;
+    if (::renameat2(AT_FDCWD, provisoire.constData(), AT_FDCWD, chemin.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EPERM && errno != EOPNOTSUPP)
+        return errno;
+    struct stat etat;
+    if (::lstat(chemin.constData(), &etat) == 0)
+        return EEXIST;
+    return ::rename(provisoire.constData(), chemin.constData()) == 0 ? 0 : errno;
+}
+
+} // namespace
+
 bool creerCarnet(const QString &chemin, int nombreExemples, const QDate &autour, QString *message)
 {
-    // Created exclusively, so that an existing book is never overwritten.
-    QFile fichier(chemin);
-    if (!fichier.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    const auto existe = [&] {
+        return echec(message, QStringLiteral("%1 existe déjà : rien n'est écrasé.").arg(chemin));
+    };
+    if (QFileInfo(chemin).exists() || QFileInfo(chemin).isSymLink())
+        return existe();
+
+    // Made whole under a hidden name beside it, then put at the path in one
+    // step: a program that follows the path (a window, the reminders) never
+    // opens a book half made, which it would take for an old one to upgrade.
+    const QFileInfo info(chemin);
+    QByteArray provisoire = QFile::encodeName(info.absolutePath() + QStringLiteral("/.")
+                                              + info.fileName() + QStringLiteral(".XXXXXX"));
+    const int descripteur = ::mkstemp(provisoire.data());
+    if (descripteur < 0) {
         const int numero = errno;
-        return echec(message, fichier.exists()
-                                  ? QStringLiteral("%1 existe déjà : rien n'est écrasé.").arg(chemin)
-                                  : QStringLiteral("Impossible de créer %1 : %2").arg(chemin, raisonFichier(chemin, numero)));
+        return echec(message, QStringLiteral("Impossible de créer %1 : %2").arg(chemin, raisonFichier(chemin, numero)));
     }
-    fichier.close();
+    ::close(descripteur);
 
     sqlite3 *base = nullptr;
-    const QByteArray nom = chemin.toUtf8();
     auto fermer = [&](const QString &texte) {
         const QString detail = base ? QString::fromUtf8(sqlite3_errmsg(base)) : QString();
         sqlite3_close(base);
-        QFile::remove(chemin);
+        ::unlink(provisoire.constData());
         return echec(message, texte + QStringLiteral(" : ") + detail);
     };
-    if (sqlite3_open_v2(nom.constData(), &base, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(provisoire.constData(), &base, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         return fermer(QStringLiteral("Ouverture impossible"));
-    // A program that follows the path (a window, the reminders) may glance
-    // at the new file as it is made: its read is waited for, not a failure,
-    // as long as the program's own writes wait for a lock.
-    constexpr int AttenteVerrouMs = 5000;
-    sqlite3_busy_timeout(base, AttenteVerrouMs);
     const QByteArray schema = texteSchema().toUtf8();
     if (schema.isEmpty() || sqlite3_exec(base, schema.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
         return fermer(QStringLiteral("Schéma refusé"));
@@ -242,6 +276,17 @@ bool creerCarnet(const QString &chemin, int nombreExemples, const QDate &autour,
         if (!ecrit || sqlite3_exec(base, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
             return fermer(QStringLiteral("Écriture impossible"));
     }
-    sqlite3_close(base);
+    if (sqlite3_close(base) != SQLITE_OK)
+        return fermer(QStringLiteral("Écriture impossible"));
+    base = nullptr;
+    // The rows are on the disk before the name makes them a book.
+    if (QFile fait(QString::fromLocal8Bit(provisoire)); fait.open(QIODevice::ReadWrite))
+        ::fsync(fait.handle());
+    if (const int numero = poserSansEcraser(provisoire, QFile::encodeName(chemin)); numero != 0) {
+        ::unlink(provisoire.constData());
+        if (numero == EEXIST)
+            return existe();
+        return echec(message, QStringLiteral("Impossible de créer %1 : %2").arg(chemin, raisonFichier(chemin, numero)));
+    }
     return true;
 }

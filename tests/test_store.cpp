@@ -3,6 +3,7 @@
 // set, bound boxes and grid cells, and books that must not be opened.
 #include "binding/liaisonsource.h"
 #include "store/connexion.h"
+#include "store/creation.h"
 #include "store/horloge.h"
 #include "tests/horlogetest.h"
 #include "store/modelegrille.h"
@@ -17,6 +18,7 @@
 #include <QTableView>
 #include <QTest>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 const QDate jourTest(2026, 12, 13);  // a Sunday
@@ -72,6 +74,9 @@ private slots:
     void celluleDeGrilleEcrite();
     void celluleRefuseUnJourImpossible();
     void carnetAbsentNEstPasCree();
+    void creationNEcraseRien_data();
+    void creationNEcraseRien();
+    void creationJamaisVueAMoitie();
     void fichierEtrangerLaisseIntact_data();
     void fichierEtrangerLaisseIntact();
     void uneConnexionParCarnet();
@@ -442,6 +447,85 @@ void TestStore::carnetAbsentNEstPasCree()
     QVERIFY(!QFile::exists(chemin));
     QVERIFY(QDir(dossier.path()).entryList(QDir::Files).isEmpty());
     QVERIFY_THROWS_EXCEPTION(Erreur, s.Recordset());
+}
+
+void TestStore::creationNEcraseRien_data()
+{
+    QTest::addColumn<QString>("genre");
+    QTest::newRow("fichier") << "fichier";
+    QTest::newRow("lien vers rien") << "lien";
+    QTest::newRow("dossier") << "dossier";
+}
+
+void TestStore::creationNEcraseRien()
+{
+    QFETCH(QString, genre);
+    QTemporaryDir dossier;
+    const QString chemin = dossier.filePath("buro.mdb");
+    if (genre == "fichier") {
+        QFile f(chemin);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("mes notes");
+    } else if (genre == "lien") {
+        QVERIFY(QFile::link(dossier.filePath("ailleurs.mdb"), chemin));
+    } else {
+        QVERIFY(QDir(dossier.path()).mkdir("buro.mdb"));
+    }
+    const QStringList avant = QDir(dossier.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                             | QDir::NoDotAndDotDot);
+    QString message;
+    QVERIFY(!creerCarnet(chemin, 10, jourTest, &message));
+    QCOMPARE(message, chemin + " existe déjà : rien n'est écrasé.");
+    if (genre == "fichier")
+        QCOMPARE(contenuFichier(chemin), QByteArray("mes notes"));
+    QVERIFY(!QFile::exists(dossier.filePath("ailleurs.mdb")));
+    // Nothing left beside it either.
+    QCOMPARE(QDir(dossier.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                            | QDir::NoDotAndDotDot), avant);
+}
+
+// A program that follows the path (the reminders, a window) may look at any
+// moment: what it finds there is nothing or a whole book, never an empty file
+// or a schema half written, which it would take for an old book to upgrade.
+void TestStore::creationJamaisVueAMoitie()
+{
+    QTemporaryDir dossier;
+    const QString chemin = dossier.filePath("buro.mdb");
+    const QByteArray nom = QFile::encodeName(chemin);
+    int vus = 0;
+    for (int essai = 0; essai < 5; ++essai) {
+        QFile::remove(chemin);
+        QProcess base;
+        base.start(QStringLiteral(XOL_BASE), {"--exemple", "200", chemin});
+        QVERIFY(base.waitForStarted());
+        bool fini = false;
+        while (!fini) {
+            fini = base.state() == QProcess::NotRunning || base.waitForFinished(0);
+            struct stat etat;
+            if (::stat(nom.constData(), &etat) != 0)
+                continue;
+            ++vus;
+            sqlite3 *lu = nullptr;
+            QCOMPARE(sqlite3_open_v2(nom.constData(), &lu, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+            sqlite3_busy_timeout(lu, 5000);
+            sqlite3_stmt *q = nullptr;
+            QCOMPARE(sqlite3_prepare_v2(lu, "SELECT (SELECT count(*) FROM sqlite_schema WHERE name = 'RendezVous cherchables'),"
+                                            " (SELECT count(*) FROM RendezVous)", -1, &q, nullptr), SQLITE_OK);
+            const int pas = sqlite3_step(q);
+            const int vue = sqlite3_column_int(q, 0), lignes = sqlite3_column_int(q, 1);
+            sqlite3_finalize(q);
+            sqlite3_close(lu);
+            QCOMPARE(pas, SQLITE_ROW);
+            QCOMPARE(vue, 1);
+            QCOMPARE(lignes, 200);
+            break;
+        }
+        QVERIFY(base.waitForFinished());
+        QCOMPARE(base.exitCode(), 0);
+    }
+    QVERIFY(vus > 0);
+    QCOMPARE(QDir(dossier.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList("buro.mdb"));
 }
 
 void TestStore::fichierEtrangerLaisseIntact_data()
