@@ -53,8 +53,8 @@ void FicheCourante::abandonnerAjout()
 void FicheCourante::effacer()
 {
     Recordset &rs = Data1.Recordset();
-    rs.Delete();
-    rs.MoveFirst();
+    if (rs.Delete() && rs.RecordCount() > 0)
+        rs.MoveFirst();
 }
 
 bool FicheCourante::dateRefusee(const QString &date) const

@@ -213,6 +213,8 @@ void FrmXOL::chargerEtapes()
     Apparence::placer(this);
     ui->cadresPurge->SubCombos();
     Data1.setDatabaseName(m_carnet);
+    m_questionSerie = std::make_unique<QuestionSerie>(this, QStringLiteral("REMARQUE"), m_carnet);
+    Data1.setEcritureSerie(m_questionSerie.get());
     m_formulaire->configurerGrille1();
     setWindowTitle(QStringLiteral("Enregistrement des rendez-vous - ")
                    + DateLongue(Horloge::aujourdhui()).toUpper());

@@ -3,6 +3,7 @@
 
 #include "entry/fichecourante.h"
 #include "purge/cadrespurge.h"
+#include "repetition/questionserie.h"
 #include "store/sourcedonnees.h"
 
 #include <QString>
@@ -112,6 +113,8 @@ private:
     void arreterMinuteries();
 
     const std::unique_ptr<Ui::FrmXOL> ui;
+    // Before Data1, which asks it until it goes.
+    std::unique_ptr<QuestionSerie> m_questionSerie;
     SourceDonnees Data1;
     FicheCourante m_fiche{Data1};
     // The bound boxes and the grid.

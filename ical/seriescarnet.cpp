@@ -3,11 +3,14 @@
 #include "store/champs.h"
 
 #include "ical/ajoutsgroupes.h"
+#include "store/datetexte.h"
 #include "store/erreur.h"
 
 #include <QRandomGenerator>
 #include <QSqlQuery>
+#include <QTimeZone>
 #include <QVariant>
+#include <optional>
 
 namespace {
 
@@ -216,4 +219,405 @@ int SeriesCarnet::faire(qint64 serie, const QString &uid, Repetition::Regle regl
     horizon.bindValue(1, serie);
     Connexion::executer(horizon);
     return ajouts.ecrites();
+}
+
+// --- one occurrence's change reaching the series ---------------------------
+
+struct SeriesCarnet::Serie {
+    qint64 cle = 0;
+    QString uid;
+    Repetition::Regle regle;
+    Textes textes;
+    QString horizon;
+};
+
+namespace {
+
+const QString SqlUneSerie = QStringLiteral(
+    "SELECT Id, Uid, Regle, Ajouts, Date, Heure, Fuseau, \"Libellé\", \"Lieu du rendez-vous\", Telephone, "
+    "Remarque, Horizon FROM Series WHERE Id = ?");
+const QString SqlOccurrenceDe = QStringLiteral(
+    "SELECT Serie, Occurrence, Date, Heure FROM RendezVous WHERE Id = ?");
+const QString SqlEnEcriture = QStringLiteral("INSERT OR IGNORE INTO \"Séries en écriture\" (Serie) VALUES (?)");
+const QString SqlFinEcriture = QStringLiteral("DELETE FROM \"Séries en écriture\"");
+// Rows the series' change reaches: all but those changed alone.
+const QString SqlNonChangees = QStringLiteral(
+    "Serie = ? AND Occurrence NOT IN (SELECT Occurrence FROM \"Exceptions des séries\" "
+    "WHERE Serie = ? AND Supprimee = 0)");
+
+// The rule's parts, "FREQ=WEEKLY;BYDAY=TU" → {FREQ: WEEKLY, BYDAY: TU}, in order.
+QList<std::pair<QByteArray, QByteArray>> parties(const QByteArray &rrule)
+{
+    QList<std::pair<QByteArray, QByteArray>> resultat;
+    for (const QByteArray &partie : rrule.split(';')) {
+        const qsizetype egal = partie.indexOf('=');
+        if (egal > 0)
+            resultat.push_back({partie.left(egal).toUpper(), partie.mid(egal + 1)});
+    }
+    return resultat;
+}
+
+QByteArray regleDe(const QList<std::pair<QByteArray, QByteArray>> &liste)
+{
+    QList<QByteArray> morceaux;
+    for (const auto &[nom, valeur] : liste)
+        morceaux << nom + '=' + valeur;
+    return morceaux.join(';');
+}
+
+// A wall time as an original writes it, read back: a day alone has no time.
+std::pair<QDate, QTime> lireOriginal(const QByteArray &original)
+{
+    const QString texte = QString::fromLatin1(original);
+    if (texte.size() == 8)
+        return {QDate::fromString(texte, QStringLiteral("yyyyMMdd")), QTime()};
+    const QDateTime moment = QDateTime::fromString(texte.left(15), QStringLiteral("yyyyMMdd'T'HHmmss"));
+    return {moment.date(), moment.time()};
+}
+
+// The rule's days moved with its first day: a weekly meeting moved from
+// Tuesday to Wednesday is every Wednesday; a monthly one on the 12th moved to
+// the 14th is on the 14th.
+QByteArray deplacerRegle(const QByteArray &rrule, int jours, const QDate &nouveauPremier)
+{
+    static const QByteArray Noms[] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
+    auto liste = parties(rrule);
+    const int decalage = ((jours % 7) + 7) % 7;
+    for (auto &[nom, valeur] : liste) {
+        if (nom == "BYDAY" && decalage != 0) {
+            QList<QByteArray> jours;
+            for (QByteArray jour : valeur.split(',')) {
+                const QByteArray code = jour.right(2).toUpper();
+                for (int n = 0; n < 7; ++n)
+                    if (code == Noms[n])
+                        jour = jour.left(jour.size() - 2) + Noms[(n + decalage) % 7];
+                jours << jour;
+            }
+            valeur = jours.join(',');
+        } else if (nom == "BYMONTHDAY" && !valeur.contains(',') && !valeur.startsWith('-')) {
+            valeur = QByteArray::number(nouveauPremier.day());
+        } else if (nom == "BYMONTH" && !valeur.contains(',')) {
+            valeur = QByteArray::number(nouveauPremier.month());
+        }
+    }
+    return regleDe(liste);
+}
+
+} // namespace
+
+SeriesCarnet::Serie SeriesCarnet::lire(qint64 cle)
+{
+    QSqlQuery requete = m_connexion->preparer(SqlUneSerie);
+    requete.bindValue(0, cle);
+    Connexion::executer(requete);
+    if (!requete.next())
+        throw Erreur(Erreur::EnregistrementDisparu, QStringLiteral("Cette série n'est plus dans le carnet."));
+    Serie serie;
+    serie.cle = cle;
+    serie.uid = requete.value(1).toString();
+    serie.regle.rrule = requete.value(2).toString().toUtf8();
+    if (!requete.value(3).isNull())
+        serie.regle.rdates = requete.value(3).toString().toUtf8().split(',');
+    serie.regle.jour = QDate::fromString(requete.value(4).toString(), Qt::ISODate);
+    if (!requete.value(5).isNull())
+        serie.regle.heure = QTime::fromString(requete.value(5).toString(), QStringLiteral("HH:mm:ss"));
+    serie.regle.fuseau = requete.value(6).toString();
+    serie.textes = {requete.value(7).toString(), requete.value(8).toString(), requete.value(9).toString(),
+                    requete.value(10).toString()};
+    serie.horizon = requete.value(11).toString();
+    return serie;
+}
+
+void SeriesCarnet::changer(qint64 rendezVous, PorteeSerie portee, const QMap<int, QString> &modifications,
+                           const QDate &aujourdhui)
+{
+    if (portee == PorteeSerie::Annuler)
+        return;
+    Connexion::Transaction transaction(*m_connexion);
+    QSqlQuery ligne = m_connexion->preparer(SqlOccurrenceDe);
+    ligne.bindValue(0, rendezVous);
+    Connexion::executer(ligne);
+    if (!ligne.next())
+        throw Erreur(Erreur::EnregistrementDisparu, QStringLiteral("Ce rendez-vous n'est plus dans le carnet."));
+    const bool plain = ligne.value(0).isNull();
+    qint64 cle = ligne.value(0).toLongLong();
+    const QByteArray occurrence = ligne.value(1).toString().toLatin1();
+    ligne.finish();
+
+    if (plain || portee == PorteeSerie::CeluiCi) {
+        // The row alone, as the record set writes it; the triggers remember it.
+        if (modifications.isEmpty()) {
+            QSqlQuery supprimer = m_connexion->preparer(QStringLiteral("DELETE FROM RendezVous WHERE Id = ?"));
+            supprimer.bindValue(0, rendezVous);
+            Connexion::executer(supprimer);
+        } else {
+            QString affectations;
+            for (auto it = modifications.cbegin(); it != modifications.cend(); ++it)
+                affectations += (affectations.isEmpty() ? QString() : QStringLiteral(", ")) + champSql(it.key())
+                                + QStringLiteral(" = ?");
+            QSqlQuery modifier = m_connexion->preparer(
+                QStringLiteral("UPDATE \"%1\" SET %2 WHERE Id = ?").arg(Vues::Tries, affectations));
+            int n = 0;
+            for (auto it = modifications.cbegin(); it != modifications.cend(); ++it)
+                modifier.bindValue(n++, texteOuNul(it.value()));
+            modifier.bindValue(n, rendezVous);
+            Connexion::executer(modifier);
+        }
+    } else {
+        const auto enEcriture = [this](qint64 serie) {
+            QSqlQuery marquer = m_connexion->preparer(SqlEnEcriture);
+            marquer.bindValue(0, serie);
+            Connexion::executer(marquer);
+        };
+        enEcriture(cle);
+        if (portee == PorteeSerie::EtSuivants) {
+            const Serie serie = lire(cle);
+            // From the first occurrence on, this one and the following are them all.
+            if (occurrence != Repetition::original(serie.regle.jour, serie.regle.heure)) {
+                cle = separer(serie, occurrence);
+                enEcriture(cle);
+            }
+        }
+        if (modifications.isEmpty()) {
+            QSqlQuery supprimer = m_connexion->preparer(QStringLiteral("DELETE FROM Series WHERE Id = ?"));
+            supprimer.bindValue(0, cle);
+            Connexion::executer(supprimer);
+        } else {
+            changerTous(cle, rendezVous, modifications, aujourdhui);
+        }
+        QSqlQuery finEcriture = m_connexion->preparer(SqlFinEcriture);
+        Connexion::executer(finEcriture);
+    }
+    // The book keeps one appointment at least, as every deletion of the windows.
+    QSqlQuery reste = m_connexion->preparer(QStringLiteral("SELECT EXISTS (SELECT 1 FROM RendezVous)"));
+    Connexion::executer(reste);
+    if (!reste.next() || !reste.value(0).toBool())
+        throw Erreur(DerniereLigne, QStringLiteral("Une ligne, au minimum, doit être conservée."));
+    reste.finish();
+    transaction.valider();
+}
+
+qint64 SeriesCarnet::separer(const Serie &serie, const QByteArray &occurrence)
+{
+    // The occurrences the rule made before this one, excluded ones counted
+    // as iCalendar counts them: the old series ends with them.
+    Repetition::Regle sansExclusions = serie.regle;
+    sansExclusions.rdates.clear();
+    const auto [jour, heure] = lireOriginal(occurrence);
+    if (!jour.isValid())
+        throw Erreur(Repetition::RegleIllisible, QStringLiteral("Occurrence illisible : %1").arg(QString::fromLatin1(occurrence)));
+    Repetition avant(sansExclusions);
+    int nombreAvant = 0;
+    for (const Repetition::Occurrence &o : avant.occurrences(serie.regle.jour.addDays(-1), jour.addDays(1), OccurrencesMaximum))
+        if (o.original < occurrence)
+            ++nombreAvant;
+
+    auto ancienne = parties(serie.regle.rrule);
+    auto nouvelle = ancienne;
+    ancienne.removeIf([](const auto &p) { return p.first == "COUNT" || p.first == "UNTIL"; });
+    ancienne.push_back({"COUNT", QByteArray::number(std::max(1, nombreAvant))});
+    for (auto &[nom, valeur] : nouvelle)
+        if (nom == "COUNT")
+            valeur = QByteArray::number(std::max(1, valeur.toInt() - nombreAvant));
+    QList<QByteArray> ajoutsAvant, ajoutsApres;
+    for (const QByteArray &ajout : serie.regle.rdates)
+        (ajout < occurrence ? ajoutsAvant : ajoutsApres) << ajout;
+
+    const auto nulSiVide = [](const QList<QByteArray> &liste) {
+        return liste.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(QString::fromUtf8(liste.join(',')));
+    };
+    QSqlQuery finir = m_connexion->preparer(QStringLiteral("UPDATE Series SET Regle = ?, Ajouts = ? WHERE Id = ?"));
+    finir.bindValue(0, QString::fromUtf8(regleDe(ancienne)));
+    finir.bindValue(1, nulSiVide(ajoutsAvant));
+    finir.bindValue(2, serie.cle);
+    Connexion::executer(finir);
+
+    const QString uid = nouvelUid();
+    QSqlQuery creer = m_connexion->preparer(SqlSerie);
+    const QVariant valeurs[] = {uid,
+                                QString::fromUtf8(regleDe(nouvelle)),
+                                nulSiVide(ajoutsApres),
+                                jour.toString(Qt::ISODate),
+                                heure.isNull() ? QVariant(QMetaType::fromType<QString>())
+                                               : QVariant(heure.toString(QStringLiteral("HH:mm:ss"))),
+                                serie.regle.fuseau.isEmpty() ? QVariant(QMetaType::fromType<QString>())
+                                                             : QVariant(serie.regle.fuseau),
+                                texteOuNul(serie.textes.libelle),
+                                texteOuNul(serie.textes.lieu),
+                                texteOuNul(serie.textes.telephone),
+                                texteOuNul(serie.textes.remarque)};
+    for (int i = 0; i < int(std::size(valeurs)); ++i)
+        creer.bindValue(i, valeurs[i]);
+    Connexion::executer(creer);
+    const qint64 cle = creer.lastInsertId().toLongLong();
+    // This occurrence, those after it and what was remembered of them go to
+    // the new series, under its identity.
+    const QString occ = QString::fromLatin1(occurrence);
+    QSqlQuery deplacer = m_connexion->preparer(QStringLiteral(
+        "UPDATE RendezVous SET Serie = ?, Uid = ? || '#' || Occurrence WHERE Serie = ? AND Occurrence >= ?"));
+    deplacer.bindValue(0, cle);
+    deplacer.bindValue(1, uid);
+    deplacer.bindValue(2, serie.cle);
+    deplacer.bindValue(3, occ);
+    Connexion::executer(deplacer);
+    QSqlQuery exceptions = m_connexion->preparer(QStringLiteral(
+        "UPDATE \"Exceptions des séries\" SET Serie = ? WHERE Serie = ? AND Occurrence >= ?"));
+    exceptions.bindValue(0, cle);
+    exceptions.bindValue(1, serie.cle);
+    exceptions.bindValue(2, occ);
+    Connexion::executer(exceptions);
+    QSqlQuery horizon = m_connexion->preparer(SqlHorizon);
+    horizon.bindValue(0, serie.horizon.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(serie.horizon));
+    horizon.bindValue(1, cle);
+    Connexion::executer(horizon);
+    return cle;
+}
+
+void SeriesCarnet::changerTous(qint64 cle, qint64 rendezVous, const QMap<int, QString> &modifications,
+                               const QDate &aujourdhui)
+{
+    Serie serie = lire(cle);
+    // The texts: the series' own, and every occurrence's but those changed alone.
+    for (auto it = modifications.cbegin(); it != modifications.cend(); ++it) {
+        if (it.key() == ColDate || it.key() == ColHeure)
+            continue;
+        QSqlQuery texteSerie = m_connexion->preparer(
+            QStringLiteral("UPDATE Series SET %1 = ? WHERE Id = ?").arg(champSql(it.key())));
+        texteSerie.bindValue(0, texteOuNul(it.value()));
+        texteSerie.bindValue(1, cle);
+        Connexion::executer(texteSerie);
+        QSqlQuery texteLignes = m_connexion->preparer(
+            QStringLiteral("UPDATE RendezVous SET %1 = ? WHERE Id = ? OR (%2)").arg(champSql(it.key()), SqlNonChangees));
+        texteLignes.bindValue(0, texteOuNul(it.value()));
+        texteLignes.bindValue(1, rendezVous);
+        texteLignes.bindValue(2, cle);
+        texteLignes.bindValue(3, cle);
+        Connexion::executer(texteLignes);
+    }
+    if (!modifications.contains(ColDate) && !modifications.contains(ColHeure))
+        return;
+
+    // The day or the time: the rule moves by as much, on the series' wall clock.
+    QSqlQuery ligne = m_connexion->preparer(QStringLiteral("SELECT Date, Heure FROM RendezVous WHERE Id = ?"));
+    ligne.bindValue(0, rendezVous);
+    Connexion::executer(ligne);
+    if (!ligne.next())
+        throw Erreur(Erreur::EnregistrementDisparu, QStringLiteral("Ce rendez-vous n'est plus dans le carnet."));
+    const QDate ancienJour = QDate::fromString(ligne.value(0).toString(), Qt::ISODate);
+    const QTime ancienneHeure = QTime::fromString(ligne.value(1).toString(), QStringLiteral("HH:mm:ss"));
+    ligne.finish();
+    QDate nouveauJour = ancienJour;
+    if (modifications.contains(ColDate)) {
+        const std::optional<QDate> lu = LireDate(modifications.value(ColDate));
+        if (!lu)
+            throw Erreur(Erreur::DateInvalide, QStringLiteral("Date invalide : %1").arg(modifications.value(ColDate)));
+        nouveauJour = *lu;
+    }
+    QTime nouvelleHeure = ancienneHeure;
+    if (modifications.contains(ColHeure))
+        nouvelleHeure = QTime::fromString(modifications.value(ColHeure), QStringLiteral("HH:mm:ss"));
+    if (nouveauJour == ancienJour && nouvelleHeure == ancienneHeure)
+        return;
+
+    // Book time to the series' wall clock (the same for a floating series).
+    const QTimeZone zone = serie.regle.fuseau.isEmpty() ? QTimeZone::systemTimeZone()
+                                                         : QTimeZone(serie.regle.fuseau.toUtf8());
+    const auto mural = [&](const QDate &jour, const QTime &heure) {
+        if (heure.isNull() || serie.regle.fuseau.isEmpty())
+            return std::pair{jour, heure};
+        const QDateTime la = QDateTime(jour, heure, QTimeZone::systemTimeZone()).toTimeZone(zone);
+        return std::pair{la.date(), la.time()};
+    };
+    const auto [murAvant, heureAvant] = mural(ancienJour, ancienneHeure);
+    const auto [murApres, heureApres] = mural(nouveauJour, nouvelleHeure);
+    const int jours = int(murAvant.daysTo(murApres));
+    serie.regle.jour = serie.regle.jour.addDays(jours);
+    if (!serie.regle.heure.isNull() && !heureApres.isNull())
+        serie.regle.heure = serie.regle.heure.addSecs(heureAvant.secsTo(heureApres));
+    serie.regle.rrule = deplacerRegle(serie.regle.rrule, jours, serie.regle.jour);
+    const auto deplacer = [&](const QByteArray &original) {
+        auto [jour, heure] = lireOriginal(original);
+        jour = jour.addDays(jours);
+        if (!heure.isNull() && !heureApres.isNull())
+            heure = heure.addSecs(heureAvant.secsTo(heureApres));
+        return Repetition::original(jour, heure);
+    };
+    QList<QByteArray> ajouts;
+    for (const QByteArray &ajout : std::as_const(serie.regle.rdates))
+        ajouts << deplacer(ajout);
+    serie.regle.rdates = ajouts;
+
+    // The rows made from the rule go and are made again from where the
+    // series' rows began (a purge's gap stays); those changed alone stay
+    // where they are, under their moved original, and so do the exclusions.
+    QSqlQuery debut = m_connexion->preparer(
+        QStringLiteral("SELECT min(Date) FROM RendezVous WHERE %1").arg(SqlNonChangees));
+    debut.bindValue(0, cle);
+    debut.bindValue(1, cle);
+    Connexion::executer(debut);
+    QDate depuis = debut.next() ? QDate::fromString(debut.value(0).toString(), Qt::ISODate) : QDate();
+    debut.finish();
+    depuis = depuis.isValid() ? depuis.addDays(jours - 1) : nouveauJour.addDays(-1);
+    QSqlQuery effacer = m_connexion->preparer(QStringLiteral("DELETE FROM RendezVous WHERE %1").arg(SqlNonChangees));
+    effacer.bindValue(0, cle);
+    effacer.bindValue(1, cle);
+    Connexion::executer(effacer);
+
+    struct Deplacee {
+        QString avant, apres;
+    };
+    QList<Deplacee> lignes, exceptions;
+    QSqlQuery restantes = m_connexion->preparer(QStringLiteral("SELECT Occurrence FROM RendezVous WHERE Serie = ?"));
+    restantes.bindValue(0, cle);
+    Connexion::executer(restantes);
+    while (restantes.next()) {
+        const QByteArray o = restantes.value(0).toString().toLatin1();
+        lignes.push_back({QString::fromLatin1(o), QString::fromLatin1(deplacer(o))});
+    }
+    restantes.finish();
+    QSqlQuery lues = m_connexion->preparer(QStringLiteral("SELECT Occurrence FROM \"Exceptions des séries\" WHERE Serie = ?"));
+    lues.bindValue(0, cle);
+    Connexion::executer(lues);
+    while (lues.next()) {
+        const QByteArray o = lues.value(0).toString().toLatin1();
+        exceptions.push_back({QString::fromLatin1(o), QString::fromLatin1(deplacer(o))});
+    }
+    lues.finish();
+    // In two steps, so that no moved original meets one not yet moved.
+    for (int etape = 0; etape < 2; ++etape) {
+        QSqlQuery ligneDeplacee = m_connexion->preparer(QStringLiteral(
+            "UPDATE RendezVous SET Occurrence = ?, Uid = ? || '#' || ? WHERE Serie = ? AND Occurrence = ?"));
+        QSqlQuery exceptionDeplacee = m_connexion->preparer(QStringLiteral(
+            "UPDATE \"Exceptions des séries\" SET Occurrence = ? WHERE Serie = ? AND Occurrence = ?"));
+        const auto de = [etape](const Deplacee &d) { return etape == 0 ? d.avant : QLatin1Char('~') + d.avant; };
+        const auto vers = [etape](const Deplacee &d) { return etape == 0 ? QLatin1Char('~') + d.avant : d.apres; };
+        for (const Deplacee &d : std::as_const(lignes)) {
+            ligneDeplacee.bindValue(0, vers(d));
+            ligneDeplacee.bindValue(1, serie.uid);
+            ligneDeplacee.bindValue(2, vers(d));
+            ligneDeplacee.bindValue(3, cle);
+            ligneDeplacee.bindValue(4, de(d));
+            Connexion::executer(ligneDeplacee);
+        }
+        for (const Deplacee &d : std::as_const(exceptions)) {
+            exceptionDeplacee.bindValue(0, vers(d));
+            exceptionDeplacee.bindValue(1, cle);
+            exceptionDeplacee.bindValue(2, de(d));
+            Connexion::executer(exceptionDeplacee);
+        }
+    }
+
+    QSqlQuery regle = m_connexion->preparer(
+        QStringLiteral("UPDATE Series SET Regle = ?, Ajouts = ?, Date = ?, Heure = ? WHERE Id = ?"));
+    regle.bindValue(0, QString::fromUtf8(serie.regle.rrule));
+    regle.bindValue(1, serie.regle.rdates.isEmpty() ? QVariant(QMetaType::fromType<QString>())
+                                                    : QVariant(QString::fromUtf8(serie.regle.rdates.join(','))));
+    regle.bindValue(2, serie.regle.jour.toString(Qt::ISODate));
+    regle.bindValue(3, serie.regle.heure.isNull() ? QVariant(QMetaType::fromType<QString>())
+                                                  : QVariant(serie.regle.heure.toString(QStringLiteral("HH:mm:ss"))));
+    regle.bindValue(4, cle);
+    Connexion::executer(regle);
+    const Serie relue = lire(cle);
+    faire(cle, relue.uid, relue.regle, relue.textes, std::max(depuis, relue.regle.jour.addDays(-1)),
+          aujourdhui.addYears(HorizonAnnees));
 }

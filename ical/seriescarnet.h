@@ -3,8 +3,10 @@
 
 #include "ical/repetition.h"
 #include "store/connexion.h"
+#include "store/ecritureserie.h"
 
 #include <QDate>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -48,10 +50,22 @@ public:
     // Erreur: no day, already repeating (DejaRepete), an unreadable rule.
     qint64 repeter(qint64 rendezVous, const QByteArray &regle, const QDate &aujourdhui);
     static constexpr int DejaRepete = 3301;
+    // A deletion would leave the book empty.
+    static constexpr int DerniereLigne = 3302;
 
     // Every series' occurrences made up to the horizon of aujourdhui, in one
     // transaction; the number of rows added. Throws Erreur.
     int prolonger(const QDate &aujourdhui);
+
+    // A change made to the occurrence of that key (fields by Colonne, as the
+    // views give them; none: a deletion) reaching the whole series (Tous:
+    // the rule's day, time and texts, and every occurrence not changed alone)
+    // or this occurrence and those after it (EtSuivants: the series ends
+    // before it, and a new series, a new UID, starts from it with the later
+    // exceptions). CeluiCi writes the row alone. One transaction; the book's
+    // last appointment is never deleted. Throws Erreur.
+    void changer(qint64 rendezVous, PorteeSerie portee, const QMap<int, QString> &modifications,
+                 const QDate &aujourdhui);
 
     // What making occurrences had to say (a rule capped, one unreadable).
     const QStringList &remarques() const { return m_remarques; }
@@ -59,6 +73,10 @@ public:
     int faites() const { return m_faites; }
 
 private:
+    struct Serie;
+    Serie lire(qint64 cle);
+    qint64 separer(const Serie &serie, const QByteArray &occurrence);
+    void changerTous(qint64 cle, qint64 rendezVous, const QMap<int, QString> &modifications, const QDate &aujourdhui);
     qint64 inserer(const Repetition &lue, const Textes &textes, const QString &uid);
     int faire(qint64 serie, const QString &uid, Repetition::Regle regle, const Textes &textes, const QDate &du,
               const QDate &au);

@@ -28,8 +28,10 @@ void SeptJours::rapportChargement(const Erreur &e)
 
 void SeptJours::ouvrir(const QString &carnet, const OptionsGrille &options)
 {
+    m_question = std::make_unique<QuestionSerie>(m_fenetre, QStringLiteral("REMARQUE"), carnet);
     for (int k = 0; k < 7; ++k) {
         m_sources[k].setDatabaseName(carnet);
+        m_sources[k].setEcritureSerie(m_question.get());
         configurerGrille(m_grilles[k], &m_sources[k], options);
     }
 }

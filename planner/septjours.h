@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "repetition/questionserie.h"
 #include "store/sourcedonnees.h"
 
 #include <QObject>
@@ -54,5 +55,7 @@ private:
     QWidget *m_fenetre;
     std::array<QLabel *, 7> m_titres;
     std::array<QTableView *, 7> m_grilles;
+    // Before the sources, which ask it until they go.
+    std::unique_ptr<QuestionSerie> m_question;
     std::array<SourceDonnees, 7> m_sources;
 };

@@ -120,6 +120,14 @@ QString AccesLignes::uidDe(qint64 cle)
     return requete.next() ? requete.value(0).toString() : QString();
 }
 
+bool AccesLignes::estOccurrence(qint64 cle)
+{
+    QSqlQuery requete = m_connexion.preparer(QStringLiteral("SELECT Serie IS NOT NULL FROM RendezVous WHERE Id = ?"));
+    requete.bindValue(0, cle);
+    Connexion::executer(requete);
+    return requete.next() && requete.value(0).toBool();
+}
+
 bool AccesLignes::modifierSiInchangee(qint64 cle, const QMap<int, QString> &modifications, const Ligne &origine,
                                       const QString &uid, const std::function<void()> &apresEcriture)
 {

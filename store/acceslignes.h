@@ -53,6 +53,8 @@ public:
     // key deleted then given to a new row by another program names another
     // appointment: its Uid tells them apart.
     QString uidDe(qint64 cle);
+    // The row of that key is an occurrence of a repeating appointment.
+    bool estOccurrence(qint64 cle);
 
     // Writes the changed fields of a row only where it still holds every value
     // of origine and is still the appointment uid (when given): a newer

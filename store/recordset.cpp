@@ -177,12 +177,44 @@ void Recordset::modifier(int colonne, const QString &texte)
         emit valeurChangee(m_cles.rang(m_pos), colonne);
 }
 
+PorteeSerie Recordset::porteeEdition(qint64 cle)
+{
+    if (m_lot || !m_serie || !m_acces.estOccurrence(cle))
+        return PorteeSerie::CeluiCi;
+    const PorteeSerie portee = m_serie->demander(false);
+    if (portee == PorteeSerie::Annuler) {
+        // The row shows the book's values again.
+        const QList<int> colonnes = m_modifications.keys();
+        m_modifications.clear();
+        for (int colonne : colonnes)
+            emit valeurChangee(m_cles.rang(m_pos), colonne);
+    }
+    return portee;
+}
+
 void Recordset::ecrire()
 {
     if (m_modifications.isEmpty() || Eof() || m_cles.estMorte(m_pos))
         return;
     const qint64 cle = m_cles.cle(m_pos);
+    const PorteeSerie portee = porteeEdition(cle);
+    if (portee == PorteeSerie::Annuler)
+        return;
     const QMap<int, QString> modifications = m_modifications;
+    if (portee != PorteeSerie::CeluiCi) {
+        // Written by the series: its commit's announcement brings every row it
+        // changed, this one included, to every record set.
+        m_modifications.clear();
+        m_lignes.oublier(cle);
+        m_cles.fixerJour(m_pos, ListeCles::DateInconnue);
+        try {
+            m_serie->ecrire(cle, portee, modifications);
+        } catch (...) {
+            m_modifications = modifications;
+            throw;
+        }
+        return;
+    }
     bool ecrite = false;
     try {
         ecrite = m_acces.modifierSiInchangee(cle, modifications, m_origine, m_origineUid, [this, cle] {
@@ -487,13 +519,24 @@ void Recordset::Update()
         emit ligneCouranteChangee();
 }
 
-void Recordset::Delete()
+bool Recordset::Delete()
 {
     if (m_ajout || Eof() || m_cles.estMorte(m_pos))
         throw aucunEnregistrement();
+    const qint64 cle = m_cles.cle(m_pos);
+    const PorteeSerie portee = m_lot || !m_serie || !m_acces.estOccurrence(cle)
+                                   ? PorteeSerie::CeluiCi
+                                   : m_serie->demander(true);
+    if (portee == PorteeSerie::Annuler)
+        return false;
     emit Validate(Recordset::ActionDelete, false);
     m_modifications.clear();
-    const qint64 cle = m_cles.cle(m_pos);
+    if (portee != PorteeSerie::CeluiCi) {
+        // The announcement takes every row that went out of every record set;
+        // the row that followed this one becomes current.
+        m_serie->ecrire(cle, portee, {});
+        return true;
+    }
     // Its own deletion is taken below, where the position stays on the row.
     ecrireSoiMeme(cle, EcriturePropre::Reprise::Place, [this, cle] { m_acces.supprimer(cle); });
     // The grid's row number costs a count over the tombstones: a walk (lot)
@@ -504,6 +547,7 @@ void Recordset::Delete()
     m_lignes.oublier(cle);
     if (!m_lot)
         emit apresSuppression();
+    return true;
 }
 
 void Recordset::lireDates()

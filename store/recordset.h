@@ -5,6 +5,7 @@
 #include "store/cachelignes.h"
 #include "store/champs.h"
 #include "store/connexion.h"
+#include "store/ecritureserie.h"
 #include "store/listecles.h"
 
 #include <QDate>
@@ -94,7 +95,12 @@ public:
     void MoveNext();
     void AddNew();
     void Update();
-    void Delete();
+    // False when nothing was deleted: the user kept a repeating appointment.
+    bool Delete();
+
+    // Asked before an edit or a delete reaches an occurrence of a repeating
+    // appointment (never in a walk); none: the row alone is written.
+    void setEcritureSerie(EcritureSerie *serie) { m_serie = serie; }
 
     bool enAjout() const { return m_ajout; }
     // Drops the row started by AddNew; the row current before it is current again.
@@ -220,4 +226,7 @@ private:
         return m_propre && m_propre->cle == cle && m_propre->reprise == reprise;
     }
     bool m_lot = false;
+    EcritureSerie *m_serie = nullptr;
+    // The edit of an occurrence reaches how far; Annuler has dropped it.
+    PorteeSerie porteeEdition(qint64 cle);
 };

@@ -43,6 +43,15 @@ public:
 
     ModeleGrille *modele() const { return m_modele; }
 
+    // Asked before an edit or a delete reaches an occurrence of a repeating
+    // appointment; kept by the window that gives it, for as long as it lives.
+    void setEcritureSerie(EcritureSerie *serie)
+    {
+        m_ecritureSerie = serie;
+        if (m_recordset)
+            m_recordset->setEcritureSerie(serie);
+    }
+
     // Writes what is pending and lets the book go (the window is closing).
     void fermer();
 
@@ -86,6 +95,7 @@ private:
     std::unique_ptr<::Recordset> m_recordset;
     ModeleGrille *m_modele;
     bool m_suiviDemande = false;
+    EcritureSerie *m_ecritureSerie = nullptr;
     std::optional<SuiviDirect::Retenue> m_retenue;  // on m_connexion's live follow, while asked
     void ajusterSuivi();
     void lacherConnexion();

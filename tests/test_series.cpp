@@ -7,6 +7,7 @@
 #include "ical/importical.h"
 #include "ical/seriescarnet.h"
 #include "store/connexion.h"
+#include "store/champs.h"
 #include "store/erreur.h"
 #include "tests/outils.h"
 
@@ -78,6 +79,10 @@ private slots:
     void regleEnMots();
     void rendezVousDevientSerie();
     void rienAFaireNePrendPasLeVerrou();
+    void changerUneOccurrence_data();
+    void changerUneOccurrence();
+    void separerGardeExceptionsEtCompte();
+    void derniereLigneGardee();
 };
 
 void TestSeries::occurrencesLuesParSqlite3_data()
@@ -413,6 +418,153 @@ void TestSeries::rienAFaireNePrendPasLeVerrou()
     }
     sqlite3_exec(autre, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(autre);
+}
+
+namespace {
+
+// Six Tuesdays from 5 January 2027 at 18:00; the third moved alone to 09:00
+// and the fifth deleted alone, by another program; and one plain appointment.
+void sixMardis(const CarnetTest &carnet)
+{
+    SeriesCarnet(Connexion::ouvrir(carnet.chemin()))
+        .creer(regle("FREQ=WEEKLY;COUNT=6", QDate(2027, 1, 5)), Equipe, Aujourdhui);
+    programmeSqlite(carnet.chemin(), "UPDATE \"Rendez-vous triés\" SET Heure = '09:00:00' WHERE Date = '19/01/27'");
+    programmeSqlite(carnet.chemin(), "DELETE FROM \"Rendez-vous triés\" WHERE Date = '02/02/27'");
+}
+
+qint64 cleDu(const QString &chemin, const QString &date)
+{
+    return programmeSqlite(chemin, QStringLiteral("SELECT Id FROM \"Rendez-vous triés\" WHERE Date = '%1' "
+                                                  "AND \"Libellé\" <> 'R1'").arg(date)).value(0).toLongLong();
+}
+
+QStringList lignesDesSeries(const QString &chemin)
+{
+    return programmeSqlite(chemin, QStringLiteral("SELECT Date || ' ' || Heure || ' ' || \"Libellé\" "
+                                                  "FROM \"Rendez-vous triés\" WHERE \"Libellé\" <> 'R1'"));
+}
+
+} // namespace
+
+void TestSeries::changerUneOccurrence_data()
+{
+    QTest::addColumn<int>("portee");
+    QTest::addColumn<QString>("champs");  // "colonne=valeur;..."; none: the deletion
+    QTest::addColumn<QStringList>("attendu");
+    QTest::addColumn<QStringList>("regles");
+    const auto C = int(PorteeSerie::CeluiCi), S = int(PorteeSerie::EtSuivants), T = int(PorteeSerie::Tous);
+    QTest::newRow("celui-ci, le texte") << C << "2=Comité"
+        << QStringList{"05/01/27 18:00:00 Équipe", "12/01/27 18:00:00 Comité", "19/01/27 09:00:00 Équipe",
+                       "26/01/27 18:00:00 Équipe", "09/02/27 18:00:00 Équipe"}
+        << QStringList{"FREQ=WEEKLY;COUNT=6"};
+    QTest::newRow("tous, le texte") << T << "2=Comité"
+        << QStringList{"05/01/27 18:00:00 Comité", "12/01/27 18:00:00 Comité", "19/01/27 09:00:00 Équipe",
+                       "26/01/27 18:00:00 Comité", "09/02/27 18:00:00 Comité"}
+        << QStringList{"FREQ=WEEKLY;COUNT=6"};
+    QTest::newRow("tous, l'heure") << T << "1=19:30:00"
+        << QStringList{"05/01/27 19:30:00 Équipe", "12/01/27 19:30:00 Équipe", "19/01/27 09:00:00 Équipe",
+                       "26/01/27 19:30:00 Équipe", "09/02/27 19:30:00 Équipe"}
+        << QStringList{"FREQ=WEEKLY;COUNT=6"};
+    // The Wednesday after each Tuesday; the one deleted alone stays deleted.
+    QTest::newRow("tous, le jour") << T << "0=13/01/27"
+        << QStringList{"06/01/27 18:00:00 Équipe", "13/01/27 18:00:00 Équipe", "19/01/27 09:00:00 Équipe",
+                       "27/01/27 18:00:00 Équipe", "10/02/27 18:00:00 Équipe"}
+        << QStringList{"FREQ=WEEKLY;COUNT=6"};
+    QTest::newRow("celui-ci et les suivants, l'heure") << S << "1=07:00:00"
+        << QStringList{"05/01/27 18:00:00 Équipe", "12/01/27 07:00:00 Équipe", "19/01/27 09:00:00 Équipe",
+                       "26/01/27 07:00:00 Équipe", "09/02/27 07:00:00 Équipe"}
+        << QStringList{"FREQ=WEEKLY;COUNT=1", "FREQ=WEEKLY;COUNT=5"};
+    QTest::newRow("tous, supprimés") << T << QString() << QStringList{} << QStringList{};
+    QTest::newRow("celui-ci et les suivants, supprimés") << S << QString()
+        << QStringList{"05/01/27 18:00:00 Équipe"} << QStringList{"FREQ=WEEKLY;COUNT=1"};
+}
+
+void TestSeries::changerUneOccurrence()
+{
+    QFETCH(int, portee);
+    QFETCH(QString, champs);
+    QFETCH(QStringList, attendu);
+    QFETCH(QStringList, regles);
+    const CarnetTest carnet(rendezVous({"2027-03-01"}));
+    sixMardis(carnet);
+    QMap<int, QString> modifications;
+    for (const QString &champ : champs.split(';', Qt::SkipEmptyParts))
+        modifications.insert(champ.section('=', 0, 0).toInt(), champ.section('=', 1));
+    SeriesCarnet(Connexion::ouvrir(carnet.chemin()))
+        .changer(cleDu(carnet.chemin(), "12/01/27"), PorteeSerie(portee), modifications, Aujourdhui);
+    QCOMPARE(lignesDesSeries(carnet.chemin()), attendu);
+    QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT Regle FROM Series ORDER BY Id"), regles);
+    // Made again from the rules: nothing more, nothing back.
+    programmeSqlite(carnet.chemin(), "UPDATE Series SET Horizon = NULL");
+    QCOMPARE(SeriesCarnet(Connexion::ouvrir(carnet.chemin())).prolonger(Aujourdhui), 0);
+    QCOMPARE(lignesDesSeries(carnet.chemin()), attendu);
+    // Each series' rows under its own identity; nothing left marked in writing.
+    QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT count(*) FROM RendezVous r JOIN Series s ON s.Id = r.Serie "
+                                              "WHERE r.Uid <> s.Uid || '#' || r.Occurrence"),
+             QStringList{"0"});
+    QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT count(*) FROM \"Séries en écriture\""), QStringList{"0"});
+    QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT \"Libellé\" FROM RendezVous WHERE Serie IS NULL"),
+             QStringList{"R1"});
+    QCOMPARE(integrite(carnet.chemin()), QStringLiteral("ok"));
+}
+
+// Ten Tuesdays, the sixth deleted alone and the eighth moved alone; split at
+// the fourth: the first three stay one series, the seven others another,
+// with the exclusion and the change, and the file says so.
+void TestSeries::separerGardeExceptionsEtCompte()
+{
+    CarnetTest carnet;
+    SeriesCarnet(Connexion::ouvrir(carnet.chemin()))
+        .creer(regle("FREQ=WEEKLY;COUNT=10", QDate(2027, 1, 5)), Equipe, Aujourdhui);
+    programmeSqlite(carnet.chemin(), "DELETE FROM \"Rendez-vous triés\" WHERE Date = '09/02/27'");
+    programmeSqlite(carnet.chemin(), "UPDATE \"Rendez-vous triés\" SET Heure = '08:00:00' WHERE Date = '23/02/27'");
+    SeriesCarnet(Connexion::ouvrir(carnet.chemin()))
+        .changer(cleDu(carnet.chemin(), "26/01/27"), PorteeSerie::EtSuivants, {{ColLieu, QStringLiteral("Salle 5")}},
+                 Aujourdhui);
+    QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT Regle, Date FROM Series ORDER BY Id"),
+             (QStringList{"FREQ=WEEKLY;COUNT=3|2027-01-05", "FREQ=WEEKLY;COUNT=7|2027-01-26"}));
+    QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT s.Date, e.Occurrence, e.Supprimee FROM \"Exceptions des séries\" e "
+                                              "JOIN Series s ON s.Id = e.Serie ORDER BY e.Occurrence"),
+             (QStringList{"2027-01-26|20270209T180000|1", "2027-01-26|20270223T180000|0"}));
+    QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT Date || ' ' || Heure || ' ' || \"Lieu du rendez-vous\" "
+                                              "FROM \"Rendez-vous triés\""),
+             (QStringList{"05/01/27 18:00:00 Salle 2", "12/01/27 18:00:00 Salle 2", "19/01/27 18:00:00 Salle 2",
+                          "26/01/27 18:00:00 Salle 5", "02/02/27 18:00:00 Salle 5", "16/02/27 18:00:00 Salle 5",
+                          "23/02/27 08:00:00 Salle 2", "02/03/27 18:00:00 Salle 5", "09/03/27 18:00:00 Salle 5"}));
+    const QString fichier = carnet.dossier() + QStringLiteral("/separee.ics");
+    {
+        QFile sortie(fichier);
+        QVERIFY(sortie.open(QIODevice::WriteOnly));
+        QCOMPARE(ExportIcal(Connexion::ouvrir(carnet.chemin())).exporter(sortie), 2);
+    }
+    const QByteArray texte = contenuFichier(fichier);
+    QCOMPARE(texte.count("BEGIN:VEVENT"), 3);
+    QCOMPARE(texte.count("RRULE:FREQ=WEEKLY;COUNT=3"), 1);
+    QCOMPARE(texte.count("RRULE:FREQ=WEEKLY;COUNT=7"), 1);
+    QVERIFY(texte.contains("EXDATE:20270209T180000"));
+    QVERIFY(texte.contains("RECURRENCE-ID:20270223T180000"));
+    // Read back by another book: the same days and times.
+    CarnetTest autre;
+    ImportIcal(Connexion::ouvrir(autre.chemin()), Aujourdhui).importer(fichier);
+    const QString jours = QStringLiteral("SELECT Date, Heure, \"Lieu du rendez-vous\" FROM RendezVous ORDER BY Date, Heure");
+    QCOMPARE(programmeSqlite(autre.chemin(), jours), programmeSqlite(carnet.chemin(), jours));
+}
+
+void TestSeries::derniereLigneGardee()
+{
+    CarnetTest carnet;
+    SeriesCarnet(Connexion::ouvrir(carnet.chemin()))
+        .creer(regle("FREQ=WEEKLY;COUNT=3", QDate(2027, 1, 5)), Equipe, Aujourdhui);
+    try {
+        SeriesCarnet(Connexion::ouvrir(carnet.chemin()))
+            .changer(cleDu(carnet.chemin(), "12/01/27"), PorteeSerie::Tous, {}, Aujourdhui);
+        QFAIL("the book's last appointments were deleted");
+    } catch (const Erreur &e) {
+        QCOMPARE(e.numero(), SeriesCarnet::DerniereLigne);
+        QCOMPARE(e.description(), QStringLiteral("Une ligne, au minimum, doit être conservée."));
+    }
+    QCOMPARE(lesJours(carnet.chemin()).size(), 3);
+    QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT count(*) FROM Series"), QStringList{"1"});
 }
 
 QTEST_GUILESS_MAIN(TestSeries)

@@ -520,7 +520,8 @@ void TestStore::creationJamaisVueAMoitie()
             QCOMPARE(lignes, 200);
             break;
         }
-        QVERIFY(base.waitForFinished());
+        QVERIFY(base.state() == QProcess::NotRunning || base.waitForFinished());
+        QCOMPARE(base.exitStatus(), QProcess::NormalExit);
         QCOMPARE(base.exitCode(), 0);
     }
     QVERIFY(vus > 0);
