@@ -9,6 +9,7 @@
 #include "entry/frmxol.h"
 #include "ical/seriescarnet.h"
 #include "planner/frmsem.h"
+#include "planner/frmzoom.h"
 #include "store/connexion.h"
 #include "repetition/frmrepetition.h"
 #include "store/sourcedonnees.h"
@@ -17,6 +18,9 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,6 +29,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <functional>
+#include <sqlite3.h>
 
 namespace {
 
@@ -83,6 +88,10 @@ private slots:
     void nomsAccessibles();
     void occurrencesFaitesAuDemarrage();
     void semaineAuDelaDeLHorizon();
+    void celluleDuZoom_data();
+    void celluleDuZoom();
+    void suppressionDansLaSaisie_data();
+    void suppressionDansLaSaisie();
 };
 
 void TestRepetitionFenetre::chaqueSemaineTroisFoisAuClavier()
@@ -182,6 +191,174 @@ void TestRepetitionFenetre::semaineAuDelaDeLHorizon()
     QCOMPARE(planner->titre(2)->text(), QStringLiteral("Mardi 4 juin 2030"));
     QTRY_COMPARE(planner->grille(2)->model()->rowCount(), 1);
     QCOMPARE(planner->grille(2)->model()->index(0, ColLibelle).data().toString(), QStringLiteral("Équipe"));
+}
+
+namespace {
+
+// Three Tuesdays from 29 December 2026 at 18:00, "Équipe"; the week shown from
+// 1 January 2027 holds the second, on its fifth day.
+void troisMardis(const CarnetTest &carnet)
+{
+    Repetition::Regle regle;
+    regle.rrule = "FREQ=WEEKLY;COUNT=3";
+    regle.jour = QDate(2026, 12, 29);
+    regle.heure = QTime(18, 0);
+    SeriesCarnet(Connexion::ouvrir(carnet.chemin())).creer(regle, {QStringLiteral("Équipe"), {}, {}, {}}, Aujourdhui);
+}
+
+// The question, answered by a click on the button of that name while it is
+// open; what it said. Armed before the step that asks.
+struct Reponse {
+    QString titre, texte;
+    QStringList boutons;
+    bool vue = false;
+};
+
+class Repondeur : public QObject
+{
+public:
+    explicit Repondeur(const QString &bouton) : m_bouton(bouton)
+    {
+        m_attente.setInterval(10);
+        connect(&m_attente, &QTimer::timeout, this, [this] {
+            auto *boite = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!boite || boite->objectName() != QLatin1String("questionSerie") || !boite->isVisible())
+                return;
+            m_attente.stop();
+            reponse.vue = true;
+            reponse.titre = boite->windowTitle();
+            reponse.texte = boite->text();
+            for (QAbstractButton *b : boite->buttons())
+                reponse.boutons << b->text();
+            auto *choisi = boite->findChild<QPushButton *>(m_bouton);
+            if (choisi)
+                QTest::mouseClick(choisi, Qt::LeftButton);
+            else
+                boite->reject();
+        });
+        m_attente.start();
+    }
+    Reponse reponse;
+
+private:
+    QString m_bouton;
+    QTimer m_attente;
+};
+
+void taperCellule(QWidget *fenetre, QTableView *grille, int ligne, int colonne, const QString &texte)
+{
+    QApplication::setActiveWindow(fenetre);
+    QVERIFY(QTest::qWaitForWindowActive(fenetre));
+    const QModelIndex cellule = grille->model()->index(ligne, colonne);
+    QTest::mouseClick(grille->viewport(), Qt::LeftButton, {}, grille->visualRect(cellule).center());
+    QVERIFY(grille->hasFocus());
+    QTest::keyClick(grille, Qt::Key_F2);
+    auto *editeur = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY2(editeur, "no cell editor");
+    QTest::keyClick(editeur, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editeur, texte);
+    QPointer<QLineEdit> garde(editeur);
+    QTest::keyClick(editeur, Qt::Key_Return);
+    QTRY_VERIFY(!garde);
+}
+
+int nombreDeSeries(const QString &chemin)
+{
+    sqlite3 *base = nullptr;
+    int nombre = -1;
+    if (sqlite3_open_v2(chemin.toUtf8().constData(), &base, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *q = nullptr;
+        if (sqlite3_prepare_v2(base, "SELECT count(*) FROM Series", -1, &q, nullptr) == SQLITE_OK
+            && sqlite3_step(q) == SQLITE_ROW)
+            nombre = sqlite3_column_int(q, 0);
+        sqlite3_finalize(q);
+    }
+    sqlite3_close(base);
+    return nombre;
+}
+
+const QStringList BoutonsQuestion{"Celui-ci seulement", "Celui-ci et les suivants", "Tous", "Annuler"};
+
+} // namespace
+
+void TestRepetitionFenetre::celluleDuZoom_data()
+{
+    QTest::addColumn<QString>("bouton");
+    QTest::addColumn<QStringList>("libelles");  // of the three Tuesdays, in order
+    QTest::addColumn<int>("series");
+    QTest::newRow("celui-ci seulement") << "celuiCiSeulement" << QStringList{"Équipe", "Bilan", "Équipe"} << 1;
+    QTest::newRow("celui-ci et les suivants") << "celuiCiEtLesSuivants" << QStringList{"Équipe", "Bilan", "Bilan"} << 2;
+    QTest::newRow("tous") << "tous" << QStringList{"Bilan", "Bilan", "Bilan"} << 1;
+    QTest::newRow("annuler") << "annuler" << QStringList{"Équipe", "Équipe", "Équipe"} << 1;
+}
+
+void TestRepetitionFenetre::celluleDuZoom()
+{
+    QFETCH(QString, bouton);
+    QFETCH(QStringList, libelles);
+    QFETCH(int, series);
+    CarnetDesFenetres livre(Aujourdhui, {{"2027-03-01", "10:00:00", "Seul", "", "", ""}});
+    troisMardis(livre.carnet);
+    FrmSem *planner = fenetres().afficherSemainier();
+    QTest::mouseClick(planner->findChild<QPushButton *>(QStringLiteral("cmdZoom5")), Qt::LeftButton);
+    FrmZoom *zoom = fenetres().zoom();
+    QVERIFY(zoom && zoom->isVisible());
+    QTRY_COMPARE(zoom->grille(5)->model()->rowCount(), 1);
+    taperCellule(zoom, zoom->grille(5), 0, ColLibelle, QStringLiteral("Bilan"));
+    // Nothing asked while typing: the row is written as the zoom closes.
+    Repondeur repondeur(bouton);
+    QTest::mouseClick(zoom->findChild<QPushButton *>(QStringLiteral("cmdFermer")), Qt::LeftButton);
+    QTRY_VERIFY(repondeur.reponse.vue);
+    QCOMPARE(repondeur.reponse.texte, QStringLiteral("Ce rendez-vous se répète."));
+    QCOMPARE(repondeur.reponse.titre, QStringLiteral("REMARQUE"));
+    QCOMPARE(repondeur.reponse.boutons, BoutonsQuestion);
+    QStringList lus;
+    for (const QString &ligne : livre.carnet.lignes())
+        if (ligne.section('|', 1, 1) == QLatin1String("18:00:00"))
+            lus << ligne.section('|', 2, 2);
+    QCOMPARE(lus, libelles);
+    QCOMPARE(livre.carnet.lignes().constFirst(), QStringLiteral("2027-03-01|10:00:00|Seul|||"));
+    QCOMPARE(livre.carnet.nombre(), 4);
+    QCOMPARE(nombreDeSeries(livre.carnet.chemin()), series);
+}
+
+void TestRepetitionFenetre::suppressionDansLaSaisie_data()
+{
+    QTest::addColumn<QString>("bouton");
+    QTest::addColumn<QStringList>("restent");  // the days left, in order
+    QTest::newRow("celui-ci seulement") << "celuiCiSeulement" << QStringList{"2026-12-29", "2027-01-12", "2027-03-01"};
+    QTest::newRow("celui-ci et les suivants") << "celuiCiEtLesSuivants" << QStringList{"2026-12-29", "2027-03-01"};
+    QTest::newRow("tous") << "tous" << QStringList{"2027-03-01"};
+    QTest::newRow("annuler") << "annuler" << QStringList{"2026-12-29", "2027-01-05", "2027-01-12", "2027-03-01"};
+}
+
+void TestRepetitionFenetre::suppressionDansLaSaisie()
+{
+    QFETCH(QString, bouton);
+    QFETCH(QStringList, restent);
+    CarnetDesFenetres livre(Aujourdhui, {{"2027-03-01", "10:00:00", "Seul", "", "", ""}});
+    troisMardis(livre.carnet);
+    FrmXOL *saisie = fenetres().afficherSaisie();
+    QTest::qWait(350);  // the load's own timers
+    auto *grille = saisie->findChild<QTableView *>(QStringLiteral("DBGrid1"));
+    Recordset &rs = saisie->donnees()->Recordset();
+    QTRY_COMPARE(rs.RecordCount(), 4);
+    // The second Tuesday, chosen in the grid, then the delete command.
+    activer(saisie);
+    const QModelIndex deuxieme = grille->model()->index(1, ColLibelle);
+    QTest::mouseClick(grille->viewport(), Qt::LeftButton, {}, grille->visualRect(deuxieme).center());
+    QCOMPARE(rs.valeur(ColDate), QStringLiteral("05/01/27"));
+    Repondeur repondeur(bouton);
+    QTest::mouseClick(saisie->findChild<QPushButton *>(QStringLiteral("cmdSupprimer")), Qt::LeftButton);
+    QTRY_VERIFY(repondeur.reponse.vue);
+    QCOMPARE(repondeur.reponse.boutons, BoutonsQuestion);
+    QStringList jours;
+    for (const QString &ligne : livre.carnet.lignes())
+        jours << ligne.section('|', 0, 0);
+    jours.sort();
+    QCOMPARE(jours, restent);
+    // The window shows what the book holds.
+    QTRY_COMPARE(rs.RecordCount(), int(restent.size()));
 }
 
 QTEST_MAIN(TestRepetitionFenetre)
