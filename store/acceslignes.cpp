@@ -128,6 +128,15 @@ bool AccesLignes::estOccurrence(qint64 cle)
     return requete.next() && requete.value(0).toBool();
 }
 
+QString AccesLignes::regleDe(qint64 cle)
+{
+    QSqlQuery requete = m_connexion.preparer(
+        QStringLiteral("SELECT s.Regle FROM RendezVous r JOIN Series s ON s.Id = r.Serie WHERE r.Id = ?"));
+    requete.bindValue(0, cle);
+    Connexion::executer(requete);
+    return requete.next() ? requete.value(0).toString() : QString();
+}
+
 bool AccesLignes::modifierSiInchangee(qint64 cle, const QMap<int, QString> &modifications, const Ligne &origine,
                                       const QString &uid, const std::function<void()> &apresEcriture)
 {

@@ -55,6 +55,9 @@ public:
     QString uidDe(qint64 cle);
     // The row of that key is an occurrence of a repeating appointment.
     bool estOccurrence(qint64 cle);
+    // The rule (RRULE) of the series the row of that key belongs to; a null
+    // text for a plain appointment.
+    QString regleDe(qint64 cle);
 
     // Writes the changed fields of a row only where it still holds every value
     // of origine and is still the appointment uid (when given): a newer

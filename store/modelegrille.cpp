@@ -99,6 +99,13 @@ QVariant ModeleGrille::data(const QModelIndex &index, int role) const
         }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(m_alignements.at(index.column()));
+    case RoleRegle:
+        try {
+            const QString regle = m_recordset->regleLigne(index.row());
+            return regle.isNull() ? QVariant() : QVariant(regle);
+        } catch (const Erreur &) {
+            return {};
+        }
     default:
         return {};
     }

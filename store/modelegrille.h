@@ -18,6 +18,9 @@ class ModeleGrille : public QAbstractTableModel
     Q_OBJECT
 
 public:
+    // data() of this role: the iCalendar rule (RRULE) of a row that repeats.
+    static constexpr int RoleRegle = Qt::UserRole + 1;
+
     explicit ModeleGrille(QObject *parent = nullptr);
 
     void setRecordset(Recordset *recordset);

@@ -158,6 +158,14 @@ QString Recordset::valeurLigne(int ligne, int colonne)
     return m_lignes.champ(index, colonne);
 }
 
+QString Recordset::regleLigne(int ligne)
+{
+    const int index = m_cles.indexDeRang(ligne);
+    if (index < 0 || m_cles.estMorte(index))
+        return QString();
+    return m_acces.regleDe(m_cles.cle(index));
+}
+
 void Recordset::modifier(int colonne, const QString &texte)
 {
     if (m_ajout) {

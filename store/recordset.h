@@ -125,6 +125,9 @@ public:
 
     // A field of any row, for the grid.
     QString valeurLigne(int ligne, int colonne);
+    // The rule of the series of a row, read when asked (a tooltip); a null
+    // text for a plain appointment.
+    QString regleLigne(int ligne);
 
     // Reads the Date of every row in one pass, for a walk that tests them all.
     void lireDates();

@@ -27,6 +27,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTimer>
+#include <QToolTip>
 #include <QtTest>
 #include <functional>
 #include <sqlite3.h>
@@ -91,6 +92,7 @@ private slots:
     void celluleDuZoom_data();
     void celluleDuZoom();
     void suppressionDansLaSaisie_data();
+    void bulleDitLaRegle();
     void suppressionDansLaSaisie();
 };
 
@@ -359,6 +361,36 @@ void TestRepetitionFenetre::suppressionDansLaSaisie()
     QCOMPARE(jours, restent);
     // The window shows what the book holds.
     QTRY_COMPARE(rs.RecordCount(), int(restent.size()));
+}
+
+// The mouse rests on a Tuesday of the series: its row says how it repeats; on
+// a plain appointment nothing is said.
+void TestRepetitionFenetre::bulleDitLaRegle()
+{
+    CarnetDesFenetres livre(Aujourdhui, {{"2027-01-05", "10:00:00", "Seul", "", "", ""}});
+    creerSerie(livre.carnet, Aujourdhui);
+    FrmSem *planner = fenetres().afficherSemainier();
+    QTableView *mardi = planner->grille(5);
+    QTRY_COMPARE(mardi->model()->rowCount(), 2);
+    activer(planner);
+    const auto survoler = [&](int ligne) {
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+        const QPoint centre = mardi->visualRect(mardi->model()->index(ligne, ColLibelle)).center();
+        QTest::mouseMove(mardi->viewport(), centre + QPoint(1, 0));
+        QTest::mouseMove(mardi->viewport(), centre);
+        // Qt raises the tooltip after the mouse has rested; the offscreen
+        // platform does not move a real pointer, so the event is the one Qt sends then.
+        QHelpEvent survol(QEvent::ToolTip, centre, mardi->viewport()->mapToGlobal(centre));
+        QApplication::sendEvent(mardi->viewport(), &survol);
+    };
+    QCOMPARE(mardi->model()->index(0, ColLibelle).data().toString(), QStringLiteral("Seul"));
+    survoler(1);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), QStringLiteral("Se répète : chaque mardi."));
+    survoler(0);
+    QTest::qWait(50);
+    QVERIFY(!QToolTip::isVisible());
 }
 
 QTEST_MAIN(TestRepetitionFenetre)

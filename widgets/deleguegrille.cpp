@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/deleguegrille.h"
 
+#include "ical/choixrepetition.h"
 #include "widgets/messages.h"
 #include "store/champs.h"
 #include "store/datetexte.h"
+#include "store/modelegrille.h"
 
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QMetaProperty>
+#include <QToolTip>
 #include <QTimer>
 #include <QWidget>
 
@@ -16,6 +21,25 @@ QString DelegueGrille::texteAnneeRefusee(const QString &date)
                             "chiffres pour l'année, de %1 à %2. Le rendez-vous garde sa date.")
                  .arg(PremiereAnneeDeuxChiffres)
                  .arg(DerniereAnneeDeuxChiffres);
+}
+
+QString DelegueGrille::texteRepetition(const QString &regle)
+{
+    return QStringLiteral("Se répète : %1.").arg(ChoixRepetition::enMots(regle.toUtf8()));
+}
+
+bool DelegueGrille::helpEvent(QHelpEvent *evenement, QAbstractItemView *vue, const QStyleOptionViewItem &option,
+                              const QModelIndex &index)
+{
+    if (evenement && evenement->type() == QEvent::ToolTip && index.isValid()) {
+        const QVariant regle = index.data(ModeleGrille::RoleRegle);
+        if (regle.isValid()) {
+            QToolTip::showText(evenement->globalPos(), texteRepetition(regle.toString()), vue->viewport(),
+                               vue->visualRect(index));
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(evenement, vue, option, index);
 }
 
 void DelegueGrille::setModelData(QWidget *editeur, QAbstractItemModel *modele, const QModelIndex &index) const

@@ -14,6 +14,12 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     void setModelData(QWidget *editeur, QAbstractItemModel *modele, const QModelIndex &index) const override;
+    // A repeating appointment's row says its rule in words ("Se répète : chaque mardi.").
+    bool helpEvent(QHelpEvent *evenement, QAbstractItemView *vue, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+
+    // What the tooltip of a row of that rule says.
+    static QString texteRepetition(const QString &regle);
 
     // The message for a year outside 1930-2029.
     static QString texteAnneeRefusee(const QString &date);
