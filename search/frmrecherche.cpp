@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/frmrecherche.h"
+
 #include "ui_frmrecherche.h"
+
+#include "ical/choixrepetition.h"
 
 #include "store/connexion.h"
 #include "store/datetexte.h"
@@ -134,8 +137,12 @@ void FrmRecherche::afficher(const Recherche::Resultat &resultat)
     QList<QTreeWidgetItem *> elements;
     QTreeWidgetItem *aGarder = nullptr;
     for (const Trouvaille &t : resultat.trouvailles) {
-        auto *element = new QTreeWidgetItem(
-            QStringList{texteJour(t.jour), t.heure.left(5), t.libelle, t.lieu});
+        // A repeating appointment, listed once, says how it repeats.
+        const QString libelle = t.regle.isNull()
+                                    ? t.libelle
+                                    : t.libelle + QStringLiteral(" (") + ChoixRepetition::enMots(t.regle.toUtf8())
+                                          + QLatin1Char(')');
+        auto *element = new QTreeWidgetItem(QStringList{texteJour(t.jour), t.heure.left(5), libelle, t.lieu});
         element->setData(ColJour, Qt::UserRole, t.cle);
         element->setData(ColHeure, Qt::UserRole, t.jour);
         if (t.cle == cleCourante)

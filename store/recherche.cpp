@@ -4,6 +4,8 @@
 #include "store/instruction.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <optional>
 #include <sqlite3.h>
@@ -29,15 +31,26 @@ const char *const SqlCles = "SELECT rowid FROM RendezVousRecherche WHERE RendezV
 const char *const SqlCompte = "SELECT count(*) FROM RendezVousRecherche WHERE RendezVousRecherche MATCH ?";
 const char *const SqlSonde =
     "SELECT 1 FROM RendezVousRecherche WHERE RendezVousRecherche MATCH ? AND rowid = ?";
-const char *const SqlLigne = "SELECT Date, Heure, \"Libellé\", \"Lieu du rendez-vous\" FROM RendezVous WHERE Id = ?";
+const char *const SqlLigne =
+    "SELECT r.Date, r.Heure, r.\"Libellé\", r.\"Lieu du rendez-vous\", r.Serie, s.Regle "
+    "FROM RendezVous r LEFT JOIN Series s ON s.Id = r.Serie WHERE r.Id = ?";
+// The occurrences' keys and series (the index on Serie gives them alone);
+// read only when the book holds a series.
+const char *const SqlAvecSeries = "SELECT EXISTS (SELECT 1 FROM Series)";
+const char *const SqlOccurrences = "SELECT Id, Serie FROM RendezVous WHERE Serie IS NOT NULL";
+// Matches that are occurrences, and of how many series.
+const char *const SqlCompteSeries =
+    "SELECT count(*), count(DISTINCT r.Serie) FROM RendezVous r WHERE r.Serie IS NOT NULL AND EXISTS "
+    "(SELECT 1 FROM RendezVousRecherche WHERE RendezVousRecherche MATCH ? AND rowid = r.Id)";
 // The days' index (Date, Heure) gives the keys in each order without a sort.
 const char *const SqlAVenir = "SELECT Id FROM RendezVous WHERE Date >= ? ORDER BY Date, Heure, Id";
 const char *const SqlPasses = "SELECT Id FROM RendezVous WHERE Date < ? ORDER BY Date DESC, Heure DESC, Id DESC";
 const char *const SqlSansJour = "SELECT Id FROM RendezVous WHERE Date IS NULL ORDER BY Heure, Id";
 const char *const SqlTous =
-    "SELECT Id, Date, Heure, \"Libellé\", \"Lieu du rendez-vous\" FROM RendezVous "
-    "WHERE Id IN (SELECT rowid FROM RendezVousRecherche WHERE RendezVousRecherche MATCH ?) "
-    "ORDER BY Date, Heure, Id";
+    "SELECT r.Id, r.Date, r.Heure, r.\"Libellé\", r.\"Lieu du rendez-vous\", r.Serie, s.Regle "
+    "FROM RendezVous r LEFT JOIN Series s ON s.Id = r.Serie "
+    "WHERE r.Id IN (SELECT rowid FROM RendezVousRecherche WHERE RendezVousRecherche MATCH ?) "
+    "ORDER BY r.Date, r.Heure, r.Id";
 
 // The index's own tokenizer, as store/schema.sql names it, from SQLite
 // itself: a text typed is cut and folded exactly as the rows were (accents
@@ -130,6 +143,21 @@ void lireTrouvaille(const Instruction &ligne, int premiere, Trouvaille &t)
     t.heure = ligne.chaine(premiere + 1);
     t.libelle = ligne.chaine(premiere + 2);
     t.lieu = ligne.chaine(premiere + 3);
+    t.serie = ligne.entier(premiere + 4);
+    t.regle = ligne.chaine(premiere + 5);
+}
+
+// The series of the book's occurrences, by key; empty for a book without one.
+QHash<qint64, qint64> seriesDesOccurrences(sqlite3 *base)
+{
+    QHash<qint64, qint64> series;
+    Instruction avec(base, SqlAvecSeries);
+    if (!avec.etape() || avec.entier(0) == 0)
+        return series;
+    Instruction occurrences(base, SqlOccurrences);
+    while (occurrences.etape())
+        series.insert(occurrences.entier(0), occurrences.entier(1));
+    return series;
 }
 
 // The keys that match, in key order.
@@ -170,6 +198,38 @@ struct Recherche::Demande {
     QDate aujourdhui;
     QByteArray jour;  // aujourdhui as the book stores it
     int limite = 0;
+    QHash<qint64, qint64> series;  // the occurrences' series, by key
+
+    // A key met in the list's order is kept unless its series was met before.
+    mutable QSet<qint64> seriesVues;
+    bool premiereDeSaSerie(qint64 cle) const
+    {
+        const auto serie = series.constFind(cle);
+        if (serie == series.constEnd())
+            return true;
+        if (seriesVues.contains(*serie))
+            return false;
+        seriesVues.insert(*serie);
+        return true;
+    }
+    // Matches counted, a series once.
+    qint64 compter(const std::vector<qint64> &trouvees) const
+    {
+        if (series.isEmpty())
+            return qint64(trouvees.size());
+        QSet<qint64> vues;
+        qint64 nombre = 0;
+        for (qint64 cle : trouvees) {
+            const auto serie = series.constFind(cle);
+            if (serie == series.constEnd())
+                ++nombre;
+            else if (!vues.contains(*serie)) {
+                vues.insert(*serie);
+                ++nombre;
+            }
+        }
+        return nombre;
+    }
 };
 
 namespace {
@@ -200,7 +260,7 @@ std::optional<Recherche::Resultat> parSondes(sqlite3 *base, const Recherche::Dem
         sonde.lier(2, cle);
         const bool trouvee = sonde.etape();
         sonde.reinitialiser();
-        if (trouvee)
+        if (trouvee && demande.premiereDeSaSerie(cle))
             choisies.push_back(cle);
         return qsizetype(choisies.size()) < demande.limite;
     });
@@ -232,9 +292,10 @@ Recherche::Resultat lusEtTries(sqlite3 *base, const Recherche::Demande &demande,
         const auto cleA = std::tie(a.jour, a.heure, a.cle), cleB = std::tie(b.jour, b.heure, b.cle);
         return ra == 1 ? cleB < cleA : cleA < cleB;
     });
+    toutes.removeIf([&demande](const Trouvaille &t) { return !demande.premiereDeSaSerie(t.cle); });
     Recherche::Resultat resultat;
     resultat.trouvailles = toutes.mid(0, demande.limite);
-    resultat.nombre = qint64(trouvees.size());
+    resultat.nombre = qint64(toutes.size());
     return resultat;
 }
 
@@ -245,13 +306,13 @@ Recherche::Resultat parcoursDesJours(sqlite3 *base, const Recherche::Demande &de
 {
     std::vector<qint64> choisies;
     dansLOrdre(base, demande.jour, [&](qint64 cle) {
-        if (std::binary_search(trouvees.begin(), trouvees.end(), cle))
+        if (std::binary_search(trouvees.begin(), trouvees.end(), cle) && demande.premiereDeSaSerie(cle))
             choisies.push_back(cle);
         return qsizetype(choisies.size()) < demande.limite;
     });
     Recherche::Resultat resultat;
     lire(base, choisies, resultat.trouvailles);
-    resultat.nombre = qint64(trouvees.size());
+    resultat.nombre = demande.compter(trouvees);
     return resultat;
 }
 
@@ -296,9 +357,19 @@ qint64 Recherche::compter(const QString &texte)
     const QString e = expression(texte);
     if (e.isEmpty())
         return 0;
+    const Connexion::Lecture lecture(*m_connexion);
     Instruction requete(m_connexion->brut(), SqlCompte);
     requete.lier(1, e.toUtf8());
-    return requete.etape() ? requete.entier(0) : 0;
+    qint64 nombre = requete.etape() ? requete.entier(0) : 0;
+    Instruction avec(m_connexion->brut(), SqlAvecSeries);
+    if (avec.etape() && avec.entier(0) != 0) {
+        // The occurrences of one series are one appointment.
+        Instruction series(m_connexion->brut(), SqlCompteSeries);
+        series.lier(1, e.toUtf8());
+        if (series.etape())
+            nombre -= series.entier(0) - series.entier(1);
+    }
+    return nombre;
 }
 
 Recherche::Resultat Recherche::premieres(const QString &texte, const QDate &aujourdhui, int limite)
@@ -310,15 +381,18 @@ Recherche::Resultat Recherche::premieres(const QString &texte, const QDate &aujo
         return {};
     const Connexion::Lecture lecture(*m_connexion);
     sqlite3 *base = m_connexion->brut();
-    const Demande demande{e.toUtf8(), aujourdhui, aujourdhui.toString(Qt::ISODate).toUtf8(), limite};
+    const Demande demande{e.toUtf8(), aujourdhui, aujourdhui.toString(Qt::ISODate).toUtf8(), limite,
+                          seriesDesOccurrences(base), {}};
 
     // The way is chosen here, and only here: short words are probed first;
     // otherwise, or when the probes give up, the matches' count decides.
     const bool motsCourts = std::all_of(lesMots.cbegin(), lesMots.cend(),
                                         [](const QString &mot) { return mot.size() <= LongueurMotCourt; });
-    if (motsCourts)
+    if (motsCourts) {
         if (std::optional<Resultat> resultat = parSondes(base, demande))
             return *resultat;
+        demande.seriesVues.clear();  // the next way meets them again
+    }
     const std::vector<qint64> trouvees = cles(base, demande.expression);
     if (trouvees.empty())
         return {};

@@ -17,6 +17,10 @@ struct Trouvaille {
     QString heure;    // hh:mm:ss as stored, empty without a time
     QString libelle;
     QString lieu;
+    // Of a repeating appointment: its series' key and rule (RRULE); 0 and a
+    // null text for a plain one.
+    qint64 serie = 0;
+    QString regle;
 };
 
 // The appointments whose every word typed starts a word of their title, place,
@@ -49,9 +53,11 @@ public:
     };
     // The first `limite` appointments that match, those of `aujourdhui` and
     // after first, in date order, then those before, the newest first; an
-    // appointment without a day comes last. Throws Erreur.
+    // appointment without a day comes last. A repeating appointment is
+    // listed once, at its first occurrence in that order (its next one), and
+    // counted once. Throws Erreur.
     Resultat premieres(const QString &texte, const QDate &aujourdhui, int limite);
-    // How many appointments match. Throws Erreur.
+    // How many appointments match, a repeating one counted once. Throws Erreur.
     qint64 compter(const QString &texte);
 
     // Every appointment that matches, in date order (those without a day

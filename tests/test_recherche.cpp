@@ -6,6 +6,7 @@
 // real `xol-ical chercher`.
 #include "outils.h"
 
+#include "ical/seriescarnet.h"
 #include "purge/purges.h"
 #include "store/connexion.h"
 #include "store/creation.h"
@@ -114,6 +115,8 @@ private slots:
     void expressionNeLaissePasserQueDesMots();
     void aVenirDAbordPuisPassesDuPlusRecent();
     void beaucoupDeResultatsMemeOrdre();
+    void serieUneFoisASaProchaine_data();
+    void serieUneFoisASaProchaine();
 
     // The index in step with every writer.
     void ecrituresDuProgrammeSqlite3_data();
@@ -313,6 +316,53 @@ void TestRecherche::beaucoupDeResultatsMemeOrdre()
     }
     QVERIFY2(recherche.compter(QStringLiteral("con")) > 4000, "the walk of the days' index is not reached");
     QVERIFY(!recherche.premieres(QStringLiteral("r"), Aujourdhui, 200).compte);
+}
+
+void TestRecherche::serieUneFoisASaProchaine_data()
+{
+    QTest::addColumn<QString>("texte");
+    QTest::addColumn<QStringList>("attendus");  // day, time, title, rule
+    const QStringList equipe{"2026-12-15 18:00:00 Équipe FREQ=WEEKLY", "2026-12-20 09:00:00 Équipe bis ",
+                             "2026-12-01 09:00:00 Équipe "};
+    // A long word with few matches: read and sorted.
+    QTest::newRow("équipe") << "équipe" << equipe;
+    // A short word: the days' index walked and each key probed.
+    QTest::newRow("éq") << "éq" << equipe;
+    // Seventeen thousand matches: the days' index walked, the matches kept.
+    QTest::newRow("relevé") << "relevé" << QStringList{"2026-12-14 00:00:00 Relevé FREQ=HOURLY"};
+}
+
+void TestRecherche::serieUneFoisASaProchaine()
+{
+    QFETCH(QString, texte);
+    QFETCH(QStringList, attendus);
+    CarnetTest carnet({{"2026-12-20", "09:00:00", "Équipe bis"}, {"2026-12-01", "09:00:00", "Équipe"}});
+    {
+        SeriesCarnet series(Connexion::ouvrir(carnet.chemin()));
+        Repetition::Regle hebdo;
+        hebdo.rrule = "FREQ=WEEKLY";
+        hebdo.jour = QDate(2026, 11, 3);
+        hebdo.heure = QTime(18, 0);
+        series.creer(hebdo, {QStringLiteral("Équipe"), {}, {}, {}}, Aujourdhui);
+        Repetition::Regle horaire;
+        horaire.rrule = "FREQ=HOURLY";
+        horaire.jour = QDate(2026, 12, 10);
+        horaire.heure = QTime(0, 0);
+        series.creer(horaire, {QStringLiteral("Relevé"), {}, {}, {}}, Aujourdhui);
+    }
+    Recherche recherche(Connexion::ouvrir(carnet.chemin()));
+    const auto r = recherche.premieres(texte, Aujourdhui, 200);
+    QStringList lus;
+    for (const Trouvaille &t : r.trouvailles)
+        lus << QStringLiteral("%1 %2 %3 %4").arg(t.jour.toString(Qt::ISODate), t.heure, t.libelle, t.regle);
+    QCOMPARE(lus, attendus);
+    QVERIFY(r.compte);
+    QCOMPARE(r.nombre, attendus.size());
+    QCOMPARE(recherche.compter(texte), attendus.size());
+    // Every occurrence is still found by the walk of all matches.
+    qint64 toutes = 0;
+    recherche.parcourir(texte, [&toutes](const Trouvaille &) { ++toutes; });
+    QVERIFY(toutes > attendus.size());
 }
 
 // --- the index in step --------------------------------------------------------

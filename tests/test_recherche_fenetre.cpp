@@ -4,6 +4,7 @@
 // Enter to the week (planner) and to the row (entry window), Escape, and the
 // list following writes made elsewhere.
 #include "outils.h"
+#include "ical/seriescarnet.h"
 
 #include "app/fenetres.h"
 #include "entry/frmxol.h"
@@ -93,6 +94,7 @@ private slots:
     void indexAbimeParUnAutreProgrammeRefait();
     void motCourtCompteApresLaListe();
     void nomsAccessibles();
+    void serieListeeUneFoisEnMots();
 };
 
 void TestRechercheFenetre::depuisLeSemainierEntreeMontreLaSemaine()
@@ -290,6 +292,26 @@ void TestRechercheFenetre::nomsAccessibles()
         if (w->focusPolicy() != Qt::NoFocus && w->isVisible() && w->parentWidget() == recherche)
             QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
     }
+}
+
+// A weekly meeting of two years' rows is one line, at its next Tuesday, and says how it repeats.
+void TestRechercheFenetre::serieListeeUneFoisEnMots()
+{
+    CarnetDesFenetres livre(Aujourdhui, carnetDeTest());
+    Repetition::Regle mardis;
+    mardis.rrule = "FREQ=WEEKLY;BYDAY=TU";
+    mardis.jour = QDate(2026, 11, 3);
+    mardis.heure = QTime(17, 0);
+    SeriesCarnet(Connexion::ouvrir(livre.carnet.chemin()))
+        .creer(mardis, {QStringLiteral("Point d'équipe"), QStringLiteral("Salle 2"), {}, {}}, Aujourdhui);
+    FrmSem *planner = fenetres().afficherSemainier();
+    FrmRecherche *recherche = ctrlF(planner);
+    QVERIFY(recherche);
+    taper(recherche, QStringLiteral("equipe"));
+    QCOMPARE(libelles(recherche), (QStringList{"Réunion d'équipe", "Point d'équipe (chaque mardi)"}));
+    QCOMPARE(liste(recherche)->topLevelItem(1)->text(0), QStringLiteral("mardi 15/12/26"));
+    QCOMPARE(liste(recherche)->topLevelItem(1)->text(1), QStringLiteral("17:00"));
+    QCOMPARE(nombre(recherche)->text(), QStringLiteral("2 rendez-vous trouvés"));
 }
 
 QTEST_MAIN(TestRechercheFenetre)
