@@ -7,7 +7,6 @@
 #include "entry/rangeechiffres.h"
 #include "entry/formulairefiche.h"
 #include "entry/textesaisie.h"
-#include "ical/seriescarnet.h"
 #include "repetition/frmrepetition.h"
 
 #include "widgets/grille.h"
@@ -143,20 +142,7 @@ void FrmXOL::connecterCommandes()
 void FrmXOL::repeterRendezVous()
 {
     try {
-        ::Recordset &fiches = Data1.Recordset();
-        // What was typed in the row is written first: the series starts from it.
-        fiches.ecrire();
-        const qint64 cle = fiches.cleCourante();
-        if (cle < 0)
-            return;
-        const std::optional<QDate> jour = LireDate(fiches.valeur(ColDate));
-        FrmRepetition dialogue(jour.value_or(QDate()), this);
-        if (dialogue.exec() != QDialog::Accepted)
-            return;
-        const QByteArray regle = dialogue.choix().regle(jour.value_or(QDate()));
-        if (regle.isEmpty())
-            return;
-        SeriesCarnet(Connexion::ouvrir(fiches.connexion().chemin())).repeter(cle, regle, Horloge::aujourdhui());
+        FrmRepetition::repeterCourante(Data1.Recordset(), this);
     } catch (const Erreur &e) {
         Messages::rapport(CodesRapport::E40, e.numero(), e.description(), titreEnregistrement);
     }

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "planner/septjours.h"
 
+#include "repetition/frmrepetition.h"
 #include "store/erreur.h"
 #include "widgets/codesrapport.h"
 #include "widgets/grille.h"
 #include "widgets/messages.h"
 
 #include <QEvent>
+#include <QMenu>
+#include <QTableView>
 #include <QWidget>
 
 SeptJours::SeptJours(QWidget *fenetre, const std::array<QLabel *, 7> &titres,
@@ -17,6 +20,9 @@ SeptJours::SeptJours(QWidget *fenetre, const std::array<QLabel *, 7> &titres,
         m_sources[k].setRecordSource(Vues::duJour(k));
         connect(&m_sources[k], &SourceDonnees::conflit, fenetre, &Messages::conflitDEcriture);
         connect(&m_sources[k], &SourceDonnees::saisieGardee, fenetre, &Messages::conflitDEcriture);
+        m_grilles[k]->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(m_grilles[k], &QWidget::customContextMenuRequested, this,
+                [this, k](const QPoint &ou) { menuDuJour(k, ou); });
     }
     fenetre->installEventFilter(this);
 }
@@ -33,6 +39,31 @@ void SeptJours::ouvrir(const QString &carnet, const OptionsGrille &options)
         m_sources[k].setDatabaseName(carnet);
         m_sources[k].setEcritureSerie(m_question.get());
         configurerGrille(m_grilles[k], &m_sources[k], options);
+    }
+}
+
+void SeptJours::menuDuJour(int k, const QPoint &ou)
+{
+    const QModelIndex index = m_grilles[k]->indexAt(ou);
+    if (!index.isValid())
+        return;
+    QMenu menu(m_grilles[k]);
+    menu.setObjectName(QStringLiteral("menuJour"));
+    QAction *repetition = menu.addAction(QStringLiteral("Répétition…"));
+    repetition->setObjectName(QStringLiteral("actionRepetition"));
+    const int ligne = index.row();
+    connect(repetition, &QAction::triggered, this, [this, k, ligne] { repeter(k, ligne); });
+    menu.exec(m_grilles[k]->viewport()->mapToGlobal(ou));
+}
+
+void SeptJours::repeter(int k, int ligne)
+{
+    try {
+        ::Recordset &fiches = m_sources[k].Recordset();
+        fiches.allerA(ligne);
+        FrmRepetition::repeterCourante(fiches, m_fenetre);
+    } catch (const Erreur &e) {
+        Messages::rapport(CodesRapport::E40, e.numero(), e.description(), QStringLiteral("Erreur d'enregistrement."));
     }
 }
 

@@ -52,6 +52,11 @@ protected:
     bool eventFilter(QObject *objet, QEvent *evenement) override;
 
 private:
+    // The context menu of a day's row: "Répétition…", the dialog on that
+    // appointment, whose choice makes it a series.
+    void menuDuJour(int k, const QPoint &ou);
+    void repeter(int k, int ligne);
+
     QWidget *m_fenetre;
     std::array<QLabel *, 7> m_titres;
     std::array<QTableView *, 7> m_grilles;

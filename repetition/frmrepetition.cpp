@@ -3,6 +3,11 @@
 
 #include "ui_frmrepetition.h"
 
+#include "ical/seriescarnet.h"
+#include "store/datetexte.h"
+#include "store/horloge.h"
+#include "store/recordset.h"
+
 #include <QCheckBox>
 #include <QPushButton>
 #include <array>
@@ -22,6 +27,23 @@ FrmRepetition::FrmRepetition(const QDate &premier, QWidget *parent)
 }
 
 FrmRepetition::~FrmRepetition() = default;
+
+void FrmRepetition::repeterCourante(Recordset &fiches, QWidget *parent)
+{
+    // What was typed in the row is written first: the series starts from it.
+    fiches.ecrire();
+    const qint64 cle = fiches.cleCourante();
+    if (cle < 0)
+        return;
+    const QDate jour = LireDate(fiches.valeur(ColDate)).value_or(QDate());
+    FrmRepetition dialogue(jour, parent);
+    if (dialogue.exec() != QDialog::Accepted)
+        return;
+    const QByteArray regle = dialogue.choix().regle(jour);
+    if (regle.isEmpty())
+        return;
+    SeriesCarnet(Connexion::ouvrir(fiches.connexion().chemin())).repeter(cle, regle, Horloge::aujourdhui());
+}
 
 void FrmRepetition::configurerChoix()
 {

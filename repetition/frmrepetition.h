@@ -16,6 +16,8 @@ class FrmRepetition;
 // month on the same day or the same weekday, every year) and until when
 // (never, a date, a number of times). It only chooses; the window that opens
 // it writes the series.
+class Recordset;
+
 class FrmRepetition : public QDialog
 {
     Q_OBJECT
@@ -26,6 +28,10 @@ public:
     ~FrmRepetition() override;
 
     ChoixRepetition choix() const;
+
+    // The dialog on the current row of a record set (what was typed in it
+    // written first); OK makes that appointment a series. Throws Erreur.
+    static void repeterCourante(Recordset &fiches, QWidget *parent);
 
 private:
     void configurerChoix();

@@ -19,6 +19,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QDialogButtonBox>
@@ -93,6 +94,7 @@ private slots:
     void celluleDuZoom();
     void suppressionDansLaSaisie_data();
     void bulleDitLaRegle();
+    void menuDuJourDansLeSemainier();
     void suppressionDansLaSaisie();
 };
 
@@ -391,6 +393,66 @@ void TestRepetitionFenetre::bulleDitLaRegle()
     survoler(0);
     QTest::qWait(50);
     QVERIFY(!QToolTip::isVisible());
+}
+
+// A right click on a day's row of the planner: "Répétition…", the dialog, and
+// the appointment becomes a series shown at once in the other days.
+void TestRepetitionFenetre::menuDuJourDansLeSemainier()
+{
+    CarnetDesFenetres livre(Aujourdhui, {{"2027-01-02", "10:00:00", "Marché", "", "", ""}});
+    FrmSem *planner = fenetres().afficherSemainier();
+    QTableView *samedi = planner->grille(2);
+    QTRY_COMPARE(samedi->model()->rowCount(), 1);
+    activer(planner);
+    const QModelIndex cellule = samedi->model()->index(0, ColLibelle);
+    QTest::mouseClick(samedi->viewport(), Qt::LeftButton, {}, samedi->visualRect(cellule).center());
+    QVERIFY(samedi->hasFocus());
+    bool vu = false, menuVu = false;
+    QTimer attente;
+    attente.setInterval(10);
+    connect(&attente, &QTimer::timeout, this, [&] {
+        auto *menu = samedi->findChild<QMenu *>(QStringLiteral("menuJour"));
+        if (menu && menu->isVisible() && !menuVu) {
+            menuVu = true;
+            QCOMPARE(menu->actions().size(), 1);
+            QCOMPARE(menu->actions().first()->text(), QStringLiteral("Répétition…"));
+            // Chosen from another turn of the loop: the dialog it opens runs
+            // its own, where this timer must fire again.
+            QTimer::singleShot(0, menu, [menu] {
+                QTest::keyClick(menu, Qt::Key_Down);
+                QTest::keyClick(menu, Qt::Key_Return);
+            });
+            return;
+        }
+        auto *dialogue = qobject_cast<FrmRepetition *>(QApplication::activeModalWidget());
+        if (!dialogue || !dialogue->isVisible())
+            return;
+        attente.stop();
+        vu = true;
+        // Every week on its Saturday, three times.
+        auto *apres = controle<QRadioButton>(dialogue, "optFinApres");
+        apres->setFocus();
+        QTest::keyClick(apres, Qt::Key_Space);
+        auto *fois = controle<QSpinBox>(dialogue, "spnFois");
+        fois->setFocus();
+        fois->selectAll();
+        QTest::keyClicks(fois, QStringLiteral("3"));
+        QTest::keyClick(fois, Qt::Key_Return);
+    });
+    attente.start();
+    // Through the window, as the platform hands a click to it: the window makes
+    // the context menu event of a right press.
+    QTest::mouseClick(planner->windowHandle(), Qt::RightButton, {},
+                      samedi->viewport()->mapTo(planner, samedi->visualRect(cellule).center()));
+    QTRY_VERIFY(vu);
+    attente.stop();
+    QCOMPARE(livre.carnet.lignes(),
+             (QStringList{"2027-01-02|10:00:00|Marché|||", "2027-01-09|10:00:00|Marché|||",
+                          "2027-01-16|10:00:00|Marché|||"}));
+    // The following Saturday is in the next week; the shown one holds the first.
+    planner->montrerSemaineDu(QDate(2027, 1, 8));
+    QTRY_COMPARE(planner->grille(2)->model()->rowCount(), 1);
+    QCOMPARE(planner->grille(2)->model()->index(0, ColLibelle).data().toString(), QStringLiteral("Marché"));
 }
 
 QTEST_MAIN(TestRepetitionFenetre)
