@@ -357,10 +357,27 @@ int purgeSeule(const QString &chemin, qint64 limite, bool archive)
     source.setDatabaseName(chemin);
     source.setRecordSource(QStringLiteral("Rendez-vous triés"));
     source.Refresh();
+    const double ouvert = chrono.nsecsElapsed() / 1e6;
+    // Where the time goes: the walk deciding, the deletions, the search
+    // index filled again, then the indexes and the commit.
+    double decide = 0, supprime = 0, indexe = 0;
+    const auto suivi = [&](const AvancementSuppressions &a) {
+        const double maintenant = chrono.nsecsElapsed() / 1e6;
+        if (decide == 0)
+            decide = maintenant;
+        if (supprime == 0 && a.aSupprimer > 0 && a.supprimes == a.aSupprimer)
+            supprime = maintenant;
+        if (indexe == 0 && a.aIndexer > 0 && a.indexes == a.aIndexer)
+            indexe = maintenant;
+    };
     ArchivePurge copie(chemin, QStringLiteral("avant_bench"), QStringLiteral("xol-bench"));
-    const int supprimes = purgerAvant(source.Recordset(), limite, archive ? &copie : nullptr).supprimes;
+    const int supprimes = purgerAvant(source.Recordset(), limite, archive ? &copie : nullptr, suivi).supprimes;
     QJsonObject r;
     r["ms"] = chrono.nsecsElapsed() / 1e6;
+    r["ouverture_ms"] = ouvert;
+    r["parcours_fini_ms"] = decide;
+    r["suppressions_finies_ms"] = supprime;
+    r["recherche_remplie_ms"] = indexe;
     r["supprimes"] = supprimes;
     r["memoire_pic_mo"] = picMemoireMo();
     r["archive"] = archive ? copie.chemin() : QString();

@@ -9,15 +9,6 @@
 
 namespace {
 
-// The markers of one group's keys.
-QByteArray marquesGroupe()
-{
-    QByteArray marques;
-    for (int i = 0; i < SuppressionsGroupees::TailleGroupe; ++i)
-        marques += i ? ",?" : "?";
-    return marques;
-}
-
 // The table's own indexes (any program's, not SQLite's) and the trigger
 // that takes a deleted row's words out of the search index.
 const char *const DefinitionsRetirees =
@@ -79,28 +70,45 @@ void SuppressionsGroupees::ecrire(const SuiviSuppressions &suivi)
             executer(base, "INSERT INTO RendezVousRecherche (RendezVousRecherche) VALUES ('delete-all')");
     }
 
-    const QByteArray marques = marquesGroupe();
-    Instruction lecture(base, "SELECT Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque, Uid "
-                              "FROM RendezVous WHERE Id IN (" + marques + ")");
-    Instruction suppression(base, "DELETE FROM RendezVous WHERE Id IN (" + marques + ")");
-    for (size_t debut = 0; debut < m_cles.size(); debut += TailleGroupe) {
-        const size_t fin = std::min(m_cles.size(), debut + TailleGroupe);
-        for (int i = 0; i < TailleGroupe; ++i) {
-            const qint64 cle = debut + i < fin ? m_cles[debut + i] : qint64(-1);
-            sqlite3_bind_int64(lecture.get(), i + 1, cle);
-            sqlite3_bind_int64(suppression.get(), i + 1, cle);
-        }
-        // The group whole to the destination (an archive), then gone.
-        if (m_destination)
-            while (lecture.etape())
-                m_destination->recevoir({lecture.texte(0), lecture.texte(1), lecture.texte(2), lecture.texte(3),
-                                         lecture.texte(4), lecture.texte(5), lecture.texte(6)});
-        suppression.etape();
+    // The keys staged in a table of this connection's own, then the rows read
+    // for the destination and deleted by one statement each: the search
+    // index's pending words are written once, not at every group.
+    executer(base, "CREATE TEMP TABLE IF NOT EXISTS \"Clés supprimées\" (Id INTEGER PRIMARY KEY)");
+    executer(base, "DELETE FROM temp.\"Clés supprimées\"");
+    const auto suivre = [&](qint64 faits) {
         const qint64 avant = avancement.supprimes;
-        avancement.supprimes = qint64(fin);
-        if (suivi && (avant / TailleIndexation != avancement.supprimes / TailleIndexation || fin == m_cles.size()))
+        avancement.supprimes = faits;
+        if (suivi && avant / TailleIndexation != faits / TailleIndexation)
             suivi(avancement);
+    };
+    {
+        Instruction ajout(base, "INSERT INTO temp.\"Clés supprimées\" (Id) VALUES (?)");
+        for (const qint64 cle : m_cles) {
+            sqlite3_bind_int64(ajout.get(), 1, cle);
+            ajout.etape();
+        }
     }
+    // Handed whole to the destination (an archive) before any goes; a
+    // destination that fails stops the deletion before it starts.
+    if (m_destination) {
+        Instruction lecture(base, "SELECT Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque, Uid "
+                                  "FROM RendezVous WHERE Id IN (SELECT Id FROM temp.\"Clés supprimées\") ORDER BY Id");
+        qint64 lus = 0;
+        while (lecture.etape()) {
+            m_destination->recevoir({lecture.texte(0), lecture.texte(1), lecture.texte(2), lecture.texte(3),
+                                     lecture.texte(4), lecture.texte(5), lecture.texte(6)});
+            // Half the way: the deletion itself is the other half.
+            suivre(++lus / 2);
+        }
+    }
+    {
+        Instruction suppression(base, "DELETE FROM RendezVous WHERE Id IN (SELECT Id FROM temp.\"Clés supprimées\")");
+        suppression.etape();
+    }
+    executer(base, "DELETE FROM temp.\"Clés supprimées\"");
+    avancement.supprimes = avancement.aSupprimer;
+    if (suivi)
+        suivi(avancement);
     m_cles.clear();
 
     if (refaire) {

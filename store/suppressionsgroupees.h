@@ -9,24 +9,23 @@
 class Connexion;
 
 // The deletions of a walk (a purge), gathered as it goes and written together
-// inside its transaction: in the order of the keys, a group of rows a
-// statement, each group handed whole to the destination just before it goes.
+// inside its transaction: the keys staged in a temporary table of the
+// connection, the rows handed whole to the destination, then deleted by one
+// statement, so that SQLite 3.40's FTS5, which writes its pending words at
+// every statement's savepoint, writes them once.
 //
-// One row a statement made the search index write its pending words at each
-// statement (SQLite 3.40's FTS5 does so at every statement's savepoint), and
-// its delete trigger read each row's words again. So, when the walk deletes a
-// third of the book or more, the search index is emptied and made again from
-// the rows kept, and the table's own indexes are built again once, instead of
-// each deleted row taken out of them: the delete trigger and those indexes are
-// dropped for the length of the writing and put back as the book had them,
-// all inside the walk's transaction, so that no other program ever sees the
-// book without them and a walk cut short leaves the book as it was. The rows
-// still go by plain DELETE statements: the book announces every deleted key.
+// The search index's delete trigger reads each deleted row's words again. So,
+// when the walk deletes a third of the book or more, the search index is
+// emptied and made again from the rows kept, and the table's own indexes are
+// built again once, instead of each deleted row taken out of them: the delete
+// trigger and those indexes are dropped for the length of the writing and put
+// back as the book had them, all inside the walk's transaction, so that no
+// other program ever sees the book without them and a walk cut short leaves
+// the book as it was. The rows still go by a plain DELETE: the book announces
+// every deleted key.
 class SuppressionsGroupees
 {
 public:
-    // Rows deleted by one statement (the import writes its rows as many to one).
-    static constexpr int TailleGroupe = 1000;
     // Appointments indexed again by one statement, so that the progress moves.
     static constexpr int TailleIndexation = 20000;
 
