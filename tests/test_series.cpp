@@ -79,6 +79,7 @@ private slots:
     void regleEnMots();
     void rendezVousDevientSerie();
     void rienAFaireNePrendPasLeVerrou();
+    void carnetFormat4DeplieDevientSerie();
     void changerUneOccurrence_data();
     void changerUneOccurrence();
     void separerGardeExceptionsEtCompte();
@@ -418,6 +419,51 @@ void TestSeries::rienAFaireNePrendPasLeVerrou()
     }
     sqlite3_exec(autre, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(autre);
+}
+
+// A book of the format before series, holding the rows an earlier Xol made of
+// a weekly meeting (one a Tuesday, each with the event's UID, "#" and its UTC
+// moment): opened, it takes the new format with every row as it was; the
+// file imported again makes them one series, no Tuesday twice.
+void TestSeries::carnetFormat4DeplieDevientSerie()
+{
+    CarnetTest carnet;
+    for (const char *sql : {"DROP TRIGGER \"RendezVous occurrence supprimée\"",
+                            "DROP TRIGGER \"RendezVous occurrence modifiée\"", "DROP TRIGGER \"Series suppression\"",
+                            "DROP INDEX RendezVousParOccurrence", "DROP TABLE Series",
+                            "DROP TABLE \"Exceptions des séries\"", "DROP TABLE \"Séries en écriture\"",
+                            "ALTER TABLE RendezVous DROP COLUMN Serie", "ALTER TABLE RendezVous DROP COLUMN Occurrence",
+                            "PRAGMA user_version = 4"})
+        carnet.executer(QString::fromUtf8(sql));
+    const QString uid = QStringLiteral("hebdo-20261201@example.com");
+    const struct {
+        const char *jour, *heure, *libelle, *moment;
+    } deplies[] = {{"2026-12-01", "09:00:00", "Point hebdomadaire", "20261201T080000Z"},
+                   {"2026-12-08", "14:00:00", "Point hebdomadaire (déplacé)", "20261208T080000Z"},
+                   {"2026-12-15", "09:00:00", "Point hebdomadaire", "20261215T080000Z"},
+                   {"2026-12-29", "09:00:00", "Point hebdomadaire", "20261229T080000Z"}};
+    for (const auto &d : deplies)
+        carnet.executer(QStringLiteral("INSERT INTO RendezVous (Date, Heure, \"Libellé\", Uid) VALUES ('%1', '%2', '%3', '%4#%5')")
+                            .arg(QLatin1String(d.jour), QLatin1String(d.heure), QString::fromUtf8(d.libelle), uid,
+                                 QLatin1String(d.moment)));
+    carnet.executer(QStringLiteral("INSERT INTO RendezVous (Date, Heure, \"Libellé\") VALUES ('2026-12-15', '12:00:00', 'Déjeuner')"));
+    const QStringList avant = carnet.lignes();
+
+    Connexion::ouvrir(carnet.chemin());
+    QCOMPARE(programmeSqlite(carnet.chemin(), "PRAGMA user_version"), QStringList{QString::number(Connexion::VersionCarnet)});
+    QCOMPARE(carnet.lignes(), avant);
+    QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT count(*) FROM RendezVous WHERE Serie IS NOT NULL"), QStringList{"0"});
+    QCOMPARE(integrite(carnet.chemin()), QStringLiteral("ok"));
+
+    const QDate treize(2026, 12, 13);
+    ImportIcal(Connexion::ouvrir(carnet.chemin()), treize).importer(QStringLiteral(XOL_ICAL_FICHIERS "/hebdomadaire.ics"));
+    QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT count(*) FROM Series"), QStringList{"1"});
+    QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT count(*) FROM RendezVous WHERE Uid LIKE '%#%Z'"), QStringList{"0"});
+    QCOMPARE(lesJoursDe(carnet.chemin(), "Point hebdomadaire%", 5),
+             (QStringList{"01/12/26 09:00:00", "08/12/26 14:00:00", "15/12/26 09:00:00", "29/12/26 09:00:00",
+                          "05/01/27 09:00:00"}));
+    QCOMPARE(lesJoursDe(carnet.chemin(), "Déjeuner", 5), QStringList{"15/12/26 12:00:00"});
+    QCOMPARE(integrite(carnet.chemin()), QStringLiteral("ok"));
 }
 
 namespace {
