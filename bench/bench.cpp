@@ -19,6 +19,7 @@
 #include "store/sourcedonnees.h"
 
 #include <QApplication>
+#include <unistd.h>
 #include <QFile>
 #include <QElapsedTimer>
 #include <memory>
@@ -271,6 +272,9 @@ QJsonObject mesurer(int taille, const QString &chemin)
     auto nouvelleCopie = [&] {
         QFile::remove(copie);
         QFile::copy(chemin, copie);
+        // On the disk before the run: the copy's writing-back (a few hundred
+        // MB at 1,000,000) would otherwise fall inside the next measure.
+        ::sync();
     };
     const qint64 limite = NumeroSerie(QDate::fromString(QString::fromLatin1(milieu), Qt::ISODate));
     int supprimes = 0;
