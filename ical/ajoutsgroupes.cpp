@@ -10,9 +10,9 @@ AjoutsGroupes::AjoutsGroupes(const Connexion &connexion, QString debut, int colo
 {
 }
 
-QSqlQuery AjoutsGroupes::requete(qsizetype lignes) const
+QByteArray AjoutsGroupes::texte(qsizetype lignes) const
 {
-    return m_connexion.preparer(m_debut + QStringList(lignes, m_uneLigne).join(QStringLiteral(", ")));
+    return (m_debut + QStringList(lignes, m_uneLigne).join(QStringLiteral(", "))).toUtf8();
 }
 
 void AjoutsGroupes::ajouter(const QList<QVariant> &ligne, const QString &cle)
@@ -28,18 +28,28 @@ void AjoutsGroupes::vider()
 {
     if (m_lignes.isEmpty())
         return;
-    if (m_lignes.size() == Groupe && !m_groupe)
-        m_groupe.emplace(requete(Groupe));
-    std::optional<QSqlQuery> reste;
-    if (m_lignes.size() != Groupe)
-        reste.emplace(requete(m_lignes.size()));
-    QSqlQuery &ecrire = m_lignes.size() == Groupe ? *m_groupe : *reste;
-    int i = 0;
+    sqlite3 *base = m_connexion.brut();
+    const bool plein = m_lignes.size() == Groupe;
+    if (plein && !m_groupe)
+        m_groupe.emplace(base, texte(Groupe));
+    std::optional<Instruction> reste;
+    if (!plein)
+        reste.emplace(base, texte(m_lignes.size()));
+    Instruction &ecrire = plein ? *m_groupe : *reste;
+    int place = 1;
     for (const QList<QVariant> &ligne : std::as_const(m_lignes))
-        for (const QVariant &valeur : ligne)
-            ecrire.bindValue(i++, valeur);
-    Connexion::executer(ecrire);
-    m_ecrites += ecrire.numRowsAffected();
+        for (const QVariant &valeur : ligne) {
+            // A null text is SQL's NULL, as Qt's driver binds it.
+            if (valeur.isNull() || (valeur.typeId() == QMetaType::QString && valeur.toString().isNull()))
+                sqlite3_bind_null(ecrire.get(), place);
+            else if (valeur.typeId() == QMetaType::LongLong || valeur.typeId() == QMetaType::Int)
+                ecrire.lier(place, valeur.toLongLong());
+            else
+                ecrire.lier(place, valeur.toString().toUtf8());
+            ++place;
+        }
+    ecrire.etape();
+    m_ecrites += sqlite3_changes(base);
     m_lignes.clear();
     m_cles.clear();
 }

@@ -2,10 +2,10 @@
 #pragma once
 
 #include "store/connexion.h"
+#include "store/instruction.h"
 
 #include <QList>
 #include <QSet>
-#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -14,7 +14,10 @@
 // writes its pending words to disk at the start of every statement that
 // writes the table (its savepoint), so one row a statement made an index
 // segment a row and tripled the time of an import. A group of 1,000 rows of
-// 9 columns is 9,000 parameters, well within SQLite's 32,766.
+// 9 columns is 9,000 parameters, well within SQLite's 32,766. Bound on
+// SQLite's own handle: Qt's driver looks each of them up by its name, one
+// search of the statement's list a parameter (a daily series' two years took
+// 150 ms).
 //
 //     AjoutsGroupes ajouts(connexion, "INSERT INTO RendezVous (a, b) VALUES ", 2);
 //     ajouts.ajouter({a, b});   // written when the group is full
@@ -37,12 +40,12 @@ public:
     int ecrites() const { return m_ecrites; }
 
 private:
-    QSqlQuery requete(qsizetype lignes) const;
+    QByteArray texte(qsizetype lignes) const;
 
     const Connexion &m_connexion;
     QString m_debut;
     QString m_uneLigne;
-    std::optional<QSqlQuery> m_groupe;
+    std::optional<Instruction> m_groupe;
     QList<QList<QVariant>> m_lignes;
     QSet<QString> m_cles;
     int m_ecrites = 0;
