@@ -45,6 +45,17 @@ QString nouvelUid()
 
 } // namespace
 
+struct SeriesCarnet::Ecritures {
+    explicit Ecritures(Connexion &connexion)
+        : ajouts(connexion, SqlOccurrences, 9), exclues(connexion.preparer(SqlExclues)),
+          horizon(connexion.preparer(SqlHorizon))
+    {
+    }
+    AjoutsGroupes ajouts;
+    QSqlQuery exclues;
+    QSqlQuery horizon;
+};
+
 SeriesCarnet::SeriesCarnet(std::shared_ptr<Connexion> connexion) : m_connexion(std::move(connexion)) {}
 
 qint64 SeriesCarnet::inserer(const Repetition &lue, const Textes &textes, const QString &uid)
@@ -172,10 +183,10 @@ int SeriesCarnet::prolonger(const QDate &aujourdhui)
         aProlonger << a;
     }
     series.finish();
-    int faites = 0;
+    Ecritures ecritures(*m_connexion);
     for (const Aprolonger &a : std::as_const(aProlonger)) {
         try {
-            faites += faire(a.cle, a.uid, a.regle, a.textes, a.depuis, horizon);
+            faire(a.cle, a.uid, a.regle, a.textes, a.depuis, horizon, ecritures);
         } catch (const Erreur &e) {
             if (e.numero() != Repetition::RegleIllisible)
                 throw;
@@ -183,15 +194,26 @@ int SeriesCarnet::prolonger(const QDate &aujourdhui)
             m_remarques << QStringLiteral("Série %1 : %2.").arg(a.uid, e.description());
         }
     }
+    ecritures.ajouts.vider();
     transaction.valider();
-    return faites;
+    return ecritures.ajouts.ecrites();
 }
 
-int SeriesCarnet::faire(qint64 serie, const QString &uid, Repetition::Regle regle, const Textes &textes,
+
+int SeriesCarnet::faire(qint64 serie, const QString &uid, const Repetition::Regle &regle, const Textes &textes,
                         const QDate &du, const QDate &au)
 {
+    Ecritures ecritures(*m_connexion);
+    faire(serie, uid, regle, textes, du, au, ecritures);
+    ecritures.ajouts.vider();
+    return ecritures.ajouts.ecrites();
+}
+
+void SeriesCarnet::faire(qint64 serie, const QString &uid, Repetition::Regle regle, const Textes &textes,
+                         const QDate &du, const QDate &au, Ecritures &ecritures)
+{
     // What was deleted alone never comes back.
-    QSqlQuery exclues = m_connexion->preparer(SqlExclues);
+    QSqlQuery &exclues = ecritures.exclues;
     exclues.bindValue(0, serie);
     Connexion::executer(exclues);
     while (exclues.next())
@@ -204,21 +226,18 @@ int SeriesCarnet::faire(qint64 serie, const QString &uid, Repetition::Regle regl
         m_remarques << QStringLiteral("Série %1 (« %2 ») : %3 rendez-vous au plus, la règle en ferait davantage.")
                            .arg(uid, textes.libelle)
                            .arg(OccurrencesMaximum);
-    AjoutsGroupes ajouts(*m_connexion, SqlOccurrences, 9);
     for (const Repetition::Occurrence &o : occurrences) {
         const QString original = QString::fromLatin1(o.original);
-        ajouts.ajouter({o.jour.toString(Qt::ISODate),
-                        o.heure.isNull() ? QVariant(QMetaType::fromType<QString>())
-                                         : QVariant(o.heure.toString(QStringLiteral("HH:mm:ss"))),
-                        texteOuNul(textes.libelle), texteOuNul(textes.lieu), texteOuNul(textes.telephone),
-                        texteOuNul(textes.remarque), uid + QLatin1Char('#') + original, serie, original});
+        ecritures.ajouts.ajouter({o.jour.toString(Qt::ISODate),
+                                  o.heure.isNull() ? QVariant(QMetaType::fromType<QString>())
+                                                   : QVariant(o.heure.toString(QStringLiteral("HH:mm:ss"))),
+                                  texteOuNul(textes.libelle), texteOuNul(textes.lieu), texteOuNul(textes.telephone),
+                                  texteOuNul(textes.remarque), uid + QLatin1Char('#') + original, serie, original});
     }
-    ajouts.vider();
-    QSqlQuery horizon = m_connexion->preparer(SqlHorizon);
+    QSqlQuery &horizon = ecritures.horizon;
     horizon.bindValue(0, au.toString(Qt::ISODate));
     horizon.bindValue(1, serie);
     Connexion::executer(horizon);
-    return ajouts.ecrites();
 }
 
 // --- one occurrence's change reaching the series ---------------------------

@@ -78,7 +78,14 @@ private:
     qint64 separer(const Serie &serie, const QByteArray &occurrence);
     void changerTous(qint64 cle, qint64 rendezVous, const QMap<int, QString> &modifications, const QDate &aujourdhui);
     qint64 inserer(const Repetition &lue, const Textes &textes, const QString &uid);
-    int faire(qint64 serie, const QString &uid, Repetition::Regle regle, const Textes &textes, const QDate &du,
+    // The statements that make occurrences, prepared once for every series
+    // of a run; the rows of all of them written together.
+    struct Ecritures;
+    // The occurrences of one series from du to au, handed to the run's writes.
+    void faire(qint64 serie, const QString &uid, Repetition::Regle regle, const Textes &textes, const QDate &du,
+               const QDate &au, Ecritures &ecritures);
+    // The same for one series alone, written now; the rows added.
+    int faire(qint64 serie, const QString &uid, const Repetition::Regle &regle, const Textes &textes, const QDate &du,
               const QDate &au);
 
     std::shared_ptr<Connexion> m_connexion;

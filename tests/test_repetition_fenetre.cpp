@@ -41,7 +41,8 @@ void activer(QWidget *fenetre)
 {
     fenetre->activateWindow();
     QApplication::setActiveWindow(fenetre);
-    QTest::qWaitForWindowActive(fenetre);
+    if (!QTest::qWaitForWindowActive(fenetre))
+        qWarning("%s n'est pas devenue active", qPrintable(fenetre->objectName()));
 }
 
 // Ctrl+R in the window, and what the test does in the dialog while it is open.
