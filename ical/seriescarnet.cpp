@@ -516,14 +516,18 @@ void SeriesCarnet::changerTous(qint64 cle, qint64 rendezVous, const QMap<int, QS
     if (!modifications.contains(ColDate) && !modifications.contains(ColHeure))
         return;
 
-    // The day or the time: the rule moves by as much, on the series' wall clock.
-    QSqlQuery ligne = m_connexion->preparer(QStringLiteral("SELECT Date, Heure FROM RendezVous WHERE Id = ?"));
+    // The day or the time typed: the rule takes it, on the series' wall clock,
+    // counted from this occurrence's place by the rule (a row moved alone
+    // before is not where the rule put it).
+    QSqlQuery ligne = m_connexion->preparer(QStringLiteral("SELECT Date, Heure, Occurrence FROM RendezVous WHERE Id = ?"));
     ligne.bindValue(0, rendezVous);
     Connexion::executer(ligne);
     if (!ligne.next())
         throw Erreur(Erreur::EnregistrementDisparu, QStringLiteral("Ce rendez-vous n'est plus dans le carnet."));
     const QDate ancienJour = QDate::fromString(ligne.value(0).toString(), Qt::ISODate);
     const QTime ancienneHeure = QTime::fromString(ligne.value(1).toString(), QStringLiteral("HH:mm:ss"));
+    const QByteArray occurrenceLigne = ligne.value(2).toString().toLatin1();
+    const auto [jourOriginal, heureOriginale] = lireOriginal(occurrenceLigne);
     ligne.finish();
     QDate nouveauJour = ancienJour;
     if (modifications.contains(ColDate)) {
@@ -537,6 +541,8 @@ void SeriesCarnet::changerTous(qint64 cle, qint64 rendezVous, const QMap<int, QS
         nouvelleHeure = QTime::fromString(modifications.value(ColHeure), QStringLiteral("HH:mm:ss"));
     if (nouveauJour == ancienJour && nouvelleHeure == ancienneHeure)
         return;
+    if (!jourOriginal.isValid())
+        throw Erreur(Repetition::RegleIllisible, QStringLiteral("Occurrence illisible."));
 
     // Book time to the series' wall clock (the same for a floating series).
     const QTimeZone zone = serie.regle.fuseau.isEmpty() ? QTimeZone::systemTimeZone()
@@ -547,18 +553,21 @@ void SeriesCarnet::changerTous(qint64 cle, qint64 rendezVous, const QMap<int, QS
         const QDateTime la = QDateTime(jour, heure, QTimeZone::systemTimeZone()).toTimeZone(zone);
         return std::pair{la.date(), la.time()};
     };
-    const auto [murAvant, heureAvant] = mural(ancienJour, ancienneHeure);
     const auto [murApres, heureApres] = mural(nouveauJour, nouvelleHeure);
-    const int jours = int(murAvant.daysTo(murApres));
+    // Only what was typed: a new time keeps the rule's days, a new day its time.
+    const int jours = modifications.contains(ColDate) ? int(jourOriginal.daysTo(murApres)) : 0;
+    const int secondes = modifications.contains(ColHeure) && !heureOriginale.isNull() && !heureApres.isNull()
+                             ? heureOriginale.secsTo(heureApres)
+                             : 0;
     serie.regle.jour = serie.regle.jour.addDays(jours);
-    if (!serie.regle.heure.isNull() && !heureApres.isNull())
-        serie.regle.heure = serie.regle.heure.addSecs(heureAvant.secsTo(heureApres));
+    if (!serie.regle.heure.isNull())
+        serie.regle.heure = serie.regle.heure.addSecs(secondes);
     serie.regle.rrule = deplacerRegle(serie.regle.rrule, jours, serie.regle.jour);
     const auto deplacer = [&](const QByteArray &original) {
         auto [jour, heure] = lireOriginal(original);
         jour = jour.addDays(jours);
-        if (!heure.isNull() && !heureApres.isNull())
-            heure = heure.addSecs(heureAvant.secsTo(heureApres));
+        if (!heure.isNull())
+            heure = heure.addSecs(secondes);
         return Repetition::original(jour, heure);
     };
     QList<QByteArray> ajouts;
@@ -639,4 +648,15 @@ void SeriesCarnet::changerTous(qint64 cle, qint64 rendezVous, const QMap<int, QS
     const Serie relue = lire(cle);
     faire(cle, relue.uid, relue.regle, relue.textes, std::max(depuis, relue.regle.jour.addDays(-1)),
           aujourdhui.addYears(HorizonAnnees));
+    // The row typed in, if it was one changed alone (the others were made
+    // again from the rule), takes what was typed.
+    QSqlQuery typee = m_connexion->preparer(
+        QStringLiteral("UPDATE RendezVous SET Date = ?, Heure = ? WHERE Id = ? AND Serie = ? AND Occurrence = ?"));
+    typee.bindValue(0, nouveauJour.toString(Qt::ISODate));
+    typee.bindValue(1, nouvelleHeure.isNull() ? QVariant(QMetaType::fromType<QString>())
+                                              : QVariant(nouvelleHeure.toString(QStringLiteral("HH:mm:ss"))));
+    typee.bindValue(2, rendezVous);
+    typee.bindValue(3, cle);
+    typee.bindValue(4, QString::fromLatin1(deplacer(occurrenceLigne)));
+    Connexion::executer(typee);
 }

@@ -516,6 +516,11 @@ void TestSeries::changerUneOccurrence_data()
         << QStringList{"06/01/27 18:00:00 Équipe", "13/01/27 18:00:00 Équipe", "19/01/27 09:00:00 Équipe",
                        "27/01/27 18:00:00 Équipe", "10/02/27 18:00:00 Équipe"}
         << QStringList{"FREQ=WEEKLY;COUNT=6"};
+    // The one moved alone to 09:00, set to 10:00 for all: the rule takes 10:00.
+    QTest::newRow("tous, l'heure du déplacé") << T << "1=10:00:00"
+        << QStringList{"05/01/27 10:00:00 Équipe", "12/01/27 10:00:00 Équipe", "19/01/27 10:00:00 Équipe",
+                       "26/01/27 10:00:00 Équipe", "09/02/27 10:00:00 Équipe"}
+        << QStringList{"FREQ=WEEKLY;COUNT=6"};
     QTest::newRow("celui-ci et les suivants, l'heure") << S << "1=07:00:00"
         << QStringList{"05/01/27 18:00:00 Équipe", "12/01/27 07:00:00 Équipe", "19/01/27 09:00:00 Équipe",
                        "26/01/27 07:00:00 Équipe", "09/02/27 07:00:00 Équipe"}
@@ -536,8 +541,9 @@ void TestSeries::changerUneOccurrence()
     QMap<int, QString> modifications;
     for (const QString &champ : champs.split(';', Qt::SkipEmptyParts))
         modifications.insert(champ.section('=', 0, 0).toInt(), champ.section('=', 1));
+    const QString jour = QString::fromUtf8(QTest::currentDataTag()).contains(u"déplacé") ? "19/01/27" : "12/01/27";
     SeriesCarnet(Connexion::ouvrir(carnet.chemin()))
-        .changer(cleDu(carnet.chemin(), "12/01/27"), PorteeSerie(portee), modifications, Aujourdhui);
+        .changer(cleDu(carnet.chemin(), jour), PorteeSerie(portee), modifications, Aujourdhui);
     QCOMPARE(lignesDesSeries(carnet.chemin()), attendu);
     QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT Regle FROM Series ORDER BY Id"), regles);
     // Made again from the rules: nothing more, nothing back.
