@@ -17,9 +17,12 @@ namespace {
 const QString SqlSerie = QStringLiteral(
     "INSERT INTO Series (Uid, Regle, Ajouts, Date, Heure, Fuseau, \"Libellé\", \"Lieu du rendez-vous\", "
     "Telephone, Remarque) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-const QString SqlSeries = QStringLiteral(
+// A series' row, as lireSerie reads it.
+const QString SqlLectureSerie = QStringLiteral(
     "SELECT Id, Uid, Regle, Ajouts, Date, Heure, Fuseau, \"Libellé\", \"Lieu du rendez-vous\", Telephone, "
-    "Remarque, Horizon FROM Series WHERE Horizon IS NULL OR Horizon < ?");
+    "Remarque, Horizon FROM Series ");
+const QString SqlSeries = SqlLectureSerie + QStringLiteral("WHERE Horizon IS NULL OR Horizon < ?");
+const QString SqlUneSerie = SqlLectureSerie + QStringLiteral("WHERE Id = ?");
 const QString SqlAProlonger =
     QStringLiteral("SELECT count(*) FROM Series WHERE Horizon IS NULL OR Horizon < ?");
 const QString SqlExclues = QStringLiteral(
@@ -37,6 +40,19 @@ const QString SqlOccurrences = QStringLiteral(
     "INSERT OR IGNORE INTO RendezVous (Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque, "
     "Uid, Serie, Occurrence) VALUES ");
 
+QVariant nul() { return QVariant(QMetaType::fromType<QString>()); }
+
+QVariant heureOuNul(const QTime &heure)
+{
+    return heure.isNull() ? nul() : QVariant(heure.toString(QStringLiteral("HH:mm:ss")));
+}
+
+// RDATE values as the table keeps them, comma-separated.
+QVariant ajoutsOuNul(const QList<QByteArray> &ajouts)
+{
+    return ajouts.isEmpty() ? nul() : QVariant(QString::fromUtf8(ajouts.join(',')));
+}
+
 QString nouvelUid()
 {
     const quint64 a = QRandomGenerator::global()->generate64(), b = QRandomGenerator::global()->generate64();
@@ -44,6 +60,32 @@ QString nouvelUid()
 }
 
 } // namespace
+
+struct SeriesCarnet::Serie {
+    qint64 cle = 0;
+    QString uid;
+    Repetition::Regle regle;
+    Textes textes;
+    QString horizon;
+};
+
+SeriesCarnet::Serie SeriesCarnet::lireSerie(const QSqlQuery &requete)
+{
+    Serie serie;
+    serie.cle = requete.value(0).toLongLong();
+    serie.uid = requete.value(1).toString();
+    serie.regle.rrule = requete.value(2).toString().toUtf8();
+    if (!requete.value(3).isNull())
+        serie.regle.rdates = requete.value(3).toString().toUtf8().split(',');
+    serie.regle.jour = QDate::fromString(requete.value(4).toString(), Qt::ISODate);
+    if (!requete.value(5).isNull())
+        serie.regle.heure = QTime::fromString(requete.value(5).toString(), QStringLiteral("HH:mm:ss"));
+    serie.regle.fuseau = requete.value(6).toString();
+    serie.textes = {requete.value(7).toString(), requete.value(8).toString(), requete.value(9).toString(),
+                    requete.value(10).toString()};
+    serie.horizon = requete.value(11).toString();
+    return serie;
+}
 
 struct SeriesCarnet::Ecritures {
     explicit Ecritures(Connexion &connexion)
@@ -58,18 +100,15 @@ struct SeriesCarnet::Ecritures {
 
 SeriesCarnet::SeriesCarnet(std::shared_ptr<Connexion> connexion) : m_connexion(std::move(connexion)) {}
 
-qint64 SeriesCarnet::inserer(const Repetition &lue, const Textes &textes, const QString &uid)
+qint64 SeriesCarnet::ecrireSerie(const QString &uid, const Repetition::Regle &regle, const Textes &textes)
 {
-    const Repetition::Regle &regle = lue.regle();
     QSqlQuery serie = m_connexion->preparer(SqlSerie);
     const QVariant valeurs[] = {uid,
                                 QString::fromUtf8(regle.rrule),
-                                regle.rdates.isEmpty() ? QVariant(QMetaType::fromType<QString>())
-                                                       : QVariant(QString::fromUtf8(regle.rdates.join(','))),
+                                ajoutsOuNul(regle.rdates),
                                 regle.jour.toString(Qt::ISODate),
-                                regle.heure.isNull() ? QVariant(QMetaType::fromType<QString>())
-                                                     : QVariant(regle.heure.toString(QStringLiteral("HH:mm:ss"))),
-                                regle.fuseau.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(regle.fuseau),
+                                heureOuNul(regle.heure),
+                                regle.fuseau.isEmpty() ? nul() : QVariant(regle.fuseau),
                                 texteOuNul(textes.libelle),
                                 texteOuNul(textes.lieu),
                                 texteOuNul(textes.telephone),
@@ -77,7 +116,12 @@ qint64 SeriesCarnet::inserer(const Repetition &lue, const Textes &textes, const 
     for (int i = 0; i < int(std::size(valeurs)); ++i)
         serie.bindValue(i, valeurs[i]);
     Connexion::executer(serie);
-    const qint64 cle = serie.lastInsertId().toLongLong();
+    return serie.lastInsertId().toLongLong();
+}
+
+qint64 SeriesCarnet::inserer(const Repetition &lue, const Textes &textes, const QString &uid)
+{
+    const qint64 cle = ecrireSerie(uid, lue.regle(), textes);
     // Its exclusions kept, so that making more occurrences later skips them too.
     QSqlQuery exclure = m_connexion->preparer(SqlExclure);
     for (const QByteArray &occurrence : lue.exclusions()) {
@@ -157,36 +201,18 @@ int SeriesCarnet::prolonger(const QDate &aujourdhui)
     QSqlQuery series = m_connexion->preparer(SqlSeries);
     series.bindValue(0, horizon.toString(Qt::ISODate));
     Connexion::executer(series);
-    struct Aprolonger {
-        qint64 cle;
-        QString uid;
-        Repetition::Regle regle;
-        Textes textes;
-        QDate depuis;
-    };
-    QList<Aprolonger> aProlonger;
-    while (series.next()) {
-        Aprolonger a;
-        a.cle = series.value(0).toLongLong();
-        a.uid = series.value(1).toString();
-        a.regle.rrule = series.value(2).toString().toUtf8();
-        if (!series.value(3).isNull())
-            a.regle.rdates << series.value(3).toString().toUtf8();
-        a.regle.jour = QDate::fromString(series.value(4).toString(), Qt::ISODate);
-        if (!series.value(5).isNull())
-            a.regle.heure = QTime::fromString(series.value(5).toString(), QStringLiteral("HH:mm:ss"));
-        a.regle.fuseau = series.value(6).toString();
-        a.textes = {series.value(7).toString(), series.value(8).toString(), series.value(9).toString(),
-                    series.value(10).toString()};
-        const QDate fait = QDate::fromString(series.value(11).toString(), Qt::ISODate);
-        a.depuis = fait.isValid() ? fait.addDays(1) : a.regle.jour.addDays(-1);
-        aProlonger << a;
-    }
+    QList<Serie> aProlonger;
+    while (series.next())
+        aProlonger << lireSerie(series);
     series.finish();
     Ecritures ecritures(*m_connexion);
-    for (const Aprolonger &a : std::as_const(aProlonger)) {
+    for (const Serie &a : std::as_const(aProlonger)) {
+        // From the day after the last made; a series never made, from the day
+        // before its first (in the book's zone, a zoned series' first may fall then).
+        const QDate fait = QDate::fromString(a.horizon, Qt::ISODate);
+        const QDate depuis = fait.isValid() ? fait.addDays(1) : a.regle.jour.addDays(-1);
         try {
-            faire(a.cle, a.uid, a.regle, a.textes, a.depuis, horizon, ecritures);
+            faire(a.cle, a.uid, a.regle, a.textes, depuis, horizon, ecritures);
         } catch (const Erreur &e) {
             if (e.numero() != Repetition::RegleIllisible)
                 throw;
@@ -229,8 +255,7 @@ void SeriesCarnet::faire(qint64 serie, const QString &uid, Repetition::Regle reg
     for (const Repetition::Occurrence &o : occurrences) {
         const QString original = QString::fromLatin1(o.original);
         ecritures.ajouts.ajouter({o.jour.toString(Qt::ISODate),
-                                  o.heure.isNull() ? QVariant(QMetaType::fromType<QString>())
-                                                   : QVariant(o.heure.toString(QStringLiteral("HH:mm:ss"))),
+                                  heureOuNul(o.heure),
                                   texteOuNul(textes.libelle), texteOuNul(textes.lieu), texteOuNul(textes.telephone),
                                   texteOuNul(textes.remarque), uid + QLatin1Char('#') + original, serie, original});
     }
@@ -242,19 +267,8 @@ void SeriesCarnet::faire(qint64 serie, const QString &uid, Repetition::Regle reg
 
 // --- one occurrence's change reaching the series ---------------------------
 
-struct SeriesCarnet::Serie {
-    qint64 cle = 0;
-    QString uid;
-    Repetition::Regle regle;
-    Textes textes;
-    QString horizon;
-};
-
 namespace {
 
-const QString SqlUneSerie = QStringLiteral(
-    "SELECT Id, Uid, Regle, Ajouts, Date, Heure, Fuseau, \"Libellé\", \"Lieu du rendez-vous\", Telephone, "
-    "Remarque, Horizon FROM Series WHERE Id = ?");
 const QString SqlOccurrenceDe = QStringLiteral(
     "SELECT Serie, Occurrence, Date, Heure FROM RendezVous WHERE Id = ?");
 const QString SqlEnEcriture = QStringLiteral("INSERT OR IGNORE INTO \"Séries en écriture\" (Serie) VALUES (?)");
@@ -331,20 +345,7 @@ SeriesCarnet::Serie SeriesCarnet::lire(qint64 cle)
     Connexion::executer(requete);
     if (!requete.next())
         throw Erreur(Erreur::EnregistrementDisparu, QStringLiteral("Cette série n'est plus dans le carnet."));
-    Serie serie;
-    serie.cle = cle;
-    serie.uid = requete.value(1).toString();
-    serie.regle.rrule = requete.value(2).toString().toUtf8();
-    if (!requete.value(3).isNull())
-        serie.regle.rdates = requete.value(3).toString().toUtf8().split(',');
-    serie.regle.jour = QDate::fromString(requete.value(4).toString(), Qt::ISODate);
-    if (!requete.value(5).isNull())
-        serie.regle.heure = QTime::fromString(requete.value(5).toString(), QStringLiteral("HH:mm:ss"));
-    serie.regle.fuseau = requete.value(6).toString();
-    serie.textes = {requete.value(7).toString(), requete.value(8).toString(), requete.value(9).toString(),
-                    requete.value(10).toString()};
-    serie.horizon = requete.value(11).toString();
-    return serie;
+    return lireSerie(requete);
 }
 
 void SeriesCarnet::changer(qint64 rendezVous, PorteeSerie portee, const QMap<int, QString> &modifications,
@@ -442,33 +443,19 @@ qint64 SeriesCarnet::separer(const Serie &serie, const QByteArray &occurrence)
     for (const QByteArray &ajout : serie.regle.rdates)
         (ajout < occurrence ? ajoutsAvant : ajoutsApres) << ajout;
 
-    const auto nulSiVide = [](const QList<QByteArray> &liste) {
-        return liste.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(QString::fromUtf8(liste.join(',')));
-    };
     QSqlQuery finir = m_connexion->preparer(QStringLiteral("UPDATE Series SET Regle = ?, Ajouts = ? WHERE Id = ?"));
     finir.bindValue(0, QString::fromUtf8(regleDe(ancienne)));
-    finir.bindValue(1, nulSiVide(ajoutsAvant));
+    finir.bindValue(1, ajoutsOuNul(ajoutsAvant));
     finir.bindValue(2, serie.cle);
     Connexion::executer(finir);
 
     const QString uid = nouvelUid();
-    QSqlQuery creer = m_connexion->preparer(SqlSerie);
-    const QVariant valeurs[] = {uid,
-                                QString::fromUtf8(regleDe(nouvelle)),
-                                nulSiVide(ajoutsApres),
-                                jour.toString(Qt::ISODate),
-                                heure.isNull() ? QVariant(QMetaType::fromType<QString>())
-                                               : QVariant(heure.toString(QStringLiteral("HH:mm:ss"))),
-                                serie.regle.fuseau.isEmpty() ? QVariant(QMetaType::fromType<QString>())
-                                                             : QVariant(serie.regle.fuseau),
-                                texteOuNul(serie.textes.libelle),
-                                texteOuNul(serie.textes.lieu),
-                                texteOuNul(serie.textes.telephone),
-                                texteOuNul(serie.textes.remarque)};
-    for (int i = 0; i < int(std::size(valeurs)); ++i)
-        creer.bindValue(i, valeurs[i]);
-    Connexion::executer(creer);
-    const qint64 cle = creer.lastInsertId().toLongLong();
+    Repetition::Regle suite = serie.regle;
+    suite.rrule = regleDe(nouvelle);
+    suite.rdates = ajoutsApres;
+    suite.jour = jour;
+    suite.heure = heure;
+    const qint64 cle = ecrireSerie(uid, suite, serie.textes);
     // This occurrence, those after it and what was remembered of them go to
     // the new series, under its identity.
     const QString occ = QString::fromLatin1(occurrence);
@@ -486,7 +473,7 @@ qint64 SeriesCarnet::separer(const Serie &serie, const QByteArray &occurrence)
     exceptions.bindValue(2, occ);
     Connexion::executer(exceptions);
     QSqlQuery horizon = m_connexion->preparer(SqlHorizon);
-    horizon.bindValue(0, serie.horizon.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(serie.horizon));
+    horizon.bindValue(0, serie.horizon.isEmpty() ? nul() : QVariant(serie.horizon));
     horizon.bindValue(1, cle);
     Connexion::executer(horizon);
     return cle;
@@ -594,23 +581,20 @@ void SeriesCarnet::changerTous(qint64 cle, qint64 rendezVous, const QMap<int, QS
     struct Deplacee {
         QString avant, apres;
     };
-    QList<Deplacee> lignes, exceptions;
-    QSqlQuery restantes = m_connexion->preparer(QStringLiteral("SELECT Occurrence FROM RendezVous WHERE Serie = ?"));
-    restantes.bindValue(0, cle);
-    Connexion::executer(restantes);
-    while (restantes.next()) {
-        const QByteArray o = restantes.value(0).toString().toLatin1();
-        lignes.push_back({QString::fromLatin1(o), QString::fromLatin1(deplacer(o))});
-    }
-    restantes.finish();
-    QSqlQuery lues = m_connexion->preparer(QStringLiteral("SELECT Occurrence FROM \"Exceptions des séries\" WHERE Serie = ?"));
-    lues.bindValue(0, cle);
-    Connexion::executer(lues);
-    while (lues.next()) {
-        const QByteArray o = lues.value(0).toString().toLatin1();
-        exceptions.push_back({QString::fromLatin1(o), QString::fromLatin1(deplacer(o))});
-    }
-    lues.finish();
+    // The originals of a table's rows of this series, each with where it goes.
+    const auto deplacees = [&](const QString &table) {
+        QList<Deplacee> liste;
+        QSqlQuery lues = m_connexion->preparer(QStringLiteral("SELECT Occurrence FROM %1 WHERE Serie = ?").arg(table));
+        lues.bindValue(0, cle);
+        Connexion::executer(lues);
+        while (lues.next()) {
+            const QByteArray o = lues.value(0).toString().toLatin1();
+            liste.push_back({QString::fromLatin1(o), QString::fromLatin1(deplacer(o))});
+        }
+        return liste;
+    };
+    const QList<Deplacee> lignes = deplacees(QStringLiteral("RendezVous"));
+    const QList<Deplacee> exceptions = deplacees(QStringLiteral("\"Exceptions des séries\""));
     // In two steps, so that no moved original meets one not yet moved.
     for (int etape = 0; etape < 2; ++etape) {
         QSqlQuery ligneDeplacee = m_connexion->preparer(QStringLiteral(
@@ -638,11 +622,9 @@ void SeriesCarnet::changerTous(qint64 cle, qint64 rendezVous, const QMap<int, QS
     QSqlQuery regle = m_connexion->preparer(
         QStringLiteral("UPDATE Series SET Regle = ?, Ajouts = ?, Date = ?, Heure = ? WHERE Id = ?"));
     regle.bindValue(0, QString::fromUtf8(serie.regle.rrule));
-    regle.bindValue(1, serie.regle.rdates.isEmpty() ? QVariant(QMetaType::fromType<QString>())
-                                                    : QVariant(QString::fromUtf8(serie.regle.rdates.join(','))));
+    regle.bindValue(1, ajoutsOuNul(serie.regle.rdates));
     regle.bindValue(2, serie.regle.jour.toString(Qt::ISODate));
-    regle.bindValue(3, serie.regle.heure.isNull() ? QVariant(QMetaType::fromType<QString>())
-                                                  : QVariant(serie.regle.heure.toString(QStringLiteral("HH:mm:ss"))));
+    regle.bindValue(3, heureOuNul(serie.regle.heure));
     regle.bindValue(4, cle);
     Connexion::executer(regle);
     const Serie relue = lire(cle);
@@ -653,8 +635,7 @@ void SeriesCarnet::changerTous(qint64 cle, qint64 rendezVous, const QMap<int, QS
     QSqlQuery typee = m_connexion->preparer(
         QStringLiteral("UPDATE RendezVous SET Date = ?, Heure = ? WHERE Id = ? AND Serie = ? AND Occurrence = ?"));
     typee.bindValue(0, nouveauJour.toString(Qt::ISODate));
-    typee.bindValue(1, nouvelleHeure.isNull() ? QVariant(QMetaType::fromType<QString>())
-                                              : QVariant(nouvelleHeure.toString(QStringLiteral("HH:mm:ss"))));
+    typee.bindValue(1, heureOuNul(nouvelleHeure));
     typee.bindValue(2, rendezVous);
     typee.bindValue(3, cle);
     typee.bindValue(4, QString::fromLatin1(deplacer(occurrenceLigne)));

@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QMap>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -73,10 +74,15 @@ public:
     int faites() const { return m_faites; }
 
 private:
+    // A series as the table keeps it (its rule, texts, and how far it was made).
     struct Serie;
+    // The row of a query of the series' columns where the query stands.
+    static Serie lireSerie(const QSqlQuery &requete);
     Serie lire(qint64 cle);
     qint64 separer(const Serie &serie, const QByteArray &occurrence);
     void changerTous(qint64 cle, qint64 rendezVous, const QMap<int, QString> &modifications, const QDate &aujourdhui);
+    // The series' row alone; its key.
+    qint64 ecrireSerie(const QString &uid, const Repetition::Regle &regle, const Textes &textes);
     qint64 inserer(const Repetition &lue, const Textes &textes, const QString &uid);
     // The statements that make occurrences, prepared once for every series
     // of a run; the rows of all of them written together.

@@ -185,11 +185,17 @@ void Recordset::modifier(int colonne, const QString &texte)
         emit valeurChangee(m_cles.rang(m_pos), colonne);
 }
 
-PorteeSerie Recordset::porteeEdition(qint64 cle)
+PorteeSerie Recordset::porteeDemandee(qint64 cle, bool suppression)
 {
+    // A walk (a purge) deletes occurrences as rows, without asking.
     if (m_lot || !m_serie || !m_acces.estOccurrence(cle))
         return PorteeSerie::CeluiCi;
-    const PorteeSerie portee = m_serie->demander(false);
+    return m_serie->demander(suppression);
+}
+
+PorteeSerie Recordset::porteeEdition(qint64 cle)
+{
+    const PorteeSerie portee = porteeDemandee(cle, false);
     if (portee == PorteeSerie::Annuler) {
         // The row shows the book's values again.
         const QList<int> colonnes = m_modifications.keys();
@@ -532,9 +538,7 @@ bool Recordset::Delete()
     if (m_ajout || Eof() || m_cles.estMorte(m_pos))
         throw aucunEnregistrement();
     const qint64 cle = m_cles.cle(m_pos);
-    const PorteeSerie portee = m_lot || !m_serie || !m_acces.estOccurrence(cle)
-                                   ? PorteeSerie::CeluiCi
-                                   : m_serie->demander(true);
+    const PorteeSerie portee = porteeDemandee(cle, true);
     if (portee == PorteeSerie::Annuler)
         return false;
     emit Validate(Recordset::ActionDelete, false);

@@ -230,6 +230,9 @@ private:
     }
     bool m_lot = false;
     EcritureSerie *m_serie = nullptr;
-    // The edit of an occurrence reaches how far; Annuler has dropped it.
+    // How far a change of the row of that key reaches: CeluiCi for a plain
+    // row, in a walk, or with no one to ask.
+    PorteeSerie porteeDemandee(qint64 cle, bool suppression);
+    // The same for an edit; Annuler has dropped it.
     PorteeSerie porteeEdition(qint64 cle);
 };

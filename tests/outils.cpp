@@ -6,7 +6,11 @@
 #include "store/horloge.h"
 #include "tests/horlogetest.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTableView>
 #include <QFile>
 #include <cstring>
 #include <sys/socket.h>
@@ -253,6 +257,25 @@ Fenetres &fenetres()
     if (!fenetresDuTest)
         fenetresDuTest = std::make_unique<Fenetres>();
     return *fenetresDuTest;
+}
+
+void taperCellule(QWidget *fenetre, QTableView *grille, int ligne, int colonne, const QString &texte)
+{
+    QApplication::setActiveWindow(fenetre);
+    QVERIFY(QTest::qWaitForWindowActive(fenetre));
+    const QModelIndex cellule = grille->model()->index(ligne, colonne);
+    QTest::mouseClick(grille->viewport(), Qt::LeftButton, {}, grille->visualRect(cellule).center());
+    QVERIFY(grille->hasFocus());
+    QCOMPARE(grille->currentIndex(), cellule);
+    QTest::keyClick(grille, Qt::Key_F2);
+    auto *editeur = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY2(editeur, "no cell editor");
+    QTest::keyClick(editeur, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editeur, texte);
+    QPointer<QLineEdit> garde(editeur);
+    QTest::keyClick(editeur, Qt::Key_Return);
+    // The editor commits and closes on the next turn of the event loop.
+    QTRY_VERIFY(!garde);
 }
 
 void fermerFenetres()

@@ -2,6 +2,8 @@
 #pragma once
 
 class Fenetres;
+class QTableView;
+class QWidget;
 
 #include "widgets/messages.h"
 
@@ -111,6 +113,11 @@ QString integrite(const QString &chemin);
 // but owned by the test: fermerFenetres() deletes it with every window.
 Fenetres &fenetres();
 void fermerFenetres();
+
+// A cell of a grid typed into as a person does: the window made active, a
+// click on the cell, F2, the text replacing the cell's, Enter; returns once
+// the editor has committed and closed (a failed check returns at once).
+void taperCellule(QWidget *fenetre, QTableView *grille, int ligne, int colonne, const QString &texte);
 
 // A test book handed to the windows at a fixed real date; gone, it closes
 // every window and gives the machine's date back.

@@ -47,7 +47,6 @@ private:
         SourceDonnees *source = nullptr;
     };
     Grille ouvrir(const QString &fenetre);
-    void taperCellule(QWidget *fenetre, QTableView *grille, int colonne, const QString &texte);
 
     std::unique_ptr<CarnetTest> m_carnet;
     std::unique_ptr<Enregistreur> m_boites;
@@ -90,25 +89,6 @@ TestGrilles::Grille TestGrilles::ouvrir(const QString &fenetre)
     return {z, z->grille(1), z->source(1)};
 }
 
-void TestGrilles::taperCellule(QWidget *fenetre, QTableView *grille, int colonne, const QString &texte)
-{
-    QApplication::setActiveWindow(fenetre);
-    QVERIFY(QTest::qWaitForWindowActive(fenetre));
-    const QModelIndex cellule = grille->model()->index(0, colonne);
-    QTest::mouseClick(grille->viewport(), Qt::LeftButton, {}, grille->visualRect(cellule).center());
-    QVERIFY(grille->hasFocus());
-    QCOMPARE(grille->currentIndex(), cellule);
-    QTest::keyClick(grille, Qt::Key_F2);
-    auto *editeur = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-    QVERIFY2(editeur, "no cell editor");
-    QTest::keyClick(editeur, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editeur, texte);
-    QPointer<QLineEdit> garde(editeur);
-    QTest::keyClick(editeur, Qt::Key_Return);
-    // The editor commits and closes on the next turn of the event loop.
-    QTRY_VERIFY(!garde);
-}
-
 void TestGrilles::anneeTapeeDansUneCellule_data()
 {
     QTest::addColumn<QString>("fenetre");
@@ -143,7 +123,7 @@ void TestGrilles::anneeTapeeDansUneCellule()
     const Grille g = ouvrir(fenetre);
     QVERIFY(g.grille && g.source);
     m_boites->vider();
-    taperCellule(g.fenetre, g.grille, ColDate, tapee);
+    taperCellule(g.fenetre, g.grille, 0, ColDate, tapee);
     if (refusee) {
         QTRY_COMPARE(m_boites->demandes.size(), 1);
         QCOMPARE(m_boites->demandes[0].texte, DelegueGrille::texteAnneeRefusee(tapee));

@@ -250,23 +250,6 @@ private:
     QTimer m_attente;
 };
 
-void taperCellule(QWidget *fenetre, QTableView *grille, int ligne, int colonne, const QString &texte)
-{
-    QApplication::setActiveWindow(fenetre);
-    QVERIFY(QTest::qWaitForWindowActive(fenetre));
-    const QModelIndex cellule = grille->model()->index(ligne, colonne);
-    QTest::mouseClick(grille->viewport(), Qt::LeftButton, {}, grille->visualRect(cellule).center());
-    QVERIFY(grille->hasFocus());
-    QTest::keyClick(grille, Qt::Key_F2);
-    auto *editeur = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-    QVERIFY2(editeur, "no cell editor");
-    QTest::keyClick(editeur, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editeur, texte);
-    QPointer<QLineEdit> garde(editeur);
-    QTest::keyClick(editeur, Qt::Key_Return);
-    QTRY_VERIFY(!garde);
-}
-
 int nombreDeSeries(const QString &chemin)
 {
     sqlite3 *base = nullptr;
