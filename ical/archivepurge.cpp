@@ -3,10 +3,13 @@
 
 #include "ical/ecritureical.h"
 #include "store/erreur.h"
+#include "store/raisonsysteme.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,6 +17,10 @@ namespace {
 
 // Written in blocks: half a million appointments are not half a million writes.
 constexpr qsizetype TailleBloc = 1 << 16;
+// Texts handed to the writer a megabyte at a time, at most eight waiting:
+// the purge's memory does not grow with the archive.
+constexpr qsizetype TailleRecus = 1 << 20;
+constexpr std::size_t EnAttenteMax = 8;
 
 // A hidden name while the archive is being written: the listing never sees a
 // half-written one, and one left by a purge cut short goes at a later purge.
@@ -78,42 +85,133 @@ void ArchivePurge::ouvrir()
         nom = base + QStringLiteral("_%1.ics").arg(n);
     m_chemin = archives.filePath(nom);
     m_fichier.setFileName(archives.filePath(nomProvisoire(nom)));
-    if (!m_fichier.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (!m_fichier.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
         throw echec(m_fichier.fileName(), m_fichier.errorString());
 
     m_estampille = EcritureIcal::estampilleMaintenant();
-    m_tampon = EcritureIcal::Entete;
-    m_tampon.reserve(TailleBloc + 4096);
-    EcritureIcal::ajouterPropriete(m_tampon, ProprieteCarnet, m_carnet.toUtf8().constData());
-    EcritureIcal::ajouterPropriete(m_tampon, ProprietePurge, m_description.toUtf8().constData());
-}
-
-void ArchivePurge::vider()
-{
-    if (m_fichier.write(m_tampon) != m_tampon.size())
-        throw echec(m_fichier.fileName(), m_fichier.errorString());
-    m_tampon.resize(0);  // keeps its room for the next block
+    m_recus.reserve(TailleRecus + 4096);
+    m_ecrivain = std::thread([this] { ecrireTout(); });
 }
 
 void ArchivePurge::recevoir(const TextesRendezVous &textes)
 {
     if (!m_fichier.isOpen())
         ouvrir();
-    // Exact: xol-ical restaurer gives the rows back byte for byte.
-    EcritureIcal::ajouterEvenement(m_tampon, textes, m_estampille, EcritureIcal::Retours::Exacts);
+    // Copied as they are: the row's texts are gone at the reader's next step.
+    for (const char *champ : {textes.date, textes.heure, textes.libelle, textes.lieu, textes.telephone,
+                              textes.remarque, textes.uid}) {
+        const qint32 longueur = champ ? qint32(std::strlen(champ)) : -1;
+        m_recus.append(reinterpret_cast<const char *>(&longueur), sizeof longueur);
+        if (champ)
+            m_recus.append(champ, longueur + 1);  // with its end, as the writer reads it
+    }
     ++m_nombre;
-    if (m_tampon.size() >= TailleBloc)
-        vider();
+    if (m_recus.size() >= TailleRecus)
+        remettre();
+}
+
+void ArchivePurge::remettre()
+{
+    std::unique_lock verrou(m_verrou);
+    m_signal.wait(verrou, [this] { return m_aEcrire.size() < EnAttenteMax || !m_raison.isEmpty(); });
+    if (!m_raison.isEmpty())
+        throw echec(m_fichier.fileName(), m_raison);
+    if (m_recus.isEmpty())
+        return;
+    m_aEcrire.push_back(std::move(m_recus));
+    m_recus = QByteArray();
+    m_recus.reserve(TailleRecus + 4096);
+    m_signal.notify_all();
+}
+
+// The writer's thread: the texts handed over made iCalendar text and written,
+// then, once nothing more comes, the end and the flush to the disk.
+void ArchivePurge::ecrireTout()
+{
+    const auto echouer = [this](const QString &raison) {
+        std::lock_guard verrou(m_verrou);
+        m_raison = raison;
+        m_signal.notify_all();
+    };
+    QByteArray tampon = EcritureIcal::Entete;
+    tampon.reserve(TailleBloc + 4096);
+    EcritureIcal::ajouterPropriete(tampon, ProprieteCarnet, m_carnet.toUtf8().constData());
+    EcritureIcal::ajouterPropriete(tampon, ProprietePurge, m_description.toUtf8().constData());
+    for (;;) {
+        QByteArray recus;
+        {
+            std::unique_lock verrou(m_verrou);
+            m_signal.wait(verrou, [this] { return m_abandon || m_fin || !m_aEcrire.empty(); });
+            if (m_abandon)
+                return;
+            if (m_aEcrire.empty())
+                break;  // m_fin: everything received is written
+            recus = std::move(m_aEcrire.front());
+            m_aEcrire.pop_front();
+            m_signal.notify_all();
+        }
+        const char *p = recus.constData();
+        const char *const fin = p + recus.size();
+        while (p < fin) {
+            const char *champs[7];
+            for (const char *&champ : champs) {
+                qint32 longueur;
+                std::memcpy(&longueur, p, sizeof longueur);
+                p += sizeof longueur;
+                champ = longueur < 0 ? nullptr : p;
+                if (longueur >= 0)
+                    p += longueur + 1;
+            }
+            // Exact: xol-ical restaurer gives the rows back byte for byte.
+            EcritureIcal::ajouterEvenement(
+                tampon, {champs[0], champs[1], champs[2], champs[3], champs[4], champs[5], champs[6]}, m_estampille,
+                EcritureIcal::Retours::Exacts);
+            if (tampon.size() >= TailleBloc) {
+                if (!ecrireBloc(tampon))
+                    return echouer(raisonSysteme(errno));
+                tampon.resize(0);  // keeps its room for the next block
+            }
+        }
+    }
+    tampon.append(EcritureIcal::Pied);
+    if (!ecrireBloc(tampon))
+        return echouer(raisonSysteme(errno));
+    if (::fsync(m_fichier.handle()) != 0)
+        return echouer(QStringLiteral("écriture sur le disque impossible"));
+    std::lock_guard verrou(m_verrou);
+    m_ecrit = true;
+}
+
+bool ArchivePurge::ecrireBloc(const QByteArray &bloc)
+{
+    const int fd = m_fichier.handle();
+    for (qsizetype fait = 0; fait < bloc.size();) {
+        const ssize_t n = ::write(fd, bloc.constData() + fait, size_t(bloc.size() - fait));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        fait += n;
+    }
+    return true;
 }
 
 void ArchivePurge::mettreSurDisque()
 {
     if (!m_fichier.isOpen())
         return;
-    m_tampon.append(EcritureIcal::Pied);
-    vider();
-    if (!m_fichier.flush() || ::fsync(m_fichier.handle()) != 0)
-        throw echec(m_fichier.fileName(), QStringLiteral("écriture sur le disque impossible"));
+    remettre();
+    {
+        std::lock_guard verrou(m_verrou);
+        m_fin = true;
+        m_signal.notify_all();
+    }
+    m_ecrivain.join();
+    if (!m_ecrit)
+        throw echec(m_fichier.fileName(), m_raison);
     m_fichier.close();
     if (!QFile::rename(m_fichier.fileName(), m_chemin))
         throw echec(m_chemin, QStringLiteral("renommage impossible"));
@@ -122,12 +220,26 @@ void ArchivePurge::mettreSurDisque()
         throw echec(dossier(), QStringLiteral("écriture sur le disque impossible"));
 }
 
+void ArchivePurge::arreter()
+{
+    if (!m_ecrivain.joinable())
+        return;
+    {
+        std::lock_guard verrou(m_verrou);
+        m_abandon = true;
+        m_signal.notify_all();
+    }
+    m_ecrivain.join();
+}
+
 void ArchivePurge::abandonner()
 {
+    arreter();
     // Only the hidden file: once renamed, the archive is whole and stays.
     if (m_fichier.isOpen())
         m_fichier.close();
     if (!m_fichier.fileName().isEmpty() && m_fichier.exists())
         m_fichier.remove();
-    m_tampon.clear();
+    m_recus.clear();
+    m_aEcrire.clear();
 }

@@ -8,6 +8,11 @@
 #include <QFile>
 #include <QString>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 // What a purge deletes, kept in one iCalendar file of the user's data folder
 // (xol/archives/), named by the moment and the kind of purge, with the book's
 // path inside, so that xol-ical restaurer can put it back.
@@ -18,6 +23,13 @@
 // deletions after that, so that a purge cut at any point leaves either nothing
 // deleted or an archive of everything it deleted. Any failure to write throws
 // Erreur numbered ArchiveImpossible: the purge then deletes nothing.
+//
+// The appointments are written out on a thread of the archive's own: the
+// purge's thread only copies each one's texts, and the iCalendar text, its
+// writing and its flush to the disk run beside the deletions and the search
+// index made again, instead of before them. A failure found by that thread is
+// told at the next appointment received or at mettreSurDisque, both before the
+// purge commits.
 class ArchivePurge : public DestinationSuppressions
 {
 public:
@@ -49,7 +61,10 @@ public:
 
 private:
     void ouvrir();
-    void vider();
+    void remettre();
+    void arreter();
+    void ecrireTout();
+    bool ecrireBloc(const QByteArray &bloc);
 
     QString m_carnet;
     QString m_nature;
@@ -57,7 +72,19 @@ private:
     QDateTime m_moment;
     QString m_chemin;
     QFile m_fichier;
-    QByteArray m_tampon;
     QByteArray m_estampille;
     int m_nombre = 0;
+
+    // The texts received and not yet handed over: each field as its length
+    // (-1 for no value) then its bytes.
+    QByteArray m_recus;
+    // Between the purge's thread and the writer, under m_verrou.
+    std::mutex m_verrou;
+    std::condition_variable m_signal;
+    std::deque<QByteArray> m_aEcrire;
+    bool m_fin = false;       // nothing more will come
+    bool m_abandon = false;   // stop now, the file goes
+    bool m_ecrit = false;     // the writer is done, the file whole on disk
+    QString m_raison;         // the writer's failure, if any
+    std::thread m_ecrivain;
 };

@@ -24,7 +24,8 @@ class DestinationSuppressions
 {
 public:
     virtual ~DestinationSuppressions() = default;
-    // Throws Erreur to stop the walk: the row is then not deleted.
+    // Called from inside the statement that deletes the row: it must not
+    // use the book. Throws Erreur to stop the walk: nothing is deleted.
     virtual void recevoir(const TextesRendezVous &textes) = 0;
 };
 

@@ -5,7 +5,9 @@
 #include "store/instruction.h"
 
 #include <algorithm>
+#include <exception>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -35,6 +37,51 @@ qint64 entier(sqlite3 *base, const char *sql)
     requete.reinitialiser();
     return valeur;
 }
+
+// Each row handed to the destination by the DELETE itself, as it reads the
+// row to delete it: the deleted rows' pages are read once, not a second time
+// for the archive. A destination that fails makes the statement fail: nothing
+// of it stays.
+struct Remise {
+    DestinationSuppressions *destination;
+    std::exception_ptr echec;
+};
+
+void remettreLigne(sqlite3_context *contexte, int, sqlite3_value **valeurs)
+{
+    auto *remise = static_cast<Remise *>(sqlite3_user_data(contexte));
+    const auto texte = [valeurs](int i) { return reinterpret_cast<const char *>(sqlite3_value_text(valeurs[i])); };
+    try {
+        remise->destination->recevoir({texte(0), texte(1), texte(2), texte(3), texte(4), texte(5), texte(6)});
+        sqlite3_result_int(contexte, 1);
+    } catch (...) {
+        remise->echec = std::current_exception();
+        sqlite3_result_error(contexte, "destination", -1);
+    }
+}
+
+constexpr const char *NomRemise = "xol_remise";
+
+// The function known to the connection for one statement's life only.
+class FonctionRemise
+{
+public:
+    FonctionRemise(sqlite3 *base, Remise &remise) : m_base(base)
+    {
+        if (sqlite3_create_function_v2(base, NomRemise, 7, SQLITE_UTF8, &remise, remettreLigne, nullptr, nullptr,
+                                       nullptr) != SQLITE_OK)
+            throw erreurSqlite(base);
+    }
+    ~FonctionRemise()
+    {
+        sqlite3_create_function_v2(m_base, NomRemise, 7, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+    FonctionRemise(const FonctionRemise &) = delete;
+    FonctionRemise &operator=(const FonctionRemise &) = delete;
+
+private:
+    sqlite3 *m_base;
+};
 
 } // namespace
 
@@ -70,17 +117,14 @@ void SuppressionsGroupees::ecrire(const SuiviSuppressions &suivi)
             executer(base, "INSERT INTO RendezVousRecherche (RendezVousRecherche) VALUES ('delete-all')");
     }
 
-    // The keys staged in a table of this connection's own, then the rows read
-    // for the destination and deleted by one statement each: the search
-    // index's pending words are written once, not at every group.
+    // The keys staged in a table of this connection's own, then the rows
+    // deleted by one statement, which hands each to the destination (an
+    // archive) as it reads it: the search index's pending words are written
+    // once, and the deleted rows' pages are read once. No progress is told
+    // from inside the statement: the dialog's events must not reach the book
+    // in the middle of it.
     executer(base, "CREATE TEMP TABLE IF NOT EXISTS \"Clés supprimées\" (Id INTEGER PRIMARY KEY)");
     executer(base, "DELETE FROM temp.\"Clés supprimées\"");
-    const auto suivre = [&](qint64 faits) {
-        const qint64 avant = avancement.supprimes;
-        avancement.supprimes = faits;
-        if (suivi && avant / TailleIndexation != faits / TailleIndexation)
-            suivi(avancement);
-    };
     {
         Instruction ajout(base, "INSERT INTO temp.\"Clés supprimées\" (Id) VALUES (?)");
         for (const qint64 cle : m_cles) {
@@ -88,22 +132,23 @@ void SuppressionsGroupees::ecrire(const SuiviSuppressions &suivi)
             ajout.etape();
         }
     }
-    // Handed whole to the destination (an archive) before any goes; a
-    // destination that fails stops the deletion before it starts.
-    if (m_destination) {
-        Instruction lecture(base, "SELECT Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque, Uid "
-                                  "FROM RendezVous WHERE Id IN (SELECT Id FROM temp.\"Clés supprimées\") ORDER BY Id");
-        qint64 lus = 0;
-        while (lecture.etape()) {
-            m_destination->recevoir({lecture.texte(0), lecture.texte(1), lecture.texte(2), lecture.texte(3),
-                                     lecture.texte(4), lecture.texte(5), lecture.texte(6)});
-            // Half the way: the deletion itself is the other half.
-            suivre(++lus / 2);
-        }
-    }
     {
-        Instruction suppression(base, "DELETE FROM RendezVous WHERE Id IN (SELECT Id FROM temp.\"Clés supprimées\")");
-        suppression.etape();
+        Remise remise{m_destination, nullptr};
+        std::optional<FonctionRemise> fonction;
+        if (m_destination)
+            fonction.emplace(base, remise);
+        Instruction suppression(base, m_destination ? "DELETE FROM RendezVous WHERE Id IN (SELECT Id FROM temp.\"Clés supprimées\") "
+                                                      "AND xol_remise(Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", "
+                                                      "Telephone, Remarque, Uid)"
+                                                    : "DELETE FROM RendezVous WHERE Id IN (SELECT Id FROM temp.\"Clés supprimées\")");
+        try {
+            suppression.etape();
+        } catch (const Erreur &) {
+            // The destination's own failure, not the statement's word for it.
+            if (remise.echec)
+                std::rethrow_exception(remise.echec);
+            throw;
+        }
     }
     executer(base, "DELETE FROM temp.\"Clés supprimées\"");
     avancement.supprimes = avancement.aSupprimer;

@@ -10,9 +10,9 @@ class Connexion;
 
 // The deletions of a walk (a purge), gathered as it goes and written together
 // inside its transaction: the keys staged in a temporary table of the
-// connection, the rows handed whole to the destination, then deleted by one
-// statement, so that SQLite 3.40's FTS5, which writes its pending words at
-// every statement's savepoint, writes them once.
+// connection, then the rows deleted by one statement that hands each to the
+// destination as it reads it, so that SQLite 3.40's FTS5, which writes its
+// pending words at every statement's savepoint, writes them once.
 //
 // The search index's delete trigger reads each deleted row's words again. So,
 // when the walk deletes a third of the book or more, the search index is
@@ -36,7 +36,7 @@ public:
 
     // Deletes every key gathered, inside the write transaction the caller
     // holds (committed or rolled back by it). Throws Erreur; the destination's
-    // failure stops it before the group it was handed is deleted.
+    // failure (its own Erreur) makes the deletion fail whole.
     void ecrire(const SuiviSuppressions &suivi = {});
 
     // Whether deleting this many of so many appointments makes the indexes again.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The purge selectors' rules and the two purge walks, called directly on small
 // real books.
+#include "ical/archivepurge.h"
+#include "ical/archivespurges.h"
 #include "purge/purges.h"
 #include "purge/selecteur.h"
 #include "store/datetexte.h"
@@ -11,7 +13,9 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <csignal>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -60,6 +64,10 @@ private slots:
     void purgeAvantGardeLesSuppressionsFaitesAvantUnEchec();
     void purgeGardeLaRechercheEnAccord_data();
     void purgeGardeLaRechercheEnAccord();
+    void archiveRendChaqueRangee_data();
+    void archiveRendChaqueRangee();
+    void archiveTropGrandeNeLaissePasDeFichier_data();
+    void archiveTropGrandeNeLaissePasDeFichier();
 };
 
 void TestPurges::listes()
@@ -388,6 +396,101 @@ void TestPurges::purgeGardeLaRechercheEnAccord()
     QCOMPARE(trouves(carnet.chemin(), QStringLiteral("nouveau venu")).size(), 1);
     QVERIFY(!trouves(carnet.chemin(), QStringLiteral("lieu%1").arg(garde)).contains(garde));
     QVERIFY2(indexRechercheIntegre(carnet), "integrity-check of the search index failed after other writes");
+}
+
+void TestPurges::archiveRendChaqueRangee_data()
+{
+    QTest::addColumn<int>("nombre");
+    QTest::addColumn<int>("avant");
+    QTest::newRow("100 sur 1000: l'index suit") << 1000 << 100;
+    QTest::newRow("700 sur 1000: index refaits") << 1000 << 700;
+    // About 12 MB of text: handed to the archive's writer in many parts,
+    // the purge waiting for it when it falls behind.
+    QTest::newRow("10000 sur 14000, longues remarques") << 14000 << 10000;
+}
+
+void TestPurges::archiveRendChaqueRangee()
+{
+    QFETCH(int, nombre);
+    QFETCH(int, avant);
+    QDir(ArchivePurge::dossier()).removeRecursively();
+    CarnetTest carnet;
+    remplirParJour(carnet, nombre, avant);
+    // What the archive must give back exactly: no value, an empty one, long
+    // accented texts with the characters iCalendar escapes, no time.
+    carnet.executer(QStringLiteral(
+        "UPDATE RendezVous SET Remarque = CASE Id % 4 WHEN 0 THEN NULL WHEN 2 THEN '' ELSE "
+        "printf('%s, ligne;\r\nsuite \\ %d', replace(hex(zeroblob(600)), '0', 'é'), Id) "
+        "END, "
+        "Heure = CASE WHEN Id % 7 = 0 THEN NULL ELSE Heure END, "
+        "\"Lieu du rendez-vous\" = CASE WHEN Id % 5 = 0 THEN NULL ELSE \"Lieu du rendez-vous\" END"));
+    const QStringList entiers = carnet.rangees();
+
+    auto s = trie(carnet);
+    ArchivePurge archive(carnet.chemin(), QStringLiteral("avant_test"), QStringLiteral("purge de test"));
+    const ResultatPurge r = purgerAvant(s->Recordset(), NumeroSerie(QDate(1990, 1, 1).addDays(avant)), &archive);
+    QCOMPARE(r.supprimes, avant);
+    QCOMPARE(carnet.nombre(), nombre - avant);
+    QCOMPARE(archive.nombre(), avant);
+    // One archive under its own name, nothing left beside it.
+    const QStringList fichiers =
+        QDir(ArchivePurge::dossier()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    QCOMPARE(fichiers, QStringList{QFileInfo(archive.chemin()).fileName()});
+    QCOMPARE(ArchivesPurges::lire(archive.chemin()).nombre, avant);
+    s.reset();
+
+    // Put back, the book is as it was, field for field.
+    const auto connexion = Connexion::ouvrir(carnet.chemin());
+    const ArchivesPurges::Bilan bilan = ArchivesPurges::restaurer(*connexion, archive.chemin());
+    QCOMPARE(bilan.remis, avant);
+    QCOMPARE(bilan.dejaLa, 0);
+    QVERIFY2(bilan.modifies.isEmpty() && bilan.remarques.isEmpty(), qPrintable(bilan.remarques.join('\n')));
+    QCOMPARE(carnet.rangees(), entiers);
+}
+
+void TestPurges::archiveTropGrandeNeLaissePasDeFichier_data()
+{
+    // 2 kB an appointment against a limit of 512 kB: the writer fails while
+    // texts still come, or once the last of them (under 1 MB) is handed over.
+    QTest::addColumn<int>("nombre");
+    QTest::newRow("au fil des remises") << 4000;
+    QTest::newRow("à la fin") << 400;
+}
+
+// An archive that the system stops writing (a file size limit here, a full
+// disk alike) fails in the purge's hands, says why, and leaves no file.
+void TestPurges::archiveTropGrandeNeLaissePasDeFichier()
+{
+    QFETCH(int, nombre);
+    QDir(ArchivePurge::dossier()).removeRecursively();
+    rlimit avant{};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &avant) == 0);
+    const auto signalAvant = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limite = avant;
+    limite.rlim_cur = 512 * 1024;
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &limite) == 0);
+    QString raison;
+    {
+        ArchivePurge archive(QStringLiteral("/nulle/part/buro.mdb"), QStringLiteral("avant_test"),
+                             QStringLiteral("purge de test"));
+        const QByteArray remarque(2000, 'r');
+        try {
+            for (int i = 0; i < nombre; ++i)
+                archive.recevoir({"1999-01-01", "10:00:00", "rdv", nullptr, " ", remarque.constData(),
+                                  QByteArray::number(i).append("@test").constData()});
+            archive.mettreSurDisque();
+        } catch (const Erreur &erreur) {
+            QCOMPARE(erreur.numero(), ArchivePurge::ArchiveImpossible);
+            raison = erreur.description();
+        }
+        ::setrlimit(RLIMIT_FSIZE, &avant);
+        std::signal(SIGXFSZ, signalAvant);
+        archive.abandonner();
+    }
+    QVERIFY2(raison.contains(QStringLiteral("le fichier dépasse la taille permise")), qPrintable(raison));
+    QVERIFY2(raison.contains(QStringLiteral("aucun rendez-vous n'est supprimé")), qPrintable(raison));
+    QCOMPARE(QDir(ArchivePurge::dossier()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestPurges)
