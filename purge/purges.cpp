@@ -6,6 +6,7 @@
 #include "store/erreur.h"
 #include "store/recordset.h"
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -33,11 +34,36 @@ void revenir(Recordset &rs, Connexion::Transaction &transaction, ArchivePurge *a
     }
 }
 
-// The walk shared by both purges. One write transaction: a crash leaves the
-// book as it was before the purge; it is committed at the end and also after
-// a failure, so that the deletions decided before it stay, each in the archive
-// first. A failure of the archive itself commits nothing: no appointment goes
-// that the archive does not hold.
+// Visits every record once, in the view's order, deciding which go; stops
+// with one record left.
+void decider(Recordset &rs, int nombre, const std::function<bool(Recordset &)> &aSupprimer, ResultatPurge &resultat)
+{
+    rs.lireDates();
+    rs.MoveFirst();
+    if (aSupprimer(rs)) {
+        ++resultat.supprimes;
+        rs.Delete();
+    }
+    for (int position = 2; position <= nombre; ++position) {
+        if (rs.RecordCount() == 1) {
+            resultat.fin = ResultatPurge::Arretee;
+            return;
+        }
+        rs.MoveNext();
+        if (aSupprimer(rs)) {
+            ++resultat.supprimes;
+            rs.Delete();
+        }
+    }
+}
+
+// The walk shared by both purges, in two steps and one write transaction (a
+// crash leaves the book as it was): the records to delete are decided, then
+// they go together, each handed to the archive as it goes, the archive put on
+// disk, the transaction committed. A failure while deciding keeps the
+// deletions decided before it, written as at the end; a failure while writing
+// them, the archive's included, commits nothing: no appointment goes that the
+// archive does not hold.
 ResultatPurge parcourir(Recordset &rs, const std::function<bool(Recordset &)> &aSupprimer, ArchivePurge *archive,
                         const SuiviSuppressions &suivi)
 {
@@ -48,55 +74,29 @@ ResultatPurge parcourir(Recordset &rs, const std::function<bool(Recordset &)> &a
         return resultat;
     }
     Connexion::Transaction transaction(rs.connexion());
-    rs.commencerLot(archive);
-    // The rows decided deleted go (each archived first), the archive on
-    // disk, then the deletions committed; an archive that cannot be finished
-    // rolls them back.
-    auto terminer = [&] {
-        rs.ecrireLot(suivi);
-        rs.finirLot();
+    Recordset::Lot lot(rs, archive);
+    std::exception_ptr echecEnDecidant;
+    try {
+        decider(rs, nombre, aSupprimer, resultat);
+    } catch (const Erreur &) {
+        echecEnDecidant = std::current_exception();
+    }
+    try {
+        lot.ecrire(suivi);
+        lot.finir();
         if (archive)
             archive->mettreSurDisque();
         transaction.valider();
-    };
-    try {
-        rs.lireDates();
-        rs.MoveFirst();
-        if (aSupprimer(rs)) {
-            ++resultat.supprimes;
-            rs.Delete();
-        }
-        for (int position = 2; position <= nombre; ++position) {
-            if (rs.RecordCount() == 1) {
-                resultat.fin = ResultatPurge::Arretee;
-                break;
-            }
-            rs.MoveNext();
-            if (aSupprimer(rs)) {
-                ++resultat.supprimes;
-                rs.Delete();
-            }
-        }
-    } catch (const Erreur &erreur) {
-        if (erreur.numero() != ArchivePurge::ArchiveImpossible) {
-            try {
-                terminer();
-            } catch (const Erreur &) {
-                // Rolled back by the transaction: the first failure is the one told.
-            }
-        }
-        rs.finirLot();
-        if (transaction.ouverte())
-            revenir(rs, transaction, archive);
-        throw;
-    }
-    try {
-        terminer();
     } catch (...) {
-        rs.finirLot();
+        lot.finir();
         revenir(rs, transaction, archive);
+        // The first failure is the one told.
+        if (echecEnDecidant)
+            std::rethrow_exception(echecEnDecidant);
         throw;
     }
+    if (echecEnDecidant)
+        std::rethrow_exception(echecEnDecidant);
     return resultat;
 }
 

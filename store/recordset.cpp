@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QScopeGuard>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -580,24 +581,34 @@ void Recordset::lireDates()
     });
 }
 
-void Recordset::commencerLot(DestinationSuppressions *destination)
+Recordset::Lot::Lot(Recordset &rs, DestinationSuppressions *destination) : m_rs(&rs)
 {
-    m_lot = true;
-    m_acces.commencerGroupe(destination);
+    rs.m_lot = true;
+    rs.m_acces.commencerGroupe(destination);
 }
 
-void Recordset::ecrireLot(const SuiviSuppressions &suivi)
+Recordset::Lot::~Lot()
 {
-    m_acces.ecrireGroupe(suivi);
+    try {
+        finir();
+    } catch (...) {
+        // A slot that fails while the walk's own failure unwinds: that one is told.
+    }
 }
 
-void Recordset::finirLot()
+void Recordset::Lot::ecrire(const SuiviSuppressions &suivi)
 {
-    m_acces.finirGroupe();
-    if (!m_lot)
+    m_rs->m_acces.ecrireGroupe(suivi);
+}
+
+void Recordset::Lot::finir()
+{
+    if (!m_rs)
         return;
-    m_lot = false;
-    emit avantRelecture();
-    emit apresRelecture();
-    emit ligneCouranteChangee();
+    Recordset &rs = *std::exchange(m_rs, nullptr);
+    rs.m_acces.finirGroupe();
+    rs.m_lot = false;
+    emit rs.avantRelecture();
+    emit rs.apresRelecture();
+    emit rs.ligneCouranteChangee();
 }

@@ -59,10 +59,10 @@
 //                  of the view, the move under way, not the announcement,
 //                  chooses the next current row.
 //
-// m_lot marks a walk (purge) from commencerLot to finirLot: no row-by-row
+// m_lot marks a walk (purge) for the life of a Lot: no row-by-row
 // signal, one reset at the end. Its deletions make tombstones at once and
-// reach the book together at ecrireLot, every deleted row handed whole to the
-// destination first; those not written by finirLot are dropped.
+// reach the book together at Lot::ecrire, every deleted row handed whole to
+// the destination as it goes; those not written when the Lot ends are dropped.
 class Recordset : public QObject
 {
     Q_OBJECT
@@ -132,15 +132,28 @@ public:
     // Reads the Date of every row in one pass, for a walk that tests them all.
     void lireDates();
 
-    // A run of moves and deletions (a purge): no row-by-row notifications,
-    // one reset at the end. The rows the run deletes go from the book only at
-    // ecrireLot, which the run's caller calls inside its write transaction;
-    // with a destination, each is handed to it whole just before it goes.
-    void commencerLot(DestinationSuppressions *destination = nullptr);
-    // Throws Erreur; suivi says how far it is.
-    void ecrireLot(const SuiviSuppressions &suivi = {});
-    // Ends the run; deletions not written by ecrireLot are dropped.
-    void finirLot();
+    // A run of moves and deletions (a purge), for as long as a Lot lives: no
+    // row-by-row notifications, one reset at its end. The rows the run
+    // deletes go from the book only at ecrire, which the run's caller calls
+    // inside its write transaction; with a destination, each is handed to it
+    // whole just as it goes. Deletions not written when the run ends are
+    // dropped.
+    class Lot
+    {
+    public:
+        Lot(Recordset &rs, DestinationSuppressions *destination = nullptr);
+        ~Lot();
+        Lot(const Lot &) = delete;
+        Lot &operator=(const Lot &) = delete;
+        // Throws Erreur; suivi says how far it is.
+        void ecrire(const SuiviSuppressions &suivi = {});
+        // Ends the run (the record set says it changed); at most once, also
+        // when the Lot goes.
+        void finir();
+
+    private:
+        Recordset *m_rs;
+    };
     bool enLot() const { return m_lot; }
 
     Connexion &connexion() const { return *m_connexion; }
