@@ -64,11 +64,6 @@ Fenetres::Fenetres()
 Fenetres::~Fenetres()
 {
     Connexion::definirAvisRemplacement({});
-    delete m_aPropos.data();
-    delete m_recherche.data();
-    delete m_saisie.data();
-    delete m_semainier.data();
-    delete m_zoom.data();
 }
 
 // The zoom's load put off by the planner's, done now.

@@ -74,11 +74,6 @@ private:
     void montrerZoom(int k, const QDate &jour, const QString &titre);
     void suivreSemaine(const QDate &premierJour);
 
-    QPointer<FrmSem> m_semainier;
-    QPointer<FrmXOL> m_saisie;
-    QPointer<FrmZoom> m_zoom;
-    QPointer<FrmLog> m_aPropos;
-    QPointer<FrmRecherche> m_recherche;
     // The window that last asked for the search: a result chosen goes to it.
     QPointer<QWidget> m_demandeurRecherche;
     bool m_fin = false;
@@ -87,4 +82,24 @@ private:
 
     QString m_carnet;
     ZoomAttendu m_zoomAttendu = ZoomAttendu::Non;
+
+    // A window made here and owned here: deleted with the traffic, unless it
+    // went before (closed, or deleted on close by Qt).
+    template <typename Fenetre>
+    class Possedee : public QPointer<Fenetre>
+    {
+    public:
+        using QPointer<Fenetre>::operator=;
+        Possedee() = default;
+        Possedee(const Possedee &) = delete;
+        Possedee &operator=(const Possedee &) = delete;
+        ~Possedee() { delete this->data(); }
+    };
+    // Last, so that they go first, while the rest of the traffic is whole,
+    // and in this order backwards: the About window first, the zoom last.
+    Possedee<FrmZoom> m_zoom;
+    Possedee<FrmSem> m_semainier;
+    Possedee<FrmXOL> m_saisie;
+    Possedee<FrmRecherche> m_recherche;
+    Possedee<FrmLog> m_aPropos;
 };
