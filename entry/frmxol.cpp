@@ -3,8 +3,7 @@
 
 #include "ui_frmxol.h"
 
-#include "entry/chiffres.h"
-#include "entry/rangeechiffres.h"
+#include "entry/heureetdate.h"
 #include "entry/formulairefiche.h"
 #include "entry/textesaisie.h"
 #include "repetition/frmrepetition.h"
@@ -19,7 +18,6 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QItemSelectionModel>
-#include <QMouseEvent>
 #include <QShortcut>
 #include <optional>
 #include <QTableView>
@@ -81,27 +79,13 @@ void FrmXOL::configurerFenetre()
 
 void FrmXOL::construireRangees()
 {
-    // box          rule  tens box     focus next   character of the bound text
-    m_heure = new RangeeChiffres({
-        {ui->Text7,    7,   nullptr,     ui->Text8,    1},
-        {ui->Text8,    8,   ui->Text7,   ui->Text9,    2},
-        {ui->Text9,    9,   nullptr,     ui->Text10,   4},
-        {ui->Text10,  10,   nullptr,     nullptr,      5},  // the last time digit: the focus stays
-    }, [](const QStringList &c) { return TexteHeureDesChiffres({c[0], c[1], c[2], c[3]}); }, this);
-    m_date = new RangeeChiffres({
-        {ui->Text13,  13,   nullptr,     ui->Text14,   1},
-        {ui->Text14,  14,   ui->Text13,  ui->Text15,   2},
-        {ui->Text15,  15,   nullptr,     ui->Text16,   4},
-        {ui->Text16,  16,   ui->Text15,  ui->Text17,   5},
-        {ui->Text17,  17,   nullptr,     ui->Text18,  -2},
-        {ui->Text18,  18,   nullptr,     ui->Text3,   -1},  // the year's last digit: on to the place
-    }, [](const QStringList &c) { return TexteDateDesChiffres({c[0], c[1], c[2], c[3], c[4], c[5]}); }, this);
+    m_heureDate = new HeureEtDate({{ui->Text7, ui->Text8, ui->Text9, ui->Text10},
+                                   {ui->Text13, ui->Text14, ui->Text15, ui->Text16, ui->Text17, ui->Text18},
+                                   ui->Text3, ui->Image1_0, ui->Image1_1, ui->Label13},
+                                  this);
     // The six digits become the bound date.
-    connect(m_date, &RangeeChiffres::rangeeRemplie, this, &FrmXOL::dateSaisie);
-    // White cells on a black base under the digit boxes, a colon between the
-    // hours and the minutes, slashes between the day, the month and the year.
-    m_heure->dessinerCases(ui->Image1_0, QLatin1Char(':'));
-    m_date->dessinerCases(ui->Image1_1, QLatin1Char('/'));
+    connect(m_heureDate, &HeureEtDate::dateRemplie, this, &FrmXOL::dateSaisie);
+    connect(m_heureDate, &HeureEtDate::initialisationDemandee, this, &FrmXOL::Label13_Click);
 }
 
 void FrmXOL::lierChamps()
@@ -128,7 +112,6 @@ void FrmXOL::connecterCommandes()
     connect(ui->cmdAide, &QPushButton::clicked, this, &FrmXOL::cmdAide_Click);
     connect(ui->cmdLog, &QPushButton::clicked, this, &FrmXOL::cmdLog_Click);
     connect(ui->cmdQuitter, &QPushButton::clicked, this, &FrmXOL::cmdQuitter_Click);
-    ui->Label13->installEventFilter(this);
     // Ctrl+F anywhere in the window: no control of the form changes.
     auto *recherche = new QShortcut(QKeySequence::Find, this);
     recherche->setObjectName(QStringLiteral("raccourciRecherche"));
@@ -223,10 +206,7 @@ void FrmXOL::afficherLegende()
 void FrmXOL::eclaterChiffres()
 {
     // The digit split: the bound time and date spread over the digit boxes.
-    if (m_heure->enCoursDeVidage() || m_date->enCoursDeVidage())
-        return;
-    m_heure->eclater(ui->Text2->text());
-    m_date->eclater(ui->Text6->text());
+    m_heureDate->eclater(ui->Text2->text(), ui->Text6->text());
 }
 
 void FrmXOL::focusSurLibelle()
@@ -328,19 +308,18 @@ void FrmXOL::dateSaisie(const QString &date)
         ui->Text6->setText(date);
         return;
     }
-    if (m_date->vide())
+    if (m_heureDate->date().vide())
         return;  // the row was emptied, not typed: nothing to tell
     Messages::afficher(QStringLiteral("La date ") + date
                            + QStringLiteral(" n'existe pas : le rendez-vous garde sa date."),
                        QStringLiteral("ATTENTION"));
-    m_date->eclater(ui->Text6->text());
+    m_heureDate->date().eclater(ui->Text6->text());
 }
 
 void FrmXOL::SubRazDateHeure()
 {
     ui->Label13->hide();
-    m_heure->effacer();
-    m_date->effacer();
+    m_heureDate->effacer();
 }
 
 void FrmXOL::Label13_Click()
@@ -354,18 +333,6 @@ void FrmXOL::Label13_Click()
     m_eclatement.start(100);
     ui->Text7->setFocus(Qt::OtherFocusReason);
     m_focusLibelle.start(200);
-}
-
-bool FrmXOL::eventFilter(QObject *objet, QEvent *evenement)
-{
-    // "I N I T I A L I S E R" is a label that acts on a click.
-    if (evenement->type() == QEvent::MouseButtonRelease && objet == ui->Label13
-        && static_cast<QMouseEvent *>(evenement)->button() == Qt::LeftButton
-        && ui->Label13->rect().contains(static_cast<QMouseEvent *>(evenement)->position().toPoint())) {
-        Label13_Click();
-        return true;
-    }
-    return QWidget::eventFilter(objet, evenement);
 }
 
 // --- commands ----------------------------------------------------------------
@@ -391,14 +358,14 @@ void FrmXOL::cmdEnregistrer_Click()
 {
     try {
         // Every digit box must hold exactly one digit, or nothing is written.
-        if (!m_heure->chiffresSeuls() || !m_date->chiffresSeuls()) {
+        if (!m_heureDate->heure().chiffresSeuls() || !m_heureDate->date().chiffresSeuls()) {
             Messages::afficher(QStringLiteral("Erreur de format date/heure."), titreEnregistrement);
             echecEnregistrement();
             return;
         }
-        ui->Text6->setText(m_date->texte());
+        ui->Text6->setText(m_heureDate->date().texte());
         ui->Label13->hide();
-        m_fiche.enregistrer(m_heure->texte());
+        m_fiche.enregistrer(m_heureDate->heure().texte());
         ui->cmdNouvelle->setEnabled(true);
         ui->cmdEnregistrer->setEnabled(false);
         donnerFocus(ui->cmdNouvelle);
@@ -458,8 +425,7 @@ void FrmXOL::refuserSuppression()
     // The last appointment stays. The boxes show 00:00 01/01/00 while the user
     // is told, but that date is never written into it: then they show its own
     // time and date again.
-    m_heure->afficher({"0", "0", "0", "0"});
-    m_date->afficher({"0", "1", "0", "1", "0", "0"});
+    m_heureDate->afficherZeros();
     ui->Text3->setFocus(Qt::OtherFocusReason);
     Messages::afficher(QStringLiteral("Une ligne, au minimum, doit être conservée."), QStringLiteral("REMARQUE"));
     m_eclatement.start(100);

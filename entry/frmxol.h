@@ -13,7 +13,7 @@
 #include <memory>
 
 class FormulaireFiche;
-class RangeeChiffres;
+class HeureEtDate;
 namespace Ui {
 class FrmXOL;
 }
@@ -59,7 +59,6 @@ protected:
     // Shown, the window follows what other programs write to the book.
     void showEvent(QShowEvent *evenement) override;
     void hideEvent(QHideEvent *evenement) override;
-    bool eventFilter(QObject *objet, QEvent *evenement) override;
 
 private:
     // Construction.
@@ -119,9 +118,8 @@ private:
     FicheCourante m_fiche{Data1};
     // The bound boxes and the grid.
     FormulaireFiche *m_formulaire = nullptr;
-    // The time row (Text7-Text10) and the date row (Text13-Text18).
-    RangeeChiffres *m_heure = nullptr;
-    RangeeChiffres *m_date = nullptr;
+    // The time row (Text7-Text10), the date row (Text13-Text18), Label13.
+    HeureEtDate *m_heureDate = nullptr;
     // The one-shot timers, by what they do; their object names stay Timer1 to Timer5.
     QTimer m_legende;        // Timer1: the status caption
     QTimer m_eclatement;     // Timer2: the digit split
