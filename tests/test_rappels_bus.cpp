@@ -70,10 +70,13 @@ private slots:
     void secondeInstanceSortAussitot();
     void carnetAbsentPuisCree();
     void carnetSupprimePuisRecree();
+    void horizonUnAnPlusTardSansLeSupprime();
 
 private:
     void heure(const QString &quand, const QString &fuseau = QStringLiteral("Europe/Paris"));
     void sql(const QString &requete);
+    // The first value the sqlite3 program prints for that query.
+    QString valeur(const QString &requete);
     void ajouter(const QString &jour, const QString &heure, const QString &libelle,
                  const QString &autres = QStringLiteral("NULL, NULL, NULL"));
     void demarrerService();
@@ -149,6 +152,14 @@ void TestRappelsBus::sql(const QString &requete)
     sqlite3.start(QStringLiteral("sqlite3"), {m_carnet, requete});
     QVERIFY(sqlite3.waitForFinished());
     QVERIFY2(sqlite3.exitCode() == 0, sqlite3.readAllStandardError().constData());
+}
+
+QString TestRappelsBus::valeur(const QString &requete)
+{
+    QProcess sqlite3;
+    sqlite3.start(QStringLiteral("sqlite3"), {m_carnet, requete});
+    sqlite3.waitForFinished();
+    return QString::fromUtf8(sqlite3.readAllStandardOutput()).trimmed();
 }
 
 void TestRappelsBus::ajouter(const QString &jour, const QString &heure, const QString &libelle, const QString &autres)
@@ -525,6 +536,38 @@ void TestRappelsBus::carnetSupprimePuisRecree()
     QByteArray erreurs = rappels->readAllStandardError();
     QCOMPARE(erreurs.count("remplacé par un autre fichier"), 1);
     QCOMPARE(rappels->state(), QProcess::Running);
+}
+
+// The reminder process makes a repeating appointment's occurrences two years
+// ahead of the day its clock says, at its start: a year on, the horizon is a
+// year further, and an occurrence another program deleted stays deleted.
+void TestRappelsBus::horizonUnAnPlusTardSansLeSupprime()
+{
+    // Written by another program with nothing made yet: every Tuesday at 18:00.
+    sql(QStringLiteral("INSERT INTO Series (Uid, Regle, Date, Heure, \"Libellé\") "
+                       "VALUES ('equipe@test', 'FREQ=WEEKLY', '2027-06-15', '18:00:00', 'Équipe')"));
+    demarrerService();
+    const auto derniere = [this] {
+        return valeur(QStringLiteral("SELECT max(Date) FROM RendezVous WHERE Serie IS NOT NULL"));
+    };
+    QProcess *rappels = demarrerRappels();
+    // Two years from 14/06/27: the last Tuesday before 14/06/29.
+    QTRY_COMPARE_WITH_TIMEOUT(derniere(), QStringLiteral("2029-06-12"), 15000);
+    arreter(rappels);
+    sql(QStringLiteral("DELETE FROM \"Rendez-vous triés\" WHERE Date = '05/06/29'"));
+
+    // A year later, the next start.
+    heure(QStringLiteral("2028-06-14 10:00:00"));
+    demarrerRappels();
+    QTRY_COMPARE_WITH_TIMEOUT(derniere(), QStringLiteral("2030-06-11"), 15000);
+    QCOMPARE(valeur(QStringLiteral("SELECT count(*) FROM RendezVous WHERE Date = '2029-06-05'")), QStringLiteral("0"));
+    int mardis = 0;
+    for (QDate jour(2027, 6, 15); jour <= QDate(2030, 6, 11); jour = jour.addDays(7))
+        ++mardis;
+    // Each Tuesday once, the deleted one apart.
+    QCOMPARE(valeur(QStringLiteral("SELECT count(*) || ' ' || count(DISTINCT Date) FROM RendezVous "
+                                   "WHERE Serie IS NOT NULL AND Heure = '18:00:00'")),
+             QStringLiteral("%1 %1").arg(mardis - 1));
 }
 
 QTEST_GUILESS_MAIN(TestRappelsBus)
