@@ -2,6 +2,7 @@
 #include "ical/archivepurge.h"
 
 #include "ical/ecritureical.h"
+#include "store/descripteur.h"
 #include "store/erreur.h"
 #include "store/raisonsysteme.h"
 
@@ -39,12 +40,8 @@ Erreur echec(const QString &chemin, const QString &raison)
 
 bool synchroniser(const QString &chemin, int drapeaux)
 {
-    const int fd = ::open(QFile::encodeName(chemin).constData(), drapeaux | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
+    const Descripteur fd(::open(QFile::encodeName(chemin).constData(), drapeaux | O_CLOEXEC));
+    return fd.valide() && ::fsync(fd.get()) == 0;
 }
 
 } // namespace
@@ -167,36 +164,19 @@ void ArchivePurge::ecrireTout()
                 tampon, {champs[0], champs[1], champs[2], champs[3], champs[4], champs[5], champs[6]}, m_estampille,
                 EcritureIcal::Retours::Exacts);
             if (tampon.size() >= TailleBloc) {
-                if (!ecrireBloc(tampon))
-                    return echouer(raisonSysteme(errno));
+                if (const int erreur = ecrireEntier(m_fichier.handle(), tampon.constData(), tampon.size()))
+                    return echouer(raisonSysteme(erreur));
                 tampon.resize(0);  // keeps its room for the next block
             }
         }
     }
     tampon.append(EcritureIcal::Pied);
-    if (!ecrireBloc(tampon))
-        return echouer(raisonSysteme(errno));
+    if (const int erreur = ecrireEntier(m_fichier.handle(), tampon.constData(), tampon.size()))
+        return echouer(raisonSysteme(erreur));
     if (::fsync(m_fichier.handle()) != 0)
         return echouer(QStringLiteral("écriture sur le disque impossible"));
     std::lock_guard verrou(m_verrou);
     m_ecrit = true;
-}
-
-bool ArchivePurge::ecrireBloc(const QByteArray &bloc)
-{
-    const int fd = m_fichier.handle();
-    for (qsizetype fait = 0; fait < bloc.size();) {
-        const ssize_t n = ::write(fd, bloc.constData() + fait, size_t(bloc.size() - fait));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        fait += n;
-    }
-    return true;
 }
 
 void ArchivePurge::mettreSurDisque()

@@ -64,7 +64,6 @@ private:
     void remettre();
     void arreter();
     void ecrireTout();
-    bool ecrireBloc(const QByteArray &bloc);
 
     QString m_carnet;
     QString m_nature;

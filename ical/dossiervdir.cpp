@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ical/dossiervdir.h"
 
+#include "store/descripteur.h"
 #include "store/erreur.h"
 #include "store/raisonsysteme.h"
 
@@ -71,18 +72,18 @@ bool DossierVdir::lire(const Entree &entree, QByteArray &contenu, QString &raiso
 {
     // A whole small file with the system's calls: a sync reads every file of the folder.
     const QByteArray chemin = QFile::encodeName(m_chemin) + '/' + entree.brut;
-    const int fd = ::open(chemin.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
+    const Descripteur fd(::open(chemin.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd.valide()) {
         raison = raisonSysteme(errno);
         return false;
     }
     contenu.resize(0);
     char tampon[16384];
     ssize_t n = 0;
-    while ((n = ::read(fd, tampon, sizeof tampon)) > 0)
-        contenu.append(tampon, qsizetype(n));
+    while ((n = ::read(fd.get(), tampon, sizeof tampon)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            contenu.append(tampon, qsizetype(n));
     const int erreur = errno;
-    ::close(fd);
     if (n != 0)
         raison = raisonSysteme(erreur);
     return n == 0;
@@ -141,21 +142,12 @@ QByteArray DossierVdir::ecrire(const QString &nom, const QByteArray &contenu)
     if (::lstat(destination.constData(), &present) == 0 && !S_ISREG(present.st_mode))
         throw echec(QStringLiteral("ce n'est pas un fichier ordinaire : il n'est pas remplacé"));
     const QByteArray provisoire = QFile::encodeName(temporaire);
-    const int fd = ::open(provisoire.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
+    Descripteur fd(::open(provisoire.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!fd.valide())
         throw echec(raisonSysteme(errno));
-    qsizetype ecrits = 0;
-    while (ecrits < contenu.size()) {
-        const ssize_t n = ::write(fd, contenu.constData() + ecrits, size_t(contenu.size() - ecrits));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            break;
-        ecrits += n;
-    }
-    int erreur = ecrits == contenu.size() ? 0 : errno;
-    if (::close(fd) != 0 && erreur == 0)
-        erreur = errno;
+    int erreur = ecrireEntier(fd.get(), contenu.constData(), contenu.size());
+    if (const int fermeture = fd.fermer(); erreur == 0)
+        erreur = fermeture;
     if (erreur == 0 && std::rename(provisoire.constData(), destination.constData()) != 0)
         erreur = errno;
     if (erreur != 0) {
@@ -187,11 +179,9 @@ void DossierVdir::mettreSurDisque()
     // One flush of the folder's file system for every file of the run (one a
     // file would make a first sync of a big book take minutes), before the
     // book commits the state that names them.
-    const int dossier = ::open(QFile::encodeName(m_chemin).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool ok = dossier >= 0 && ::syncfs(dossier) == 0 && ::fsync(dossier) == 0;
+    const Descripteur dossier(::open(QFile::encodeName(m_chemin).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const bool ok = dossier.valide() && ::syncfs(dossier.get()) == 0 && ::fsync(dossier.get()) == 0;
     const int erreur = errno;
-    if (dossier >= 0)
-        ::close(dossier);
     if (!ok)
         throw Erreur(Erreur::FichierIntrouvable, QStringLiteral("Impossible de mettre « %1 » sur le disque : %2")
                                                      .arg(m_chemin, raisonSysteme(erreur)));

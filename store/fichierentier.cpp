@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/fichierentier.h"
 
+#include "store/descripteur.h"
 #include "store/raisonsysteme.h"
 
 #include <QDir>
@@ -108,20 +109,13 @@ qint64 FichierEntier::writeData(const char *donnees, qint64 taille)
 {
     if (m_fd < 0 || m_erreurEcriture != 0)
         return -1;
-    qint64 ecrit = 0;
-    while (ecrit < taille) {
-        const ssize_t n = ::write(m_fd, donnees + ecrit, size_t(taille - ecrit));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            m_erreurEcriture = errno;
-            m_raison = raisonSysteme(m_erreurEcriture);
-            setErrorString(m_raison);  // for writers that report the device's own words
-            return -1;
-        }
-        ecrit += n;
+    m_erreurEcriture = ecrireEntier(m_fd, donnees, taille);
+    if (m_erreurEcriture != 0) {
+        m_raison = raisonSysteme(m_erreurEcriture);
+        setErrorString(m_raison);  // for writers that report the device's own words
+        return -1;
     }
-    return ecrit;
+    return taille;
 }
 
 void FichierEntier::fermerDescripteur()
