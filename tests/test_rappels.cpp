@@ -160,29 +160,29 @@ void TestRappels::etatGardeEntreDeuxDemarrages()
     const QString vieux = Echeancier::cle(rdv(QStringLiteral("v"), Jour.addDays(-5), QTime(9, 0)));
     const QString recent = Echeancier::cle(rdv(QStringLiteral("r"), Jour, QTime(9, 0)));
     {
-        EtatRappels etat(carnet);
+        EtatRappels etat(EtatRappels::dossierEtat(), carnet);
         etat.charger();
         QVERIFY(etat.rappeles().isEmpty());
         QVERIFY(etat.ajouter({vieux}));
         QVERIFY(etat.ajouter({recent}));
         QVERIFY2(etat.fichier().startsWith(dossier.path() + QStringLiteral("/xol/rappels-")), qPrintable(etat.fichier()));
     }
-    EtatRappels relu(carnet);
+    EtatRappels relu(EtatRappels::dossierEtat(), carnet);
     relu.charger();
     QCOMPARE(relu.rappeles(), (QSet<QString>{vieux, recent}));
     relu.oublierAvant(Jour.addDays(-1));
-    EtatRappels apres(carnet);
+    EtatRappels apres(EtatRappels::dossierEtat(), carnet);
     apres.charger();
     QCOMPARE(apres.rappeles(), QSet<QString>{recent});
     // Noted before it is sent, then not shown after all: due again, on disk too.
     const QString envoye = Echeancier::cle(rdv(QStringLiteral("e"), Jour, QTime(11, 0)));
     QVERIFY(apres.ajouter(QStringList{envoye}));
     QVERIFY(apres.retirer(QStringList{envoye}));
-    EtatRappels encore(carnet);
+    EtatRappels encore(EtatRappels::dossierEtat(), carnet);
     encore.charger();
     QCOMPARE(encore.rappeles(), QSet<QString>{recent});
     // Another book keeps its own state.
-    QVERIFY(EtatRappels::fichierPour(dossier.filePath(QStringLiteral("autre.mdb"))) != relu.fichier());
+    QVERIFY(EtatRappels::fichierPour(EtatRappels::dossierEtat(), dossier.filePath(QStringLiteral("autre.mdb"))) != relu.fichier());
 }
 
 void TestRappels::etatSurAutreChoseQuUnFichierRefuse()
@@ -190,7 +190,7 @@ void TestRappels::etatSurAutreChoseQuUnFichierRefuse()
     QTemporaryDir dossier;
     qputenv("XDG_STATE_HOME", dossier.path().toUtf8());
     const QString carnet = dossier.filePath(QStringLiteral("buro.mdb"));
-    EtatRappels etat(carnet);
+    EtatRappels etat(EtatRappels::dossierEtat(), carnet);
     QVERIFY(QDir().mkpath(QFileInfo(etat.fichier()).absolutePath()));
     // A pipe where the state goes: neither written into (nothing would read
     // it back) nor replaced by a file.
