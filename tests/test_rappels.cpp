@@ -88,6 +88,8 @@ void TestRappels::dusEtRetards_data()
     // a 09:30, b 10:00, c 14:00 on Jour; d 20:45 the day before; advance 15:
     // d's moment (20:30) is more than 12 h old from 08:30 on.
     QTest::newRow("avant tout") << a(7, 0) << QStringList{QStringLiteral("d:1")} << a(9, 15);
+    QTest::newRow("une demi-seconde avant a: pas encore")
+        << a(9, 14, 59).addMSecs(500) << QStringList{} << a(9, 15);
     QTest::newRow("au moment de a") << a(9, 15) << QStringList{QStringLiteral("a:0")} << a(9, 45);
     QTest::newRow("une minute après a") << a(9, 16) << QStringList{QStringLiteral("a:0")} << a(9, 45);
     QTest::newRow("deux minutes après a: en retard") << a(9, 17) << QStringList{QStringLiteral("a:1")} << a(9, 45);
