@@ -95,7 +95,7 @@ int LanceurRappels::executer(int argc, char *argv[])
         std::fflush(stderr);
     });
     Notificateur notificateur(bus);
-    ServiceRappels service(carnet, avance(options), &notificateur);
+    ServiceRappels service(carnet, EtatRappels::dossierEtat(), avance(options), &notificateur);
     QObject::connect(&service, &ServiceRappels::semaineDemandee, &application, [&options](const QDate &jour) {
         // The planner as a program of its own, never through a shell.
         QProcess::startDetached(QCoreApplication::applicationFilePath(), argumentsSemainier(options, jour));

@@ -123,7 +123,7 @@ int main(int argc, char *argv[])
     r.insert(QStringLiteral("rendez_vous"), taille);
     {
         Notificateur notificateur(QDBusConnection::sessionBus());
-        ServiceRappels rappels(grand, 15, &notificateur);
+        ServiceRappels rappels(grand, EtatRappels::dossierEtat(), 15, &notificateur);
         QElapsedTimer chrono;
         chrono.start();
         rappels.demarrer();

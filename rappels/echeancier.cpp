@@ -44,8 +44,10 @@ PlanRappels Echeancier::calculer(const std::vector<RendezVousRappel> &rendezVous
         const QDateTime quand = moment(r, avanceMinutes);
         if (!quand.isValid() || dejaRappeles.contains(cle(r)))
             continue;
+        // Not due before its moment, not even by part of a second (secsTo
+        // counts whole seconds).
         const qint64 passe = quand.secsTo(maintenant);
-        if (passe < 0) {
+        if (maintenant < quand) {
             if (!plan.prochain.isValid() || quand < plan.prochain)
                 plan.prochain = quand;
         } else if (passe < RetardMaximumS) {

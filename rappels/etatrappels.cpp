@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-EtatRappels::EtatRappels(const QString &cheminCarnet) : m_fichier(fichierPour(cheminCarnet)) {}
+EtatRappels::EtatRappels(const QString &dossier, const QString &cheminCarnet)
+    : m_fichier(fichierPour(dossier, cheminCarnet))
+{
+}
 
 QString EtatRappels::dossierEtat()
 {
@@ -27,9 +30,9 @@ QString EtatRappels::empreinte(const QString &cheminCarnet)
         QCryptographicHash::hash(canonique.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
 }
 
-QString EtatRappels::fichierPour(const QString &cheminCarnet)
+QString EtatRappels::fichierPour(const QString &dossier, const QString &cheminCarnet)
 {
-    return dossierEtat() + QStringLiteral("/rappels-") + empreinte(cheminCarnet) + QStringLiteral(".etat");
+    return dossier + QStringLiteral("/rappels-") + empreinte(cheminCarnet) + QStringLiteral(".etat");
 }
 
 void EtatRappels::charger()

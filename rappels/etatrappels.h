@@ -6,20 +6,20 @@
 #include <QString>
 #include <QStringList>
 
-// What was already reminded for one book, kept in the user's state folder
-// ($XDG_STATE_HOME/xol/, by default ~/.local/state/xol/) so that a restart
-// repeats nothing. One line per reminder: the appointment's UID, its day and
+// What was already reminded for one book, kept in a state folder (the
+// user's: $XDG_STATE_HOME/xol/, by default ~/.local/state/xol/) so that a
+// restart repeats nothing. One line per reminder: the appointment's UID, its day and
 // its time (Echeancier::cle). Written whole and renamed at each change, so a
 // crash leaves the old file or the new one.
 class EtatRappels
 {
 public:
-    explicit EtatRappels(const QString &cheminCarnet);
+    EtatRappels(const QString &dossier, const QString &cheminCarnet);
 
     // The user's state folder for Xol (Qt has no such location before 6.7).
     static QString dossierEtat();
-    // The book's own file in it, named after its canonical path.
-    static QString fichierPour(const QString &cheminCarnet);
+    // The book's own file in a state folder, named after its canonical path.
+    static QString fichierPour(const QString &dossier, const QString &cheminCarnet);
     // A short stable name for a book: a digest of its canonical path.
     static QString empreinte(const QString &cheminCarnet);
 

@@ -22,7 +22,7 @@ QDBusMessage appelDe(const QString &methode)
 } // namespace
 
 Notificateur::Notificateur(QDBusConnection bus, QObject *parent)
-    : QObject(parent), m_bus(std::move(bus)),
+    : Avertisseur(parent), m_bus(std::move(bus)),
       m_veilleur(new QDBusServiceWatcher(QLatin1String(Service), m_bus,
                                          QDBusServiceWatcher::WatchForOwnerChange, this)),
       m_relance(new QTimer(this))
@@ -84,13 +84,17 @@ void Notificateur::devenirAbsent(const QString &raison)
     emit pretChange(false);
 }
 
+bool Notificateur::balisage() const
+{
+    return m_capacites.contains(QLatin1String("body-markup"));
+}
+
 void Notificateur::envoyer(const Notification &notification, std::function<void(quint32)> reponse)
 {
     if (m_etat != Pret) {
         reponse(0);
         return;
     }
-    const bool balisage = m_capacites.contains(QLatin1String("body-markup"));
     QStringList actions;
     // A click opens the planner on the appointment's week, where clicks exist.
     if (m_capacites.contains(QLatin1String("actions")))
@@ -99,7 +103,7 @@ void Notificateur::envoyer(const Notification &notification, std::function<void(
     indications.insert(QStringLiteral("desktop-entry"), QStringLiteral("xol"));
     QDBusMessage appel = appelDe(QStringLiteral("Notify"));
     appel << QStringLiteral("Xol") << notification.remplace << QStringLiteral("xol") << notification.resume
-          << (balisage ? notification.corps.toHtmlEscaped() : notification.corps) << actions << indications
+          << notification.corps << actions << indications
           << qint32(-1);
     auto *attente = new QDBusPendingCallWatcher(m_bus.asyncCall(appel), this);
     connect(attente, &QDBusPendingCallWatcher::finished, this,

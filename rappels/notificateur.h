@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "rappels/avertisseur.h"
+
 #include <QDBusConnection>
-#include <QObject>
 #include <QStringList>
-#include <functional>
 
 class QDBusServiceWatcher;
 class QTimer;
@@ -16,7 +16,7 @@ class QTimer;
 // -> Pret, or Absent when no service answers. Absent is said once on standard
 // error; a service that appears on the bus (or every few minutes, one that the
 // bus would start on demand) is asked again. Only Pret sends.
-class Notificateur : public QObject
+class Notificateur : public Avertisseur
 {
     Q_OBJECT
 
@@ -25,26 +25,14 @@ public:
     static constexpr const char *Chemin = "/org/freedesktop/Notifications";
     static constexpr int RelanceMs = 15 * 60 * 1000;
 
-    struct Notification
-    {
-        QString resume;
-        QString corps;
-        quint32 remplace = 0;   // the notification this one updates in place; 0 for a new one
-    };
-
     explicit Notificateur(QDBusConnection bus, QObject *parent = nullptr);
 
-    bool pret() const { return m_etat == Pret; }
+    bool pret() const override { return m_etat == Pret; }
+    bool balisage() const override;
     // Asks the service's capabilities (once at a time).
-    void demarrer();
-    // reponse gets the notification's id, or 0 when it was not shown.
-    void envoyer(const Notification &notification, std::function<void(quint32)> reponse);
-    void fermer(quint32 id);
-
-signals:
-    void pretChange(bool pret);
-    void actionDemandee(quint32 id, const QString &action);
-    void fermee(quint32 id);
+    void demarrer() override;
+    void envoyer(const Notification &notification, std::function<void(quint32)> reponse) override;
+    void fermer(quint32 id) override;
 
 private slots:
     void surAction(uint id, const QString &action);

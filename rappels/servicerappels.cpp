@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "rappels/servicerappels.h"
 
-#include "rappels/notificateur.h"
+#include "rappels/avertisseur.h"
 #include "rappels/textesrappel.h"
 #include "store/connexion.h"
 #include "store/suividirect.h"
@@ -9,27 +9,27 @@
 #include <algorithm>
 #include <cstdio>
 
-ServiceRappels::ServiceRappels(QString cheminCarnet, int avanceMinutes, Notificateur *notificateur,
-                               QObject *parent)
-    : QObject(parent), m_chemin(std::move(cheminCarnet)), m_avance(avanceMinutes),
-      m_notificateur(notificateur), m_etat(m_chemin)
+ServiceRappels::ServiceRappels(QString cheminCarnet, const QString &dossierEtat, int avanceMinutes,
+                               Avertisseur *avertisseur, QObject *parent)
+    : QObject(parent), m_chemin(std::move(cheminCarnet)), m_avance(avanceMinutes), m_avertisseur(avertisseur),
+      m_etat(dossierEtat, m_chemin)
 {
     // Precise: a coarse timer may wake early and take a second wake-up to reach the minute.
     m_minuterie.setSingleShot(true);
     m_minuterie.setTimerType(Qt::PreciseTimer);
     connect(&m_minuterie, &QTimer::timeout, this, &ServiceRappels::regarder);
-    connect(m_notificateur, &Notificateur::pretChange, this, [this](bool pret) {
+    connect(m_avertisseur, &Avertisseur::pretChange, this, [this](bool pret) {
         if (pret)
             regarder();
     });
-    connect(m_notificateur, &Notificateur::actionDemandee, this, &ServiceRappels::surAction);
-    connect(m_notificateur, &Notificateur::fermee, this, [this](quint32 id) { m_affichees.remove(id); });
+    connect(m_avertisseur, &Avertisseur::actionDemandee, this, &ServiceRappels::surAction);
+    connect(m_avertisseur, &Avertisseur::fermee, this, [this](quint32 id) { m_affichees.remove(id); });
 }
 
 void ServiceRappels::demarrer()
 {
     m_etat.charger();
-    m_notificateur->demarrer();
+    m_avertisseur->demarrer();
     regarder();
 }
 
@@ -102,7 +102,7 @@ void ServiceRappels::armer(const QDateTime &maintenant)
 
 void ServiceRappels::envoyer(const std::vector<RappelDu> &dus)
 {
-    if (!m_notificateur->pret())
+    if (!m_avertisseur->pret())
         return;  // kept due: sent when a service answers, late if need be
     std::vector<RappelDu> retards;
     for (const RappelDu &rappel : dus) {
@@ -144,11 +144,11 @@ void ServiceRappels::signalerEtat(const QString &raison)
 
 void ServiceRappels::envoyerUn(const RappelDu &rappel)
 {
-    const Notificateur::Notification notification{TextesRappel::resume(rappel.rendezVous),
-                                                  TextesRappel::corps(rappel.rendezVous, rappel.enRetard),
-                                                  afficheePour(rappel.rendezVous.uid)};
+    const Avertisseur::Notification notification{TextesRappel::resume(rappel.rendezVous),
+                                                 corpsLu(TextesRappel::corps(rappel.rendezVous, rappel.enRetard)),
+                                                 afficheePour(rappel.rendezVous.uid)};
     noterAvantEnvoi({rappel});
-    m_notificateur->envoyer(notification, [this, rappels = std::vector<RappelDu>{rappel}](quint32 id) {
+    m_avertisseur->envoyer(notification, [this, rappels = std::vector<RappelDu>{rappel}](quint32 id) {
         noterEnvoi(id, rappels, false);
     });
 }
@@ -156,7 +156,7 @@ void ServiceRappels::envoyerUn(const RappelDu &rappel)
 void ServiceRappels::envoyerGroupe(const std::vector<RappelDu> &rappels)
 {
     noterAvantEnvoi(rappels);
-    m_notificateur->envoyer({TextesRappel::resumeGroupe(rappels), TextesRappel::corpsGroupe(rappels), 0},
+    m_avertisseur->envoyer({TextesRappel::resumeGroupe(rappels), corpsLu(TextesRappel::corpsGroupe(rappels)), 0},
                             [this, rappels](quint32 id) { noterEnvoi(id, rappels, true); });
 }
 
@@ -177,6 +177,12 @@ void ServiceRappels::noterEnvoi(quint32 id, const std::vector<RappelDu> &rappels
                                 groupe ? rappels : std::vector<RappelDu>{}});
 }
 
+// The book's texts are plain: a '<' or '&' in them is no markup.
+QString ServiceRappels::corpsLu(const QString &corps) const
+{
+    return m_avertisseur->balisage() ? corps.toHtmlEscaped() : corps;
+}
+
 quint32 ServiceRappels::afficheePour(const QString &uid) const
 {
     for (auto it = m_affichees.cbegin(); it != m_affichees.cend(); ++it)
@@ -187,7 +193,7 @@ quint32 ServiceRappels::afficheePour(const QString &uid) const
 
 void ServiceRappels::suivreAffichees()
 {
-    if (!m_notificateur->pret())
+    if (!m_avertisseur->pret())
         return;
     // A shown reminder follows its appointment: closed when it is deleted,
     // rewritten in place when it changes.
@@ -200,7 +206,7 @@ void ServiceRappels::suivreAffichees()
         Affichee &affichee = m_affichees[id];
         const std::optional<RendezVousRappel> actuel = m_carnet->parUid(affichee.rendezVous.uid);
         if (!actuel) {
-            m_notificateur->fermer(id);
+            m_avertisseur->fermer(id);
             m_affichees.remove(id);
         } else if (!(*actuel == affichee.rendezVous)) {
             affichee.rendezVous = *actuel;
@@ -228,7 +234,7 @@ void ServiceRappels::suivreGroupe(quint32 id)
         restants.push_back(rappel);
     }
     if (restants.empty()) {
-        m_notificateur->fermer(id);
+        m_avertisseur->fermer(id);
         m_affichees.remove(id);
     } else if (change) {
         affichee.groupe = restants;
@@ -239,7 +245,7 @@ void ServiceRappels::suivreGroupe(quint32 id)
 
 void ServiceRappels::remplacer(quint32 id, const QString &resume, const QString &corps)
 {
-    m_notificateur->envoyer({resume, corps, id}, [this, id](quint32 nouveau) {
+    m_avertisseur->envoyer({resume, corpsLu(corps), id}, [this, id](quint32 nouveau) {
         // A server that no longer knew it shows it anew, under another id.
         if (nouveau != 0 && nouveau != id && m_affichees.contains(id))
             m_affichees.insert(nouveau, m_affichees.take(id));

@@ -12,10 +12,12 @@
 #include <QTimer>
 #include <optional>
 
-class Notificateur;
+class Avertisseur;
 
 // The reminders of one book: reads the appointments around now, sends what is
-// due through the notifier, keeps what was sent in the state file, and looks
+// due through the notification service it is handed (Notificateur, over the
+// session bus, in xol --rappels), keeps what was sent in its state file in the
+// state folder it is handed, and looks
 // again at the next reminder's moment or at the next minute of the wall
 // clock, whichever comes first. A timer sleeps with the machine; the look at
 // each minute catches up after a resume or a clock change. Every commit to the
@@ -28,7 +30,7 @@ class ServiceRappels : public QObject
     Q_OBJECT
 
 public:
-    ServiceRappels(QString cheminCarnet, int avanceMinutes, Notificateur *notificateur,
+    ServiceRappels(QString cheminCarnet, const QString &dossierEtat, int avanceMinutes, Avertisseur *avertisseur,
                    QObject *parent = nullptr);
 
     // Reads what was reminded, opens the book and looks a first time.
@@ -66,13 +68,15 @@ private:
     void suivreAffichees();
     void suivreGroupe(quint32 id);
     void remplacer(quint32 id, const QString &resume, const QString &corps);
+    // A body as the service reads it.
+    QString corpsLu(const QString &corps) const;
     quint32 afficheePour(const QString &uid) const;
     void armer(const QDateTime &maintenant);
     void surAction(quint32 id, const QString &action);
 
     QString m_chemin;
     int m_avance;
-    Notificateur *m_notificateur;
+    Avertisseur *m_avertisseur;
     EtatRappels m_etat;
     std::optional<CarnetRappels> m_carnet;
     std::optional<SuiviDirect::Retenue> m_retenue;  // on m_carnet's live follow

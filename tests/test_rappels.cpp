@@ -88,6 +88,8 @@ void TestRappels::dusEtRetards_data()
     // a 09:30, b 10:00, c 14:00 on Jour; d 20:45 the day before; advance 15:
     // d's moment (20:30) is more than 12 h old from 08:30 on.
     QTest::newRow("avant tout") << a(7, 0) << QStringList{QStringLiteral("d:1")} << a(9, 15);
+    QTest::newRow("une demi-seconde avant a: pas encore")
+        << a(9, 14, 59).addMSecs(500) << QStringList{} << a(9, 15);
     QTest::newRow("au moment de a") << a(9, 15) << QStringList{QStringLiteral("a:0")} << a(9, 45);
     QTest::newRow("une minute après a") << a(9, 16) << QStringList{QStringLiteral("a:0")} << a(9, 45);
     QTest::newRow("deux minutes après a: en retard") << a(9, 17) << QStringList{QStringLiteral("a:1")} << a(9, 45);
@@ -160,29 +162,29 @@ void TestRappels::etatGardeEntreDeuxDemarrages()
     const QString vieux = Echeancier::cle(rdv(QStringLiteral("v"), Jour.addDays(-5), QTime(9, 0)));
     const QString recent = Echeancier::cle(rdv(QStringLiteral("r"), Jour, QTime(9, 0)));
     {
-        EtatRappels etat(carnet);
+        EtatRappels etat(EtatRappels::dossierEtat(), carnet);
         etat.charger();
         QVERIFY(etat.rappeles().isEmpty());
         QVERIFY(etat.ajouter({vieux}));
         QVERIFY(etat.ajouter({recent}));
         QVERIFY2(etat.fichier().startsWith(dossier.path() + QStringLiteral("/xol/rappels-")), qPrintable(etat.fichier()));
     }
-    EtatRappels relu(carnet);
+    EtatRappels relu(EtatRappels::dossierEtat(), carnet);
     relu.charger();
     QCOMPARE(relu.rappeles(), (QSet<QString>{vieux, recent}));
     relu.oublierAvant(Jour.addDays(-1));
-    EtatRappels apres(carnet);
+    EtatRappels apres(EtatRappels::dossierEtat(), carnet);
     apres.charger();
     QCOMPARE(apres.rappeles(), QSet<QString>{recent});
     // Noted before it is sent, then not shown after all: due again, on disk too.
     const QString envoye = Echeancier::cle(rdv(QStringLiteral("e"), Jour, QTime(11, 0)));
     QVERIFY(apres.ajouter(QStringList{envoye}));
     QVERIFY(apres.retirer(QStringList{envoye}));
-    EtatRappels encore(carnet);
+    EtatRappels encore(EtatRappels::dossierEtat(), carnet);
     encore.charger();
     QCOMPARE(encore.rappeles(), QSet<QString>{recent});
     // Another book keeps its own state.
-    QVERIFY(EtatRappels::fichierPour(dossier.filePath(QStringLiteral("autre.mdb"))) != relu.fichier());
+    QVERIFY(EtatRappels::fichierPour(EtatRappels::dossierEtat(), dossier.filePath(QStringLiteral("autre.mdb"))) != relu.fichier());
 }
 
 void TestRappels::etatSurAutreChoseQuUnFichierRefuse()
@@ -190,7 +192,7 @@ void TestRappels::etatSurAutreChoseQuUnFichierRefuse()
     QTemporaryDir dossier;
     qputenv("XDG_STATE_HOME", dossier.path().toUtf8());
     const QString carnet = dossier.filePath(QStringLiteral("buro.mdb"));
-    EtatRappels etat(carnet);
+    EtatRappels etat(EtatRappels::dossierEtat(), carnet);
     QVERIFY(QDir().mkpath(QFileInfo(etat.fichier()).absolutePath()));
     // A pipe where the state goes: neither written into (nothing would read
     // it back) nor replaced by a file.
