@@ -22,7 +22,7 @@ QString question(const BilanImport &bilan, const QString &fichier)
                                ? QStringLiteral("1 rendez-vous")
                                : QStringLiteral("%1 rendez-vous ; le premier").arg(bilan.rendezVous);
     return QStringLiteral("« %1 » contient %2 : %3 à %4, %5.\r\nLes ajouter au carnet ?")
-        .arg(QFileInfo(fichier).fileName(), nombre, DateLongue(r.date),
+        .arg(QFileInfo(fichier).fileName(), nombre, DateLongue(r.jour),
              r.heure.toString(QStringLiteral("HH:mm")), titre);
 }
 
@@ -53,7 +53,7 @@ QDate Invitation::proposer(const QString &fichier, const QString &cheminCarnet, 
         if (!bilan.coupures.isEmpty() || bilan.occurrences > 0 || bilan.horsSiecle > 0 || !bilan.remarques.isEmpty())
             Messages::afficher(ImportIcal::rapport(bilan).replace(QLatin1Char('\n'), QStringLiteral("\r\n")),
                                TitreInvitation);
-        return bilan.premier.date;
+        return bilan.premier.jour;
     } catch (const Erreur &e) {
         Messages::afficher(QStringLiteral("Rien n'est ajouté au carnet.\r\n") + e.description(), TitreInvitation,
                            Messages::Ok, Messages::Exclamation);

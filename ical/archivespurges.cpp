@@ -5,6 +5,7 @@
 #include "ical/archivepurge.h"
 #include "ical/lectureical.h"
 #include "store/erreur.h"
+#include "store/instruction.h"
 #include "store/raisonsysteme.h"
 
 #include <cerrno>
@@ -14,17 +15,27 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
-#include <array>
 
 namespace ArchivesPurges {
 
 namespace {
 
-const QString SqlChercher = QStringLiteral(
-    "SELECT Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque FROM RendezVous WHERE Uid = ?");
-const QString SqlAjouter = QStringLiteral(
-    "INSERT INTO RendezVous (Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque, Uid) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?)");
+// The six fields an archive keeps, found again in the book by the UID.
+const LectureRendezVous &lectureChamps()
+{
+    static const LectureRendezVous lecture{ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque};
+    return lecture;
+}
+
+QString sqlAjouter()
+{
+    QString champs, marques;
+    for (int c = 0; c < NbColonnes; ++c) {
+        champs += champSql(c) + QStringLiteral(", ");
+        marques += QStringLiteral("?, ");
+    }
+    return QStringLiteral("INSERT INTO RendezVous (%1Uid) VALUES (%2?)").arg(champs, marques);
+}
 
 // A TEXT value of iCalendar as written: its escapes undone.
 QString sansEchappement(const QByteArray &valeur)
@@ -42,12 +53,23 @@ QString sansEchappement(const QByteArray &valeur)
     return QString::fromUtf8(texte);
 }
 
-// The archived appointment's fields as the book stores them.
-std::array<QVariant, 6> champs(const RendezVousIcal &r)
+// The archived appointment as the book stores it: a day-long one without a time.
+RendezVous commeStocke(const RendezVousIcal &r)
 {
-    return {r.date.toString(Qt::ISODate),
-            r.journee ? QVariant(QMetaType::fromType<QString>()) : QVariant(r.heure.toString(QStringLiteral("HH:mm:ss"))),
-            texteOuNul(r.libelle), texteOuNul(r.lieu), texteOuNul(r.telephone), texteOuNul(r.remarque)};
+    RendezVous rendezVous = r;
+    if (r.journee)
+        rendezVous.heure = QTime();
+    return rendezVous;
+}
+
+bool memesChamps(const RendezVous &a, const RendezVous &b)
+{
+    for (int c = 0; c < NbColonnes; ++c) {
+        const QString ta = a.texte(Colonne(c)), tb = b.texte(Colonne(c));
+        if (ta.isNull() != tb.isNull() || ta != tb)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -120,33 +142,27 @@ Bilan restaurer(Connexion &connexion, const QString &archive)
     bilan.archive = archive;
     LectureIcal lecture(QDate::currentDate());
     Connexion::Transaction transaction(connexion);
-    QSqlQuery chercher = connexion.preparer(SqlChercher);
-    QSqlQuery ajouter = connexion.preparer(SqlAjouter);
+    Instruction chercher(connexion.brut(), lectureChamps().selection("RendezVous", "WHERE Uid = ?"));
+    QSqlQuery ajouter = connexion.preparer(sqlAjouter());
     lecture.lire(archive, [&](const RendezVousIcal &r) {
-        const auto valeurs = champs(r);
-        chercher.bindValue(0, r.uid);
-        Connexion::executer(chercher);
-        if (chercher.next()) {
-            bool pareil = true;
-            for (int i = 0; i < 6; ++i) {
-                const QVariant dans = chercher.value(i);
-                pareil = pareil && dans.isNull() == valeurs[i].isNull() && dans.toString() == valeurs[i].toString();
-            }
-            chercher.finish();
-            if (pareil) {
+        const RendezVous garde = commeStocke(r);
+        chercher.lier(1, r.uid.toUtf8());
+        if (chercher.etape()) {
+            const RendezVous dans = lectureChamps().lire(chercher);
+            chercher.reinitialiser();
+            if (memesChamps(dans, garde)) {
                 ++bilan.dejaLa;
             } else {
                 bilan.modifies << QStringLiteral("%1 %2 « %3 »")
-                                      .arg(r.date.toString(QStringLiteral("dd/MM/yyyy")),
+                                      .arg(r.jour.toString(QStringLiteral("dd/MM/yyyy")),
                                            r.journee ? QString() : r.heure.toString(QStringLiteral("HH:mm")),
                                            r.libelle);
             }
             return;
         }
-        chercher.finish();
-        for (int i = 0; i < 6; ++i)
-            ajouter.bindValue(i, valeurs[i]);
-        ajouter.bindValue(6, r.uid);
+        for (int c = 0; c < NbColonnes; ++c)
+            ajouter.bindValue(c, texteOuNul(garde.texte(Colonne(c))));
+        ajouter.bindValue(NbColonnes, r.uid);
         Connexion::executer(ajouter);
         ++bilan.remis;
     });

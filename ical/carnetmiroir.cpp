@@ -58,7 +58,7 @@ CarnetMiroir::CarnetMiroir(Connexion &connexion)
 
 QByteArray CarnetMiroir::empreinte(const RendezVousIcal &r)
 {
-    const QByteArray date = r.date.toString(Qt::ISODate).toUtf8();
+    const QByteArray date = r.jour.toString(Qt::ISODate).toUtf8();
     const QByteArray heure = r.heure.isValid() ? r.heure.toString(QStringLiteral("HH:mm:ss")).toUtf8() : QByteArray();
     const QByteArray textes[] = {r.libelle.toUtf8(), r.lieu.toUtf8(), r.telephone.toUtf8(), r.remarque.toUtf8()};
     const auto texte = [](const QString &t, const QByteArray &octets) { return t.isNull() ? nullptr : octets.constData(); };
@@ -94,7 +94,7 @@ RendezVousIcal CarnetMiroir::rendezVous(const QString &uid) const
                      QStringLiteral("Le rendez-vous %1 n'est plus dans le carnet.").arg(uid));
     RendezVousIcal r;
     r.uid = uid;
-    r.date = QDate::fromString(lire.chaine(0), Qt::ISODate);
+    r.jour = QDate::fromString(lire.chaine(0), Qt::ISODate);
     if (lire.texte(1))
         r.heure = QTime::fromString(lire.chaine(1), QStringLiteral("HH:mm:ss"));
     r.libelle = lire.chaine(2);
@@ -107,7 +107,7 @@ RendezVousIcal CarnetMiroir::rendezVous(const QString &uid) const
 void CarnetMiroir::ecrire(const RendezVousIcal &r, bool existe)
 {
     QSqlQuery ecrire = m_connexion.preparer(existe ? SqlModifier : SqlAjouter);
-    ecrire.addBindValue(r.date.toString(Qt::ISODate));
+    ecrire.addBindValue(r.jour.toString(Qt::ISODate));
     ecrire.addBindValue(r.heure.toString(QStringLiteral("HH:mm:ss")));
     ecrire.addBindValue(texteOuNul(r.libelle));
     ecrire.addBindValue(texteOuNul(r.lieu));

@@ -153,7 +153,7 @@ int ExportIcal::exporterSeries(QIODevice &sortie, QByteArray &tampon, const QByt
 QByteArray ExportIcal::fichier(const RendezVousIcal &r)
 {
     // QByteArray gives "" for a null text: the null is kept apart.
-    const QByteArray date = r.date.toString(Qt::ISODate).toUtf8();
+    const QByteArray date = r.jour.toString(Qt::ISODate).toUtf8();
     const QByteArray heure = r.heure.isValid() ? r.heure.toString(QStringLiteral("HH:mm:ss")).toUtf8() : QByteArray();
     const QByteArray textes[] = {r.libelle.toUtf8(), r.lieu.toUtf8(), r.telephone.toUtf8(), r.remarque.toUtf8(),
                                  r.uid.toUtf8()};

@@ -61,7 +61,7 @@ QString apercu(const QString &texte)
 
 bool avant(const RendezVousIcal &a, const RendezVousIcal &b)
 {
-    return !b.date.isValid() || a.date < b.date || (a.date == b.date && a.heure < b.heure);
+    return !b.jour.isValid() || a.jour < b.jour || (a.jour == b.jour && a.heure < b.heure);
 }
 
 } // namespace
@@ -118,7 +118,7 @@ QString ImportIcal::ajuster(RendezVousIcal &r, int longueurLibelle)
     if (dit.isEmpty())
         return {};
     return QStringLiteral("%1 %2 « %3 » : %4")
-        .arg(r.date.toString(QStringLiteral("dd/MM/yyyy")), r.heure.toString(QStringLiteral("HH:mm:ss")),
+        .arg(r.jour.toString(QStringLiteral("dd/MM/yyyy")), r.heure.toString(QStringLiteral("HH:mm:ss")),
              apercu(r.libelle), dit.join(QStringLiteral(" ; ")));
 }
 
@@ -142,7 +142,7 @@ BilanImport ImportIcal::importer(const QString &chemin)
             const QString coupure = ajuster(r);
             if (!coupure.isEmpty())
                 bilan.coupures << coupure;
-            const QVariant valeurs[] = {r.date.toString(Qt::ISODate), r.heure.toString(QStringLiteral("HH:mm:ss")),
+            const QVariant valeurs[] = {r.jour.toString(Qt::ISODate), r.heure.toString(QStringLiteral("HH:mm:ss")),
                                         texteOuNul(r.libelle), texteOuNul(r.lieu), texteOuNul(r.telephone),
                                         texteOuNul(r.remarque)};
             // A changed occurrence comes twice: its first row written before it is looked for.
@@ -165,16 +165,16 @@ BilanImport ImportIcal::importer(const QString &chemin)
             }
             ++(existe ? bilan.misAJour : bilan.ajoutes);
             ++bilan.rendezVous;
-            if (!AnneeEnDeuxChiffres(r.date.year()))
+            if (!AnneeEnDeuxChiffres(r.jour.year()))
                 ++bilan.horsSiecle;
             if (avant(r, bilan.premier))
                 bilan.premier = r;
         };
         lecture.lire(chemin, [&](const RendezVousIcal &lu) {
-            if (lu.serie.isEmpty())
+            if (lu.uidSerie.isEmpty())
                 ecrire(lu);
             else
-                changees[lu.serie] << lu;
+                changees[lu.uidSerie] << lu;
         });
         ajouts.vider();
         for (const SerieIcal &serie : std::as_const(series))
@@ -235,7 +235,7 @@ void ImportIcal::ecrireSerie(const SerieIcal &serie, const QList<RendezVousIcal>
         const QString occurrence = QString::fromLatin1(regle.original(r.occurrence));
         if (occurrence.isEmpty())
             continue;
-        const QVariant valeurs[] = {r.date.toString(Qt::ISODate), r.heure.toString(QStringLiteral("HH:mm:ss")),
+        const QVariant valeurs[] = {r.jour.toString(Qt::ISODate), r.heure.toString(QStringLiteral("HH:mm:ss")),
                                     texteOuNul(r.libelle), texteOuNul(r.lieu), texteOuNul(r.telephone),
                                     texteOuNul(r.remarque), uid + QLatin1Char('#') + occurrence, cle, occurrence};
         for (int i = 0; i < int(std::size(valeurs)); ++i)

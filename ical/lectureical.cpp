@@ -313,7 +313,7 @@ void LectureEnCours::donnerRendezVous(RendezVousIcal &r, const icaltimetype &t, 
     if (!date.isValid() || !heure.isValid())
         throw erreurEvenement(ev, QStringLiteral("jour ou heure impossible (%1).")
                                       .arg(QString::fromUtf8(icaltime_as_ical_string(t))));
-    r.date = date;
+    r.jour = date;
     r.heure = heure;
     r.journee = t.is_date;
     m_recevoir(r);
@@ -378,7 +378,7 @@ void LectureEnCours::evenement(icalcomponent *ev)
     if (icalproperty *rid = icalcomponent_get_first_property(ev, ICAL_RECURRENCEID_PROPERTY)) {
         const icaltimetype quand = icalproperty_get_recurrenceid(rid);
         if (m_series) {
-            r.serie = r.uid;
+            r.uidSerie = r.uid;
             r.occurrence = momentEcrit(rid, quand, ev);
             donnerRendezVous(r, debut, zone, ev);
             return;
@@ -484,7 +484,7 @@ void LectureEnCours::donnerSerie(icalcomponent *ev, RendezVousIcal modele, icalt
     }
     // Its first occurrence, as the machine's local time, for the report.
     const auto [jour, heure] = versLocal(debut, zone);
-    modele.date = jour;
+    modele.jour = jour;
     modele.heure = heure;
     modele.journee = debut.is_date;
     serie.modele = modele;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ical/repetition.h"
+#include "store/rendezvous.h"
 
 #include <QDate>
 #include <QString>
@@ -13,22 +14,14 @@ class QIODevice;
 
 // One appointment read from an iCalendar file, in the book's own terms: the
 // day and time as the machine's local time, the texts as they came (a null
-// text: the event had none).
-struct RendezVousIcal {
-    QString uid;
-    QDate date;
-    QTime heure;
+// text: the event had none); a changed occurrence of a series read whole
+// (LectureIcal::recevoirSeries) has its moment by the rule as the file writes
+// it (a wall time, a day, or a moment in UTC ending in Z) in occurrence. What
+// the file adds to the book's appointment is kept beside it.
+struct RendezVousIcal : RendezVous {
     bool journee = false;  // a day without a time (DTSTART;VALUE=DATE): heure is midnight
-    QString libelle;
-    QString lieu;
-    QString telephone;
-    QString remarque;
-    int ligne = 0;  // line where its VEVENT begins
-    // A changed occurrence of a series read whole (LectureIcal::recevoirSeries):
-    // the series' UID and the occurrence's moment by the rule, as the file
-    // writes it (a wall time, a day, or a moment in UTC ending in Z).
-    QString serie;
-    QByteArray occurrence;
+    int ligne = 0;         // line where its VEVENT begins
+    QString uidSerie;      // of a changed occurrence read whole: its series' UID
 };
 
 // A repeating event read whole: its texts and first occurrence (as the

@@ -19,7 +19,7 @@ namespace {
 
 QString quand(const RendezVousIcal &r)
 {
-    return r.date.toString(QStringLiteral("dd/MM/yyyy"))
+    return r.jour.toString(QStringLiteral("dd/MM/yyyy"))
            + (r.heure.isValid() ? r.heure.toString(QStringLiteral(" HH:mm")) : QString());
 }
 

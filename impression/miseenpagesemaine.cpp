@@ -115,10 +115,10 @@ struct MiseEnPageSemaine::Position {
     int ligne = 0;
 };
 
-MiseEnPageSemaine::Bloc MiseEnPageSemaine::bloc(const RendezVousDuJour &r, qreal largeur, const QPaintDevice *appareil)
+MiseEnPageSemaine::Bloc MiseEnPageSemaine::bloc(const RendezVous &r, qreal largeur, const QPaintDevice *appareil)
 {
     Bloc b;
-    const QString heure = heureImprimee(r.heure.trimmed());
+    const QString heure = heureImprimee(r.texte(ColHeure));
     const QString libelle = r.libelle.trimmed();
     QString premiere = heure;
     if (!libelle.isEmpty())
@@ -251,7 +251,7 @@ void MiseEnPageSemaine::couperJours(const Semaine &semaine, const QPaintDevice &
     std::array<std::vector<Position>, 7> debuts;
     std::size_t pages = 1;
     for (int k = 0; k < 7; ++k) {
-        for (const RendezVousDuJour &r : semaine.jour(k))
+        for (const RendezVous &r : semaine.jour(k))
             m_blocs[k].push_back(bloc(r, m_mesures.texte, &appareil));
         debuts[k] = couper(m_blocs[k], hauteurCorps, m_mesures.ecart, m_mesures.hauteurMarque);
         pages = std::max(pages, debuts[k].size());

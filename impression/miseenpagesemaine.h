@@ -130,7 +130,7 @@ private:
     struct Position;
 
     // One appointment's texts, cut to the column's width.
-    static Bloc bloc(const RendezVousDuJour &r, qreal largeur, const QPaintDevice *appareil);
+    static Bloc bloc(const RendezVous &r, qreal largeur, const QPaintDevice *appareil);
     // Where each page of a day begins.
     static std::vector<Position> couper(const std::vector<Bloc> &blocs, qreal hauteur, qreal ecart, qreal marque);
 

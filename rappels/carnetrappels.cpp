@@ -2,84 +2,81 @@
 #include "rappels/carnetrappels.h"
 
 #include "store/connexion.h"
+#include "store/instruction.h"
 
 #include <QSet>
-#include <QSqlQuery>
-#include <QVariant>
 
 namespace {
 
-// UTF-8: an unknown double-quoted name would be read by SQLite as a text.
-QString champsLus()
+// What a reminder shows and is kept by: the identity, the day, the time, the texts.
+const LectureRendezVous &lectureRappel()
 {
-    return QStringLiteral("SELECT Uid, Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque "
-                          "FROM RendezVous ");
+    static const LectureRendezVous lecture{ChampUid, ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque};
+    return lecture;
 }
 
-RendezVousRappel lire(const QSqlQuery &requete)
+QByteArray jourSql(const QDate &jour)
 {
-    return {requete.value(0).toString(),
-            QDate::fromString(requete.value(1).toString(), Qt::ISODate),
-            QTime::fromString(requete.value(2).toString(), QStringLiteral("HH:mm:ss")),
-            requete.value(3).toString(),
-            requete.value(4).toString(),
-            requete.value(5).toString(),
-            requete.value(6).toString()};
+    return jour.toString(Qt::ISODate).toUtf8();
+}
+
+QByteArray heureSql(const QTime &heure)
+{
+    return heure.toString(QStringLiteral("HH:mm:ss")).toUtf8();
 }
 
 } // namespace
 
 CarnetRappels::CarnetRappels(std::shared_ptr<Connexion> connexion) : m_connexion(std::move(connexion)) {}
 
-std::vector<RendezVousRappel> CarnetRappels::autour(const QDateTime &debut, const QDateTime &fin) const
+std::vector<RendezVous> CarnetRappels::autour(const QDateTime &debut, const QDateTime &fin) const
 {
-    const QString jourDebut = debut.date().toString(Qt::ISODate);
-    const QString jourFin = fin.date().toString(Qt::ISODate);
-    const QString heureDebut = debut.time().toString(QStringLiteral("HH:mm:ss"));
-    const QString heureFin = fin.time().toString(QStringLiteral("HH:mm:ss"));
-    std::vector<RendezVousRappel> liste;
+    const QByteArray jourDebut = jourSql(debut.date());
+    const QByteArray jourFin = jourSql(fin.date());
+    const QByteArray heureDebut = heureSql(debut.time());
+    const QByteArray heureFin = heureSql(fin.time());
+    const LectureRendezVous &lecture = lectureRappel();
+    sqlite3 *base = m_connexion->brut();
+    std::vector<RendezVous> liste;
     QSet<QString> vus;
-    const auto lireTout = [&](QSqlQuery &requete) {
-        Connexion::executer(requete);
-        while (requete.next()) {
-            RendezVousRappel r = lire(requete);
+    const auto lireTout = [&](Instruction &requete) {
+        while (requete.etape()) {
+            RendezVous r = lecture.lire(requete);
             if (!vus.contains(r.uid)) {
                 vus.insert(r.uid);
                 liste.push_back(std::move(r));
             }
         }
-        requete.finish();
     };
-    QSqlQuery entre = m_connexion->preparer(
-        champsLus() + QStringLiteral("WHERE (Date, Heure) >= (?, ?) AND (Date, Heure) <= (?, ?)"));
-    entre.addBindValue(jourDebut);
-    entre.addBindValue(heureDebut);
-    entre.addBindValue(jourFin);
-    entre.addBindValue(heureFin);
+    Instruction entre(base, lecture.selection("RendezVous",
+                                              "WHERE (Date, Heure) >= (?, ?) AND (Date, Heure) <= (?, ?)"));
+    entre.lier(1, jourDebut);
+    entre.lier(2, heureDebut);
+    entre.lier(3, jourFin);
+    entre.lier(4, heureFin);
     lireTout(entre);
-    QSqlQuery journees = m_connexion->preparer(
-        champsLus() + QStringLiteral("WHERE Date BETWEEN ? AND ? AND Heure = '00:00:00'"));
-    journees.addBindValue(jourDebut);
-    journees.addBindValue(fin.date().addDays(1).toString(Qt::ISODate));
+    Instruction journees(base, lecture.selection("RendezVous", "WHERE Date BETWEEN ? AND ? AND Heure = '00:00:00'"));
+    journees.lier(1, jourDebut);
+    journees.lier(2, jourSql(fin.date().addDays(1)));
     lireTout(journees);
     // What comes next, for the precise timer: the look at each minute finds it anyway.
-    QSqlQuery suivant = m_connexion->preparer(
-        champsLus() + QStringLiteral("WHERE (Date, Heure) > (?, ?) AND Heure <> '00:00:00' "
-                                     "ORDER BY Date, Heure LIMIT 1"));
-    suivant.addBindValue(jourFin);
-    suivant.addBindValue(heureFin);
+    Instruction suivant(base, lecture.selection("RendezVous", "WHERE (Date, Heure) > (?, ?) AND Heure <> '00:00:00' "
+                                                              "ORDER BY Date, Heure LIMIT 1"));
+    suivant.lier(1, jourFin);
+    suivant.lier(2, heureFin);
     lireTout(suivant);
     return liste;
 }
 
-std::optional<RendezVousRappel> CarnetRappels::parUid(const QString &uid) const
+std::optional<RendezVous> CarnetRappels::parUid(const QString &uid) const
 {
-    QSqlQuery requete = m_connexion->preparer(champsLus() + QStringLiteral("WHERE Uid = ?"));
-    requete.addBindValue(uid);
-    Connexion::executer(requete);
-    std::optional<RendezVousRappel> trouve;
-    if (requete.next())
-        trouve = lire(requete);
-    requete.finish();
+    const LectureRendezVous &lecture = lectureRappel();
+    Instruction requete(m_connexion->brut(), lecture.selection("RendezVous", "WHERE Uid = ?"));
+    requete.lier(1, uid.toUtf8());
+    std::optional<RendezVous> trouve;
+    if (requete.etape()) {
+        trouve = lecture.lire(requete);
+        requete.reinitialiser();
+    }
     return trouve;
 }

@@ -18,8 +18,8 @@ class CarnetRappels
 public:
     explicit CarnetRappels(std::shared_ptr<Connexion> connexion);
 
-    std::vector<RendezVousRappel> autour(const QDateTime &debut, const QDateTime &fin) const;
-    std::optional<RendezVousRappel> parUid(const QString &uid) const;
+    std::vector<RendezVous> autour(const QDateTime &debut, const QDateTime &fin) const;
+    std::optional<RendezVous> parUid(const QString &uid) const;
 
     Connexion &connexion() const { return *m_connexion; }
 

@@ -14,14 +14,14 @@ QDateTime Echeancier::heureLocale(const QDate &jour, const QTime &heure)
     return QDateTime(jour, heure, Qt::OffsetFromUTC, decalageAvant).toLocalTime();
 }
 
-QDateTime Echeancier::moment(const RendezVousRappel &rendezVous, int avanceMinutes)
+QDateTime Echeancier::moment(const RendezVous &rendezVous, int avanceMinutes)
 {
     if (rendezVous.heure == QTime(0, 0))
         return heureLocale(rendezVous.jour, QTime(HeureJourneeEntiere, 0));
     return heureLocale(rendezVous.jour, rendezVous.heure).addSecs(-qint64(avanceMinutes) * 60);
 }
 
-QString Echeancier::cle(const RendezVousRappel &rendezVous)
+QString Echeancier::cle(const RendezVous &rendezVous)
 {
     return rendezVous.uid + QLatin1Char('\t') + rendezVous.jour.toString(Qt::ISODate) + QLatin1Char('\t')
            + rendezVous.heure.toString(QStringLiteral("HH:mm:ss"));
@@ -34,11 +34,11 @@ Echeancier::Fenetre Echeancier::fenetre(const QDateTime &maintenant, int avanceM
             maintenant.addSecs(qint64(avanceMinutes) * 60 + Marge)};
 }
 
-PlanRappels Echeancier::calculer(const std::vector<RendezVousRappel> &rendezVous, int avanceMinutes,
+PlanRappels Echeancier::calculer(const std::vector<RendezVous> &rendezVous, int avanceMinutes,
                                  const QSet<QString> &dejaRappeles, const QDateTime &maintenant)
 {
     PlanRappels plan;
-    for (const RendezVousRappel &r : rendezVous) {
+    for (const RendezVous &r : rendezVous) {
         if (!r.jour.isValid() || !r.heure.isValid())
             continue;
         const QDateTime quand = moment(r, avanceMinutes);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "store/rendezvous.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QSet>
@@ -8,25 +10,11 @@
 #include <QTime>
 #include <vector>
 
-// One appointment as the reminders see it.
-struct RendezVousRappel
-{
-    QString uid;
-    QDate jour;
-    QTime heure;
-    QString libelle;
-    QString lieu;
-    QString telephone;
-    QString remarque;
-
-    bool operator==(const RendezVousRappel &) const = default;
-};
-
 // A reminder due now: on time, or late (its moment passed while no reminder
 // process ran, or while the machine slept).
 struct RappelDu
 {
-    RendezVousRappel rendezVous;
+    RendezVous rendezVous;
     QDateTime moment;
     bool enRetard = false;
 };
@@ -57,13 +45,13 @@ public:
     static constexpr int AvanceMaximum = 7 * 24 * 60;
 
     // The moment of an appointment's reminder, advance minutes before it.
-    static QDateTime moment(const RendezVousRappel &rendezVous, int avanceMinutes);
+    static QDateTime moment(const RendezVous &rendezVous, int avanceMinutes);
     // A local wall time; one that the clocks skip (the night they go forward)
     // is the same time after the switch.
     static QDateTime heureLocale(const QDate &jour, const QTime &heure);
     // What "already reminded" is kept by: the appointment's identity with its
     // day and time, so that a moved appointment is reminded again.
-    static QString cle(const RendezVousRappel &rendezVous);
+    static QString cle(const RendezVous &rendezVous);
 
     // The wall times of the appointments whose reminders can be due from 12
     // hours ago to the next look (a minute ahead), an hour wider each way for
@@ -76,6 +64,6 @@ public:
     };
     static Fenetre fenetre(const QDateTime &maintenant, int avanceMinutes);
 
-    static PlanRappels calculer(const std::vector<RendezVousRappel> &rendezVous, int avanceMinutes,
+    static PlanRappels calculer(const std::vector<RendezVous> &rendezVous, int avanceMinutes,
                                 const QSet<QString> &dejaRappeles, const QDateTime &maintenant);
 };

@@ -204,7 +204,7 @@ void ServiceRappels::suivreAffichees()
             continue;
         }
         Affichee &affichee = m_affichees[id];
-        const std::optional<RendezVousRappel> actuel = m_carnet->parUid(affichee.rendezVous.uid);
+        const std::optional<RendezVous> actuel = m_carnet->parUid(affichee.rendezVous.uid);
         if (!actuel) {
             m_avertisseur->fermer(id);
             m_affichees.remove(id);
@@ -222,7 +222,7 @@ void ServiceRappels::suivreGroupe(quint32 id)
     std::vector<RappelDu> restants;
     bool change = false;
     for (RappelDu rappel : affichee.groupe) {
-        const std::optional<RendezVousRappel> actuel = m_carnet->parUid(rappel.rendezVous.uid);
+        const std::optional<RendezVous> actuel = m_carnet->parUid(rappel.rendezVous.uid);
         if (!actuel) {
             change = true;
             continue;

@@ -52,7 +52,7 @@ private:
     // late ones (the first of them in rendezVous, for a click).
     struct Affichee
     {
-        RendezVousRappel rendezVous;
+        RendezVous rendezVous;
         bool enRetard = false;
         std::vector<RappelDu> groupe;
     };

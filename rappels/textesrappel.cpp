@@ -6,7 +6,7 @@
 #include <QLocale>
 #include <QStringList>
 
-QString TextesRappel::resume(const RendezVousRappel &rendezVous)
+QString TextesRappel::resume(const RendezVous &rendezVous)
 {
     const QString libelle = rendezVous.libelle.trimmed();
     if (rendezVous.heure == QTime(0, 0))
@@ -14,7 +14,7 @@ QString TextesRappel::resume(const RendezVousRappel &rendezVous)
     return rendezVous.heure.toString(QStringLiteral("HH:mm")) + QLatin1Char(' ') + libelle;
 }
 
-QString TextesRappel::corps(const RendezVousRappel &rendezVous, bool enRetard)
+QString TextesRappel::corps(const RendezVous &rendezVous, bool enRetard)
 {
     QStringList lignes;
     if (enRetard)

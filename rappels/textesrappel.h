@@ -14,8 +14,8 @@
 class TextesRappel
 {
 public:
-    static QString resume(const RendezVousRappel &rendezVous);
-    static QString corps(const RendezVousRappel &rendezVous, bool enRetard);
+    static QString resume(const RendezVous &rendezVous);
+    static QString corps(const RendezVous &rendezVous, bool enRetard);
     static QString resumeGroupe(const std::vector<RappelDu> &rappels);
     static QString corpsGroupe(const std::vector<RappelDu> &rappels);
 };

@@ -17,7 +17,8 @@
 
 namespace {
 
-enum ColonneResultat { ColJour, ColHeure, ColLibelle, ColLieu };
+// Named apart from the book's Colonne, which the results also read.
+enum ColonneResultat { ResultatJour, ResultatHeure, ResultatLibelle, ResultatLieu };
 
 // "lundi 14/12/26": the day of a result with its weekday.
 QString texteJour(const QDate &jour)
@@ -62,9 +63,9 @@ void FrmRecherche::configurerFenetre()
     // Fixed widths: fitting the columns to their contents measures every
     // row at each keystroke, several times what the search itself costs.
     ui->lstResultats->header()->setStretchLastSection(true);
-    ui->lstResultats->setColumnWidth(ColJour, 150);
-    ui->lstResultats->setColumnWidth(ColHeure, 50);
-    ui->lstResultats->setColumnWidth(ColLibelle, 230);
+    ui->lstResultats->setColumnWidth(ResultatJour, 150);
+    ui->lstResultats->setColumnWidth(ResultatHeure, 50);
+    ui->lstResultats->setColumnWidth(ResultatLibelle, 230);
     ui->txtRecherche->installEventFilter(this);
     ui->lstResultats->installEventFilter(this);
     m_relecture.setSingleShot(true);
@@ -133,19 +134,20 @@ void FrmRecherche::afficher(const Recherche::Resultat &resultat)
 {
     // The same appointment stays current when the list is read again.
     const QTreeWidgetItem *courant = ui->lstResultats->currentItem();
-    const qint64 cleCourante = courant ? courant->data(ColJour, Qt::UserRole).toLongLong() : -1;
+    const qint64 cleCourante = courant ? courant->data(ResultatJour, Qt::UserRole).toLongLong() : -1;
     QList<QTreeWidgetItem *> elements;
     QTreeWidgetItem *aGarder = nullptr;
     for (const Trouvaille &t : resultat.trouvailles) {
         // A repeating appointment, listed once, says how it repeats.
+        const RendezVous &r = t.rendezVous;
         const QString libelle = t.regle.isNull()
-                                    ? t.libelle
-                                    : t.libelle + QStringLiteral(" (") + ChoixRepetition::enMots(t.regle.toUtf8())
+                                    ? r.libelle
+                                    : r.libelle + QStringLiteral(" (") + ChoixRepetition::enMots(t.regle.toUtf8())
                                           + QLatin1Char(')');
-        auto *element = new QTreeWidgetItem(QStringList{texteJour(t.jour), t.heure.left(5), libelle, t.lieu});
-        element->setData(ColJour, Qt::UserRole, t.cle);
-        element->setData(ColHeure, Qt::UserRole, t.jour);
-        if (t.cle == cleCourante)
+        auto *element = new QTreeWidgetItem(QStringList{texteJour(r.jour), r.heure.toString(QStringLiteral("HH:mm")), libelle, r.lieu});
+        element->setData(ResultatJour, Qt::UserRole, r.cle);
+        element->setData(ResultatHeure, Qt::UserRole, r.jour);
+        if (r.cle == cleCourante)
             aGarder = element;
         elements << element;
     }
@@ -180,8 +182,8 @@ void FrmRecherche::choisir()
     const QTreeWidgetItem *element = ui->lstResultats->currentItem();
     if (!element)
         return;
-    emit rendezVousChoisi(element->data(ColJour, Qt::UserRole).toLongLong(),
-                          element->data(ColHeure, Qt::UserRole).toDate());
+    emit rendezVousChoisi(element->data(ResultatJour, Qt::UserRole).toLongLong(),
+                          element->data(ResultatHeure, Qt::UserRole).toDate());
 }
 
 bool FrmRecherche::eventFilter(QObject *objet, QEvent *evenement)

@@ -5,6 +5,7 @@
 #include "store/horloge.h"
 #include "store/instruction.h"
 #include "store/listecles.h"
+#include "store/rendezvous.h"
 #include "store/suppressionsgroupees.h"
 
 #include <QSqlError>
@@ -25,8 +26,12 @@ const QString &marquesBloc()
     return texte;
 }
 
-const QString listeChamps = QStringLiteral(
-    "Id, Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque");
+// A row of the grid: its key and its six fields, as the view shows them.
+const LectureRendezVous &lectureLigne()
+{
+    static const LectureRendezVous lecture{ChampCle, ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque};
+    return lecture;
+}
 
 QVariant valeurSql(const QString &texte)
 {
@@ -66,19 +71,21 @@ QHash<qint64, Ligne> AccesLignes::lireBloc(const std::vector<qint64> &cles)
     // a day view read again after the date moved back would no longer have them.
     if (!m_requeteBloc)
         m_requeteBloc = m_connexion.preparer(
-            QStringLiteral("SELECT %1 FROM \"%2\" WHERE Id IN (%3)").arg(listeChamps, Vues::Tries, marquesBloc()));
+            QStringLiteral("SELECT %1 FROM \"%2\" WHERE Id IN (%3)")
+                .arg(QString::fromUtf8(lectureLigne().liste()), Vues::Tries, marquesBloc()));
     QSqlQuery &requete = *m_requeteBloc;
     for (int i = 0; i < TailleBloc; ++i)
         requete.bindValue(i, i < int(cles.size()) ? cles[i] : qint64(-1));
     Connexion::executer(requete);
+    const LectureRendezVous &lecture = lectureLigne();
     QHash<qint64, Ligne> lignes;
     while (requete.next()) {
         Ligne ligne;
         for (int c = 0; c < NbColonnes; ++c) {
-            const QVariant v = requete.value(c + 1);
+            const QVariant v = requete.value(lecture.place(c));
             ligne[c] = v.isNull() ? QString() : v.toString();
         }
-        lignes.insert(requete.value(0).toLongLong(), ligne);
+        lignes.insert(requete.value(lecture.place(ChampCle)).toLongLong(), ligne);
     }
     requete.finish();
     return lignes;

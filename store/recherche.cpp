@@ -31,9 +31,22 @@ const char *const SqlCles = "SELECT rowid FROM RendezVousRecherche WHERE RendezV
 const char *const SqlCompte = "SELECT count(*) FROM RendezVousRecherche WHERE RendezVousRecherche MATCH ?";
 const char *const SqlSonde =
     "SELECT 1 FROM RendezVousRecherche WHERE RendezVousRecherche MATCH ? AND rowid = ?";
-const char *const SqlLigne =
-    "SELECT r.Date, r.Heure, r.\"Libellé\", r.\"Lieu du rendez-vous\", r.Serie, s.Regle "
-    "FROM RendezVous r LEFT JOIN Series s ON s.Id = r.Serie WHERE r.Id = ?";
+// What a result shows of an appointment, and its series' rule beside it.
+const LectureRendezVous &lectureTrouvaille()
+{
+    static const LectureRendezVous lecture({ChampCle, ColDate, ColHeure, ColLibelle, ColLieu, ChampSerie}, "r");
+    return lecture;
+}
+QByteArray sqlTrouvailles(const char *suite)
+{
+    return "SELECT " + lectureTrouvaille().liste() + ", s.Regle FROM RendezVous r LEFT JOIN Series s ON s.Id = r.Serie "
+           + suite;
+}
+const QByteArray &sqlLigne()
+{
+    static const QByteArray sql = sqlTrouvailles("WHERE r.Id = ?");
+    return sql;
+}
 // The occurrences' keys and series (the index on Serie gives them alone);
 // read only when the book holds a series.
 const char *const SqlAvecSeries = "SELECT EXISTS (SELECT 1 FROM Series)";
@@ -46,11 +59,13 @@ const char *const SqlCompteSeries =
 const char *const SqlAVenir = "SELECT Id FROM RendezVous WHERE Date >= ? ORDER BY Date, Heure, Id";
 const char *const SqlPasses = "SELECT Id FROM RendezVous WHERE Date < ? ORDER BY Date DESC, Heure DESC, Id DESC";
 const char *const SqlSansJour = "SELECT Id FROM RendezVous WHERE Date IS NULL ORDER BY Heure, Id";
-const char *const SqlTous =
-    "SELECT r.Id, r.Date, r.Heure, r.\"Libellé\", r.\"Lieu du rendez-vous\", r.Serie, s.Regle "
-    "FROM RendezVous r LEFT JOIN Series s ON s.Id = r.Serie "
-    "WHERE r.Id IN (SELECT rowid FROM RendezVousRecherche WHERE RendezVousRecherche MATCH ?) "
-    "ORDER BY r.Date, r.Heure, r.Id";
+const QByteArray &sqlTous()
+{
+    static const QByteArray sql = sqlTrouvailles(
+        "WHERE r.Id IN (SELECT rowid FROM RendezVousRecherche WHERE RendezVousRecherche MATCH ?) "
+        "ORDER BY r.Date, r.Heure, r.Id");
+    return sql;
+}
 
 // The index's own tokenizer, as store/schema.sql names it, from SQLite
 // itself: a text typed is cut and folded exactly as the rows were (accents
@@ -136,15 +151,10 @@ QString expressionDe(const QStringList &mots)
     return termes.join(QLatin1Char(' '));
 }
 
-void lireTrouvaille(const Instruction &ligne, int premiere, Trouvaille &t)
+Trouvaille lireTrouvaille(const Instruction &ligne)
 {
-    const QString jour = ligne.chaine(premiere);
-    t.jour = jour.isNull() ? QDate() : QDate::fromString(jour, Qt::ISODate);
-    t.heure = ligne.chaine(premiere + 1);
-    t.libelle = ligne.chaine(premiere + 2);
-    t.lieu = ligne.chaine(premiere + 3);
-    t.serie = ligne.entier(premiere + 4);
-    t.regle = ligne.chaine(premiere + 5);
+    const LectureRendezVous &lecture = lectureTrouvaille();
+    return {lecture.lire(ligne), ligne.chaine(lecture.nombre())};
 }
 
 // The series of the book's occurrences, by key; empty for a book without one.
@@ -177,16 +187,13 @@ std::vector<qint64> cles(sqlite3 *base, const QByteArray &expression)
 // The rows of those keys, in the keys' order; a key gone meanwhile is left out.
 void lire(sqlite3 *base, const std::vector<qint64> &choisies, QList<Trouvaille> &trouvailles)
 {
-    Instruction ligne(base, SqlLigne);
+    Instruction ligne(base, sqlLigne());
     for (const qint64 cle : choisies) {
         ligne.lier(1, cle);
         if (!ligne.etape())
             continue;
-        Trouvaille t;
-        t.cle = cle;
-        lireTrouvaille(ligne, 0, t);
+        trouvailles << lireTrouvaille(ligne);
         ligne.reinitialiser();
-        trouvailles << t;
     }
 }
 
@@ -280,19 +287,20 @@ Recherche::Resultat lusEtTries(sqlite3 *base, const Recherche::Demande &demande,
     QList<Trouvaille> toutes;
     lire(base, trouvees, toutes);
     const QDate &aujourdhui = demande.aujourdhui;
-    const auto rang = [&](const Trouvaille &t) {
-        if (!t.jour.isValid())
+    const auto rang = [&](const RendezVous &r) {
+        if (!r.jour.isValid())
             return 2;
-        return t.jour >= aujourdhui ? 0 : 1;
+        return r.jour >= aujourdhui ? 0 : 1;
     };
-    std::sort(toutes.begin(), toutes.end(), [&](const Trouvaille &a, const Trouvaille &b) {
+    std::sort(toutes.begin(), toutes.end(), [&](const Trouvaille &ta, const Trouvaille &tb) {
+        const RendezVous &a = ta.rendezVous, &b = tb.rendezVous;
         const int ra = rang(a), rb = rang(b);
         if (ra != rb)
             return ra < rb;
         const auto cleA = std::tie(a.jour, a.heure, a.cle), cleB = std::tie(b.jour, b.heure, b.cle);
         return ra == 1 ? cleB < cleA : cleA < cleB;
     });
-    toutes.removeIf([&demande](const Trouvaille &t) { return !demande.premiereDeSaSerie(t.cle); });
+    toutes.removeIf([&demande](const Trouvaille &t) { return !demande.premiereDeSaSerie(t.rendezVous.cle); });
     Recherche::Resultat resultat;
     resultat.trouvailles = toutes.mid(0, demande.limite);
     resultat.nombre = qint64(toutes.size());
@@ -407,12 +415,8 @@ void Recherche::parcourir(const QString &texte, const std::function<void(const T
     const QString e = expression(texte);
     if (e.isEmpty())
         return;
-    Instruction requete(m_connexion->brut(), SqlTous);
+    Instruction requete(m_connexion->brut(), sqlTous());
     requete.lier(1, e.toUtf8());
-    while (requete.etape()) {
-        Trouvaille t;
-        t.cle = requete.entier(0);
-        lireTrouvaille(requete, 1, t);
-        rendre(t);
-    }
+    while (requete.etape())
+        rendre(lireTrouvaille(requete));
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "store/connexion.h"
+#include "store/rendezvous.h"
 
 #include <QDate>
 #include <QList>
@@ -10,16 +11,11 @@
 #include <functional>
 #include <memory>
 
-// One appointment found, as a list of results shows it.
+// One appointment found, as a list of results shows it: its key, day, time,
+// title, place and series (0 for a plain appointment), and beside it, for a
+// repeating one, its rule (RRULE; a null text for a plain one).
 struct Trouvaille {
-    qint64 cle = 0;
-    QDate jour;       // invalid for an appointment without a day
-    QString heure;    // hh:mm:ss as stored, empty without a time
-    QString libelle;
-    QString lieu;
-    // Of a repeating appointment: its series' key and rule (RRULE); 0 and a
-    // null text for a plain one.
-    qint64 serie = 0;
+    RendezVous rendezVous;
     QString regle;
 };
 

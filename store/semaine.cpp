@@ -6,11 +6,20 @@
 
 namespace {
 
+const LectureRendezVous &lectureSemaine()
+{
+    static const LectureRendezVous lecture{ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque};
+    return lecture;
+}
+
 // The day views' order (store/schema.sql), over the seven days at once; the
 // index on (Date, Heure) serves it without a sort.
-const char *const SqlSemaine =
-    "SELECT Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque "
-    "FROM RendezVous WHERE Date >= ?1 AND Date <= ?2 ORDER BY Date, Heure, Id";
+const QByteArray &sqlSemaine()
+{
+    static const QByteArray sql = lectureSemaine().selection(
+        "RendezVous", "WHERE Date >= ?1 AND Date <= ?2 ORDER BY Date, Heure, Id");
+    return sql;
+}
 
 void lier(Instruction &instruction, int place, const QDate &jour)
 {
@@ -25,15 +34,15 @@ Semaine Semaine::lire(Connexion &connexion, const QDate &premierJour)
     connexion.verifierPresence();
     Semaine semaine;
     semaine.m_premierJour = premierJour;
-    Instruction lecture(connexion.brut(), SqlSemaine);
+    Instruction lecture(connexion.brut(), sqlSemaine());
     lier(lecture, 1, premierJour);
     lier(lecture, 2, premierJour.addDays(6));
     while (lecture.etape()) {
-        const qint64 k = premierJour.daysTo(QDate::fromString(lecture.chaine(0), Qt::ISODate));
+        RendezVous rendezVous = lectureSemaine().lire(lecture);
+        const qint64 k = premierJour.daysTo(rendezVous.jour);
         if (k < 0 || k > 6)
             continue;
-        semaine.m_jours[k].append({lecture.chaine(1), lecture.chaine(2), lecture.chaine(3), lecture.chaine(4),
-                                   lecture.chaine(5)});
+        semaine.m_jours[k].append(std::move(rendezVous));
     }
     return semaine;
 }

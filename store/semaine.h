@@ -1,22 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "store/rendezvous.h"
+
 #include <QDate>
 #include <QList>
-#include <QString>
 #include <array>
 
 class Connexion;
-
-// One appointment as a day pane lists it: its time as the book holds it
-// ("hh:mm:ss", or empty) and its texts.
-struct RendezVousDuJour {
-    QString heure;
-    QString libelle;
-    QString lieu;
-    QString telephone;
-    QString remarque;
-};
 
 // The appointments of the seven days from a first day, each day in its pane's
 // order (time, then the order of entry), read from the book in one statement:
@@ -28,10 +19,10 @@ public:
     static Semaine lire(Connexion &connexion, const QDate &premierJour);
 
     QDate premierJour() const { return m_premierJour; }
-    // Day k counted from 0.
-    const QList<RendezVousDuJour> &jour(int k) const { return m_jours.at(k); }
+    // Day k counted from 0: each appointment's day, time and four texts.
+    const QList<RendezVous> &jour(int k) const { return m_jours.at(k); }
 
 private:
     QDate m_premierJour;
-    std::array<QList<RendezVousDuJour>, 7> m_jours;
+    std::array<QList<RendezVous>, 7> m_jours;
 };

@@ -6,7 +6,8 @@
 
 // One appointment's stored texts, as the book's table holds them: the day as
 // YYYY-MM-DD, the time as HH:MM:SS, the four texts and the identity. A null
-// pointer is a field with no value.
+// pointer is a field with no value. A view of what SQLite holds, nothing
+// copied (LectureRendezVous::textes).
 struct TextesRendezVous {
     const char *date = nullptr;
     const char *heure = nullptr;

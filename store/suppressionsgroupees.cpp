@@ -3,6 +3,7 @@
 
 #include "store/connexion.h"
 #include "store/instruction.h"
+#include "store/rendezvous.h"
 
 #include <algorithm>
 #include <exception>
@@ -47,12 +48,18 @@ struct Remise {
     std::exception_ptr echec;
 };
 
+// The row's stored texts, as the function is handed them.
+const LectureRendezVous &lectureRemise()
+{
+    static const LectureRendezVous lecture{ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampUid};
+    return lecture;
+}
+
 void remettreLigne(sqlite3_context *contexte, int, sqlite3_value **valeurs)
 {
     auto *remise = static_cast<Remise *>(sqlite3_user_data(contexte));
-    const auto texte = [valeurs](int i) { return reinterpret_cast<const char *>(sqlite3_value_text(valeurs[i])); };
     try {
-        remise->destination->recevoir({texte(0), texte(1), texte(2), texte(3), texte(4), texte(5), texte(6)});
+        remise->destination->recevoir(lectureRemise().textes(valeurs));
         sqlite3_result_int(contexte, 1);
     } catch (...) {
         remise->echec = std::current_exception();
@@ -68,13 +75,14 @@ class FonctionRemise
 public:
     FonctionRemise(sqlite3 *base, Remise &remise) : m_base(base)
     {
-        if (sqlite3_create_function_v2(base, NomRemise, 7, SQLITE_UTF8, &remise, remettreLigne, nullptr, nullptr,
-                                       nullptr) != SQLITE_OK)
+        if (sqlite3_create_function_v2(base, NomRemise, lectureRemise().nombre(), SQLITE_UTF8, &remise, remettreLigne,
+                                       nullptr, nullptr, nullptr) != SQLITE_OK)
             throw erreurSqlite(base);
     }
     ~FonctionRemise()
     {
-        sqlite3_create_function_v2(m_base, NomRemise, 7, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(m_base, NomRemise, lectureRemise().nombre(), SQLITE_UTF8, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr);
     }
     FonctionRemise(const FonctionRemise &) = delete;
     FonctionRemise &operator=(const FonctionRemise &) = delete;
@@ -137,10 +145,10 @@ void SuppressionsGroupees::ecrire(const SuiviSuppressions &suivi)
         std::optional<FonctionRemise> fonction;
         if (m_destination)
             fonction.emplace(base, remise);
-        Instruction suppression(base, m_destination ? "DELETE FROM RendezVous WHERE Id IN (SELECT Id FROM temp.\"Clés supprimées\") "
-                                                      "AND xol_remise(Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", "
-                                                      "Telephone, Remarque, Uid)"
-                                                    : "DELETE FROM RendezVous WHERE Id IN (SELECT Id FROM temp.\"Clés supprimées\")");
+        QByteArray sql = "DELETE FROM RendezVous WHERE Id IN (SELECT Id FROM temp.\"Clés supprimées\")";
+        if (m_destination)
+            sql += QByteArray(" AND ") + NomRemise + '(' + lectureRemise().liste() + ')';
+        Instruction suppression(base, sql);
         try {
             suppression.etape();
         } catch (const Erreur &) {

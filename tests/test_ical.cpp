@@ -692,7 +692,7 @@ void TestIcal::texteTropLongCoupeEtSignale()
     QFETCH(QString, remarqueGardee);
     QFETCH(QString, rapport);
     RendezVousIcal r;
-    r.date = jourTest;
+    r.jour = jourTest;
     r.heure = QTime(10, 0);
     r.libelle = libelle;
     r.telephone = telephone;
@@ -711,7 +711,7 @@ void TestIcal::examinerNeTouchePasAuCarnet()
 {
     const BilanImport bilan = ImportIcal::examiner(fixture(QStringLiteral("hebdomadaire.ics")), jourTest);
     QCOMPARE(bilan.rendezVous, 106);
-    QCOMPARE(bilan.premier.date, QDate(2026, 12, 1));
+    QCOMPARE(bilan.premier.jour, QDate(2026, 12, 1));
     QCOMPARE(bilan.premier.libelle, QStringLiteral("Point hebdomadaire"));
 }
 

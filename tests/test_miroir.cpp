@@ -85,7 +85,7 @@ public:
             try {
                 LectureIcal lecture(QDate(2030, 1, 1));
                 lecture.lire(fichier(nom), [&lus](const RendezVousIcal &r) {
-                    lus << QStringLiteral("%1 %2 %3").arg(r.date.toString(Qt::ISODate),
+                    lus << QStringLiteral("%1 %2 %3").arg(r.jour.toString(Qt::ISODate),
                                                           r.heure.toString(QStringLiteral("HH:mm:ss")), r.libelle);
                 });
             } catch (const Erreur &) {

@@ -818,7 +818,7 @@ QStringList titresTrouves(const QString &chemin, const QString &texte)
 {
     Recherche recherche(Connexion::ouvrir(chemin));
     QStringList titres;
-    recherche.parcourir(texte, [&titres](const Trouvaille &t) { titres << t.libelle; });
+    recherche.parcourir(texte, [&titres](const Trouvaille &t) { titres << t.rendezVous.libelle; });
     titres.sort();
     return titres;
 }

@@ -325,7 +325,7 @@ QSet<qint64> trouves(const QString &chemin, const QString &texte)
 {
     Recherche recherche(Connexion::ouvrir(chemin));
     QSet<qint64> resultat;
-    recherche.parcourir(texte, [&resultat](const Trouvaille &t) { resultat.insert(t.cle); });
+    recherche.parcourir(texte, [&resultat](const Trouvaille &t) { resultat.insert(t.rendezVous.cle); });
     return resultat;
 }
 

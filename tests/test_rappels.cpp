@@ -18,9 +18,9 @@
 
 namespace {
 
-RendezVousRappel rdv(const QString &uid, const QDate &jour, const QTime &heure, const QString &libelle = QStringLiteral("Réunion budget"))
+RendezVous rdv(const QString &uid, const QDate &jour, const QTime &heure, const QString &libelle = QStringLiteral("Réunion budget"))
 {
-    return {uid, jour, heure, libelle, QString(), QString(), QString()};
+    return {.uid = uid, .jour = jour, .heure = heure, .libelle = libelle};
 }
 
 const QDate Jour(2027, 6, 14);
@@ -104,7 +104,7 @@ void TestRappels::dusEtRetards()
     QFETCH(QDateTime, maintenant);
     QFETCH(QStringList, dus);
     QFETCH(QDateTime, prochain);
-    const std::vector<RendezVousRappel> liste{
+    const std::vector<RendezVous> liste{
         rdv(QStringLiteral("d"), Jour.addDays(-1), QTime(20, 45)), rdv(QStringLiteral("a"), Jour, QTime(9, 30)),
         rdv(QStringLiteral("b"), Jour, QTime(10, 0)), rdv(QStringLiteral("c"), Jour, QTime(14, 0))};
     const PlanRappels plan = Echeancier::calculer(liste, 15, {}, maintenant);
@@ -117,7 +117,7 @@ void TestRappels::dusEtRetards()
 
 void TestRappels::dejaRappeleNiRepeteNiOublieApresDeplacement()
 {
-    RendezVousRappel r = rdv(QStringLiteral("a"), Jour, QTime(9, 30));
+    RendezVous r = rdv(QStringLiteral("a"), Jour, QTime(9, 30));
     const QSet<QString> faits{Echeancier::cle(r)};
     QVERIFY(Echeancier::calculer({r}, 15, faits, a(9, 20)).dus.empty());
     r.heure = QTime(9, 35);
@@ -128,7 +128,7 @@ void TestRappels::dejaRappeleNiRepeteNiOublieApresDeplacement()
 
 void TestRappels::textesDeLaNotification()
 {
-    RendezVousRappel r = rdv(QStringLiteral("a"), Jour, QTime(9, 30));
+    RendezVous r = rdv(QStringLiteral("a"), Jour, QTime(9, 30));
     r.lieu = QStringLiteral("Salle 3");
     r.telephone = QStringLiteral("01 02 03 04 05");
     r.remarque = QStringLiteral("Apporter les chiffres\r\net le reste");
@@ -234,7 +234,7 @@ void TestRappels::carnetLuAutourDeMaintenant()
     const auto [debut, fin] = Echeancier::fenetre(a(9, 0), 15);
     const CarnetRappels carnet(Connexion::ouvrir(chemin));
     QStringList lus;
-    for (const RendezVousRappel &r : carnet.autour(debut, fin))
+    for (const RendezVous &r : carnet.autour(debut, fin))
         lus << r.uid;
     lus.sort();
     QCOMPARE(lus, (QStringList{"bientôt", "en retard", "journée", "journée suivante", "suivant"}));

@@ -45,7 +45,7 @@ QStringList trouves(const QString &chemin, const QString &texte)
     Recherche recherche(Connexion::ouvrir(chemin));
     QStringList libelles;
     for (const Trouvaille &t : recherche.premieres(texte, Aujourdhui, 1000).trouvailles)
-        libelles << t.libelle;
+        libelles << t.rendezVous.libelle;
     libelles.sort();
     return libelles;
 }
@@ -261,16 +261,16 @@ void TestRecherche::aVenirDAbordPuisPassesDuPlusRecent()
     const auto r = recherche.premieres(QStringLiteral("dent"), Aujourdhui, 5);
     QStringList libelles;
     for (const Trouvaille &t : r.trouvailles)
-        libelles << t.libelle;
+        libelles << t.rendezVous.libelle;
     QCOMPARE(libelles, (QStringList{"dent aujourd'hui 8h", "dent demain", "dent à venir 20", "dent hier 18h",
                                     "dent hier 9h"}));
     QCOMPARE(r.nombre, 8);
-    QCOMPARE(r.trouvailles.first().jour, QDate(2026, 12, 14));
-    QCOMPARE(r.trouvailles.first().heure, QStringLiteral("08:00:00"));
+    QCOMPARE(r.trouvailles.first().rendezVous.jour, QDate(2026, 12, 14));
+    QCOMPARE(r.trouvailles.first().rendezVous.texte(ColHeure), QStringLiteral("08:00:00"));
     const auto toutes = recherche.premieres(QStringLiteral("dent"), Aujourdhui, 100);
     QCOMPARE(toutes.trouvailles.size(), 8);
-    QCOMPARE(toutes.trouvailles.at(6).libelle, QStringLiteral("dent passé 2025"));
-    QCOMPARE(toutes.trouvailles.last().libelle, QStringLiteral("dent sans jour"));
+    QCOMPARE(toutes.trouvailles.at(6).rendezVous.libelle, QStringLiteral("dent passé 2025"));
+    QCOMPARE(toutes.trouvailles.last().rendezVous.libelle, QStringLiteral("dent sans jour"));
 }
 
 void TestRecherche::beaucoupDeResultatsMemeOrdre()
@@ -282,7 +282,7 @@ void TestRecherche::beaucoupDeResultatsMemeOrdre()
     QVERIFY(creerCarnet(chemin, 30000, Aujourdhui));
     Recherche recherche(Connexion::ouvrir(chemin));
     QDate dernierJour;
-    recherche.parcourir(QStringLiteral("de"), [&](const Trouvaille &t) { dernierJour = std::max(dernierJour, t.jour); });
+    recherche.parcourir(QStringLiteral("de"), [&](const Trouvaille &t) { dernierJour = std::max(dernierJour, t.rendezVous.jour); });
     // Today in the middle of the book, and near its end (the past reached).
     for (const QDate &jour : {Aujourdhui, dernierJour.addDays(-5)})
     // Short words ("r", "de", "r e") are found by asking the index for each key of
@@ -305,13 +305,13 @@ void TestRecherche::beaucoupDeResultatsMemeOrdre()
         // Those of today on in date order, then the past, newest first.
         QList<Trouvaille> aVenir, passees;
         for (const Trouvaille &t : attendues)
-            (t.jour >= jour ? aVenir : passees) << t;
+            (t.rendezVous.jour >= jour ? aVenir : passees) << t;
         QVERIFY(aVenir.size() < 200 || jour == Aujourdhui);
         std::reverse(passees.begin(), passees.end());
         const QList<Trouvaille> ordre = (aVenir + passees).mid(0, 200);
         QCOMPARE(r.trouvailles.size(), ordre.size());
         for (int i = 0; i < ordre.size(); ++i)
-            QVERIFY2(r.trouvailles[i].cle == ordre[i].cle,
+            QVERIFY2(r.trouvailles[i].rendezVous.cle == ordre[i].rendezVous.cle,
                      qPrintable(QStringLiteral("« %1 » au %2, rang %3").arg(texte, jour.toString()).arg(i)));
     }
     QVERIFY2(recherche.compter(QStringLiteral("con")) > 4000, "the walk of the days' index is not reached");
@@ -354,7 +354,7 @@ void TestRecherche::serieUneFoisASaProchaine()
     const auto r = recherche.premieres(texte, Aujourdhui, 200);
     QStringList lus;
     for (const Trouvaille &t : r.trouvailles)
-        lus << QStringLiteral("%1 %2 %3 %4").arg(t.jour.toString(Qt::ISODate), t.heure, t.libelle, t.regle);
+        lus << QStringLiteral("%1 %2 %3 %4").arg(t.rendezVous.jour.toString(Qt::ISODate), t.rendezVous.texte(ColHeure), t.rendezVous.libelle, t.regle);
     QCOMPARE(lus, attendus);
     QVERIFY(r.compte);
     QCOMPARE(r.nombre, attendus.size());

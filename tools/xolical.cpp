@@ -213,9 +213,10 @@ int chercher(const Contexte &c)
     qint64 nombre = 0;
     recherche.parcourir(texte, [&nombre](const Trouvaille &t) {
         ++nombre;
-        const QByteArray jour = t.jour.isValid() ? t.jour.toString(QStringLiteral("dd/MM/yy")).toUtf8() : QByteArray();
-        std::printf("%s\t%s\t%s\t%s\n", jour.constData(), champ(t.heure).constData(),
-                    champ(t.libelle).constData(), champ(t.lieu).constData());
+        const RendezVous &r = t.rendezVous;
+        const QByteArray jour = r.jour.isValid() ? r.jour.toString(QStringLiteral("dd/MM/yy")).toUtf8() : QByteArray();
+        std::printf("%s\t%s\t%s\t%s\n", jour.constData(), champ(r.texte(ColHeure)).constData(),
+                    champ(r.libelle).constData(), champ(r.lieu).constData());
     });
     std::fflush(stdout);
     return nombre > 0 ? 0 : 1;

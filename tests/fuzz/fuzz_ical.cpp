@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *donnees, size_t taille)
     LectureIcal lecture(QDate(2027, 6, 30));
     try {
         lecture.lire(fichier->fileName(), [](const RendezVousIcal &r) {
-            if (!r.date.isValid() || !r.heure.isValid() || r.uid.isEmpty())
+            if (!r.jour.isValid() || !r.heure.isValid() || r.uid.isEmpty())
                 std::abort();
         });
     } catch (const Erreur &e) {
