@@ -34,7 +34,46 @@ QString sqlAjouter()
         champs += champSql(c) + QStringLiteral(", ");
         marques += QStringLiteral("?, ");
     }
-    return QStringLiteral("INSERT INTO RendezVous (%1Uid) VALUES (%2?)").arg(champs, marques);
+    return QStringLiteral("INSERT INTO RendezVous (%1Uid, Serie, Occurrence) VALUES (%2?, ?, ?)").arg(champs, marques);
+}
+
+// An occurrence of a repeating appointment is archived under its series' UID,
+// '#' and its moment by the rule: the series it came from, when the book
+// still has it, and that moment.
+struct SerieDOrigine {
+    qint64 cle = 0;
+    QByteArray occurrence;
+    // The occurrence differed from what its series makes: changed alone.
+    bool changee = false;
+};
+
+SerieDOrigine serieDOrigine(sqlite3 *base, const RendezVous &r)
+{
+    SerieDOrigine origine;
+    const qsizetype diese = r.uid.lastIndexOf(QLatin1Char('#'));
+    if (diese <= 0)
+        return origine;
+    Instruction serie(base, "SELECT Id, Fuseau, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque "
+                            "FROM Series WHERE Uid = ?");
+    serie.lier(1, r.uid.left(diese).toUtf8());
+    if (!serie.etape())
+        return origine;
+    origine.cle = serie.entier(0);
+    origine.occurrence = r.uid.mid(diese + 1).toUtf8();
+    // Its texts, and for a series of the book's own time its day and time,
+    // against the series'.
+    const QString textes[] = {r.libelle, r.lieu, r.telephone, r.remarque};
+    for (int i = 0; i < 4; ++i)
+        if (textes[i] != serie.chaine(2 + i) || textes[i].isNull() != (serie.texte(2 + i) == nullptr))
+            origine.changee = true;
+    if (!serie.texte(1) && r.jour.isValid()) {
+        const QByteArray moment = r.jour.toString(QStringLiteral("yyyyMMdd")).toLatin1()
+            + (r.heure.isValid() ? "T" + r.heure.toString(QStringLiteral("HHmmss")).toLatin1() : QByteArray());
+        if (moment != origine.occurrence)
+            origine.changee = true;
+    }
+    serie.reinitialiser();
+    return origine;
 }
 
 // A TEXT value of iCalendar as written: its escapes undone.
@@ -160,10 +199,25 @@ Bilan restaurer(Connexion &connexion, const QString &archive)
             }
             return;
         }
+        const SerieDOrigine origine = serieDOrigine(connexion.brut(), garde);
         for (int c = 0; c < NbColonnes; ++c)
             ajouter.bindValue(c, texteOuNul(garde.texte(Colonne(c))));
         ajouter.bindValue(NbColonnes, r.uid);
+        ajouter.bindValue(NbColonnes + 1, origine.cle ? QVariant(origine.cle) : QVariant());
+        ajouter.bindValue(NbColonnes + 2, origine.cle ? QVariant(QString::fromLatin1(origine.occurrence)) : QVariant());
         Connexion::executer(ajouter);
+        // Back in its series: the purge's deletion no longer excludes it; one
+        // changed alone stays so, for a change to the whole series to pass by.
+        if (origine.cle) {
+            Instruction exception(connexion.brut(), origine.changee
+                                                        ? "UPDATE \"Exceptions des séries\" SET Supprimee = 0 "
+                                                          "WHERE Serie = ? AND Occurrence = ?"
+                                                        : "DELETE FROM \"Exceptions des séries\" "
+                                                          "WHERE Serie = ? AND Occurrence = ?");
+            exception.lier(1, origine.cle);
+            exception.lier(2, origine.occurrence);
+            exception.etape();
+        }
         ++bilan.remis;
     });
     transaction.valider();

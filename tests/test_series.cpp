@@ -2,13 +2,18 @@
 // Repeating appointments in the book: a series kept as its rule, its
 // occurrences made as ordinary rows that any SQLite client reads through the
 // views, and what was deleted or changed alone never brought back.
+#include "ical/archivepurge.h"
+#include "ical/archivespurges.h"
 #include "ical/choixrepetition.h"
 #include "ical/exportical.h"
 #include "ical/importical.h"
 #include "ical/seriescarnet.h"
 #include "store/connexion.h"
 #include "store/champs.h"
+#include "store/datetexte.h"
 #include "store/erreur.h"
+#include "store/sourcedonnees.h"
+#include "purge/purges.h"
 #include "tests/outils.h"
 
 #include <QProcess>
@@ -84,6 +89,7 @@ private slots:
     void changerUneOccurrence();
     void separerGardeExceptionsEtCompte();
     void derniereLigneGardee();
+    void purgeeRestaureeRevientDansSaSerie();
 };
 
 void TestSeries::occurrencesLuesParSqlite3_data()
@@ -617,6 +623,53 @@ void TestSeries::derniereLigneGardee()
     }
     QCOMPARE(lesJours(carnet.chemin()).size(), 3);
     QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT count(*) FROM Series"), QStringList{"1"});
+}
+
+// A purge takes a series' first occurrences into its archive; the restore
+// puts them back into their series, as they were: those changed alone still
+// so, none excluded any more, none made twice.
+void TestSeries::purgeeRestaureeRevientDansSaSerie()
+{
+    CarnetTest carnet;
+    {
+        SeriesCarnet series(Connexion::ouvrir(carnet.chemin()));
+        series.creer(regle("FREQ=WEEKLY", QDate(2027, 1, 5)), Equipe, Aujourdhui);
+    }
+    // Changed alone by another program: one retitled, one moved.
+    programmeSqlite(carnet.chemin(), "UPDATE \"Rendez-vous triés\" SET \"Libellé\" = 'Équipe élargie' WHERE Date = '12/01/27'");
+    programmeSqlite(carnet.chemin(), "UPDATE \"Rendez-vous triés\" SET Heure = '19:00:00' WHERE Date = '19/01/27'");
+    const QString lignes = QStringLiteral(
+        "SELECT Date, Heure, \"Libellé\", Uid, Serie, Occurrence FROM RendezVous ORDER BY Date, Heure");
+    const QString exceptions = QStringLiteral(
+        "SELECT Serie, Occurrence, Supprimee FROM \"Exceptions des séries\" ORDER BY Serie, Occurrence");
+    const QStringList lignesAvant = programmeSqlite(carnet.chemin(), lignes);
+    const QStringList exceptionsAvant = programmeSqlite(carnet.chemin(), exceptions);
+    QCOMPARE(exceptionsAvant.size(), 2);
+
+    // The eight Tuesdays of January and February go.
+    QString archive;
+    {
+        SourceDonnees source;
+        source.setDatabaseName(carnet.chemin());
+        source.setRecordSource(Vues::Tries);
+        source.Refresh();
+        ArchivePurge copie(carnet.chemin(), QStringLiteral("avant_test"), QStringLiteral("purge de test"));
+        QCOMPARE(purgerAvant(source.Recordset(), NumeroSerie(QDate(2027, 3, 1)), &copie).supprimes, 8);
+        archive = copie.chemin();
+    }
+    QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT count(*) FROM RendezVous WHERE Date < '2027-03-01'"),
+             QStringList{"0"});
+
+    const auto connexion = Connexion::ouvrir(carnet.chemin());
+    const ArchivesPurges::Bilan bilan = ArchivesPurges::restaurer(*connexion, archive);
+    QCOMPARE(bilan.remis, 8);
+    QCOMPARE(programmeSqlite(carnet.chemin(), lignes), lignesAvant);
+    QCOMPARE(programmeSqlite(carnet.chemin(), exceptions), exceptionsAvant);
+    // Made again from its first day: nothing to make, nothing doubled.
+    programmeSqlite(carnet.chemin(), "UPDATE Series SET Horizon = NULL");
+    SeriesCarnet series(connexion);
+    QCOMPARE(series.prolonger(Aujourdhui), 0);
+    QCOMPARE(programmeSqlite(carnet.chemin(), lignes), lignesAvant);
 }
 
 QTEST_GUILESS_MAIN(TestSeries)
