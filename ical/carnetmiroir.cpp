@@ -14,8 +14,12 @@ namespace {
 
 const char *const SqlLireTout =
     "SELECT Uid, Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque FROM RendezVous";
-const char *const SqlLireUn =
-    "SELECT Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque FROM RendezVous WHERE Uid = ?";
+// One appointment's six fields and identity, by its UID.
+const LectureRendezVous &lectureUn()
+{
+    static const LectureRendezVous lecture{ChampUid, ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque};
+    return lecture;
+}
 const QString SqlAjouter = QStringLiteral(
     "INSERT INTO RendezVous (Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque, Uid) "
     "VALUES (?, ?, ?, ?, ?, ?, ?)");
@@ -86,21 +90,14 @@ void CarnetMiroir::lire(QHash<QString, QByteArray> &empreintes, QSet<QString> &s
 RendezVousIcal CarnetMiroir::rendezVous(const QString &uid) const
 {
     sqlite3 *base = m_connexion.brut();
-    Instruction lire(base, SqlLireUn);
-    const QByteArray cle = uid.toUtf8();
-    sqlite3_bind_text(lire.get(), 1, cle.constData(), int(cle.size()), SQLITE_TRANSIENT);
+    Instruction lire(base, lectureUn().selection("RendezVous", "WHERE Uid = ?"));
+    lire.lier(1, uid.toUtf8());
     if (!lire.etape())
         throw Erreur(Erreur::EnregistrementDisparu,
                      QStringLiteral("Le rendez-vous %1 n'est plus dans le carnet.").arg(uid));
     RendezVousIcal r;
-    r.uid = uid;
-    r.jour = QDate::fromString(lire.chaine(0), Qt::ISODate);
-    if (lire.texte(1))
-        r.heure = QTime::fromString(lire.chaine(1), QStringLiteral("HH:mm:ss"));
-    r.libelle = lire.chaine(2);
-    r.lieu = lire.chaine(3);
-    r.telephone = lire.chaine(4);
-    r.remarque = lire.chaine(5);
+    lectureUn().lire(lire, r);
+    lire.reinitialiser();
     return r;
 }
 
