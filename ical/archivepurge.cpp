@@ -175,8 +175,6 @@ void ArchivePurge::ecrireTout()
         return echouer(raisonSysteme(erreur));
     if (::fsync(m_fichier.handle()) != 0)
         return echouer(QStringLiteral("écriture sur le disque impossible"));
-    std::lock_guard verrou(m_verrou);
-    m_ecrit = true;
 }
 
 void ArchivePurge::mettreSurDisque()
@@ -190,7 +188,8 @@ void ArchivePurge::mettreSurDisque()
         m_signal.notify_all();
     }
     m_ecrivain.join();
-    if (!m_ecrit)
+    // Joined: its failure, if any, is read without the lock.
+    if (!m_raison.isEmpty())
         throw echec(m_fichier.fileName(), m_raison);
     m_fichier.close();
     if (!QFile::rename(m_fichier.fileName(), m_chemin))

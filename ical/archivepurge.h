@@ -83,7 +83,6 @@ private:
     std::deque<QByteArray> m_aEcrire;
     bool m_fin = false;       // nothing more will come
     bool m_abandon = false;   // stop now, the file goes
-    bool m_ecrit = false;     // the writer is done, the file whole on disk
     QString m_raison;         // the writer's failure, if any
     std::thread m_ecrivain;
 };

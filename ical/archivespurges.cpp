@@ -37,6 +37,9 @@ QString sqlAjouter()
     return QStringLiteral("INSERT INTO RendezVous (%1Uid, Serie, Occurrence) VALUES (%2?, ?, ?)").arg(champs, marques);
 }
 
+const char *const SqlSerie =
+    "SELECT Id, Fuseau, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque FROM Series WHERE Uid = ?";
+
 // An occurrence of a repeating appointment is archived under its series' UID,
 // '#' and its moment by the rule: the series it came from, when the book
 // still has it, and that moment.
@@ -47,14 +50,13 @@ struct SerieDOrigine {
     bool changee = false;
 };
 
-SerieDOrigine serieDOrigine(sqlite3 *base, const RendezVous &r)
+// serie: SqlSerie, prepared once for the whole archive.
+SerieDOrigine serieDOrigine(Instruction &serie, const RendezVous &r)
 {
     SerieDOrigine origine;
     const qsizetype diese = r.uid.lastIndexOf(QLatin1Char('#'));
     if (diese <= 0)
         return origine;
-    Instruction serie(base, "SELECT Id, Fuseau, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque "
-                            "FROM Series WHERE Uid = ?");
     serie.lier(1, r.uid.left(diese).toUtf8());
     if (!serie.etape())
         return origine;
@@ -183,6 +185,11 @@ Bilan restaurer(Connexion &connexion, const QString &archive)
     Connexion::Transaction transaction(connexion);
     Instruction chercher(connexion.brut(), lectureChamps().selection("RendezVous", "WHERE Uid = ?"));
     QSqlQuery ajouter = connexion.preparer(sqlAjouter());
+    Instruction serie(connexion.brut(), SqlSerie);
+    Instruction levee(connexion.brut(),
+                      "DELETE FROM \"Exceptions des séries\" WHERE Serie = ? AND Occurrence = ?");
+    Instruction changee(connexion.brut(),
+                        "UPDATE \"Exceptions des séries\" SET Supprimee = 0 WHERE Serie = ? AND Occurrence = ?");
     lecture.lire(archive, [&](const RendezVousIcal &r) {
         const RendezVous garde = commeStocke(r);
         chercher.lier(1, r.uid.toUtf8());
@@ -199,7 +206,7 @@ Bilan restaurer(Connexion &connexion, const QString &archive)
             }
             return;
         }
-        const SerieDOrigine origine = serieDOrigine(connexion.brut(), garde);
+        const SerieDOrigine origine = serieDOrigine(serie, garde);
         for (int c = 0; c < NbColonnes; ++c)
             ajouter.bindValue(c, texteOuNul(garde.texte(Colonne(c))));
         ajouter.bindValue(NbColonnes, r.uid);
@@ -209,11 +216,7 @@ Bilan restaurer(Connexion &connexion, const QString &archive)
         // Back in its series: the purge's deletion no longer excludes it; one
         // changed alone stays so, for a change to the whole series to pass by.
         if (origine.cle) {
-            Instruction exception(connexion.brut(), origine.changee
-                                                        ? "UPDATE \"Exceptions des séries\" SET Supprimee = 0 "
-                                                          "WHERE Serie = ? AND Occurrence = ?"
-                                                        : "DELETE FROM \"Exceptions des séries\" "
-                                                          "WHERE Serie = ? AND Occurrence = ?");
+            Instruction &exception = origine.changee ? changee : levee;
             exception.lier(1, origine.cle);
             exception.lier(2, origine.occurrence);
             exception.etape();

@@ -149,6 +149,15 @@ void ajouterEnRetard(const CarnetTest &carnet, const QString &libelle)
         carnet.ajouter(rendezVousDans(-3600 * i, 0, libelle + QString::number(i)));
 }
 
+// The book of a case: one reminder due in 15 minutes, or a group of late ones.
+void remplir(const CarnetTest &carnet, bool groupe)
+{
+    if (groupe)
+        ajouterEnRetard(carnet, QStringLiteral("Retard "));
+    else
+        carnet.ajouter(rendezVousDans(0, 15, QStringLiteral("Réunion")));
+}
+
 QSet<QString> rappelesDans(const QString &dossierEtat, const QString &carnet)
 {
     EtatRappels etat(dossierEtat, carnet);
@@ -213,10 +222,7 @@ void TestRappelsService::erreurDeNotifyRendDuALaProchaineVue()
     QFETCH(bool, groupe);
     QFETCH(int, cles);
     CarnetTest carnet;
-    if (groupe)
-        ajouterEnRetard(carnet, QStringLiteral("Retard "));
-    else
-        carnet.ajouter(rendezVousDans(0, 15, QStringLiteral("Réunion")));
+    remplir(carnet, groupe);
     AvertisseurFactice avertisseur;
     avertisseur.retenir = true;
     avertisseur.reponses = {0};
@@ -257,10 +263,7 @@ void TestRappelsService::remplaceeSousUnAutreIdSuivieSousCeluiCi()
     QFETCH(bool, groupe);
     QFETCH(QString, changement);
     CarnetTest carnet;
-    if (groupe)
-        ajouterEnRetard(carnet, QStringLiteral("Retard "));
-    else
-        carnet.ajouter(rendezVousDans(0, 15, QStringLiteral("Réunion")));
+    remplir(carnet, groupe);
     AvertisseurFactice avertisseur;
     ServiceRappels service(carnet.chemin(), m_etat->path(), 15, &avertisseur);
     QSignalSpy semaines(&service, &ServiceRappels::semaineDemandee);
