@@ -1,19 +1,36 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ical/carnetmiroir.h"
-#include "store/champs.h"
 
+#include "ical/exportical.h"
+#include "ical/importical.h"
+#include "store/champs.h"
 #include "store/instruction.h"
 #include "store/connexion.h"
 
 #include <QCryptographicHash>
+#include <QMap>
 #include <QVariant>
+#include <algorithm>
 #include <array>
 #include <cstring>
 
 namespace {
 
+// Plain appointments; a series' occurrences go with their series.
 const char *const SqlLireTout =
-    "SELECT Uid, Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque FROM RendezVous";
+    "SELECT Uid, Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque FROM RendezVous "
+    "WHERE Serie IS NULL OR Serie NOT IN (SELECT Id FROM Series)";
+const char *const SqlLesSeries = "SELECT Uid FROM Series";
+const char *const SqlSerie =
+    "SELECT Id, Regle, Ajouts, Date, Heure, Fuseau, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque "
+    "FROM Series WHERE Uid = ?";
+const char *const SqlExclues =
+    "SELECT Occurrence FROM \"Exceptions des séries\" WHERE Serie = ? AND Supprimee = 1 ORDER BY Occurrence";
+const char *const SqlChangees =
+    "SELECT r.Date, r.Heure, r.\"Libellé\", r.\"Lieu du rendez-vous\", r.Telephone, r.Remarque, r.Occurrence "
+    "FROM RendezVous r JOIN \"Exceptions des séries\" e ON e.Serie = r.Serie AND e.Occurrence = r.Occurrence "
+    "WHERE r.Serie = ? AND e.Supprimee = 0 ORDER BY r.Occurrence";
+const QString SqlSupprimerSerie = QStringLiteral("DELETE FROM Series WHERE Uid = ?");
 // One appointment's six fields and identity, by its UID.
 const LectureRendezVous &lectureUn()
 {
@@ -55,8 +72,17 @@ QByteArray empreinteBrute(const char *date, const char *heure, const std::array<
 
 } // namespace
 
-CarnetMiroir::CarnetMiroir(Connexion &connexion)
-    : m_connexion(connexion)
+void EvenementMiroir::renommer(const QString &uid)
+{
+    rendezVous.uid = uid;
+    for (RendezVousIcal &changee : changees) {
+        changee.uid = uid;
+        changee.uidSerie = uid;
+    }
+}
+
+CarnetMiroir::CarnetMiroir(std::shared_ptr<Connexion> connexion)
+    : m_connexion(std::move(connexion))
 {
 }
 
@@ -71,9 +97,50 @@ QByteArray CarnetMiroir::empreinte(const RendezVousIcal &r)
                            texte(r.remarque, textes[3])});
 }
 
+QByteArray CarnetMiroir::empreinte(const EvenementMiroir &e)
+{
+    if (!e.repete())
+        return empreinte(e.rendezVous);
+    // Read through the rule, so that an exclusion or an occurrence written
+    // in UTC by a file and as a wall time by the book are the same.
+    const Repetition lue(*e.regle);
+    const Repetition::Regle &regle = lue.regle();
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    const auto ajouter = [&h](QByteArrayView valeur) {
+        h.addData(valeur);
+        h.addData(QByteArrayView("\x1f", 1));
+    };
+    ajouter("série");
+    ajouter(regle.rrule);
+    ajouter(regle.rdates.join(','));
+    ajouter(regle.fuseau.toUtf8());
+    // A whole day is not midnight here: the rule's days differ.
+    ajouter(regle.heure.isValid() ? regle.heure.toString(QStringLiteral("HH:mm:ss")).toUtf8() : QByteArray("\x01"));
+    RendezVousIcal premier = e.rendezVous;
+    premier.jour = regle.jour;
+    premier.heure = regle.heure;
+    ajouter(empreinte(premier));
+    QList<QByteArray> exclues = lue.exclusions();
+    std::sort(exclues.begin(), exclues.end());
+    exclues.erase(std::unique(exclues.begin(), exclues.end()), exclues.end());
+    for (const QByteArray &exclue : std::as_const(exclues))
+        ajouter("-" + exclue);
+    QMap<QByteArray, QByteArray> changees;
+    for (const RendezVousIcal &changee : e.changees) {
+        const QByteArray original = lue.original(changee.occurrence);
+        if (!original.isEmpty())
+            changees.insert(original, empreinte(changee));
+    }
+    for (auto it = changees.cbegin(); it != changees.cend(); ++it) {
+        ajouter("=" + it.key());
+        ajouter(it.value());
+    }
+    return h.result();
+}
+
 void CarnetMiroir::lire(QHash<QString, QByteArray> &empreintes, QSet<QString> &sansDate) const
 {
-    sqlite3 *base = m_connexion.brut();
+    sqlite3 *base = m_connexion->brut();
     Instruction lire(base, SqlLireTout);
     while (lire.etape()) {
         const QString uid = lire.chaine(0);
@@ -85,11 +152,77 @@ void CarnetMiroir::lire(QHash<QString, QByteArray> &empreintes, QSet<QString> &s
         empreintes.insert(uid, empreinteBrute(date, lire.texte(2),
                                               {lire.texte(3), lire.texte(4), lire.texte(5), lire.texte(6)}));
     }
+    Instruction series(base, SqlLesSeries);
+    while (series.etape()) {
+        const QString uid = series.chaine(0);
+        EvenementMiroir e;
+        serie(uid, e);
+        empreintes.insert(uid, empreinte(e));
+    }
+}
+
+EvenementMiroir CarnetMiroir::evenement(const QString &uid) const
+{
+    EvenementMiroir e;
+    if (!serie(uid, e))
+        e.rendezVous = rendezVous(uid);
+    return e;
+}
+
+bool CarnetMiroir::serie(const QString &uid, EvenementMiroir &e) const
+{
+    sqlite3 *base = m_connexion->brut();
+    Instruction lire(base, SqlSerie);
+    lire.lier(1, uid.toUtf8());
+    if (!lire.etape())
+        return false;
+    const qint64 cle = lire.entier(0);
+    Repetition::Regle regle;
+    regle.rrule = lire.texte(1);
+    if (const char *ajouts = lire.texte(2))
+        regle.rdates = QByteArray(ajouts).split(',');
+    regle.jour = QDate::fromString(lire.chaine(3), Qt::ISODate);
+    if (lire.texte(4))
+        regle.heure = QTime::fromString(lire.chaine(4), QStringLiteral("HH:mm:ss"));
+    regle.fuseau = lire.chaine(5);
+    RendezVousIcal &r = e.rendezVous;
+    r.uid = uid;
+    r.jour = regle.jour;
+    r.heure = regle.heure;
+    r.journee = !regle.heure.isValid();
+    r.libelle = lire.chaine(6);
+    r.lieu = lire.chaine(7);
+    r.telephone = lire.chaine(8);
+    r.remarque = lire.chaine(9);
+    lire.reinitialiser();
+
+    Instruction exclues(base, SqlExclues);
+    exclues.lier(1, cle);
+    while (exclues.etape())
+        regle.exdates << QByteArray(exclues.texte(0));
+    e.regle = std::move(regle);
+
+    Instruction changees(base, SqlChangees);
+    changees.lier(1, cle);
+    while (changees.etape()) {
+        RendezVousIcal c;
+        c.uid = uid;
+        c.uidSerie = uid;
+        c.jour = QDate::fromString(changees.chaine(0), Qt::ISODate);
+        c.heure = QTime::fromString(changees.chaine(1), QStringLiteral("HH:mm:ss"));
+        c.libelle = changees.chaine(2);
+        c.lieu = changees.chaine(3);
+        c.telephone = changees.chaine(4);
+        c.remarque = changees.chaine(5);
+        c.occurrence = changees.texte(6);
+        e.changees << c;
+    }
+    return true;
 }
 
 RendezVousIcal CarnetMiroir::rendezVous(const QString &uid) const
 {
-    sqlite3 *base = m_connexion.brut();
+    sqlite3 *base = m_connexion->brut();
     Instruction lire(base, lectureUn().selection("RendezVous", "WHERE Uid = ?"));
     lire.lier(1, uid.toUtf8());
     if (!lire.etape())
@@ -101,9 +234,25 @@ RendezVousIcal CarnetMiroir::rendezVous(const QString &uid) const
     return r;
 }
 
-void CarnetMiroir::ecrire(const RendezVousIcal &r, bool existe)
+void CarnetMiroir::ecrire(const EvenementMiroir &e, bool existe, QStringList &remarques)
 {
-    QSqlQuery ecrire = m_connexion.preparer(existe ? SqlModifier : SqlAjouter);
+    if (e.repete()) {
+        // The series of that UID, or the appointment it was, is replaced whole.
+        ImportIcal import(m_connexion, QDate::currentDate());
+        BilanImport bilan;
+        import.ecrireSerie({e.rendezVous, *e.regle}, e.changees, bilan);
+        remarques << bilan.remarques;
+        return;
+    }
+    const RendezVousIcal &r = e.rendezVous;
+    if (existe) {
+        // A series that became a plain appointment on the other side.
+        QSqlQuery serie = m_connexion->preparer(SqlSupprimerSerie);
+        serie.addBindValue(r.uid);
+        Connexion::executer(serie);
+        existe = serie.numRowsAffected() == 0;
+    }
+    QSqlQuery ecrire = m_connexion->preparer(existe ? SqlModifier : SqlAjouter);
     ecrire.addBindValue(r.jour.toString(Qt::ISODate));
     ecrire.addBindValue(r.heure.toString(QStringLiteral("HH:mm:ss")));
     ecrire.addBindValue(texteOuNul(r.libelle));
@@ -116,7 +265,14 @@ void CarnetMiroir::ecrire(const RendezVousIcal &r, bool existe)
 
 void CarnetMiroir::supprimer(const QString &uid)
 {
-    QSqlQuery supprimer = m_connexion.preparer(SqlSupprimer);
-    supprimer.addBindValue(uid);
-    Connexion::executer(supprimer);
+    for (const QString &sql : {SqlSupprimer, SqlSupprimerSerie}) {
+        QSqlQuery supprimer = m_connexion->preparer(sql);
+        supprimer.addBindValue(uid);
+        Connexion::executer(supprimer);
+    }
+}
+
+QByteArray CarnetMiroir::fichier(const EvenementMiroir &e)
+{
+    return e.repete() ? ExportIcal::fichier(e.rendezVous, *e.regle, e.changees) : ExportIcal::fichier(e.rendezVous);
 }

@@ -150,6 +150,66 @@ int ExportIcal::exporterSeries(QIODevice &sortie, QByteArray &tampon, const QByt
     return ecrits;
 }
 
+namespace {
+
+// A book's fields of one appointment, kept while EcritureIcal reads them (a null text: none).
+struct TextesEcrits {
+    explicit TextesEcrits(const RendezVousIcal &r)
+        : date(r.jour.toString(Qt::ISODate).toUtf8()),
+          heure(r.heure.isValid() && !r.journee ? r.heure.toString(QStringLiteral("HH:mm:ss")).toUtf8() : QByteArray()),
+          octets{r.libelle.toUtf8(), r.lieu.toUtf8(), r.telephone.toUtf8(), r.remarque.toUtf8(), r.uid.toUtf8()},
+          nuls{r.libelle.isNull(), r.lieu.isNull(), r.telephone.isNull(), r.remarque.isNull(), r.uid.isNull()},
+          avecHeure(!heure.isEmpty())
+    {
+    }
+    EcritureIcal::Textes textes() const
+    {
+        const auto texte = [this](int i) { return nuls[i] ? nullptr : octets[i].constData(); };
+        return {date.constData(), avecHeure ? heure.constData() : nullptr, texte(0), texte(1), texte(2), texte(3),
+                texte(4)};
+    }
+    QByteArray date;
+    QByteArray heure;
+    QByteArray octets[5];
+    bool nuls[5];
+    bool avecHeure;
+};
+
+} // namespace
+
+QByteArray ExportIcal::fichier(const RendezVousIcal &premier, const Repetition::Regle &regle,
+                               const QList<RendezVousIcal> &changees)
+{
+    const QByteArray estampille = EcritureIcal::estampilleMaintenant();
+    const QByteArray fuseau = regle.fuseau.toUtf8();
+    QByteArray resultat = EcritureIcal::Entete;
+    if (!fuseau.isEmpty())
+        resultat.append(definitionFuseau(fuseau));
+    // The first occurrence on its own zone's wall clock, as the series keeps it.
+    RendezVousIcal debut = premier;
+    debut.jour = regle.jour;
+    debut.heure = regle.heure;
+    debut.journee = !regle.heure.isValid();
+    const QByteArray ajouts = regle.rdates.join(',');
+    EcritureIcal::Repetee repetee;
+    repetee.fuseau = fuseau.isEmpty() ? nullptr : fuseau.constData();
+    repetee.regle = regle.rrule.constData();
+    repetee.exclusions = regle.exdates;
+    repetee.ajouts = ajouts.isEmpty() ? nullptr : ajouts.constData();
+    EcritureIcal::ajouterEvenement(resultat, TextesEcrits(debut).textes(), estampille, EcritureIcal::Retours::Partages,
+                                   &repetee);
+    for (RendezVousIcal changee : changees) {
+        changee.uid = premier.uid;
+        EcritureIcal::Repetee une;
+        une.fuseau = repetee.fuseau;
+        une.occurrence = changee.occurrence.constData();
+        EcritureIcal::ajouterEvenement(resultat, TextesEcrits(changee).textes(), estampille,
+                                       EcritureIcal::Retours::Partages, &une);
+    }
+    resultat.append(EcritureIcal::Pied);
+    return resultat;
+}
+
 QByteArray ExportIcal::fichier(const RendezVousIcal &r)
 {
     // QByteArray gives "" for a null text: the null is kept apart.

@@ -28,6 +28,11 @@ public:
     // One appointment as a whole calendar file holding its one VEVENT, written
     // as exporter writes it (a null time: a day-long event).
     static QByteArray fichier(const RendezVousIcal &rendezVous);
+    // A series as a whole calendar file: its zone's definition, one VEVENT
+    // with its rule (premier: its first occurrence's texts), and one VEVENT
+    // for each occurrence changed alone, all under one UID.
+    static QByteArray fichier(const RendezVousIcal &premier, const Repetition::Regle &regle,
+                              const QList<RendezVousIcal> &changees);
 
     // Appointments left out because they have no day (an event needs one).
     int sansDate() const { return m_sansDate; }

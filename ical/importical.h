@@ -56,8 +56,13 @@ public:
     // Repeating events are expanded this far past today.
     static constexpr int AnneesRepetees = 2;
 
-private:
+    // A series and its occurrences changed alone (their texts cut as an
+    // import cuts them), in place of the series of its UID, or of the
+    // appointment or the expanded rows an earlier import made of it; what
+    // was made and said is added to bilan. Inside the caller's transaction.
     void ecrireSerie(const SerieIcal &serie, const QList<RendezVousIcal> &changees, BilanImport &bilan);
+
+private:
 
     std::shared_ptr<Connexion> m_connexion;
     QDate m_aujourdhui;

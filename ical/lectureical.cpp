@@ -152,6 +152,8 @@ private:
     int m_debutComposant = 0;
     QHash<QByteArray, std::shared_ptr<icaltimezone>> m_zones;
     QSet<QString> m_remplaces;  // occurrences given by their own VEVENT (RECURRENCE-ID)
+    QList<RendezVousIcal> m_repetes;  // occurrences made from rules, given at the file's end
+    bool m_enAttente = false;
     QMap<QByteArray, int> m_ignores;
     int m_imbriques = 0;  // VEVENTs found inside another VEVENT
 };
@@ -222,6 +224,13 @@ void LectureEnCours::finir(int derniere)
     if (!m_ouverts.isEmpty())
         throw erreurLigne(derniere, QStringLiteral("fichier incomplet : END:%1 manque.")
                                         .arg(QString::fromUtf8(m_ouverts.last())));
+    for (const RendezVousIcal &r : std::as_const(m_repetes)) {
+        if (m_remplaces.contains(r.uid))
+            --occurrences;
+        else
+            m_recevoir(r);
+    }
+    m_repetes.clear();
     for (auto it = m_ignores.cbegin(); it != m_ignores.cend(); ++it)
         remarques << QStringLiteral("%1 composant(s) %2 ignoré(s) : seuls les VEVENT deviennent des rendez-vous.")
                          .arg(it.value())
@@ -316,7 +325,10 @@ void LectureEnCours::donnerRendezVous(RendezVousIcal &r, const icaltimetype &t, 
     r.jour = date;
     r.heure = heure;
     r.journee = t.is_date;
-    m_recevoir(r);
+    if (m_enAttente)
+        m_repetes << r;
+    else
+        m_recevoir(r);
 }
 
 void LectureEnCours::evenement(icalcomponent *ev)
@@ -437,7 +449,10 @@ void LectureEnCours::repeter(icalcomponent *ev, const RendezVousIcal &modele, ic
         r.uid = uid + QLatin1Char('#') + cle;
         if (m_remplaces.contains(r.uid))
             continue;
+        // Held to the file's end: the VEVENT that changes it may come after.
+        m_enAttente = true;
         donnerRendezVous(r, t, zone, ev);
+        m_enAttente = false;
         ++faites;
         ++occurrences;
     }

@@ -33,8 +33,9 @@ struct SerieIcal {
 
 // Reads an iCalendar file with libical, one event at a time (the calendar is
 // never whole in memory), and hands each appointment it makes to a receiver:
-// one per event, one per occurrence of a repeating event up to a last day.
-// The file is opened read-only.
+// one per event, one per occurrence of a repeating event up to a last day
+// (those come once the whole file is read: a VEVENT further on may change or
+// replace one of them). The file is opened read-only.
 class LectureIcal
 {
 public:

@@ -28,6 +28,70 @@ QString titre(const RendezVousIcal &r)
     return QStringLiteral("« %1 » du %2").arg(r.libelle, quand(r));
 }
 
+QString titre(const EvenementMiroir &e)
+{
+    return e.repete() ? QStringLiteral("« %1 », répété depuis le %2").arg(e.rendezVous.libelle, quand(e.rendezVous))
+                      : titre(e.rendezVous);
+}
+
+// The one event a file holds: a plain appointment, or a series with its
+// occurrences changed alone under its UID. Empty when taken; otherwise why not.
+QString lireEvenement(const QByteArray &contenu, const QString &nom, EvenementMiroir &lu)
+{
+    QList<RendezVousIcal> simples;  // plain appointments and changed occurrences
+    QList<SerieIcal> series;
+    LectureIcal lecture(QDate::currentDate());
+    lecture.recevoirSeries([&series](const SerieIcal &serie) { series << serie; });
+    try {
+        QBuffer tampon;
+        tampon.setData(contenu);
+        tampon.open(QIODevice::ReadOnly);
+        lecture.lire(tampon, nom, [&simples](const RendezVousIcal &r) { simples << r; });
+    } catch (const Erreur &e) {
+        return e.description();
+    }
+    if (lecture.evenements() == 0)
+        return QStringLiteral("aucun événement");
+    const auto sansSerie = [](const RendezVousIcal &r) { return r.uidSerie.isEmpty(); };
+    if (series.size() == 1) {
+        const QString &uid = series.first().modele.uid;
+        if (!std::all_of(simples.cbegin(), simples.cend(), [&uid](const RendezVousIcal &r) { return r.uidSerie == uid; }))
+            return QStringLiteral("plusieurs événements, que le carnet ne peut tenir");
+        lu.rendezVous = series.first().modele;
+        lu.regle = series.first().regle;
+        lu.changees = simples;
+        try {
+            CarnetMiroir::empreinte(lu);  // a rule the book cannot follow goes no further
+        } catch (const Erreur &e) {
+            return e.description();
+        }
+        return {};
+    }
+    if (series.isEmpty() && simples.size() == 1 && sansSerie(simples.first())
+        && !simples.first().uid.contains(QLatin1Char('#'))) {
+        lu.rendezVous = simples.first();
+        return {};
+    }
+    if (series.isEmpty() && !simples.isEmpty() && std::none_of(simples.cbegin(), simples.cend(), sansSerie))
+        return QStringLiteral("occurrence d'un événement répété sans sa règle, que le carnet ne peut tenir");
+    return QStringLiteral("plusieurs événements, que le carnet ne peut tenir");
+}
+
+// Texts cut to the entry window's limits; the report's lines.
+QStringList ajuster(EvenementMiroir &e)
+{
+    QStringList coupures;
+    const auto couper = [&coupures](RendezVousIcal &r) {
+        const QString dit = ImportIcal::ajuster(r);
+        if (!dit.isEmpty())
+            coupures << dit;
+    };
+    couper(e.rendezVous);
+    for (RendezVousIcal &changee : e.changees)
+        couper(changee);
+    return coupures;
+}
+
 } // namespace
 
 const QString MiroirIcal::SuffixeConflit = QStringLiteral(" (conflit)");
@@ -41,7 +105,7 @@ int BilanMiroir::changements() const
 }
 
 MiroirIcal::MiroirIcal(std::shared_ptr<Connexion> connexion, QString dossier)
-    : m_connexion(std::move(connexion)), m_coteCarnet(*m_connexion), m_coteDossier(std::move(dossier)),
+    : m_connexion(std::move(connexion)), m_coteCarnet(m_connexion), m_coteDossier(std::move(dossier)),
       m_etat(*m_connexion)
 {
 }
@@ -146,22 +210,8 @@ void MiroirIcal::lireFichier(const QString &nom, const QByteArray &contenu, cons
         return;
     }
 
-    QList<RendezVousIcal> lus;
-    LectureIcal lecture(QDate::currentDate().addYears(ImportIcal::AnneesRepetees));
-    QString refus;
-    try {
-        QBuffer tampon;
-        tampon.setData(contenu);
-        tampon.open(QIODevice::ReadOnly);
-        lecture.lire(tampon, nom, [&lus](const RendezVousIcal &r) { lus.append(r); });
-        if (lecture.evenements() != 1 || lus.size() != 1 || lecture.occurrences() > 0
-            || lus.first().uid.contains(QLatin1Char('#')))
-            refus = lus.isEmpty() && lecture.evenements() == 0
-                        ? QStringLiteral("aucun événement")
-                        : QStringLiteral("événement répété ou plusieurs événements, que le carnet ne peut tenir");
-    } catch (const Erreur &e) {
-        refus = e.description();
-    }
+    EvenementMiroir brut;
+    const QString refus = lireEvenement(contenu, nom, brut);
     if (!refus.isEmpty()) {
         m_bilan.ignores << QStringLiteral("« %1 » : %2 ; laissé tel quel.").arg(nom, refus);
         if (!ancien.isEmpty())
@@ -169,8 +219,8 @@ void MiroirIcal::lireFichier(const QString &nom, const QByteArray &contenu, cons
         return;
     }
     auto lu = std::make_shared<Lu>();
-    lu->brut = lus.first();
-    const QString uid = lu->brut.uid;
+    lu->brut = std::move(brut);
+    const QString uid = lu->brut.rendezVous.uid;
     if (m_fichiers.contains(uid)) {
         m_bilan.ignores << QStringLiteral("« %1 » : même UID que « %2 » ; les deux sont laissés tels quels.")
                                .arg(nom, m_fichiers.value(uid).nom);
@@ -183,16 +233,16 @@ void MiroirIcal::lireFichier(const QString &nom, const QByteArray &contenu, cons
         m_bloques.insert(uid);
         return;
     }
-    RendezVousIcal r = lu->brut;
-    lu->coupure = ImportIcal::ajuster(r);
-    lu->version = versionDe(r);
+    EvenementMiroir e = lu->brut;
+    lu->coupures = ajuster(e);
+    lu->version = versionDe(e);
     f.lu = std::move(lu);
     m_fichiers.insert(uid, f);
 }
 
-MiroirIcal::Version MiroirIcal::versionDe(const RendezVousIcal &r) const
+MiroirIcal::Version MiroirIcal::versionDe(const EvenementMiroir &e) const
 {
-    return {r, CarnetMiroir::empreinte(r)};
+    return {e, CarnetMiroir::empreinte(e)};
 }
 
 bool MiroirIcal::inchange(const QString &uid, const QByteArray &empreinteCarnet) const
@@ -247,7 +297,7 @@ void MiroirIcal::accorder(const QString &uid)
             ++m_bilan.versDossierSupprimes;
         } else {
             const QString nom = dansDossier ? f->nom : m_coteDossier.nouveauNom(uid);
-            noter(uid, *b, nom, ecrireFichier(nom, m_coteCarnet.rendezVous(uid)));
+            noter(uid, *b, nom, ecrireFichier(nom, m_coteCarnet.evenement(uid)));
             ++(dansDossier ? m_bilan.versDossierModifies : m_bilan.versDossierAjoutes);
         }
         return;
@@ -258,10 +308,9 @@ void MiroirIcal::accorder(const QString &uid)
             m_etat.oublier(uid);
             ++m_bilan.versCarnetSupprimes;
         } else {
-            m_coteCarnet.ecrire(f->lu->version.rendezVous, dansCarnet);
+            ecrireCarnet(f->lu->version.evenement, dansCarnet);
             noter(uid, f->lu->version.empreinte, f->nom, f->empreinte);
-            if (!f->lu->coupure.isEmpty())
-                m_bilan.coupures << f->lu->coupure;
+            m_bilan.coupures << f->lu->coupures;
             ++(dansCarnet ? m_bilan.versCarnetModifies : m_bilan.versCarnetAjoutes);
         }
         return;
@@ -277,10 +326,11 @@ void MiroirIcal::accorder(const QString &uid)
     } else if (dansCarnet) {
         // Changed in the book, deleted in the folder: the book's version goes back.
         const QString nom = m_coteDossier.nouveauNom(uid);
-        noter(uid, *b, nom, ecrireFichier(nom, m_coteCarnet.rendezVous(uid)));
+        const EvenementMiroir garde = m_coteCarnet.evenement(uid);
+        noter(uid, *b, nom, ecrireFichier(nom, garde));
         m_bilan.conflits << QStringLiteral("%1 : modifié dans le carnet et supprimé du dossier ; "
                                            "le carnet le garde et le remet dans le dossier (« %2 »).")
-                                .arg(titre(m_coteCarnet.rendezVous(uid)), nom);
+                                .arg(titre(garde), nom);
     } else {
         revenirMarque(uid, *f, QStringLiteral("supprimé du carnet et modifié dans le dossier (« %1 »)").arg(f->nom));
     }
@@ -289,14 +339,14 @@ void MiroirIcal::accorder(const QString &uid)
 void MiroirIcal::revenirMarque(const QString &uid, const Fichier &fichier, const QString &quoi)
 {
     // Deleted in the book, changed in the folder: the folder's version comes back, marked.
-    RendezVousIcal r = fichier.lu->brut;
-    marquer(r);
-    const Version v = versionDe(r);
-    const QByteArray ecrit = ecrireFichier(fichier.nom, r);
-    m_coteCarnet.ecrire(v.rendezVous, false);
+    EvenementMiroir e = fichier.lu->brut;
+    marquer(e);
+    const Version v = versionDe(e);
+    const QByteArray ecrit = ecrireFichier(fichier.nom, e);
+    ecrireCarnet(v.evenement, false);
     noter(uid, v.empreinte, fichier.nom, ecrit);
     m_bilan.conflits << QStringLiteral("%1 : %2 ; la version du dossier revient dans le carnet sous le titre « %3 ».")
-                            .arg(titre(fichier.lu->version.rendezVous), quoi, r.libelle);
+                            .arg(titre(fichier.lu->version.evenement), quoi, e.rendezVous.libelle);
 }
 
 void MiroirIcal::conflit(const QString &uid, const QByteArray &empreinteCarnet, const Fichier &fichier)
@@ -305,10 +355,10 @@ void MiroirIcal::conflit(const QString &uid, const QByteArray &empreinteCarnet, 
     const QByteArray carnet = empreinteCarnet;
     ajouterCopie(uid, fichier.empreinte, fichier.lu->brut,
                  QStringLiteral("modifié dans le carnet et dans le dossier (« %1 »)").arg(fichier.nom));
-    noter(uid, carnet, fichier.nom, ecrireFichier(fichier.nom, m_coteCarnet.rendezVous(uid)));
+    noter(uid, carnet, fichier.nom, ecrireFichier(fichier.nom, m_coteCarnet.evenement(uid)));
 }
 
-void MiroirIcal::ajouterCopie(const QString &uid, const QByteArray &empreinte, const RendezVousIcal &brut,
+void MiroirIcal::ajouterCopie(const QString &uid, const QByteArray &empreinte, const EvenementMiroir &brut,
                               const QString &quoi)
 {
     // The copy's UID comes from the other version: a run cut half-way and
@@ -318,8 +368,8 @@ void MiroirIcal::ajouterCopie(const QString &uid, const QByteArray &empreinte, c
                                   QCryptographicHash::hash(uid.toUtf8() + empreinte, QCryptographicHash::Sha1)
                                       .toHex()
                                       .left(32)));
-    RendezVousIcal r = brut;
-    r.uid = copie;
+    EvenementMiroir r = brut;
+    r.renommer(copie);
     marquer(r);
     QString nomCopie;
     if (!m_carnet.contains(copie) && !m_fichiers.contains(copie) && !m_etat.parUid().contains(copie)) {
@@ -327,7 +377,7 @@ void MiroirIcal::ajouterCopie(const QString &uid, const QByteArray &empreinte, c
         nomCopie = m_coteDossier.nouveauNom(copie);
         // The other version is safe in its own file before its file is overwritten.
         const QByteArray ecrit = ecrireFichier(nomCopie, r);
-        m_coteCarnet.ecrire(v.rendezVous, false);
+        ecrireCarnet(v.evenement, false);
         noter(copie, v.empreinte, nomCopie, ecrit);
         m_carnet.insert(copie, v.empreinte);
     } else if (m_fichiers.contains(copie)) {
@@ -336,7 +386,8 @@ void MiroirIcal::ajouterCopie(const QString &uid, const QByteArray &empreinte, c
     const auto carnet = m_carnet.constFind(uid);
     m_bilan.conflits << QStringLiteral("%1 : %2 ; le carnet garde sa version, l'autre y est ajoutée sous le "
                                        "titre « %3 »%4.")
-                            .arg(titre(carnet != m_carnet.cend() ? m_coteCarnet.rendezVous(uid) : brut), quoi, r.libelle,
+                            .arg(titre(carnet != m_carnet.cend() ? m_coteCarnet.evenement(uid) : brut), quoi,
+                                 r.rendezVous.libelle,
                                  nomCopie.isEmpty() ? QString() : QStringLiteral(" (« %1 »)").arg(nomCopie));
 }
 
@@ -352,29 +403,19 @@ void MiroirIcal::lireDeCote()
             throw Erreur(Erreur::FichierIntrouvable,
                          QStringLiteral("Impossible de lire « %1 » : %2").arg(fichier.fileName(), raisonFichier(fichier.fileName(), errno)));
         const QByteArray contenu = fichier.readAll();
-        QList<RendezVousIcal> lus;
-        QString refus;
-        try {
-            QBuffer tampon;
-            tampon.setData(contenu);
-            tampon.open(QIODevice::ReadOnly);
-            LectureIcal(QDate::currentDate()).lire(tampon, nom, [&lus](const RendezVousIcal &r) { lus.append(r); });
-            if (lus.size() != 1)
-                refus = QStringLiteral("pas un seul événement");
-        } catch (const Erreur &e) {
-            refus = e.description();
-        }
+        EvenementMiroir lu;
+        const QString refus = lireEvenement(contenu, nom, lu);
         if (!refus.isEmpty()) {
             // Kept where it is: the user still has it.
             m_bilan.ignores << QStringLiteral("« %1/%2 » : %3 ; laissé tel quel.").arg(DossierDeCote, nom, refus);
             continue;
         }
-        RendezVousIcal r = lus.first();
-        ImportIcal::ajuster(r);
-        const auto carnet = m_carnet.constFind(r.uid);
+        EvenementMiroir r = lu;
+        ajuster(r);
+        const auto carnet = m_carnet.constFind(r.rendezVous.uid);
         // The same as the book's version: nothing to keep beside it.
         if (carnet == m_carnet.cend() || *carnet != CarnetMiroir::empreinte(r))
-            ajouterCopie(lus.first().uid, DossierVdir::empreinte(contenu), lus.first(),
+            ajouterCopie(lu.rendezVous.uid, DossierVdir::empreinte(contenu), lu,
                          QStringLiteral("modifié dans le carnet et sur le serveur"));
         m_deCote << dossier.filePath(nom);
     }
@@ -414,15 +455,27 @@ void MiroirIcal::mettreDeCote(const QString &dossier, const QString &notre, cons
     ecrire(leur, nous);
 }
 
-QByteArray MiroirIcal::ecrireFichier(const QString &nom, const RendezVousIcal &r)
+QByteArray MiroirIcal::ecrireFichier(const QString &nom, const EvenementMiroir &e)
 {
-    return m_coteDossier.ecrire(nom, ExportIcal::fichier(r));
+    return m_coteDossier.ecrire(nom, CarnetMiroir::fichier(e));
+}
+
+void MiroirIcal::ecrireCarnet(const EvenementMiroir &e, bool existe)
+{
+    m_coteCarnet.ecrire(e, existe, m_bilan.remarques);
 }
 
 void MiroirIcal::noter(const QString &uid, const QByteArray &empreinteRendezVous, const QString &nom,
                        const QByteArray &empreinteFichier)
 {
     m_etat.noter(uid, empreinteRendezVous, nom, empreinteFichier, m_coteDossier.signature(nom));
+}
+
+void MiroirIcal::marquer(EvenementMiroir &e) const
+{
+    marquer(e.rendezVous);
+    for (RendezVousIcal &changee : e.changees)
+        marquer(changee);
 }
 
 void MiroirIcal::marquer(RendezVousIcal &r) const
@@ -461,6 +514,8 @@ QString MiroirIcal::rapport(const BilanMiroir &bilan)
         for (const QString &c : bilan.coupures)
             lignes << QStringLiteral("  ") + c;
     }
+    for (const QString &remarque : bilan.remarques)
+        lignes << remarque;
     if (!bilan.ignores.isEmpty()) {
         lignes << QStringLiteral("%1 fichier(s) laissé(s) de côté :").arg(bilan.ignores.size());
         for (const QString &i : bilan.ignores)

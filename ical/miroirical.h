@@ -27,13 +27,15 @@ struct BilanMiroir {
     QStringList conflits;    // one line a conflict, naming both versions
     QStringList ignores;     // files left alone, with the reason
     QStringList coupures;    // texts cut on their way into the book
+    QStringList remarques;   // what making a series' occurrences had to say
 
     // Appointments or files written or removed.
     int changements() const;
 };
 
 // Keeps the book and a vdir folder (one .ics file an event, as vdirsyncer
-// keeps it) in step both ways. The book remembers, per UID, what each side
+// keeps it; a repeating event's file holds its rule and its occurrences
+// changed alone, under one UID) in step both ways. The book remembers, per UID, what each side
 // looked like at the last sync (the appointment's fingerprint, the file's name
 // and its content's fingerprint): what changed since is told apart on each side.
 // A side changed alone is carried to the other; when both changed, the book's
@@ -73,14 +75,14 @@ public:
 
 private:
     struct Version {
-        RendezVousIcal rendezVous;  // as the book holds it (texts cut to the window's limits)
+        EvenementMiroir evenement;  // as the book holds it (texts cut to the window's limits)
         QByteArray empreinte;
     };
     // A file changed since the last sync, read.
     struct Lu {
         Version version;
-        RendezVousIcal brut;    // as the file gives it
-        QString coupure;
+        EvenementMiroir brut;  // as the file gives it
+        QStringList coupures;
     };
     struct Fichier {
         QString nom;
@@ -93,18 +95,20 @@ private:
     bool inchange(const QString &uid, const QByteArray &empreinteCarnet) const;
     void accorder(const QString &uid);
     void lireDeCote();
-    void ajouterCopie(const QString &uid, const QByteArray &empreinte, const RendezVousIcal &brut,
+    void ajouterCopie(const QString &uid, const QByteArray &empreinte, const EvenementMiroir &brut,
                       const QString &quoi);
     void viderDeCote();
     void conflit(const QString &uid, const QByteArray &empreinteCarnet, const Fichier &fichier);
     void revenirMarque(const QString &uid, const Fichier &fichier, const QString &quoi);
 
-    QByteArray ecrireFichier(const QString &nom, const RendezVousIcal &r);
+    QByteArray ecrireFichier(const QString &nom, const EvenementMiroir &e);
+    void ecrireCarnet(const EvenementMiroir &e, bool existe);
     // The state of the pair, the file's signature as it is now.
     void noter(const QString &uid, const QByteArray &empreinteRendezVous, const QString &nom,
                const QByteArray &empreinteFichier);
+    void marquer(EvenementMiroir &e) const;
     void marquer(RendezVousIcal &r) const;
-    Version versionDe(const RendezVousIcal &r) const;
+    Version versionDe(const EvenementMiroir &e) const;
 
     std::shared_ptr<Connexion> m_connexion;
     CarnetMiroir m_coteCarnet;

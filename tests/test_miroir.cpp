@@ -4,12 +4,14 @@
 // files it cannot hold, runs cut between a file and the book's commit.
 #include "ical/lectureical.h"
 #include "ical/miroirical.h"
+#include "ical/seriescarnet.h"
 #include "store/connexion.h"
 #include "tests/outils.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <ctime>
@@ -204,6 +206,91 @@ void preparer(Banc &banc, Changement changement)
     }
 }
 
+enum class ChangementSerie {
+    ExclusionCarnet,
+    DeplacementCarnet,
+    NouveauDeplacementCarnet,
+    TitreCarnet,
+    SuppressionCarnet,
+    ExclusionDossier,
+    DeplacementDossier,
+    TitreDossier,
+    SuppressionDossier,
+    DeplacementCarnetTitreDossier,
+};
+
+// The book holds a weekly meeting, six Tuesdays from 15/12/2026 at 09:30,
+// synced to the folder as one file; then the change.
+void preparerSerie(Banc &banc, ChangementSerie changement)
+{
+    Repetition::Regle regle;
+    regle.rrule = "FREQ=WEEKLY;BYDAY=TU;COUNT=6";
+    regle.jour = QDate(2026, 12, 15);
+    regle.heure = QTime(9, 30);
+    SeriesCarnet(Connexion::ouvrir(banc.carnet.chemin()))
+        .creer(regle, {QStringLiteral("Réunion"), QStringLiteral("Salle 2"), {}, {}}, QDate(2026, 12, 14));
+    banc.synchroniser();
+    const QString fichier = banc.fichier(banc.fichierDe(QStringLiteral("Réunion")));
+    const QByteArray contenu = contenuFichier(fichier);
+    switch (changement) {
+    case ChangementSerie::ExclusionCarnet:
+        banc.carnet.executer(QStringLiteral("DELETE FROM RendezVous WHERE Date = '2026-12-22'"));
+        break;
+    case ChangementSerie::DeplacementCarnet:
+    case ChangementSerie::DeplacementCarnetTitreDossier:
+        banc.carnet.executer(QStringLiteral("UPDATE RendezVous SET Heure = '11:00:00' WHERE Date = '2026-12-29'"));
+        if (changement == ChangementSerie::DeplacementCarnetTitreDossier)
+            ecrire(fichier, QByteArray(contenu).replace("SUMMARY:Réunion", "SUMMARY:Comité"));
+        break;
+    case ChangementSerie::NouveauDeplacementCarnet:
+        // An occurrence already changed alone, and synced, changed again.
+        banc.carnet.executer(QStringLiteral("UPDATE RendezVous SET Heure = '11:00:00' WHERE Date = '2026-12-29'"));
+        banc.synchroniser();
+        banc.carnet.executer(QStringLiteral("UPDATE RendezVous SET Heure = '12:00:00' WHERE Date = '2026-12-29'"));
+        break;
+    case ChangementSerie::TitreCarnet: {
+        const std::shared_ptr<Connexion> connexion = Connexion::ouvrir(banc.carnet.chemin());
+        QSqlQuery cle = connexion->preparer(QStringLiteral("SELECT Id FROM RendezVous WHERE Date = '2027-01-05'"));
+        Connexion::executer(cle);
+        cle.next();
+        SeriesCarnet(connexion).changer(cle.value(0).toLongLong(), PorteeSerie::Tous,
+                                        {{ColLibelle, QStringLiteral("Comité")}}, QDate(2026, 12, 14));
+        break;
+    }
+    case ChangementSerie::SuppressionCarnet:
+        banc.carnet.executer(QStringLiteral("DELETE FROM Series"));
+        break;
+    case ChangementSerie::ExclusionDossier:
+        ecrire(fichier, QByteArray(contenu).replace("RRULE:", "EXDATE:20270105T093000\r\nRRULE:"));
+        break;
+    case ChangementSerie::DeplacementDossier: {
+        // As a phone writes a moved occurrence: zoned in UTC, its own text.
+        QByteArray deplace = contenu;
+        deplace.insert(deplace.indexOf("END:VCALENDAR"),
+                       "BEGIN:VEVENT\r\nUID:" + contenu.mid(contenu.indexOf("UID:") + 4).split('\r').first()
+                           + "\r\nDTSTAMP:20261201T000000Z\r\nRECURRENCE-ID:20270112T093000\r\n"
+                             "DTSTART:20270112T140000Z\r\nSUMMARY:Réunion déplacée\r\nEND:VEVENT\r\n");
+        ecrire(fichier, deplace);
+        break;
+    }
+    case ChangementSerie::TitreDossier:
+        ecrire(fichier, QByteArray(contenu).replace("SUMMARY:Réunion", "SUMMARY:Comité"));
+        break;
+    case ChangementSerie::SuppressionDossier:
+        QFile::remove(fichier);
+        break;
+    }
+}
+
+// Files that hold a rule.
+int fichiersRepetes(const Banc &banc)
+{
+    int n = 0;
+    for (const QByteArray &contenu : banc.contenus())
+        n += contenu.contains("\r\nRRULE:") ? 1 : 0;
+    return n;
+}
+
 } // namespace
 
 class TestMiroir : public QObject
@@ -236,6 +323,11 @@ private slots:
     void versionDuServeurMiseDeCoteDevientCopie();
     void dossierIntrouvableNeToucheRien();
     void commandeMiroirRapporteEnFrancais();
+    void serieEcriteUneFoisNonSesOccurrences();
+    void serieDUnCote_data();
+    void serieDUnCote();
+    void serieVenueDAilleursAvecSonFuseau();
+    void fichiersDOccurrencesDUnAncienMiroirRemplaces();
 };
 
 void TestMiroir::premierMiroirEcritChaqueRendezVousDate()
@@ -415,10 +507,14 @@ void TestMiroir::fichiersIllisiblesLaissesTelsQuels_data()
         << QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nUID:t\r\nSUMMARY:x\r\nEND:VTODO\r\n"
                       "END:VCALENDAR\r\n")
         << "aucun événement";
-    QTest::newRow("événement répété")
-        << "repete.ics"
-        << evenement("r-1", "20261214T090000", "Chaque semaine").replace("DTEND", "RRULE:FREQ=WEEKLY;COUNT=3\r\nDTEND")
-        << "événement répété";
+    QTest::newRow("occurrence sans sa règle")
+        << "occurrence.ics"
+        << evenement("r-1", "20261214T090000", "Une fois").replace("DTEND", "RECURRENCE-ID:20261214T080000\r\nDTEND")
+        << "sans sa règle";
+    QTest::newRow("règle illisible")
+        << "regle.ics"
+        << evenement("r-2", "20261214T090000", "Jamais").replace("DTEND", "RRULE:FREQ=SOUVENT\r\nDTEND")
+        << "RRULE";
     QByteArray deux = evenement("d-1", "20261214T090000", "Un");
     deux.insert(deux.indexOf("END:VCALENDAR"),
                 "BEGIN:VEVENT\r\nUID:d-2\r\nDTSTART:20261215T090000Z\r\nSUMMARY:Deux\r\nEND:VEVENT\r\n");
@@ -612,6 +708,173 @@ void TestMiroir::commandeMiroirRapporteEnFrancais()
     QVERIFY(xol.waitForFinished(60000));
     QCOMPARE(xol.exitCode(), 1);
     QVERIFY(QString::fromUtf8(xol.readAllStandardError()).contains(QStringLiteral("introuvable")));
+}
+
+
+void TestMiroir::serieEcriteUneFoisNonSesOccurrences()
+{
+    Banc banc;
+    banc.carnet.ajouter({QStringLiteral("2026-12-14"), QStringLiteral("09:00:00"), QStringLiteral("Dentiste")});
+    preparerSerie(banc, ChangementSerie::ExclusionCarnet);
+    banc.carnet.executer(QStringLiteral("INSERT INTO RendezVous (Date, Heure, \"Libellé\") "
+                                        "VALUES ('2027-01-06', '10:00:00', 'Garage')"));
+    banc.synchroniser();
+    // One file for the meeting (its rule, its exclusion), one each for the others.
+    QCOMPARE(banc.contenus().size(), 3);
+    QCOMPARE(fichiersRepetes(banc), 1);
+    const QByteArray reunion = contenuFichier(banc.fichier(banc.fichierDe(QStringLiteral("Réunion"))));
+    QVERIFY(reunion.contains("RRULE:FREQ=WEEKLY;BYDAY=TU;COUNT=6\r\n"));
+    QVERIFY(reunion.contains("EXDATE:20261222T093000\r\n"));
+    QCOMPARE(reunion.count("BEGIN:VEVENT"), 1);
+    QCOMPARE(banc.vueDossier(), banc.vueCarnet());
+    QCOMPARE(banc.vueCarnet().size(), 7);
+    verifierStable(banc);
+
+    // A second book through the same folder: the series, not six appointments.
+    CarnetTest autre;
+    MiroirIcal(Connexion::ouvrir(autre.chemin()), banc.dossier.path()).synchroniser();
+    QCOMPARE(autre.lignes().size(), 7);
+    const std::shared_ptr<Connexion> connexion = Connexion::ouvrir(autre.chemin());
+    QSqlQuery compter = connexion->preparer(QStringLiteral("SELECT count(*) FROM Series"));
+    Connexion::executer(compter);
+    QVERIFY(compter.next());
+    QCOMPARE(compter.value(0).toInt(), 1);
+}
+
+void TestMiroir::serieDUnCote_data()
+{
+    QTest::addColumn<ChangementSerie>("changement");
+    QTest::addColumn<QStringList>("presents");  // on both sides, after
+    QTest::addColumn<QStringList>("absents");
+    QTest::addColumn<int>("fichiers");          // files holding a rule
+
+    const QString mardi22 = QStringLiteral("2026-12-22 09:30:00 Réunion");
+    QTest::newRow("exclusion au carnet") << ChangementSerie::ExclusionCarnet << QStringList{}
+                                         << QStringList{mardi22} << 1;
+    QTest::newRow("déplacement au carnet")
+        << ChangementSerie::DeplacementCarnet << QStringList{"2026-12-29 11:00:00 Réunion", mardi22}
+        << QStringList{"2026-12-29 09:30:00 Réunion"} << 1;
+    QTest::newRow("nouveau déplacement au carnet")
+        << ChangementSerie::NouveauDeplacementCarnet << QStringList{"2026-12-29 12:00:00 Réunion", mardi22}
+        << QStringList{"2026-12-29 11:00:00 Réunion", "2026-12-29 09:30:00 Réunion"} << 1;
+    QTest::newRow("titre changé au carnet") << ChangementSerie::TitreCarnet
+                                            << QStringList{"2026-12-15 09:30:00 Comité", "2027-01-19 09:30:00 Comité"}
+                                            << QStringList{mardi22} << 1;
+    QTest::newRow("série supprimée du carnet") << ChangementSerie::SuppressionCarnet << QStringList{}
+                                               << QStringList{mardi22} << 0;
+    QTest::newRow("exclusion au dossier") << ChangementSerie::ExclusionDossier << QStringList{mardi22}
+                                          << QStringList{"2027-01-05 09:30:00 Réunion"} << 1;
+    QTest::newRow("déplacement au dossier")
+        << ChangementSerie::DeplacementDossier << QStringList{"2027-01-12 14:00:00 Réunion déplacée", mardi22}
+        << QStringList{"2027-01-12 09:30:00 Réunion"} << 1;
+    QTest::newRow("titre changé au dossier") << ChangementSerie::TitreDossier
+                                             << QStringList{"2026-12-15 09:30:00 Comité", "2027-01-19 09:30:00 Comité"}
+                                             << QStringList{mardi22} << 1;
+    QTest::newRow("série supprimée du dossier") << ChangementSerie::SuppressionDossier << QStringList{}
+                                                << QStringList{mardi22} << 0;
+    // Both kept: the book's series as it is, the folder's beside it, marked.
+    QTest::newRow("conflit sur une série")
+        << ChangementSerie::DeplacementCarnetTitreDossier
+        << QStringList{"2026-12-29 11:00:00 Réunion", mardi22, "2026-12-22 09:30:00 Comité (conflit)",
+                       "2026-12-29 09:30:00 Comité (conflit)"}
+        << QStringList{"2026-12-22 09:30:00 Comité"} << 2;
+}
+
+void TestMiroir::serieDUnCote()
+{
+    QFETCH(ChangementSerie, changement);
+    QFETCH(QStringList, presents);
+    QFETCH(QStringList, absents);
+    QFETCH(int, fichiers);
+    Banc banc;
+    banc.carnet.ajouter({QStringLiteral("2026-12-14"), QStringLiteral("09:00:00"), QStringLiteral("Dentiste")});
+    preparerSerie(banc, changement);
+    const BilanMiroir bilan = banc.synchroniser();
+    QVERIFY2(bilan.ignores.isEmpty(), qPrintable(MiroirIcal::rapport(bilan)));
+    QCOMPARE(bilan.conflits.size(), changement == ChangementSerie::DeplacementCarnetTitreDossier ? 1 : 0);
+    const QStringList carnet = banc.vueCarnet();
+    QCOMPARE(banc.vueDossier(), carnet);
+    for (const QString &present : presents)
+        QVERIFY2(carnet.contains(present), qPrintable(present + QStringLiteral(" manque : ") + carnet.join(", ")));
+    for (const QString &absent : absents)
+        QVERIFY2(!carnet.contains(absent), qPrintable(absent));
+    QCOMPARE(fichiersRepetes(banc), fichiers);
+    // Nothing doubled: the Dentist, and six Tuesdays at most a series.
+    QVERIFY(carnet.size() <= 1 + 6 * fichiers);
+    verifierStable(banc);
+
+    // The folder alone gives a second book the same days.
+    CarnetTest autre;
+    MiroirIcal(Connexion::ouvrir(autre.chemin()), banc.dossier.path()).synchroniser();
+    QStringList vueAutre;
+    for (const QString &ligne : autre.lignes())
+        vueAutre << ligne.split(QLatin1Char('|')).mid(0, 3).join(QLatin1Char(' '));
+    vueAutre.sort();
+    QCOMPARE(vueAutre, carnet);
+}
+
+void TestMiroir::serieVenueDAilleursAvecSonFuseau()
+{
+    // A phone's weekly meeting at 09:30 in Paris, with an exclusion and a
+    // moved occurrence: the book (here on UTC) holds it at 08:30 in winter,
+    // 07:30 in summer, and gives the phone's file back untouched.
+    Banc banc;
+    const QByteArray telephone =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Autre//Agenda//FR\r\n"
+        "BEGIN:VEVENT\r\nUID:hebdo-1\r\nDTSTAMP:20261201T000000Z\r\n"
+        "DTSTART;TZID=Europe/Paris:20270316T093000\r\nDTEND;TZID=Europe/Paris:20270316T103000\r\n"
+        "RRULE:FREQ=WEEKLY;UNTIL=20270413T235959Z\r\nEXDATE;TZID=Europe/Paris:20270323T093000\r\n"
+        "SUMMARY:Hebdo\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:hebdo-1\r\nDTSTAMP:20261201T000000Z\r\n"
+        "RECURRENCE-ID;TZID=Europe/Paris:20270406T093000\r\nDTSTART:20270407T120000Z\r\n"
+        "SUMMARY:Hebdo (mercredi)\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    ecrire(banc.fichier(QStringLiteral("hebdo.ics")), telephone);
+    const BilanMiroir bilan = banc.synchroniser();
+    QVERIFY2(bilan.ignores.isEmpty() && bilan.versCarnetAjoutes == 1, qPrintable(MiroirIcal::rapport(bilan)));
+    QCOMPARE(banc.vueCarnet(), QStringList({"2027-03-16 08:30:00 Hebdo", "2027-03-30 07:30:00 Hebdo",
+                                            "2027-04-07 12:00:00 Hebdo (mercredi)", "2027-04-13 07:30:00 Hebdo"}));
+    QCOMPARE(contenuFichier(banc.fichier(QStringLiteral("hebdo.ics"))), telephone);
+    verifierStable(banc);
+
+    // A change in the book goes back as the rule and its zone, not as UTC rows.
+    banc.carnet.executer(QStringLiteral("DELETE FROM RendezVous WHERE Date = '2027-03-30'"));
+    banc.synchroniser();
+    const QByteArray retour = contenuFichier(banc.fichier(QStringLiteral("hebdo.ics")));
+    QVERIFY2(retour.contains("DTSTART;TZID=Europe/Paris:20270316T093000\r\n"), retour.constData());
+    QVERIFY(retour.contains("BEGIN:VTIMEZONE\r\n"));
+    QVERIFY(retour.contains("EXDATE;TZID=Europe/Paris:20270323T093000\r\n"));
+    QVERIFY(retour.contains("EXDATE;TZID=Europe/Paris:20270330T093000\r\n"));
+    QVERIFY(retour.contains("RECURRENCE-ID;TZID=Europe/Paris:20270406T093000\r\n"));
+    QCOMPARE(banc.vueDossier(), banc.vueCarnet());
+    verifierStable(banc);
+}
+void TestMiroir::fichiersDOccurrencesDUnAncienMiroirRemplaces()
+{
+    // An earlier miroir wrote each occurrence of a series as an event of its
+    // own (its UID the series', "#", a moment): the rows seen as plain ones.
+    Banc banc;
+    Repetition::Regle regle;
+    regle.rrule = "FREQ=DAILY;COUNT=4";
+    regle.jour = QDate(2026, 12, 15);
+    regle.heure = QTime(8, 0);
+    SeriesCarnet(Connexion::ouvrir(banc.carnet.chemin()))
+        .creer(regle, {QStringLiteral("Café"), {}, {}, {}}, QDate(2026, 12, 14));
+    banc.carnet.executer(QStringLiteral("UPDATE RendezVous SET Serie = NULL"));
+    banc.carnet.executer(QStringLiteral("DELETE FROM Series"));
+    banc.synchroniser();
+    QCOMPARE(banc.contenus().size(), 4);
+    banc.carnet.executer(QStringLiteral("DELETE FROM RendezVous"));
+    SeriesCarnet(Connexion::ouvrir(banc.carnet.chemin()))
+        .creer(regle, {QStringLiteral("Café"), {}, {}, {}}, QDate(2026, 12, 14));
+
+    const BilanMiroir bilan = banc.synchroniser();
+    QCOMPARE(bilan.versDossierSupprimes, 4);
+    QCOMPARE(bilan.versDossierAjoutes, 1);
+    QCOMPARE(banc.contenus().size(), 1);
+    QCOMPARE(fichiersRepetes(banc), 1);
+    QCOMPARE(banc.vueDossier(), banc.vueCarnet());
+    QCOMPARE(banc.vueCarnet().size(), 4);
+    verifierStable(banc);
 }
 
 QTEST_GUILESS_MAIN(TestMiroir)
