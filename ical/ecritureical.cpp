@@ -86,6 +86,12 @@ void ajouterPropriete(QByteArray &tampon, const char *nom, const char *texte, qs
     tampon.append("\r\n", 2);
 }
 
+bool estUtc(const char *fuseau)
+{
+    return std::strcmp(fuseau, "UTC") == 0 || std::strcmp(fuseau, "Etc/UTC") == 0 || std::strcmp(fuseau, "GMT") == 0
+           || std::strcmp(fuseau, "Etc/GMT") == 0;
+}
+
 QByteArray estampilleMaintenant()
 {
     return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1();
@@ -99,10 +105,14 @@ void ajouterEvenement(QByteArray &tampon, const Textes &t, const QByteArray &est
         ajouterPropriete(tampon, "UID", t.uid, retours);
     ajouterBrut(tampon, "DTSTAMP", estampille.constData());
     // A moment by a series' rule: a day alone, or a wall time of its zone.
-    const auto moment = [&tampon, repetee](const char *nom, const QByteArray &valeur) {
+    // UTC is no TZID: iCalendar writes its times ending in Z.
+    const bool utc = repetee && repetee->fuseau && estUtc(repetee->fuseau);
+    const auto moment = [&tampon, repetee, utc](const char *nom, const QByteArray &valeur) {
         QByteArray ligne = nom;
         if (valeur.size() == 8)
             ligne += ";VALUE=DATE";
+        else if (utc && !valeur.endsWith('Z'))
+            return ajouterBrut(tampon, ligne.constData(), (valeur + 'Z').constData());
         else if (repetee->fuseau && !valeur.endsWith('Z'))
             ligne += QByteArray(";TZID=") + repetee->fuseau;
         ajouterBrut(tampon, ligne.constData(), valeur.constData());
@@ -114,11 +124,19 @@ void ajouterEvenement(QByteArray &tampon, const Textes &t, const QByteArray &est
     if (t.heure && std::strlen(t.heure) >= 8) {
         const char heure[] = {'T', t.heure[0], t.heure[1], t.heure[3], t.heure[4], t.heure[6], t.heure[7], 0};
         std::memcpy(debut + 8, heure, sizeof heure);
-        // A series' first occurrence in its own zone; anything else floating.
-        if (repetee && repetee->regle && repetee->fuseau)
+        // A series' first occurrence in its own zone; a changed occurrence of
+        // a zoned series in UTC (a reader matches it to its series' moments
+        // only when both are fixed moments); anything else floating.
+        if (repetee && repetee->regle && repetee->fuseau) {
             moment("DTSTART", debut);
-        else
+        } else if (repetee && repetee->occurrence && repetee->fuseau) {
+            const QDateTime local(QDate::fromString(QString::fromLatin1(debut, 8), QStringLiteral("yyyyMMdd")),
+                                  QTime::fromString(QString::fromLatin1(debut + 9, 6), QStringLiteral("HHmmss")));
+            ajouterBrut(tampon, "DTSTART",
+                        local.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1().constData());
+        } else {
             ajouterBrut(tampon, "DTSTART", debut);
+        }
     } else {
         ajouterBrut(tampon, "DTSTART;VALUE=DATE", debut);
     }

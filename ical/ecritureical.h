@@ -19,6 +19,10 @@ extern const QByteArray Pied;
 // The book's texts of one appointment (null: no value).
 using Textes = TextesRendezVous;
 
+// A zone name that is UTC itself: its times are written ending in Z, with
+// no TZID and no VTIMEZONE.
+bool estUtc(const char *fuseau);
+
 // DTSTAMP's value for now, in UTC ("20261214T101500Z").
 QByteArray estampilleMaintenant();
 

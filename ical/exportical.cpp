@@ -33,6 +33,8 @@ const char *const SqlChangees =
 // own zones, named as the series name it.
 QByteArray definitionFuseau(const QByteArray &tzid)
 {
+    if (EcritureIcal::estUtc(tzid.constData()))
+        return {};
     icaltimezone *zone = icaltimezone_get_builtin_timezone(tzid.constData());
     if (!zone)
         return {};

@@ -3,6 +3,8 @@
 // storage, vdirsyncer carrying Xol's folder and a second folder (another
 // device) to it, xol-ical miroir between the book and Xol's folder.
 #include "app/fenetres.h"
+#include "ical/seriescarnet.h"
+#include "store/connexion.h"
 #include "planner/frmsem.h"
 #include "store/champs.h"
 #include "store/horloge.h"
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -168,6 +171,7 @@ private slots:
     void conflitGardeLesDeuxVersions();
     void miroirTueEnCoursPuisRepris_data();
     void miroirTueEnCoursPuisRepris();
+    void serieCoupeeAllerEtRetourAvecKhal();
 
 private:
     // Book to server to the other device and back, as the user guide (docs/guide.md) tells the
@@ -179,6 +183,11 @@ private:
     QString dossierXol() const { return m_appareils->filePath(QStringLiteral("xol")); }
     QString dossierAutre() const { return m_appareils->filePath(QStringLiteral("autre")); }
     QStringList titresCarnet() const;
+    // The book's rows as "yyyy-MM-dd HH:mm titre", sorted; khal's list of
+    // the other device's folder the same way.
+    QStringList joursCarnet() const;
+    QStringList joursKhal();
+    qint64 cleDu(const QString &date) const;
 
     QTemporaryDir m_serveurDossier;
     QProcess m_serveur;
@@ -426,6 +435,111 @@ void TestMiroirServeur::miroirTueEnCoursPuisRepris()
     QCOMPARE(titresCarnet(), attendu);
     QCOMPARE(titres(dossierXol()), attendu);
     QCOMPARE(titres(dossierAutre()), attendu);
+}
+
+QStringList TestMiroirServeur::joursCarnet() const
+{
+    QStringList liste;
+    for (const QString &ligne : m_carnet->lignes()) {
+        const QStringList champs = ligne.split(QLatin1Char('|'));
+        liste << QStringLiteral("%1 %2 %3").arg(champs[0], champs[1].left(5), champs[2]);
+    }
+    liste.sort();
+    return liste;
+}
+
+QStringList TestMiroirServeur::joursKhal()
+{
+    const QString configuration = QStringLiteral("[calendars]\n[[autre]]\npath = %1\n"
+                                                 "[locale]\ntimeformat = %H:%M\ndateformat = %Y-%m-%d\n"
+                                                 "longdateformat = %Y-%m-%d\ndatetimeformat = %Y-%m-%d %H:%M\n"
+                                                 "longdatetimeformat = %Y-%m-%d %H:%M\n"
+                                                 "local_timezone = UTC\ndefault_timezone = UTC\n")
+                                      .arg(dossierAutre());
+    QDir(m_appareils->path()).mkpath(QStringLiteral("khal"));
+    ecrire(m_appareils->filePath(QStringLiteral("khal/config")), configuration.toUtf8());
+    const Sortie s = lancer(QStringLiteral("khal"),
+                            {QStringLiteral("list"), QStringLiteral("--format"),
+                             QStringLiteral("{start-date} {start-time} {title}"), QStringLiteral("--day-format"),
+                             QString(), QStringLiteral("2026-12-01"), QStringLiteral("2027-12-31")},
+                            environnement(m_appareils->path()));
+    if (s.code != 0)
+        return {QStringLiteral("khal : ") + s.texte};
+    QStringList liste = s.texte.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    liste.sort();
+    return liste;
+}
+
+qint64 TestMiroirServeur::cleDu(const QString &date) const
+{
+    const std::shared_ptr<Connexion> connexion = Connexion::ouvrir(m_carnet->chemin());
+    QSqlQuery cle = connexion->preparer(QStringLiteral("SELECT Id FROM RendezVous WHERE Date = ?"));
+    cle.addBindValue(date);
+    Connexion::executer(cle);
+    const qint64 resultat = cle.next() ? cle.value(0).toLongLong() : 0;
+    cle.finish();
+    return resultat;
+}
+
+void TestMiroirServeur::serieCoupeeAllerEtRetourAvecKhal()
+{
+    // Ten Tuesdays from 15/12 at 09:30; the sixth cancelled, the eighth moved
+    // alone; then from the fourth on, 10:00 ("Celui-ci et les suivants").
+    Repetition::Regle regle;
+    regle.rrule = "FREQ=WEEKLY;COUNT=10";
+    regle.jour = QDate(2026, 12, 15);
+    regle.heure = QTime(9, 30);
+    SeriesCarnet(Connexion::ouvrir(m_carnet->chemin())).creer(regle, {QStringLiteral("Réunion"), {}, {}, {}}, jeudi);
+    m_carnet->executer(QStringLiteral("DELETE FROM RendezVous WHERE Date = '2027-01-19'"));
+    m_carnet->executer(QStringLiteral("UPDATE RendezVous SET Heure = '14:00:00' WHERE Date = '2027-02-02'"));
+    SeriesCarnet(Connexion::ouvrir(m_carnet->chemin()))
+        .changer(cleDu(QStringLiteral("2027-01-05")), PorteeSerie::EtSuivants, {{ColHeure, QStringLiteral("10:00:00")}},
+                 jeudi);
+    const QStringList attendu{"2026-12-15 09:30 Réunion", "2026-12-22 09:30 Réunion", "2026-12-29 09:30 Réunion",
+                              "2027-01-05 10:00 Réunion", "2027-01-12 10:00 Réunion", "2027-01-26 10:00 Réunion",
+                              "2027-02-02 14:00 Réunion", "2027-02-09 10:00 Réunion", "2027-02-16 10:00 Réunion"};
+    QCOMPARE(joursCarnet(), attendu);
+
+    tour();
+    // Two series on the other device, not nine events; khal reads the same days.
+    int regles = 0;
+    for (const QString &nom : QDir(dossierAutre()).entryList({QStringLiteral("*.ics")}, QDir::Files))
+        regles += contenuFichier(QDir(dossierAutre()).filePath(nom)).contains("RRULE:") ? 1 : 0;
+    QCOMPARE(QDir(dossierAutre()).entryList({QStringLiteral("*.ics")}, QDir::Files).size(), 2);
+    QCOMPARE(regles, 2);
+    QCOMPARE(joursKhal(), attendu);
+
+    // A weekly yoga made with khal reaches the book as one series; an
+    // occurrence moved in the book reaches khal.
+    const Sortie nouveau = lancer(QStringLiteral("khal"),
+                                  {QStringLiteral("new"), QStringLiteral("-a"), QStringLiteral("autre"),
+                                   QStringLiteral("-r"), QStringLiteral("weekly"), QStringLiteral("-u"),
+                                   QStringLiteral("2027-02-04"), QStringLiteral("2027-01-07"), QStringLiteral("08:00"),
+                                   QStringLiteral("09:00"), QStringLiteral("Yoga")},
+                                  environnement(m_appareils->path()));
+    QVERIFY2(nouveau.code == 0, qPrintable(nouveau.texte));
+    tour();
+    {
+        const std::shared_ptr<Connexion> connexion = Connexion::ouvrir(m_carnet->chemin());
+        QSqlQuery series = connexion->preparer(QStringLiteral("SELECT count(*) FROM Series"));
+        Connexion::executer(series);
+        QVERIFY(series.next());
+        QCOMPARE(series.value(0).toInt(), 3);
+    }
+    m_carnet->executer(QStringLiteral("UPDATE RendezVous SET Heure = '18:00:00' WHERE Date = '2027-01-21'"));
+    tour();
+    QStringList avecYoga = attendu;
+    avecYoga << "2027-01-07 08:00 Yoga" << "2027-01-14 08:00 Yoga" << "2027-01-21 18:00 Yoga"
+             << "2027-01-28 08:00 Yoga";
+    avecYoga.sort();
+    QCOMPARE(joursCarnet(), avecYoga);
+    // khal's UTC series goes back as UTC moments, with no TZID a reader cannot resolve.
+    const QByteArray yoga = contenuFichier(fichierDe(dossierXol(), QStringLiteral("Yoga")));
+    QVERIFY2(yoga.contains("DTSTART:20270107T080000Z\r\n") && yoga.contains("RECURRENCE-ID:20270121T080000Z\r\n")
+                 && !yoga.contains("TZID"),
+             yoga.constData());
+    QCOMPARE(joursKhal(), avecYoga);
+    QCOMPARE(QDir(dossierAutre()).entryList({QStringLiteral("*.ics")}, QDir::Files).size(), 3);
 }
 
 QTEST_MAIN(TestMiroirServeur)
