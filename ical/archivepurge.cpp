@@ -107,6 +107,14 @@ void ArchivePurge::recevoir(const TextesRendezVous &textes)
         remettre();
 }
 
+void ArchivePurge::ajouterSerie(const QByteArray &evenements)
+{
+    if (!m_fichier.isOpen())
+        ouvrir();
+    m_textesSeries += evenements;
+    ++m_series;
+}
+
 void ArchivePurge::remettre()
 {
     std::unique_lock verrou(m_verrou);
@@ -170,6 +178,8 @@ void ArchivePurge::ecrireTout()
             }
         }
     }
+    // Set before m_fin, which the lock made seen.
+    tampon.append(m_textesSeries);
     tampon.append(EcritureIcal::Pied);
     if (const int erreur = ecrireEntier(m_fichier.handle(), tampon.constData(), tampon.size()))
         return echouer(raisonSysteme(erreur));

@@ -44,6 +44,10 @@ public:
     ArchivePurge &operator=(const ArchivePurge &) = delete;
 
     void recevoir(const TextesRendezVous &textes) override;
+    // A repeating appointment whose purge took the last occurrences, as
+    // iCalendar text (ExportIcal::evenements), written after the appointments.
+    void ajouterSerie(const QByteArray &evenements);
+    int series() const { return m_series; }
     // The whole file on disk under its own name; nothing when nothing came.
     virtual void mettreSurDisque();
     // Drops what was written (the purge deleted nothing after all).
@@ -73,6 +77,9 @@ private:
     QFile m_fichier;
     QByteArray m_estampille;
     int m_nombre = 0;
+    int m_series = 0;
+    // The series' text, read by the writer once m_fin is set.
+    QByteArray m_textesSeries;
 
     // The texts received and not yet handed over: each field as its length
     // (-1 for no value) then its bytes.

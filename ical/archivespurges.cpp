@@ -4,6 +4,7 @@
 
 #include "ical/archivepurge.h"
 #include "ical/lectureical.h"
+#include "ical/seriescarnet.h"
 #include "store/erreur.h"
 #include "store/instruction.h"
 #include "store/raisonsysteme.h"
@@ -150,6 +151,8 @@ Archive lire(const QString &chemin)
         if (lue == "BEGIN:VEVENT") {
             entete = false;
             ++archive.nombre;
+        } else if (!entete && lue.startsWith("RRULE:")) {
+            --archive.nombre;  // a series, not one appointment
         }
     }
     if (entete)
@@ -190,7 +193,13 @@ Bilan restaurer(Connexion &connexion, const QString &archive)
                       "DELETE FROM \"Exceptions des séries\" WHERE Serie = ? AND Occurrence = ?");
     Instruction changee(connexion.brut(),
                         "UPDATE \"Exceptions des séries\" SET Supprimee = 0 WHERE Serie = ? AND Occurrence = ?");
-    lecture.lire(archive, [&](const RendezVousIcal &r) {
+    // A series the purge took whole comes after its occurrences: those wait
+    // for it, and go in as plain appointments when it does not come.
+    QList<SerieIcal> series;
+    lecture.recevoirSeries([&series](const SerieIcal &s) { series << s; });
+    QList<RendezVousIcal> enAttente;
+    bool attendre = true;
+    const auto remettre = [&](const RendezVousIcal &r) {
         const RendezVous garde = commeStocke(r);
         chercher.lier(1, r.uid.toUtf8());
         if (chercher.etape()) {
@@ -207,6 +216,10 @@ Bilan restaurer(Connexion &connexion, const QString &archive)
             return;
         }
         const SerieDOrigine origine = serieDOrigine(serie, garde);
+        if (attendre && !origine.cle && r.uid.lastIndexOf(QLatin1Char('#')) > 0) {
+            enAttente << r;
+            return;
+        }
         for (int c = 0; c < NbColonnes; ++c)
             ajouter.bindValue(c, texteOuNul(garde.texte(Colonne(c))));
         ajouter.bindValue(NbColonnes, r.uid);
@@ -222,7 +235,15 @@ Bilan restaurer(Connexion &connexion, const QString &archive)
             exception.etape();
         }
         ++bilan.remis;
-    });
+    };
+    lecture.lire(archive, remettre);
+    const QDate horizon = QDate::currentDate().addYears(SeriesCarnet::HorizonAnnees);
+    for (const SerieIcal &s : std::as_const(series))
+        if (SeriesCarnet::remettre(connexion, s, horizon))
+            ++bilan.series;
+    attendre = false;
+    for (const RendezVousIcal &r : std::as_const(enAttente))
+        remettre(r);
     transaction.valider();
     bilan.remarques = lecture.remarques();
     return bilan;
@@ -234,6 +255,8 @@ QString rapport(const Bilan &bilan)
     lignes << QStringLiteral("%1 rendez-vous remis dans le carnet, %2 déjà présent(s).")
                   .arg(bilan.remis)
                   .arg(bilan.dejaLa);
+    if (bilan.series > 0)
+        lignes << QStringLiteral("%1 série(s) de rendez-vous répétés remise(s) dans le carnet.").arg(bilan.series);
     if (!bilan.modifies.isEmpty()) {
         lignes << QStringLiteral("%1 rendez-vous modifié(s) depuis la suppression, gardé(s) tel(s) quel(s) :")
                       .arg(bilan.modifies.size());

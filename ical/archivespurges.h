@@ -31,6 +31,7 @@ struct Bilan {
     QString archive;
     int remis = 0;         // put back
     int dejaLa = 0;        // in the book as archived: nothing to do
+    int series = 0;        // repeating appointments the purge took whole, given back
     QStringList modifies;  // in the book, changed since the purge: kept as they are
     QStringList remarques; // what the archive held that is no appointment
 };

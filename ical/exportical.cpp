@@ -182,9 +182,15 @@ struct TextesEcrits {
 QByteArray ExportIcal::fichier(const RendezVousIcal &premier, const Repetition::Regle &regle,
                                const QList<RendezVousIcal> &changees)
 {
+    return EcritureIcal::Entete + evenements(premier, regle, changees) + EcritureIcal::Pied;
+}
+
+QByteArray ExportIcal::evenements(const RendezVousIcal &premier, const Repetition::Regle &regle,
+                                  const QList<RendezVousIcal> &changees)
+{
     const QByteArray estampille = EcritureIcal::estampilleMaintenant();
     const QByteArray fuseau = regle.fuseau.toUtf8();
-    QByteArray resultat = EcritureIcal::Entete;
+    QByteArray resultat;
     if (!fuseau.isEmpty())
         resultat.append(definitionFuseau(fuseau));
     // The first occurrence on its own zone's wall clock, as the series keeps it.
@@ -208,7 +214,6 @@ QByteArray ExportIcal::fichier(const RendezVousIcal &premier, const Repetition::
         EcritureIcal::ajouterEvenement(resultat, TextesEcrits(changee).textes(), estampille,
                                        EcritureIcal::Retours::Partages, &une);
     }
-    resultat.append(EcritureIcal::Pied);
     return resultat;
 }
 

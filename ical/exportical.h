@@ -33,6 +33,10 @@ public:
     // for each occurrence changed alone, all under one UID.
     static QByteArray fichier(const RendezVousIcal &premier, const Repetition::Regle &regle,
                               const QList<RendezVousIcal> &changees);
+    // The same without the calendar's first and last lines: the zone's
+    // definition and the events, to go into another calendar.
+    static QByteArray evenements(const RendezVousIcal &premier, const Repetition::Regle &regle,
+                                 const QList<RendezVousIcal> &changees);
 
     // Appointments left out because they have no day (an event needs one).
     int sansDate() const { return m_sansDate; }

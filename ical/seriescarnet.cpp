@@ -3,6 +3,7 @@
 #include "store/champs.h"
 
 #include "ical/ajoutsgroupes.h"
+#include "ical/exportical.h"
 #include "store/datetexte.h"
 #include "store/erreur.h"
 
@@ -337,6 +338,88 @@ QByteArray deplacerRegle(const QByteArray &rrule, int jours, const QDate &nouvea
 }
 
 } // namespace
+
+int SeriesCarnet::retirerFinies(Connexion &connexion, const std::function<void(const QByteArray &)> &garder)
+{
+    QSqlQuery vides = connexion.preparer(SqlLectureSerie + QStringLiteral(
+        "s WHERE NOT EXISTS (SELECT 1 FROM RendezVous r WHERE r.Serie = s.Id)"));
+    Connexion::executer(vides);
+    QList<Serie> finies;
+    while (vides.next()) {
+        Serie serie = lireSerie(vides);
+        const QDate horizon = QDate::fromString(serie.horizon, Qt::ISODate);
+        if (!horizon.isValid())
+            continue;
+        try {
+            Repetition lue(serie.regle);
+            // Ended, and nothing left to make past what was made.
+            if (lue.finie() && lue.occurrences(horizon.addDays(1), QDate(9000, 1, 1), 1).isEmpty() && !lue.tronquee())
+                finies << serie;
+        } catch (const Erreur &) {
+            // A rule that cannot be read any more is not judged ended.
+        }
+    }
+    vides.finish();
+    QSqlQuery exclues = connexion.preparer(SqlExclues + QStringLiteral(" ORDER BY Occurrence"));
+    QSqlQuery retirer = connexion.preparer(QStringLiteral("DELETE FROM Series WHERE Id = ?"));
+    for (Serie &serie : finies) {
+        if (garder) {
+            exclues.bindValue(0, serie.cle);
+            Connexion::executer(exclues);
+            while (exclues.next())
+                serie.regle.exdates << exclues.value(0).toString().toLatin1();
+            exclues.finish();
+            RendezVousIcal premier;
+            premier.uid = serie.uid;
+            premier.libelle = serie.textes.libelle;
+            premier.lieu = serie.textes.lieu;
+            premier.telephone = serie.textes.telephone;
+            premier.remarque = serie.textes.remarque;
+            garder(ExportIcal::evenements(premier, serie.regle, {}));
+        }
+        retirer.bindValue(0, serie.cle);
+        Connexion::executer(retirer);
+    }
+    return int(finies.size());
+}
+
+qint64 SeriesCarnet::remettre(Connexion &connexion, const SerieIcal &serie, const QDate &horizon)
+{
+    const Repetition lue(serie.regle);
+    QSqlQuery existe = connexion.preparer(QStringLiteral("SELECT 1 FROM Series WHERE Uid = ?"));
+    existe.bindValue(0, serie.modele.uid);
+    Connexion::executer(existe);
+    if (existe.next())
+        return 0;
+    existe.finish();
+    const Repetition::Regle &regle = lue.regle();
+    QSqlQuery ecrire = connexion.preparer(SqlSerie);
+    const QVariant valeurs[] = {serie.modele.uid,
+                                QString::fromUtf8(regle.rrule),
+                                ajoutsOuNul(regle.rdates),
+                                regle.jour.toString(Qt::ISODate),
+                                heureOuNul(regle.heure),
+                                regle.fuseau.isEmpty() ? nul() : QVariant(regle.fuseau),
+                                texteOuNul(serie.modele.libelle),
+                                texteOuNul(serie.modele.lieu),
+                                texteOuNul(serie.modele.telephone),
+                                texteOuNul(serie.modele.remarque)};
+    for (int i = 0; i < int(std::size(valeurs)); ++i)
+        ecrire.bindValue(i, valeurs[i]);
+    Connexion::executer(ecrire);
+    const qint64 cle = ecrire.lastInsertId().toLongLong();
+    QSqlQuery exclure = connexion.preparer(SqlExclure);
+    for (const QByteArray &occurrence : lue.exclusions()) {
+        exclure.bindValue(0, cle);
+        exclure.bindValue(1, QString::fromLatin1(occurrence));
+        Connexion::executer(exclure);
+    }
+    QSqlQuery fait = connexion.preparer(SqlHorizon);
+    fait.bindValue(0, horizon.toString(Qt::ISODate));
+    fait.bindValue(1, cle);
+    Connexion::executer(fait);
+    return cle;
+}
 
 SeriesCarnet::Serie SeriesCarnet::lire(qint64 cle)
 {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ical/lectureical.h"
 #include "ical/repetition.h"
 #include "store/connexion.h"
 #include "store/ecritureserie.h"
@@ -10,6 +11,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 // The book's repeating appointments: each series kept as its rule, and its
@@ -67,6 +69,19 @@ public:
     // last appointment is never deleted. Throws Erreur.
     void changer(qint64 rendezVous, PorteeSerie portee, const QMap<int, QString> &modifications,
                  const QDate &aujourdhui);
+
+    // Each series whose rule has ended, whose every occurrence has been made
+    // and none of which is left in the book (a purge took the last ones)
+    // goes, handed first to garder as iCalendar text (its zone's definition
+    // and its VEVENT, its rule, and every occurrence excluded). Inside the
+    // caller's transaction; how many went. Throws Erreur.
+    static int retirerFinies(Connexion &connexion, const std::function<void(const QByteArray &)> &garder);
+    // A series retirerFinies took, given back from its text read again: its
+    // rule and texts, every occurrence its text excludes, and made up to
+    // horizon, so that no occurrence is made again (they come back as the
+    // rows kept beside it). Its key; 0 when the book already has its UID.
+    // Throws Erreur (an unreadable rule).
+    static qint64 remettre(Connexion &connexion, const SerieIcal &serie, const QDate &horizon);
 
     // What making occurrences had to say (a rule capped, one unreadable).
     const QStringList &remarques() const { return m_remarques; }

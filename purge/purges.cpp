@@ -2,6 +2,7 @@
 #include "purge/purges.h"
 
 #include "ical/archivepurge.h"
+#include "ical/seriescarnet.h"
 #include "store/datetexte.h"
 #include "store/erreur.h"
 #include "store/recordset.h"
@@ -84,6 +85,14 @@ ResultatPurge parcourir(Recordset &rs, const std::function<bool(Recordset &)> &a
     try {
         lot.ecrire(suivi);
         lot.finir();
+        // A repeating appointment ended and now without any occurrence goes
+        // with its last ones, into the same archive.
+        if (resultat.supprimes > 0) {
+            std::function<void(const QByteArray &)> garder;
+            if (archive)
+                garder = [archive](const QByteArray &serie) { archive->ajouterSerie(serie); };
+            SeriesCarnet::retirerFinies(rs.connexion(), garder);
+        }
         if (archive)
             archive->mettreSurDisque();
         transaction.valider();

@@ -90,6 +90,8 @@ private slots:
     void separerGardeExceptionsEtCompte();
     void derniereLigneGardee();
     void purgeeRestaureeRevientDansSaSerie();
+    void purgeEmporteLaSerieFinie_data();
+    void purgeEmporteLaSerieFinie();
 };
 
 void TestSeries::occurrencesLuesParSqlite3_data()
@@ -670,6 +672,77 @@ void TestSeries::purgeeRestaureeRevientDansSaSerie()
     SeriesCarnet series(connexion);
     QCOMPARE(series.prolonger(Aujourdhui), 0);
     QCOMPARE(programmeSqlite(carnet.chemin(), lignes), lignesAvant);
+}
+
+void TestSeries::purgeEmporteLaSerieFinie_data()
+{
+    QTest::addColumn<QByteArray>("rrule");
+    QTest::addColumn<bool>("deplacee");  // the last Tuesday moved past the purge's day
+    QTest::addColumn<bool>("emportee");  // the series goes with its occurrences
+    QTest::newRow("finie par COUNT") << QByteArray("FREQ=WEEKLY;COUNT=8") << false << true;
+    QTest::newRow("finie par UNTIL") << QByteArray("FREQ=WEEKLY;UNTIL=20270223T180000") << false << true;
+    QTest::newRow("sans fin") << QByteArray("FREQ=WEEKLY") << false << false;
+    QTest::newRow("finie, une occurrence gardée") << QByteArray("FREQ=WEEKLY;COUNT=8") << true << false;
+}
+
+void TestSeries::purgeEmporteLaSerieFinie()
+{
+    QFETCH(QByteArray, rrule);
+    QFETCH(bool, deplacee);
+    QFETCH(bool, emportee);
+    // Eight Tuesdays of January and February (and more without an end), one
+    // changed alone; an appointment in April keeps the book from emptying.
+    CarnetTest carnet(rendezVous({"2027-04-01"}));
+    {
+        SeriesCarnet series(Connexion::ouvrir(carnet.chemin()));
+        series.creer(regle(rrule, QDate(2027, 1, 5)), Equipe, Aujourdhui);
+    }
+    programmeSqlite(carnet.chemin(), "UPDATE \"Rendez-vous triés\" SET \"Libellé\" = 'Équipe élargie' WHERE Date = '12/01/27'");
+    if (deplacee)
+        programmeSqlite(carnet.chemin(), "UPDATE \"Rendez-vous triés\" SET Date = '02/03/27' WHERE Date = '23/02/27'");
+    const QString lignes = QStringLiteral(
+        "SELECT Date, Heure, \"Libellé\", Uid, Serie, Occurrence FROM RendezVous ORDER BY Date, Heure");
+    const QString exceptions = QStringLiteral(
+        "SELECT Serie, Occurrence, Supprimee FROM \"Exceptions des séries\" ORDER BY Serie, Occurrence");
+    const QString laSerie = QStringLiteral(
+        "SELECT Uid, Regle, Ajouts, Date, Heure, Fuseau, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque "
+        "FROM Series");
+    const QStringList lignesAvant = programmeSqlite(carnet.chemin(), lignes);
+    const QStringList exceptionsAvant = programmeSqlite(carnet.chemin(), exceptions);
+    const QStringList serieAvant = programmeSqlite(carnet.chemin(), laSerie);
+
+    QString archive;
+    const int purgees = deplacee ? 7 : 8;
+    {
+        SourceDonnees source;
+        source.setDatabaseName(carnet.chemin());
+        source.setRecordSource(Vues::Tries);
+        source.Refresh();
+        ArchivePurge copie(carnet.chemin(), QStringLiteral("avant_test"), QStringLiteral("purge de test"));
+        QCOMPARE(purgerAvant(source.Recordset(), NumeroSerie(QDate(2027, 3, 1)), &copie).supprimes, purgees);
+        archive = copie.chemin();
+    }
+    QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT count(*) FROM Series"), QStringList{emportee ? "0" : "1"});
+    // Nothing of it is left behind: no exception of a series gone.
+    if (emportee)
+        QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT count(*) FROM \"Exceptions des séries\""), QStringList{"0"});
+    const QByteArray texte = contenuFichier(archive);
+    QCOMPARE(texte.contains("\r\nRRULE:"), emportee);
+    QCOMPARE(ArchivesPurges::lire(archive).nombre, purgees);
+
+    const auto connexion = Connexion::ouvrir(carnet.chemin());
+    const ArchivesPurges::Bilan bilan = ArchivesPurges::restaurer(*connexion, archive);
+    QCOMPARE(bilan.remis, purgees);
+    QCOMPARE(bilan.series, emportee ? 1 : 0);
+    QCOMPARE(programmeSqlite(carnet.chemin(), laSerie), serieAvant);
+    QCOMPARE(programmeSqlite(carnet.chemin(), lignes), lignesAvant);
+    QCOMPARE(programmeSqlite(carnet.chemin(), exceptions), exceptionsAvant);
+    // The days passing make nothing again; restoring twice adds nothing.
+    SeriesCarnet series(connexion);
+    const bool sansFin = !rrule.contains("COUNT") && !rrule.contains("UNTIL");
+    QCOMPARE(series.prolonger(Aujourdhui.addDays(1)), sansFin ? 1 : 0);
+    const ArchivesPurges::Bilan encore = ArchivesPurges::restaurer(*connexion, archive);
+    QCOMPARE(encore.remis + encore.series, 0);
 }
 
 QTEST_GUILESS_MAIN(TestSeries)
