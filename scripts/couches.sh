@@ -14,7 +14,7 @@ cd "$racine"
 declare -A rang=(
     [store]=0
     [binding]=1 [ical]=1 [rappels]=1
-    [widgets]=2
+    [widgets]=2 [synchro]=2
     [purge]=3 [impression]=3 [repetition]=3
     [planner]=4 [entry]=4 [about]=4 [search]=4
     [app]=5 [tools]=5

@@ -10,6 +10,7 @@
 #include "store/horloge.h"
 #include "tests/horlogetest.h"
 #include "tests/outils.h"
+#include "tests/serveurtest.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,93 +24,22 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <arpa/inet.h>
-#include <csignal>
-#include <netinet/in.h>
-#include <sys/prctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
+
+using namespace ServeurTest;
 
 namespace {
 
 const QDate jeudi(2026, 12, 10);
-// No run of a tool may outlast this: the test then stops it.
-constexpr int AttenteMs = 60000;
-
-// A port of 127.0.0.1 free now: the kernel's pick for a socket bound to 0.
-int portLibre()
-{
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in adresse{};
-    adresse.sin_family = AF_INET;
-    adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t taille = sizeof adresse;
-    int port = 0;
-    if (bind(s, reinterpret_cast<sockaddr *>(&adresse), sizeof adresse) == 0
-        && getsockname(s, reinterpret_cast<sockaddr *>(&adresse), &taille) == 0)
-        port = ntohs(adresse.sin_port);
-    close(s);
-    return port;
-}
-
-bool repond(int port)
-{
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in adresse{};
-    adresse.sin_family = AF_INET;
-    adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    adresse.sin_port = htons(quint16(port));
-    const bool ok = ::connect(s, reinterpret_cast<sockaddr *>(&adresse), sizeof adresse) == 0;
-    close(s);
-    return ok;
-}
 
 // The tools see only the test's folder and no proxy: nothing leaves 127.0.0.1.
 QProcessEnvironment environnement(const QString &dossier)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *nom : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-        env.remove(QString::fromLatin1(nom));
-    env.insert(QStringLiteral("no_proxy"), QStringLiteral("127.0.0.1"));
-    env.insert(QStringLiteral("NO_PROXY"), QStringLiteral("127.0.0.1"));
+    QProcessEnvironment env = sansMandataire(QProcessEnvironment::systemEnvironment());
     env.insert(QStringLiteral("HOME"), dossier);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dossier);
     env.insert(QStringLiteral("VDIRSYNCER_CONFIG"), QDir(dossier).filePath(QStringLiteral("vdirsyncer.conf")));
     env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
     return env;
-}
-
-// The child dies with the test, whatever ends the test.
-void lieAuTest(QProcess &processus)
-{
-    processus.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-}
-
-struct Sortie {
-    int code = -1;
-    QString texte;
-};
-
-// A command run to its end (killed if it overstays), its output merged.
-Sortie lancer(const QString &programme, const QStringList &arguments, const QProcessEnvironment &env,
-              const QByteArray &entree = {})
-{
-    QProcess processus;
-    lieAuTest(processus);
-    processus.setProcessEnvironment(env);
-    processus.setProcessChannelMode(QProcess::MergedChannels);
-    processus.start(programme, arguments);
-    if (!processus.waitForStarted(AttenteMs))
-        return {-1, QStringLiteral("%1 ne démarre pas").arg(programme)};
-    processus.write(entree);
-    processus.closeWriteChannel();
-    if (!processus.waitForFinished(AttenteMs)) {
-        processus.kill();
-        processus.waitForFinished();
-        return {-1, QStringLiteral("%1 ne finit pas").arg(programme)};
-    }
-    return {processus.exitStatus() == QProcess::NormalExit ? processus.exitCode() : -1,
-            QString::fromUtf8(processus.readAll())};
 }
 
 QByteArray evenement(const QString &uid, const QString &debut, const QString &titre)
@@ -146,12 +76,6 @@ QString fichierDe(const QString &dossier, const QString &titre)
     return {};
 }
 
-void ecrire(const QString &chemin, const QByteArray &contenu)
-{
-    QFile f(chemin);
-    if (!f.open(QIODevice::WriteOnly) || f.write(contenu) != contenu.size())
-        qFatal("écriture impossible : %s", qPrintable(chemin));
-}
 
 } // namespace
 
@@ -190,7 +114,7 @@ private:
     qint64 cleDu(const QString &date) const;
 
     QTemporaryDir m_serveurDossier;
-    QProcess m_serveur;
+    Radicale m_serveur;
     int m_port = 0;
     int m_collections = 0;
     std::unique_ptr<QTemporaryDir> m_appareils;
@@ -199,40 +123,16 @@ private:
 
 void TestMiroirServeur::initTestCase()
 {
-    const QString radicale = QStandardPaths::findExecutable(QStringLiteral("radicale"));
-    QVERIFY2(!radicale.isEmpty() && !QStandardPaths::findExecutable(QStringLiteral("vdirsyncer")).isEmpty(),
-             "radicale et vdirsyncer manquent : scripts/dependances.sh les installe");
-    QVERIFY(m_serveurDossier.isValid());
-    m_port = portLibre();
-    QVERIFY(m_port > 0);
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("vdirsyncer")).isEmpty(),
+             "vdirsyncer manque : scripts/dependances.sh l'installe");
     // No authentication: the server is the test's alone, on the loopback only.
-    const QString configuration = QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n"
-                                                 "[auth]\ntype = none\n"
-                                                 "[storage]\nfilesystem_folder = %2\n"
-                                                 "[web]\ntype = none\n"
-                                                 "[logging]\nlevel = warning\n")
-                                      .arg(m_port)
-                                      .arg(m_serveurDossier.filePath(QStringLiteral("stockage")));
-    const QString chemin = m_serveurDossier.filePath(QStringLiteral("radicale.conf"));
-    ecrire(chemin, configuration.toUtf8());
-    lieAuTest(m_serveur);
-    m_serveur.setProcessEnvironment(environnement(m_serveurDossier.path()));
-    m_serveur.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_serveur.start(radicale, {QStringLiteral("--config"), chemin});
-    QVERIFY2(m_serveur.waitForStarted(AttenteMs), qPrintable(m_serveur.errorString()));
-    QTRY_VERIFY_WITH_TIMEOUT(repond(m_port) || m_serveur.state() == QProcess::NotRunning, 20000);
-    QVERIFY2(m_serveur.state() == QProcess::Running, "radicale s'est arrêté au démarrage");
+    QVERIFY2(m_serveur.demarrer(environnement(m_serveurDossier.path())), qPrintable(m_serveur.erreur));
+    m_port = m_serveur.port();
 }
 
 void TestMiroirServeur::cleanupTestCase()
 {
-    if (m_serveur.state() != QProcess::NotRunning) {
-        m_serveur.terminate();
-        if (!m_serveur.waitForFinished(5000)) {
-            m_serveur.kill();
-            m_serveur.waitForFinished();
-        }
-    }
+    m_serveur.arreter();
 }
 
 // Each test its own collection on the server, its own book and two folders.
@@ -243,9 +143,7 @@ void TestMiroirServeur::init()
     m_carnet = std::make_unique<CarnetTest>();
     m_appareils = std::make_unique<QTemporaryDir>();
     const QString collection = QStringLiteral("agenda%1").arg(++m_collections);
-    const QString racine = m_serveurDossier.filePath(QStringLiteral("stockage/collection-root/xol/") + collection);
-    QVERIFY(QDir().mkpath(racine));
-    ecrire(racine + QStringLiteral("/.Radicale.props"), R"({"tag": "VCALENDAR"})");
+    m_serveur.creerAgenda(QStringLiteral("xol"), collection);
     for (const char *nom : {"xol", "autre", "etat"})
         QVERIFY(QDir(m_appareils->path()).mkdir(QString::fromLatin1(nom)));
 

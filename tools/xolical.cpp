@@ -7,6 +7,9 @@
 //   xol-ical archives
 //   xol-ical restaurer [ARCHIVE]
 //   xol-ical chercher TEXTE...
+//   xol-ical compte [URL UTILISATEUR] [--collection NOM] [--certificat FICHIER.pem]
+//                   [--mot-de-passe-entree] [--retirer]
+//   xol-ical synchroniser
 // on buro.mdb in the working folder, or the book given with --carnet CHEMIN.
 // It never creates a book and never changes the file it imports.
 #include "ical/archivepurge.h"
@@ -17,6 +20,8 @@
 #include "store/datetexte.h"
 #include "store/fichierentier.h"
 #include "store/recherche.h"
+#include "synchro/comptesynchro.h"
+#include "synchro/synchronisation.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -27,6 +32,8 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <cstdio>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,6 +43,11 @@ struct Contexte {
     bool carnetNomme = false;
     QDate du, au;
     QStringList arguments;  // after the verb
+    // The account's options.
+    QString collection;
+    QString certificat;
+    bool motDePasseEntree = false;
+    bool retirer = false;
 };
 
 // One verb of the command line: its usage line, its description for --help,
@@ -228,6 +240,93 @@ int conflit(const Contexte &c)
     return 0;
 }
 
+// One line of the standard input, without its end; echo off on a terminal.
+QByteArray lireLigne(bool cache)
+{
+    termios avant{};
+    const bool terminal = cache && ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &avant) == 0;
+    if (terminal) {
+        termios sansEcho = avant;
+        sansEcho.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &sansEcho);
+    }
+    QByteArray ligne;
+    for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar())
+        ligne += char(c);
+    if (terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &avant);
+        std::fputs("\n", stderr);
+    }
+    if (ligne.endsWith('\r'))
+        ligne.chop(1);
+    return ligne;
+}
+
+int compte(const Contexte &c)
+{
+    CompteSynchro compte(c.carnet);
+    if (c.retirer) {
+        if (!c.arguments.isEmpty())
+            return usage(QStringLiteral("compte --retirer ne prend pas d'argument."));
+        compte.retirer();
+        std::printf("%s\n", qPrintable(QStringLiteral("Compte retiré : la configuration et le mot de passe sont "
+                                                       "effacés, les rendez-vous du carnet restent.")));
+        return 0;
+    }
+    if (c.arguments.isEmpty()) {
+        std::printf("%s\n", compte.description().toUtf8().constData());
+        if (compte.connecte()) {
+            const Synchronisation::Etat etat = Synchronisation::etat(c.carnet);
+            if (etat.derniere.isValid())
+                std::printf("%s\n", qPrintable(QStringLiteral("Dernière synchronisation : %1.")
+                                                    .arg(etat.derniere.toLocalTime().toString(
+                                                        QStringLiteral("dd/MM/yyyy HH:mm")))));
+            if (!etat.erreur.isEmpty())
+                std::printf("%s\n", qPrintable(QStringLiteral("Synchronisation impossible : %1").arg(etat.erreur)));
+        }
+        return 0;
+    }
+    if (c.arguments.size() != 2)
+        return usage(QStringLiteral("compte demande l'adresse du serveur et le nom d'utilisateur."));
+    // Checked before the password is asked for.
+    CompteSynchro::verifierAdresse(c.arguments[0]);
+    Connexion::ouvrir(c.carnet);
+    if (!c.motDePasseEntree)
+        std::fprintf(stderr, "Mot de passe de %s : ", c.arguments[1].toUtf8().constData());
+    const QByteArray motDePasse = lireLigne(!c.motDePasseEntree);
+    if (motDePasse.isEmpty()) {
+        ecrireErreur(QStringLiteral("aucun mot de passe : rien n'est écrit."));
+        return 1;
+    }
+    compte.connecter({c.arguments[0], c.arguments[1], c.collection, c.certificat}, motDePasse,
+                     [](const QList<Vdirsyncer::Collection> &collections) {
+                         std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral("Agendas de ce compte :")));
+                         for (int i = 0; i < collections.size(); ++i)
+                             std::fprintf(stderr, "  %d. %s%s\n", i + 1, collections[i].nom.toUtf8().constData(),
+                                          collections[i].affiche.isEmpty()
+                                              ? ""
+                                              : qPrintable(QStringLiteral(" (%1)").arg(collections[i].affiche)));
+                         std::fprintf(stderr, "Numéro de l'agenda à synchroniser : ");
+                         bool ok = false;
+                         const int choix = QString::fromUtf8(lireLigne(false)).trimmed().toInt(&ok);
+                         return ok && choix >= 1 && choix <= collections.size() ? collections[choix - 1].nom : QString();
+                     });
+    std::printf("%s\n", compte.description().toUtf8().constData());
+    const Synchronisation::Bilan bilan = Synchronisation(c.carnet).executer();
+    std::printf("%s\n", Synchronisation::rapport(bilan).toUtf8().constData());
+    return int(bilan.issue);
+}
+
+int synchroniser(const Contexte &c)
+{
+    const Synchronisation::Bilan bilan = Synchronisation(c.carnet).executer();
+    if (bilan.commence)
+        std::printf("%s\n", Synchronisation::rapport(bilan).toUtf8().constData());
+    if (bilan.issue != Synchronisation::Bilan::Faite)
+        ecrireErreur(QStringLiteral("synchronisation impossible : %1").arg(bilan.raison));
+    return int(bilan.issue);
+}
+
 const Verbe Verbes[] = {
     {"exporter", "[--carnet CHEMIN] exporter FICHIER.ics [--du JJ/MM/AA] [--au JJ/MM/AA]",
      "écrit les rendez-vous du carnet (tous, ou ceux des jours du --du au --au,\n"
@@ -268,6 +367,19 @@ const Verbe Verbes[] = {
      "et lieu séparés par des tabulations, dans l'ordre des dates. Code 1\n"
      "quand rien ne correspond.",
      1, -1, false, chercher},
+    {"compte", "[--carnet CHEMIN] compte [URL UTILISATEUR] [--collection NOM] [--certificat FICHIER.pem]\n"
+               "                 [--mot-de-passe-entree] [--retirer]",
+     "relie le carnet à un compte CalDAV (https://, ou http:// vers cette machine\n"
+     "seulement) : le mot de passe est demandé (ou lu sur l'entrée standard avec\n"
+     "--mot-de-passe-entree) et gardé dans le trousseau du bureau, jamais dans un\n"
+     "fichier ; puis une première synchronisation. Seul, dit le compte relié ;\n"
+     "--retirer défait tout, sans toucher aux rendez-vous.",
+     0, 2, false, compte},
+    {"synchroniser", "[--carnet CHEMIN] synchroniser",
+     "un tour de synchronisation avec le compte du carnet (miroir, vdirsyncer,\n"
+     "miroir), un seul à la fois par carnet. Code 0 : fait ; 3 : serveur\n"
+     "injoignable, rien n'est perdu, le tour suivant reprend ; 1 : autre échec.",
+     0, 0, false, synchroniser},
 };
 
 // What a verb given too few or too many arguments is told.
@@ -289,10 +401,18 @@ const QCommandLineOption OptionCarnet(QStringLiteral("carnet"), QString(), QStri
 const QCommandLineOption OptionDu(QStringLiteral("du"), QString(), QStringLiteral("JJ/MM/AA"));
 const QCommandLineOption OptionAu(QStringLiteral("au"), QString(), QStringLiteral("JJ/MM/AA"));
 const QCommandLineOption OptionAide(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+const QCommandLineOption OptionCollection(QStringLiteral("collection"), QString(), QStringLiteral("NOM"));
+const QCommandLineOption OptionCertificat(QStringLiteral("certificat"), QString(), QStringLiteral("FICHIER.pem"));
+const QCommandLineOption OptionEntree(QStringLiteral("mot-de-passe-entree"));
+const QCommandLineOption OptionRetirer(QStringLiteral("retirer"));
 
 const DescriptionOption Options[] = {
     {OptionCarnet, "le carnet de rendez-vous (par défaut buro.mdb dans le dossier courant) ;\n"
                    "il doit exister."},
+    {OptionCollection, "compte : l'agenda du serveur à synchroniser, quand le compte en a plusieurs."},
+    {OptionCertificat, "compte : l'autorité (CA) du certificat d'un serveur privé."},
+    {OptionEntree, "compte : lit le mot de passe sur l'entrée standard (pour un script)."},
+    {OptionRetirer, "compte : défait le compte du carnet (configuration, mot de passe, minuterie)."},
     {OptionAide, "cette aide."},
 };
 
@@ -338,7 +458,8 @@ int main(int argc, char *argv[])
     suivreMiseAJour();
     QCommandLineParser lecteur;
     lecteur.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    for (const auto &option : {OptionCarnet, OptionDu, OptionAu, OptionAide})
+    for (const auto &option : {OptionCarnet, OptionDu, OptionAu, OptionAide, OptionCollection, OptionCertificat,
+                               OptionEntree, OptionRetirer})
         lecteur.addOption(option);
     if (!lecteur.parse(application.arguments())) {
         const QStringList inconnues = lecteur.unknownOptionNames();
@@ -381,6 +502,15 @@ int main(int argc, char *argv[])
     }
     if ((lecteur.isSet(OptionDu) || lecteur.isSet(OptionAu)) && !verbe->dates)
         return usage(QStringLiteral("--du et --au ne servent qu'à exporter."));
+    const bool optionsCompte = lecteur.isSet(OptionCollection) || lecteur.isSet(OptionCertificat)
+                               || lecteur.isSet(OptionEntree) || lecteur.isSet(OptionRetirer);
+    if (optionsCompte && QLatin1String(verbe->nom) != QLatin1String("compte"))
+        return usage(QStringLiteral("--collection, --certificat, --mot-de-passe-entree et --retirer ne servent "
+                                    "qu'à compte."));
+    contexte.collection = lecteur.value(OptionCollection);
+    contexte.certificat = lecteur.value(OptionCertificat);
+    contexte.motDePasseEntree = lecteur.isSet(OptionEntree);
+    contexte.retirer = lecteur.isSet(OptionRetirer);
     if (contexte.du.isValid() && contexte.au.isValid() && contexte.du > contexte.au)
         return usage(QStringLiteral("--du %1 est après --au %2.").arg(texteDu, texteAu));
     try {

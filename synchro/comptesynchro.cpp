@@ -1,0 +1,244 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "synchro/comptesynchro.h"
+
+#include "synchro/trousseau.h"
+#include "store/erreur.h"
+#include "store/fichierentier.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace {
+
+Erreur refus(const QString &raison)
+{
+    return Erreur(CompteSynchro::Refus, raison);
+}
+
+// A string as vdirsyncer's configuration reads one (JSON).
+QString chaine(const QString &texte)
+{
+    QString s = QStringLiteral("\"");
+    for (const QChar c : texte) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            s += QLatin1Char('\\') + c;
+        else if (c.unicode() < 0x20)
+            s += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            s += c;
+    }
+    return s + QLatin1Char('"');
+}
+
+QString liste(const QStringList &elements)
+{
+    QStringList chaines;
+    for (const QString &e : elements)
+        chaines << chaine(e);
+    return QLatin1Char('[') + chaines.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+QString fichierCompte(const QString &dossier)
+{
+    return QDir(dossier).filePath(QStringLiteral("compte.ini"));
+}
+
+} // namespace
+
+CompteSynchro::CompteSynchro(const QString &carnet)
+    : m_carnet(QFileInfo(carnet).absoluteFilePath())
+{
+    m_id = QString::fromLatin1(
+        QCryptographicHash::hash(m_carnet.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+}
+
+QString CompteSynchro::dossierConfiguration() const
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(QStringLiteral("xol/synchro/") + m_id);
+}
+
+QString CompteSynchro::configurationVdirsyncer() const
+{
+    return QDir(dossierConfiguration()).filePath(QStringLiteral("vdirsyncer.conf"));
+}
+
+QString CompteSynchro::dossierDonnees() const
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("xol/synchro/") + m_id);
+}
+
+QString CompteSynchro::vdir() const
+{
+    return QDir(dossierDonnees()).filePath(QStringLiteral("agenda/") + reglages().collection);
+}
+
+bool CompteSynchro::connecte() const
+{
+    return QFileInfo::exists(configurationVdirsyncer()) && !reglages().collection.isEmpty();
+}
+
+CompteSynchro::Reglages CompteSynchro::reglages() const
+{
+    const QSettings lus(fichierCompte(dossierConfiguration()), QSettings::IniFormat);
+    return {lus.value(QStringLiteral("url")).toString(), lus.value(QStringLiteral("utilisateur")).toString(),
+            lus.value(QStringLiteral("collection")).toString(), lus.value(QStringLiteral("certificat")).toString()};
+}
+
+void CompteSynchro::verifierAdresse(const QString &texte)
+{
+    const QUrl url(texte, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        throw refus(QStringLiteral("« %1 » n'est pas une adresse de serveur (https://serveur/…).").arg(texte));
+    if (!url.password().isEmpty() || !url.userName().isEmpty())
+        throw refus(QStringLiteral("l'adresse ne doit contenir ni utilisateur ni mot de passe : le mot de passe est "
+                                   "demandé à part et gardé dans le trousseau."));
+    const QString schema = url.scheme().toLower();
+    if (schema == QLatin1String("https"))
+        return;
+    if (schema != QLatin1String("http"))
+        throw refus(QStringLiteral("« %1 » : seules les adresses https:// sont acceptées.").arg(texte));
+    const QString hote = url.host();
+    const QHostAddress adresse(hote);
+    if (hote.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || (!adresse.isNull() && adresse.isLoopback()))
+        return;
+    throw refus(QStringLiteral("« %1 » : une adresse http:// n'est acceptée que vers cette machine (127.0.0.1, "
+                               "localhost) ; vers %2, le mot de passe et les rendez-vous passeraient en clair sur le "
+                               "réseau. Utilisez https://.")
+                    .arg(texte, hote));
+}
+
+void CompteSynchro::ecrireConfiguration(const Reglages &r, const QString &collections) const
+{
+    const QString donnees = dossierDonnees();
+    QString texte;
+    texte += QStringLiteral("# Written by xol-ical compte for the book %1; removed by xol-ical compte --retirer.\n"
+                            "# The password is kept in the desktop's Secret Service, never here.\n")
+                 .arg(m_carnet);
+    texte += QStringLiteral("[general]\nstatus_path = %1\n\n")
+                 .arg(chaine(QDir(donnees).filePath(QStringLiteral("etat")) + QLatin1Char('/')));
+    texte += QStringLiteral("[pair xol]\na = \"xol_carnet\"\nb = \"xol_serveur\"\ncollections = %1\n").arg(collections);
+    if (!r.collection.isEmpty()) {
+        // The server's version set aside for the next miroir, which adds it to the book as a conflict copy.
+        texte += QStringLiteral("conflict_resolution = %1\n")
+                     .arg(liste({QStringLiteral("command"), QCoreApplication::applicationFilePath(), QStringLiteral("conflit"),
+                                 QDir(donnees).filePath(QStringLiteral("agenda/") + r.collection)}));
+    }
+    texte += QStringLiteral("\n[storage xol_carnet]\ntype = \"filesystem\"\npath = %1\nfileext = \".ics\"\n")
+                 .arg(chaine(QDir(donnees).filePath(QStringLiteral("agenda")) + QLatin1Char('/')));
+    texte += QStringLiteral("\n[storage xol_serveur]\ntype = \"caldav\"\nurl = %1\nusername = %2\npassword.fetch = %3\n")
+                 .arg(chaine(r.url), chaine(r.utilisateur),
+                      liste(QStringList{QStringLiteral("command")} + Trousseau::commandeLecture(m_id)));
+    if (!r.certificat.isEmpty())
+        texte += QStringLiteral("verify = %1\n").arg(chaine(QFileInfo(r.certificat).absoluteFilePath()));
+
+    if (!QDir().mkpath(dossierConfiguration()))
+        throw refus(QStringLiteral("impossible de créer « %1 ».").arg(dossierConfiguration()));
+    FichierEntier fichier(configurationVdirsyncer());
+    const QByteArray octets = texte.toUtf8();
+    if (!fichier.ouvrir() || fichier.write(octets) != octets.size() || !fichier.valider())
+        throw refus(QStringLiteral("impossible d'écrire « %1 » : %2").arg(configurationVdirsyncer(), fichier.raison()));
+    QSettings compte(fichierCompte(dossierConfiguration()), QSettings::IniFormat);
+    compte.setValue(QStringLiteral("carnet"), m_carnet);
+    compte.setValue(QStringLiteral("url"), r.url);
+    compte.setValue(QStringLiteral("utilisateur"), r.utilisateur);
+    compte.setValue(QStringLiteral("collection"), r.collection);
+    compte.setValue(QStringLiteral("certificat"),
+                    r.certificat.isEmpty() ? QString() : QFileInfo(r.certificat).absoluteFilePath());
+    compte.sync();
+    if (compte.status() != QSettings::NoError)
+        throw refus(QStringLiteral("impossible d'écrire « %1 ».").arg(compte.fileName()));
+}
+
+void CompteSynchro::connecter(const Reglages &donnes, const QByteArray &motDePasse,
+                              const std::function<QString(const QList<Vdirsyncer::Collection> &)> &choisir)
+{
+    verifierAdresse(donnes.url);
+    if (donnes.utilisateur.isEmpty())
+        throw refus(QStringLiteral("il faut un nom d'utilisateur."));
+    if (!donnes.certificat.isEmpty() && !QFileInfo(donnes.certificat).isReadable())
+        throw refus(QStringLiteral("le certificat « %1 » est illisible.").arg(donnes.certificat));
+    if (connecte())
+        throw refus(QStringLiteral("ce carnet est déjà relié à %1 ; xol-ical compte --retirer d'abord.")
+                        .arg(reglages().url));
+    const QString indisponible = Trousseau::indisponible();
+    if (!indisponible.isEmpty())
+        throw refus(indisponible);
+
+    Reglages r = donnes;
+    try {
+        const QString rangement = Trousseau::ranger(m_id, QStringLiteral("Xol : %1 sur %2").arg(r.utilisateur, r.url),
+                                                    motDePasse);
+        if (!rangement.isEmpty())
+            throw refus(rangement);
+        // Every collection of the account, listed by the discovery.
+        Reglages decouverte = r;
+        decouverte.collection.clear();
+        ecrireConfiguration(decouverte, QStringLiteral("[\"from b\"]"));
+        const Vdirsyncer::Sortie decouvertes =
+            Vdirsyncer::lancer(configurationVdirsyncer(), {QStringLiteral("discover")}, LimiteMs);
+        const QList<Vdirsyncer::Collection> collections =
+            Vdirsyncer::collections(decouvertes.texte, QStringLiteral("xol_serveur"));
+        if (collections.isEmpty()) {
+            QString raison;
+            if (decouvertes.issue != Vdirsyncer::Sortie::Faite)
+                Vdirsyncer::lireEchec(decouvertes.texte, raison);
+            throw refus(raison.isEmpty() ? QStringLiteral("aucun agenda sur ce compte.") : raison);
+        }
+        if (r.collection.isEmpty()) {
+            r.collection = collections.size() == 1 ? collections.first().nom : (choisir ? choisir(collections) : QString());
+            if (r.collection.isEmpty())
+                throw refus(QStringLiteral("plusieurs agendas sur ce compte : choisissez-en un avec --collection."));
+        }
+        const bool existe = std::any_of(collections.cbegin(), collections.cend(),
+                                        [&r](const Vdirsyncer::Collection &c) { return c.nom == r.collection; });
+        if (!existe) {
+            QStringList noms;
+            for (const auto &c : collections)
+                noms << c.nom;
+            throw refus(QStringLiteral("pas d'agenda « %1 » sur ce compte (il y a : %2).")
+                            .arg(r.collection, noms.join(QStringLiteral(", "))));
+        }
+        // The chosen one alone, its folder made here so that nothing is asked.
+        ecrireConfiguration(r, liste(QStringList{r.collection}));
+        if (!QDir().mkpath(vdir()))
+            throw refus(QStringLiteral("impossible de créer « %1 ».").arg(vdir()));
+        const Vdirsyncer::Sortie fin = Vdirsyncer::lancer(configurationVdirsyncer(), {QStringLiteral("discover")}, LimiteMs);
+        if (fin.issue != Vdirsyncer::Sortie::Faite)
+            throw refus(fin.raison);
+    } catch (...) {
+        defaire();
+        throw;
+    }
+}
+
+void CompteSynchro::defaire() const
+{
+    Trousseau::oublier(m_id);
+    QDir(dossierConfiguration()).removeRecursively();
+    QDir(dossierDonnees()).removeRecursively();
+}
+
+void CompteSynchro::retirer()
+{
+    if (!connecte() && !QFileInfo::exists(dossierConfiguration()))
+        throw refus(QStringLiteral("ce carnet n'est relié à aucun compte."));
+    defaire();
+}
+
+QString CompteSynchro::description() const
+{
+    if (!connecte())
+        return QStringLiteral("Le carnet « %1 » n'est relié à aucun compte de synchronisation.").arg(m_carnet);
+    const Reglages r = reglages();
+    return QStringLiteral("Le carnet « %1 » est relié à %2 (utilisateur %3, agenda « %4 »)%5.")
+        .arg(m_carnet, r.url, r.utilisateur, r.collection,
+             r.certificat.isEmpty() ? QString() : QStringLiteral(", certificat « %1 »").arg(r.certificat));
+}

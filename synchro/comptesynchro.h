@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "synchro/vdirsyncer.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+// The CalDAV account one book is connected to. Everything lives in Xol's own
+// folders, apart from the user's own vdirsyncer set-up: the account's
+// settings and a vdirsyncer configuration in ~/.config/xol/synchro/ID/, the
+// vdir and vdirsyncer's state in ~/.local/share/xol/synchro/ID/ (ID made
+// from the book's path), the password in the desktop's Secret Service alone
+// (the configuration asks secret-tool for it). Every failure throws Erreur
+// numbered Refus, in French.
+class CompteSynchro
+{
+public:
+    static constexpr int Refus = 3401;
+
+    struct Reglages {
+        QString url;
+        QString utilisateur;
+        QString collection;  // its name on the server; empty: chosen when connecting
+        QString certificat;  // a CA file for a private server; empty: the system's
+    };
+
+    // carnet: the book's path.
+    explicit CompteSynchro(const QString &carnet);
+
+    const QString &id() const { return m_id; }
+    const QString &carnet() const { return m_carnet; }
+    bool connecte() const;
+    Reglages reglages() const;
+
+    QString dossierConfiguration() const;
+    QString configurationVdirsyncer() const;
+    QString dossierDonnees() const;
+    // The vdir of the account's collection, which xol-ical miroir keeps in step with the book.
+    QString vdir() const;
+
+    // An address the account may use: https (its certificate checked), or
+    // http to this machine only; no password in it.
+    static void verifierAdresse(const QString &url);
+
+    // Connects the book: checks the address and the Secret Service, stores
+    // the password, writes the configuration and runs vdirsyncer's
+    // discovery. With several collections and none named, choisir is given
+    // them and answers a name (empty: none chosen, nothing kept). On any
+    // failure nothing stays: no configuration, no password. The first sync is
+    // the caller's.
+    void connecter(const Reglages &reglages, const QByteArray &motDePasse,
+                   const std::function<QString(const QList<Vdirsyncer::Collection> &)> &choisir);
+    // Undoes it: the configuration, the vdir and the password; the book's
+    // appointments are untouched.
+    void retirer();
+
+    // What xol-ical compte says: the account, or that there is none.
+    QString description() const;
+
+    // Each run of vdirsyncer lasts at most this.
+    static constexpr int LimiteMs = 120000;
+
+private:
+    void ecrireConfiguration(const Reglages &reglages, const QString &collections) const;
+    void defaire() const;
+
+    QString m_carnet;
+    QString m_id;
+};

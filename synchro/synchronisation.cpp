@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "synchro/synchronisation.h"
+
+#include "store/connexion.h"
+#include "store/descripteur.h"
+#include "store/erreur.h"
+#include "synchro/comptesynchro.h"
+#include "synchro/vdirsyncer.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QThread>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+
+namespace {
+
+QString fichierEtat(const CompteSynchro &compte)
+{
+    return QDir(compte.dossierDonnees()).filePath(QStringLiteral("derniere.ini"));
+}
+
+// What vdirsyncer carried, counted from its lines ("Copying (uploading)
+// item X to xol_serveur/…", "Deleting item X from xol_carnet/…").
+void compter(const QString &texte, Synchronisation::Bilan &bilan)
+{
+    static const QRegularExpression copie(QStringLiteral("^Copying \\((?:uploading|updating)\\) item .* to (\\S+)"));
+    static const QRegularExpression suppression(QStringLiteral("^Deleting item .* from (\\S+)"));
+    for (const QString &ligne : texte.split(QLatin1Char('\n'))) {
+        const QString l = ligne.trimmed();
+        if (const auto c = copie.match(l); c.hasMatch())
+            ++(c.captured(1).startsWith(QLatin1String("xol_serveur")) ? bilan.envoyes : bilan.recus);
+        else if (const auto s = suppression.match(l); s.hasMatch())
+            ++(s.captured(1).startsWith(QLatin1String("xol_serveur")) ? bilan.supprimesServeur : bilan.supprimesDossier);
+    }
+}
+
+} // namespace
+
+Synchronisation::Synchronisation(QString carnet) : m_carnet(std::move(carnet)) {}
+
+Synchronisation::Bilan Synchronisation::executer(int limiteMs)
+{
+    Bilan bilan;
+    const CompteSynchro compte(m_carnet);
+    if (!compte.connecte()) {
+        bilan.raison = QStringLiteral("ce carnet n'est relié à aucun compte : xol-ical compte URL UTILISATEUR le relie.");
+        return bilan;
+    }
+    QDir().mkpath(compte.dossierDonnees());
+    const QByteArray chemin = QFile::encodeName(QDir(compte.dossierDonnees()).filePath(QStringLiteral("verrou")));
+    const Descripteur verrou(::open(chemin.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (!verrou.valide()) {
+        bilan.raison = QStringLiteral("impossible d'ouvrir « %1 ».").arg(QFile::decodeName(chemin));
+        return bilan;
+    }
+    // The one running goes on; this one waits for it, at most the time limit.
+    const QDeadlineTimer fin(limiteMs);
+    while (::flock(verrou.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK || fin.hasExpired()) {
+            bilan.raison = QStringLiteral("une autre synchronisation de ce carnet est en cours et ne finit pas.");
+            noter(bilan);
+            return bilan;
+        }
+        QThread::msleep(200);
+    }
+    bilan.commence = true;
+    try {
+        const QString vdir = compte.vdir();
+        QDir().mkpath(vdir);
+        bilan.versDossier = MiroirIcal(Connexion::ouvrir(m_carnet), vdir).synchroniser();
+        const int reste = int(qMax<qint64>(1000, fin.remainingTime()));
+        const Vdirsyncer::Sortie sortie = Vdirsyncer::lancer(compte.configurationVdirsyncer(),
+                                                             {QStringLiteral("sync"), QStringLiteral("xol")}, reste);
+        compter(sortie.texte, bilan);
+        if (sortie.issue != Vdirsyncer::Sortie::Faite) {
+            bilan.issue = sortie.issue == Vdirsyncer::Sortie::Injoignable ? Bilan::Injoignable : Bilan::Echec;
+            bilan.raison = sortie.raison;
+            noter(bilan);
+            return bilan;
+        }
+        bilan.versCarnet = MiroirIcal(Connexion::ouvrir(m_carnet), vdir).synchroniser();
+        bilan.issue = Bilan::Faite;
+    } catch (const Erreur &e) {
+        bilan.issue = Bilan::Echec;
+        bilan.raison = e.description();
+    }
+    noter(bilan);
+    return bilan;
+}
+
+void Synchronisation::noter(const Bilan &bilan) const
+{
+    QSettings etat(fichierEtat(CompteSynchro(m_carnet)), QSettings::IniFormat);
+    const QDateTime maintenant = QDateTime::currentDateTimeUtc();
+    etat.setValue(QStringLiteral("essai"), maintenant.toString(Qt::ISODate));
+    if (bilan.issue == Bilan::Faite) {
+        etat.setValue(QStringLiteral("derniere"), maintenant.toString(Qt::ISODate));
+        etat.remove(QStringLiteral("erreur"));
+    } else {
+        etat.setValue(QStringLiteral("erreur"), bilan.raison);
+    }
+}
+
+Synchronisation::Etat Synchronisation::etat(const QString &carnet)
+{
+    const QSettings lu(fichierEtat(CompteSynchro(carnet)), QSettings::IniFormat);
+    Etat e;
+    e.derniere = QDateTime::fromString(lu.value(QStringLiteral("derniere")).toString(), Qt::ISODate);
+    e.essai = QDateTime::fromString(lu.value(QStringLiteral("essai")).toString(), Qt::ISODate);
+    e.erreur = lu.value(QStringLiteral("erreur")).toString();
+    return e;
+}
+
+QString Synchronisation::rapport(const Bilan &bilan)
+{
+    QStringList lignes;
+    if (!bilan.commence)
+        return QStringLiteral("Synchronisation impossible : %1").arg(bilan.raison);
+    const int versServeur = bilan.versDossier.versDossierAjoutes + bilan.versDossier.versDossierModifies
+                            + bilan.versDossier.versDossierSupprimes;
+    lignes << QStringLiteral("Vers le serveur : %1 rendez-vous envoyé(s), %2 supprimé(s) (%3 changement(s) du carnet).")
+                  .arg(bilan.envoyes)
+                  .arg(bilan.supprimesServeur)
+                  .arg(versServeur);
+    const BilanMiroir &retour = bilan.versCarnet;
+    lignes << QStringLiteral("Vers le carnet : %1 rendez-vous ajouté(s), %2 modifié(s), %3 supprimé(s).")
+                  .arg(bilan.versDossier.versCarnetAjoutes + retour.versCarnetAjoutes)
+                  .arg(bilan.versDossier.versCarnetModifies + retour.versCarnetModifies)
+                  .arg(bilan.versDossier.versCarnetSupprimes + retour.versCarnetSupprimes);
+    const QStringList conflits = bilan.versDossier.conflits + retour.conflits;
+    if (!conflits.isEmpty()) {
+        lignes << QStringLiteral("%1 conflit(s), rien n'est perdu :").arg(conflits.size());
+        for (const QString &c : conflits)
+            lignes << QStringLiteral("  ") + c;
+    }
+    QStringList ignores = bilan.versDossier.ignores + retour.ignores;
+    ignores.removeDuplicates();
+    for (const QString &i : ignores)
+        lignes << QStringLiteral("  ") + i;
+    if (bilan.issue != Bilan::Faite)
+        lignes << QStringLiteral("Synchronisation impossible : %1").arg(bilan.raison);
+    return lignes.join(QLatin1Char('\n'));
+}

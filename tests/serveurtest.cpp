@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tests/serveurtest.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTest>
+#include <arpa/inet.h>
+#include <csignal>
+#include <netinet/in.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace ServeurTest {
+
+int portLibre()
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in adresse{};
+    adresse.sin_family = AF_INET;
+    adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t taille = sizeof adresse;
+    int port = 0;
+    if (bind(s, reinterpret_cast<sockaddr *>(&adresse), sizeof adresse) == 0
+        && getsockname(s, reinterpret_cast<sockaddr *>(&adresse), &taille) == 0)
+        port = ntohs(adresse.sin_port);
+    close(s);
+    return port;
+}
+
+bool repond(int port)
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in adresse{};
+    adresse.sin_family = AF_INET;
+    adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    adresse.sin_port = htons(quint16(port));
+    const bool ok = ::connect(s, reinterpret_cast<sockaddr *>(&adresse), sizeof adresse) == 0;
+    close(s);
+    return ok;
+}
+
+QProcessEnvironment sansMandataire(QProcessEnvironment env)
+{
+    for (const char *nom : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        env.remove(QString::fromLatin1(nom));
+    env.insert(QStringLiteral("no_proxy"), QStringLiteral("127.0.0.1"));
+    env.insert(QStringLiteral("NO_PROXY"), QStringLiteral("127.0.0.1"));
+    return env;
+}
+
+void lieAuTest(QProcess &processus)
+{
+    processus.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
+Sortie lancer(const QString &programme, const QStringList &arguments, const QProcessEnvironment &env,
+              const QByteArray &entree)
+{
+    QProcess processus;
+    lieAuTest(processus);
+    processus.setProcessEnvironment(env);
+    processus.setProcessChannelMode(QProcess::MergedChannels);
+    processus.start(programme, arguments);
+    if (!processus.waitForStarted(AttenteMs))
+        return {-1, QStringLiteral("%1 ne démarre pas").arg(programme)};
+    processus.write(entree);
+    processus.closeWriteChannel();
+    if (!processus.waitForFinished(AttenteMs)) {
+        processus.kill();
+        processus.waitForFinished();
+        return {-1, QStringLiteral("%1 ne finit pas").arg(programme)};
+    }
+    return {processus.exitStatus() == QProcess::NormalExit ? processus.exitCode() : -1,
+            QString::fromUtf8(processus.readAll())};
+}
+
+void ecrire(const QString &chemin, const QByteArray &contenu)
+{
+    QFile f(chemin);
+    if (!f.open(QIODevice::WriteOnly) || f.write(contenu) != contenu.size())
+        qFatal("écriture impossible : %s", qPrintable(chemin));
+}
+
+QString Radicale::racine() const
+{
+    return m_dossier.filePath(QStringLiteral("stockage/collection-root"));
+}
+
+bool Radicale::demarrer(const QProcessEnvironment &env, const QString &utilisateurs, const QString &certificat,
+                        const QString &cle)
+{
+    const QString radicale = QStandardPaths::findExecutable(QStringLiteral("radicale"));
+    if (radicale.isEmpty()) {
+        erreur = QStringLiteral("radicale manque : scripts/dependances.sh l'installe");
+        return false;
+    }
+    if (m_arguments.isEmpty()) {
+        m_port = portLibre();
+        QString configuration = QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n").arg(m_port);
+        if (!certificat.isEmpty())
+            configuration += QStringLiteral("ssl = True\ncertificate = %1\nkey = %2\n").arg(certificat, cle);
+        if (utilisateurs.isEmpty()) {
+            configuration += QStringLiteral("[auth]\ntype = none\n");
+        } else {
+            // Throw-away accounts of the test: plain passwords are no secret here.
+            ecrire(m_dossier.filePath(QStringLiteral("utilisateurs")), utilisateurs.toUtf8());
+            configuration += QStringLiteral("[auth]\ntype = htpasswd\nhtpasswd_filename = %1\n"
+                                            "htpasswd_encryption = plain\n")
+                                 .arg(m_dossier.filePath(QStringLiteral("utilisateurs")));
+        }
+        configuration += QStringLiteral("[storage]\nfilesystem_folder = %1\n[web]\ntype = none\n"
+                                        "[logging]\nlevel = warning\n")
+                             .arg(m_dossier.filePath(QStringLiteral("stockage")));
+        ecrire(m_dossier.filePath(QStringLiteral("radicale.conf")), configuration.toUtf8());
+        m_arguments = {QStringLiteral("--config"), m_dossier.filePath(QStringLiteral("radicale.conf"))};
+    }
+    lieAuTest(m_processus);
+    m_processus.setProcessEnvironment(env);
+    m_processus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_processus.start(radicale, m_arguments);
+    if (!m_processus.waitForStarted(AttenteMs)) {
+        erreur = m_processus.errorString();
+        return false;
+    }
+    QElapsedTimer depuis;
+    depuis.start();
+    while (!repond(m_port) && m_processus.state() == QProcess::Running && depuis.elapsed() < 20000)
+        QTest::qWait(50);
+    if (!repond(m_port)) {
+        erreur = QStringLiteral("radicale ne répond pas");
+        return false;
+    }
+    return true;
+}
+
+void Radicale::arreter()
+{
+    if (m_processus.state() == QProcess::NotRunning)
+        return;
+    m_processus.terminate();
+    if (!m_processus.waitForFinished(5000)) {
+        m_processus.kill();
+        m_processus.waitForFinished();
+    }
+}
+
+void Radicale::creerAgenda(const QString &utilisateur, const QString &nom, const QString &affiche)
+{
+    const QString dossier = racine() + QLatin1Char('/') + utilisateur + QLatin1Char('/') + nom;
+    QDir().mkpath(dossier);
+    ecrire(dossier + QStringLiteral("/.Radicale.props"),
+           affiche.isEmpty() ? QByteArray(R"({"tag": "VCALENDAR"})")
+                             : QStringLiteral(R"({"tag": "VCALENDAR", "D:displayname": "%1"})").arg(affiche).toUtf8());
+}
+
+} // namespace ServeurTest
