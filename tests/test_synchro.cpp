@@ -1,0 +1,473 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A book connected to a CalDAV account with xol-ical compte, and kept in step
+// with xol-ical synchroniser: a real Radicale on 127.0.0.1 (htpasswd
+// accounts, and a second one over TLS with a certificate made here),
+// GNOME Keyring on the test's private session bus as the Secret Service,
+// vdirsyncer with a folder of its own as a second device.
+#include "synchro/comptesynchro.h"
+#include "tests/outils.h"
+#include "tests/serveurtest.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+using namespace ServeurTest;
+
+namespace {
+
+const QString Utilisateur = QStringLiteral("alice");
+// Throw-away accounts of the test's own server.
+const QByteArray MotDePasse = "mot-de-passe-de-test-7341";
+
+// Every regular file under a folder whose bytes hold that text.
+QStringList fichiersContenant(const QString &dossier, const QByteArray &texte)
+{
+    QStringList trouves;
+    QDirIterator it(dossier, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString chemin = it.next();
+        QFile f(chemin);
+        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(texte))
+            trouves << chemin;
+    }
+    return trouves;
+}
+
+// Every process's command line that holds that text.
+QStringList commandesContenant(const QByteArray &texte)
+{
+    QStringList trouvees;
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray ligne = f.readAll();
+            if (ligne.contains(texte))
+                trouvees << QString::fromUtf8(ligne).replace(QChar(0), QLatin1Char(' '));
+        }
+    }
+    return trouvees;
+}
+
+// The titles of the events of a folder, sorted.
+QStringList titres(const QString &dossier)
+{
+    QStringList liste;
+    for (const QString &nom : QDir(dossier).entryList({QStringLiteral("*.ics")}, QDir::Files)) {
+        const QString texte = QString::fromUtf8(contenuFichier(QDir(dossier).filePath(nom)));
+        const auto trouve = QRegularExpression(QStringLiteral("\nSUMMARY:([^\r\n]*)")).match(texte);
+        liste << (trouve.hasMatch() ? trouve.captured(1) : QStringLiteral("?") + nom);
+    }
+    liste.sort();
+    return liste;
+}
+
+QByteArray evenement(const QString &uid, const QString &debut, const QString &titre)
+{
+    return QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Autre//Telephone//FR\r\n"
+                          "BEGIN:VEVENT\r\nUID:%1\r\nDTSTAMP:20261201T000000Z\r\nDTSTART:%2\r\n"
+                          "DURATION:PT30M\r\nSUMMARY:%3\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+        .arg(uid, debut, titre)
+        .toUtf8();
+}
+
+} // namespace
+
+class TestSynchro : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void adresseRefusee_data();
+    void adresseRefusee();
+    void motDePasseRefuseRienGarde();
+    void sansTrousseauRienEcrit();
+    void compteEtSynchronisationDansLesDeuxSens();
+    void agendaChoisiDansLaListe();
+    void serveurArreteEnCoursPuisRepris();
+    void deuxSynchronisationsEnsemble();
+    void certificatInconnuRefusePuisDonne();
+    void retirerDefaitToutSaufLeCarnet();
+
+private:
+    QProcessEnvironment environnement() const;
+    Sortie xolIcal(const QStringList &arguments, const QByteArray &entree = {}) const;
+    Sortie connecter(const QStringList &plus = {}) const;
+    // The other device's round with the server, its password outside the test's HOME.
+    void synchroniserAutre();
+    QStringList titresCarnet() const;
+    QString secretsGardes() const;
+
+    QTemporaryDir m_dehors;  // outside HOME: the other device, the certificate
+    QString m_home;
+    QProcess m_trousseau;
+    Radicale m_serveur;
+    Radicale m_serveurTls;
+    int m_numero = 0;
+    QString m_agenda;
+    std::unique_ptr<CarnetTest> m_carnet;
+    std::unique_ptr<QTemporaryDir> m_autre;
+};
+
+QProcessEnvironment TestSynchro::environnement() const
+{
+    QProcessEnvironment env = sansMandataire(QProcessEnvironment::systemEnvironment());
+    env.insert(QStringLiteral("HOME"), m_home);
+    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    return env;
+}
+
+Sortie TestSynchro::xolIcal(const QStringList &arguments, const QByteArray &entree) const
+{
+    return lancer(QStringLiteral(XOL_ICAL), QStringList{QStringLiteral("--carnet"), m_carnet->chemin()} + arguments,
+                  environnement(), entree);
+}
+
+Sortie TestSynchro::connecter(const QStringList &plus) const
+{
+    return xolIcal(QStringList{QStringLiteral("compte"), QStringLiteral("http://127.0.0.1:%1/").arg(m_serveur.port()),
+                               Utilisateur, QStringLiteral("--mot-de-passe-entree")}
+                       + plus,
+                   MotDePasse + "\n");
+}
+
+QString TestSynchro::secretsGardes() const
+{
+    return lancer(QStringLiteral("secret-tool"),
+                  {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("service"), QStringLiteral("xol")},
+                  environnement())
+        .texte;
+}
+
+void TestSynchro::initTestCase()
+{
+    for (const char *outil : {"vdirsyncer", "secret-tool", "gnome-keyring-daemon", "openssl"})
+        QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(outil)).isEmpty(),
+                 qPrintable(QStringLiteral("%1 manque : scripts/dependances.sh l'installe").arg(outil)));
+    QVERIFY2(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"), "lancé sans son bus privé (dbus-run-session)");
+    // HOME is the test's own folder, beside its XDG folders.
+    m_home = QDir(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/..")).canonicalPath();
+    QVERIFY(!m_home.isEmpty());
+    qputenv("HOME", m_home.toUtf8());
+
+    // The Secret Service: GNOME Keyring, its login keyring made and unlocked
+    // with a password of the test's own, on the private bus.
+    lieAuTest(m_trousseau);
+    m_trousseau.setProcessEnvironment(environnement());
+    m_trousseau.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_trousseau.start(QStringLiteral("gnome-keyring-daemon"),
+                      {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+    QVERIFY(m_trousseau.waitForStarted(AttenteMs));
+    m_trousseau.write("cle-du-trousseau-de-test");
+    m_trousseau.closeWriteChannel();
+    QTRY_VERIFY_WITH_TIMEOUT(lancer(QStringLiteral("secret-tool"),
+                                    {QStringLiteral("lookup"), QStringLiteral("service"), QStringLiteral("sonde")},
+                                    environnement())
+                                 .texte.isEmpty(),
+                             20000);
+
+    QVERIFY2(m_serveur.demarrer(environnement(), Utilisateur + QLatin1Char(':') + QString::fromLatin1(MotDePasse)),
+             qPrintable(m_serveur.erreur));
+    m_serveur.creerAgenda(Utilisateur, QStringLiteral("perso"), QStringLiteral("Perso"));
+
+    // The TLS one: a certificate for 127.0.0.1 made here, its own authority.
+    const QString cert = m_dehors.filePath(QStringLiteral("cert.pem"));
+    const QString cle = m_dehors.filePath(QStringLiteral("cle.pem"));
+    const Sortie openssl = lancer(QStringLiteral("openssl"),
+                                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), cle,
+                                   QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("2"),
+                                   QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                                   QStringLiteral("subjectAltName=IP:127.0.0.1")},
+                                  environnement());
+    QVERIFY2(openssl.code == 0, qPrintable(openssl.texte));
+    QVERIFY2(m_serveurTls.demarrer(environnement(), Utilisateur + QLatin1Char(':') + QString::fromLatin1(MotDePasse),
+                                   cert, cle),
+             qPrintable(m_serveurTls.erreur));
+    m_serveurTls.creerAgenda(Utilisateur, QStringLiteral("travail"), QStringLiteral("Travail"));
+}
+
+void TestSynchro::cleanupTestCase()
+{
+    m_serveur.arreter();
+    m_serveurTls.arreter();
+    m_trousseau.terminate();
+    m_trousseau.waitForFinished(5000);
+}
+
+// Each test a collection of its own on the server, a book and another device.
+void TestSynchro::init()
+{
+    m_carnet = std::make_unique<CarnetTest>();
+    m_agenda = QStringLiteral("travail%1").arg(++m_numero);
+    m_serveur.creerAgenda(Utilisateur, m_agenda, QStringLiteral("Travail %1").arg(m_numero));
+    m_autre = std::make_unique<QTemporaryDir>();
+    QVERIFY(!m_autre->path().startsWith(m_home));
+    ecrire(m_autre->filePath(QStringLiteral("mdp")), MotDePasse);
+    for (const char *nom : {"agenda", "etat"})
+        QVERIFY(QDir(m_autre->path()).mkdir(QString::fromLatin1(nom)));
+    const QString configuration =
+        QStringLiteral("[general]\nstatus_path = \"%1/etat/\"\n"
+                       "[pair autre]\na = \"autre_dossier\"\nb = \"autre_serveur\"\ncollections = null\n"
+                       "conflict_resolution = \"b wins\"\n"
+                       "[storage autre_dossier]\ntype = \"filesystem\"\npath = \"%1/agenda/\"\nfileext = \".ics\"\n"
+                       "[storage autre_serveur]\ntype = \"caldav\"\nurl = \"http://127.0.0.1:%2/%3/%4/\"\n"
+                       "username = \"%3\"\npassword.fetch = [\"command\", \"cat\", \"%1/mdp\"]\n")
+            .arg(m_autre->path())
+            .arg(m_serveur.port())
+            .arg(Utilisateur, m_agenda);
+    ecrire(m_autre->filePath(QStringLiteral("config")), configuration.toUtf8());
+    QProcessEnvironment env = environnement();
+    env.insert(QStringLiteral("VDIRSYNCER_CONFIG"), m_autre->filePath(QStringLiteral("config")));
+    const Sortie decouverte = lancer(QStringLiteral("vdirsyncer"), {QStringLiteral("discover")}, env);
+    QVERIFY2(decouverte.code == 0, qPrintable(decouverte.texte));
+}
+
+void TestSynchro::cleanup()
+{
+    xolIcal({QStringLiteral("compte"), QStringLiteral("--retirer")});
+    m_carnet.reset();
+    m_autre.reset();
+}
+
+void TestSynchro::synchroniserAutre()
+{
+    QProcessEnvironment env = environnement();
+    env.insert(QStringLiteral("VDIRSYNCER_CONFIG"), m_autre->filePath(QStringLiteral("config")));
+    const Sortie s = lancer(QStringLiteral("vdirsyncer"), {QStringLiteral("sync")}, env);
+    QVERIFY2(s.code == 0, qPrintable(s.texte));
+}
+
+QStringList TestSynchro::titresCarnet() const
+{
+    QStringList liste;
+    for (const QString &ligne : m_carnet->lignes())
+        liste << ligne.section(QLatin1Char('|'), 2, 2);
+    liste.sort();
+    return liste;
+}
+
+void TestSynchro::adresseRefusee_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("raison");
+    QTest::newRow("http vers une autre machine") << "http://192.0.2.10:5232/" << "en clair sur le réseau";
+    QTest::newRow("http vers un nom") << "http://agenda.exemple.org/" << "Utilisez https://";
+    QTest::newRow("un autre protocole") << "ftp://127.0.0.1/" << "seules les adresses https://";
+    QTest::newRow("le mot de passe dans l'adresse") << "https://alice:x@127.0.0.1/" << "ni utilisateur ni mot de passe";
+}
+
+void TestSynchro::adresseRefusee()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, raison);
+    // In a network namespace with no route: a faulty build sends nothing anywhere.
+    QStringList commande{QStringLiteral(XOL_ICAL), QStringLiteral("--carnet"), m_carnet->chemin(),
+                         QStringLiteral("compte"), url, Utilisateur, QStringLiteral("--mot-de-passe-entree")};
+    const bool isole = lancer(QStringLiteral("unshare"), {QStringLiteral("-n"), QStringLiteral("true")}, environnement())
+                           .code == 0;
+    if (isole)
+        commande.prepend(QStringLiteral("-n"));
+    const Sortie s = isole ? lancer(QStringLiteral("unshare"), commande, environnement(), MotDePasse + "\n")
+                           : lancer(commande.first(), commande.mid(1), environnement(), MotDePasse + "\n");
+    QCOMPARE(s.code, 1);
+    QVERIFY2(s.texte.contains(raison), qPrintable(s.texte));
+    QVERIFY(!QFileInfo::exists(CompteSynchro(m_carnet->chemin()).dossierConfiguration()));
+    QVERIFY2(secretsGardes().isEmpty(), qPrintable(secretsGardes()));
+}
+
+void TestSynchro::motDePasseRefuseRienGarde()
+{
+    const Sortie s = xolIcal({QStringLiteral("compte"), QStringLiteral("http://127.0.0.1:%1/").arg(m_serveur.port()),
+                              Utilisateur, QStringLiteral("--mot-de-passe-entree")},
+                             "pas-le-bon\n");
+    QCOMPARE(s.code, 1);
+    QVERIFY2(s.texte.contains(QStringLiteral("refuse l'utilisateur ou le mot de passe")), qPrintable(s.texte));
+    QVERIFY2(secretsGardes().isEmpty(), qPrintable(secretsGardes()));
+    QVERIFY(xolIcal({QStringLiteral("compte")}).texte.contains(QStringLiteral("n'est relié à aucun compte")));
+    QVERIFY(fichiersContenant(m_home, "pas-le-bon").isEmpty());
+}
+
+void TestSynchro::sansTrousseauRienEcrit()
+{
+    QProcessEnvironment env = environnement();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=%1/aucun-bus").arg(m_home));
+    const Sortie s = lancer(QStringLiteral(XOL_ICAL),
+                            {QStringLiteral("--carnet"), m_carnet->chemin(), QStringLiteral("compte"),
+                             QStringLiteral("http://127.0.0.1:%1/").arg(m_serveur.port()), Utilisateur,
+                             QStringLiteral("--mot-de-passe-entree")},
+                            env, MotDePasse + "\n");
+    QCOMPARE(s.code, 1);
+    QVERIFY2(s.texte.contains(QStringLiteral("gnome-keyring")), qPrintable(s.texte));
+    QVERIFY(!QFileInfo::exists(CompteSynchro(m_carnet->chemin()).dossierConfiguration()));
+    QVERIFY(!QFileInfo::exists(CompteSynchro(m_carnet->chemin()).dossierDonnees()));
+}
+
+void TestSynchro::compteEtSynchronisationDansLesDeuxSens()
+{
+    m_carnet->ajouter({QStringLiteral("2026-12-18"), QStringLiteral("09:00:00"), QStringLiteral("Dentiste")});
+    const Sortie s = connecter({QStringLiteral("--collection"), m_agenda});
+    QVERIFY2(s.code == 0, qPrintable(s.texte));
+    QVERIFY2(s.texte.contains(QStringLiteral("Vers le serveur : 1 rendez-vous envoyé(s)")), qPrintable(s.texte));
+    const QString dit = xolIcal({QStringLiteral("compte")}).texte;
+    QVERIFY2(dit.contains(QStringLiteral("http://127.0.0.1:%1/").arg(m_serveur.port())) && dit.contains(m_agenda)
+                 && dit.contains(QStringLiteral("Dernière synchronisation")),
+             qPrintable(dit));
+    // The password in the Secret Service, and nowhere under HOME.
+    QVERIFY2(secretsGardes().contains(QString::fromLatin1(MotDePasse)), qPrintable(secretsGardes()));
+    QVERIFY2(fichiersContenant(m_home, MotDePasse).isEmpty(),
+             qPrintable(fichiersContenant(m_home, MotDePasse).join(QLatin1Char('\n'))));
+
+    synchroniserAutre();
+    QCOMPARE(titres(m_autre->filePath(QStringLiteral("agenda"))), QStringList{"Dentiste"});
+
+    // The other way, while every command line is watched for the password.
+    ecrire(m_autre->filePath(QStringLiteral("agenda/garage.ics")),
+           evenement(QStringLiteral("garage-telephone"), QStringLiteral("20261219T100000"), QStringLiteral("Garage")));
+    synchroniserAutre();
+    QProcess synchro;
+    lieAuTest(synchro);
+    synchro.setProcessEnvironment(environnement());
+    synchro.setProcessChannelMode(QProcess::MergedChannels);
+    synchro.start(QStringLiteral(XOL_ICAL), {QStringLiteral("--carnet"), m_carnet->chemin(), QStringLiteral("synchroniser")});
+    QVERIFY(synchro.waitForStarted(AttenteMs));
+    QStringList vues;
+    while (!synchro.waitForFinished(10))
+        vues << commandesContenant(MotDePasse);
+    QVERIFY2(vues.isEmpty(), qPrintable(vues.join(QLatin1Char('\n'))));
+    QCOMPARE(synchro.exitCode(), 0);
+    QCOMPARE(titresCarnet(), QStringList({"Dentiste", "Garage"}));
+}
+
+void TestSynchro::agendaChoisiDansLaListe()
+{
+    // Several collections and none named: listed, and the one whose number is given taken.
+    const Sortie s = xolIcal({QStringLiteral("compte"), QStringLiteral("http://127.0.0.1:%1/").arg(m_serveur.port()),
+                              Utilisateur, QStringLiteral("--mot-de-passe-entree")},
+                             MotDePasse + "\n1\n");
+    QVERIFY2(s.code == 0, qPrintable(s.texte));
+    const auto premier = QRegularExpression(QStringLiteral("\n  1\\. (\\S+) \\(([^)]*)\\)")).match(s.texte);
+    QVERIFY2(premier.hasMatch(), qPrintable(s.texte));
+    QVERIFY(s.texte.contains(QStringLiteral("  2. ")));
+    QVERIFY2(xolIcal({QStringLiteral("compte")}).texte.contains(QStringLiteral("agenda « %1 »").arg(premier.captured(1))),
+             qPrintable(s.texte));
+    // No number: nothing kept.
+    xolIcal({QStringLiteral("compte"), QStringLiteral("--retirer")});
+    const Sortie sans = xolIcal({QStringLiteral("compte"), QStringLiteral("http://127.0.0.1:%1/").arg(m_serveur.port()),
+                                 Utilisateur, QStringLiteral("--mot-de-passe-entree")},
+                                MotDePasse + "\n");
+    QCOMPARE(sans.code, 1);
+    QVERIFY2(sans.texte.contains(QStringLiteral("--collection")), qPrintable(sans.texte));
+    QVERIFY(secretsGardes().isEmpty());
+}
+
+void TestSynchro::serveurArreteEnCoursPuisRepris()
+{
+    QVERIFY(connecter({QStringLiteral("--collection"), m_agenda}).code == 0);
+    m_carnet->ajouter({QStringLiteral("2026-12-18"), QStringLiteral("09:00:00"), QStringLiteral("Notaire")});
+    m_serveur.arreter();
+    const Sortie hors = xolIcal({QStringLiteral("synchroniser")});
+    QVERIFY2(m_serveur.demarrer(environnement()), qPrintable(m_serveur.erreur));
+    QVERIFY2(hors.code == 3, qPrintable(hors.texte));
+    QVERIFY2(hors.texte.contains(QStringLiteral("injoignable")), qPrintable(hors.texte));
+    QVERIFY2(xolIcal({QStringLiteral("compte")}).texte.contains(QStringLiteral("Synchronisation impossible")),
+             qPrintable(xolIcal({QStringLiteral("compte")}).texte));
+    const Sortie reprise = xolIcal({QStringLiteral("synchroniser")});
+    QVERIFY2(reprise.code == 0, qPrintable(reprise.texte));
+    QVERIFY(!xolIcal({QStringLiteral("compte")}).texte.contains(QStringLiteral("Synchronisation impossible")));
+    synchroniserAutre();
+    QCOMPARE(titres(m_autre->filePath(QStringLiteral("agenda"))), QStringList{"Notaire"});
+    QCOMPARE(titresCarnet(), QStringList{"Notaire"});
+}
+
+void TestSynchro::deuxSynchronisationsEnsemble()
+{
+    QVERIFY(connecter({QStringLiteral("--collection"), m_agenda}).code == 0);
+    for (const char *titre : {"Banque", "Poste", "Mairie", "Pharmacie"})
+        m_carnet->ajouter({QStringLiteral("2026-12-18"), QStringLiteral("09:00:00"), QString::fromLatin1(titre)});
+    ecrire(m_autre->filePath(QStringLiteral("agenda/garage.ics")),
+           evenement(QStringLiteral("garage-telephone"), QStringLiteral("20261219T100000"), QStringLiteral("Garage")));
+    synchroniserAutre();
+    // A round already running (its lock held here): the next one waits for it.
+    {
+        const CompteSynchro compte(m_carnet->chemin());
+        const int verrou = ::open(QFile::encodeName(compte.dossierDonnees() + QStringLiteral("/verrou")).constData(),
+                                  O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(verrou >= 0 && ::flock(verrou, LOCK_EX) == 0);
+        QProcess attend;
+        lieAuTest(attend);
+        attend.setProcessEnvironment(environnement());
+        attend.setProcessChannelMode(QProcess::MergedChannels);
+        attend.start(QStringLiteral(XOL_ICAL), {QStringLiteral("--carnet"), m_carnet->chemin(), QStringLiteral("synchroniser")});
+        QVERIFY(attend.waitForStarted(AttenteMs));
+        QVERIFY(!attend.waitForFinished(1500));
+        QCOMPARE(titres(m_autre->filePath(QStringLiteral("agenda"))), QStringList{"Garage"});
+        ::close(verrou);
+        QVERIFY(attend.waitForFinished(AttenteMs));
+        QVERIFY2(attend.exitCode() == 0, attend.readAll().constData());
+    }
+    // Two started together: both done, nothing doubled.
+    QProcess une, autre;
+    for (QProcess *p : {&une, &autre}) {
+        lieAuTest(*p);
+        p->setProcessEnvironment(environnement());
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(QStringLiteral(XOL_ICAL), {QStringLiteral("--carnet"), m_carnet->chemin(), QStringLiteral("synchroniser")});
+    }
+    for (QProcess *p : {&une, &autre}) {
+        QVERIFY(p->waitForFinished(AttenteMs));
+        QVERIFY2(p->exitCode() == 0, p->readAll().constData());
+    }
+    synchroniserAutre();
+    const QStringList attendu{"Banque", "Garage", "Mairie", "Pharmacie", "Poste"};
+    QCOMPARE(titresCarnet(), attendu);
+    QCOMPARE(titres(m_autre->filePath(QStringLiteral("agenda"))), attendu);
+}
+
+void TestSynchro::certificatInconnuRefusePuisDonne()
+{
+    const QString url = QStringLiteral("https://127.0.0.1:%1/").arg(m_serveurTls.port());
+    const Sortie refuse = xolIcal({QStringLiteral("compte"), url, Utilisateur, QStringLiteral("--mot-de-passe-entree"),
+                                   QStringLiteral("--collection"), QStringLiteral("travail")},
+                                  MotDePasse + "\n");
+    QCOMPARE(refuse.code, 1);
+    QVERIFY2(refuse.texte.contains(QStringLiteral("certificat du serveur n'est pas reconnu")), qPrintable(refuse.texte));
+    QVERIFY(secretsGardes().isEmpty());
+    const Sortie accepte = xolIcal({QStringLiteral("compte"), url, Utilisateur, QStringLiteral("--mot-de-passe-entree"),
+                                    QStringLiteral("--collection"), QStringLiteral("travail"),
+                                    QStringLiteral("--certificat"), m_dehors.filePath(QStringLiteral("cert.pem"))},
+                                   MotDePasse + "\n");
+    QVERIFY2(accepte.code == 0, qPrintable(accepte.texte));
+}
+
+void TestSynchro::retirerDefaitToutSaufLeCarnet()
+{
+    m_carnet->ajouter({QStringLiteral("2026-12-18"), QStringLiteral("09:00:00"), QStringLiteral("Dentiste")});
+    QVERIFY(connecter({QStringLiteral("--collection"), m_agenda}).code == 0);
+    const CompteSynchro compte(m_carnet->chemin());
+    QVERIFY(QFileInfo::exists(compte.configurationVdirsyncer()));
+    const QStringList lignes = m_carnet->lignes();
+    const Sortie s = xolIcal({QStringLiteral("compte"), QStringLiteral("--retirer")});
+    QVERIFY2(s.code == 0, qPrintable(s.texte));
+    QVERIFY(!QFileInfo::exists(compte.dossierConfiguration()));
+    QVERIFY(!QFileInfo::exists(compte.dossierDonnees()));
+    QVERIFY(secretsGardes().isEmpty());
+    QCOMPARE(m_carnet->lignes(), lignes);
+    QCOMPARE(xolIcal({QStringLiteral("synchroniser")}).code, 1);
+}
+
+QTEST_GUILESS_MAIN(TestSynchro)
+#include "test_synchro.moc"
