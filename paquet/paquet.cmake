@@ -52,8 +52,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, fonts-comic-neue, qt6-translations-l10n")
 # The faces substituted for the layout's "MS Sans Serif" and "Small Fonts".
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2")
-# xol-ical miroir keeps a folder that vdirsyncer carries to a calendar server.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "vdirsyncer")
+# xol-ical miroir keeps a folder that vdirsyncer carries to a calendar server;
+# xol-ical compte keeps the account's password in the desktop's keyring.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "vdirsyncer, libsecret-tools, gnome-keyring | keepassxc")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

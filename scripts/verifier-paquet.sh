@@ -49,6 +49,8 @@ attendus=(
     ./usr/bin/xol
     ./usr/bin/xol-base
     ./usr/bin/xol-ical
+    ./usr/lib/systemd/user/xol-synchro.service
+    ./usr/lib/systemd/user/xol-synchro.timer
     ./usr/share/applications/xol.desktop
     ./usr/share/doc/xol/changelog.gz
     ./usr/share/doc/xol/copyright
@@ -131,6 +133,9 @@ entree=/usr/share/applications/xol.desktop
 sortie=$(desktop-file-validate "$entree" /etc/xdg/autostart/xol-rappels.desktop 2>&1) && [ -z "$sortie" ] ||
     echec "desktop-file-validate :
 $sortie"
+# The sync's user units as systemd reads them, their program and manual page installed.
+systemd-analyze verify /usr/lib/systemd/user/xol-synchro.service /usr/lib/systemd/user/xol-synchro.timer ||
+    echec "systemd-analyze verify xol-synchro"
 metainfo=/usr/share/metainfo/org.example.xol.metainfo.xml
 # --strict: its notes fail too (a missing content rating is only a note).
 appstreamcli validate --no-net --strict "$metainfo" || echec "appstreamcli validate"

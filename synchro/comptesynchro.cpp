@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -231,6 +232,40 @@ void CompteSynchro::retirer()
     if (!connecte() && !QFileInfo::exists(dossierConfiguration()))
         throw refus(QStringLiteral("ce carnet n'est relié à aucun compte."));
     defaire();
+}
+
+QStringList CompteSynchro::carnetsRelies()
+{
+    QStringList carnets;
+    const QDir racine(QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+                          .filePath(QStringLiteral("xol/synchro")));
+    for (const QString &id : racine.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString carnet =
+            QSettings(fichierCompte(racine.filePath(id)), QSettings::IniFormat).value(QStringLiteral("carnet")).toString();
+        if (!carnet.isEmpty() && CompteSynchro(carnet).connecte())
+            carnets << carnet;
+    }
+    return carnets;
+}
+
+QString CompteSynchro::activerMinuterie(bool active)
+{
+    const QString systemctl = QStandardPaths::findExecutable(QStringLiteral("systemctl"));
+    if (systemctl.isEmpty())
+        return QStringLiteral("systemctl est introuvable");
+    QProcess processus;
+    processus.setProcessChannelMode(QProcess::MergedChannels);
+    processus.start(systemctl, {QStringLiteral("--user"), active ? QStringLiteral("enable") : QStringLiteral("disable"),
+                                QStringLiteral("--now"), QStringLiteral("xol-synchro.timer")});
+    if (!processus.waitForFinished(30000)) {
+        processus.kill();
+        processus.waitForFinished();
+        return QStringLiteral("systemctl ne répond pas");
+    }
+    if (processus.exitStatus() == QProcess::NormalExit && processus.exitCode() == 0)
+        return {};
+    const QString dit = QString::fromUtf8(processus.readAll()).trimmed().section(QLatin1Char('\n'), 0, 0);
+    return dit.isEmpty() ? QStringLiteral("systemctl --user a échoué") : dit;
 }
 
 QString CompteSynchro::description() const

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <functional>
 
@@ -57,6 +58,14 @@ public:
     // Undoes it: the configuration, the vdir and the password; the book's
     // appointments are untouched.
     void retirer();
+
+    // The books connected to an account, by their paths.
+    static QStringList carnetsRelies();
+
+    // The user timer that runs every connected book's sync (xol-synchro.timer),
+    // turned on or off through systemd's user manager. Empty when done,
+    // otherwise why not.
+    static QString activerMinuterie(bool active);
 
     // What xol-ical compte says: the account, or that there is none.
     QString description() const;

@@ -101,6 +101,7 @@ private slots:
     void deuxSynchronisationsEnsemble();
     void certificatInconnuRefusePuisDonne();
     void retirerDefaitToutSaufLeCarnet();
+    void minuterieEtServiceCommeSystemdLesLance();
 
 private:
     QProcessEnvironment environnement() const;
@@ -467,6 +468,36 @@ void TestSynchro::retirerDefaitToutSaufLeCarnet()
     QVERIFY(secretsGardes().isEmpty());
     QCOMPARE(m_carnet->lignes(), lignes);
     QCOMPARE(xolIcal({QStringLiteral("synchroniser")}).code, 1);
+}
+
+void TestSynchro::minuterieEtServiceCommeSystemdLesLance()
+{
+    // The units as installed, their program this build's.
+    QTemporaryDir unites;
+    const QString source = QStringLiteral(XOL_SOURCES) + QStringLiteral("/app/");
+    QString service = QString::fromUtf8(contenuFichier(source + QStringLiteral("xol-synchro.service")));
+    QVERIFY(service.contains(QStringLiteral("ExecStart=/usr/bin/xol-ical ")));
+    service.replace(QStringLiteral("/usr/bin/xol-ical"), QStringLiteral(XOL_ICAL));
+    ecrire(unites.filePath(QStringLiteral("xol-synchro.service")), service.toUtf8());
+    ecrire(unites.filePath(QStringLiteral("xol-synchro.timer")),
+           contenuFichier(source + QStringLiteral("xol-synchro.timer")));
+    const Sortie verification = lancer(QStringLiteral("systemd-analyze"),
+                                       {QStringLiteral("verify"), QStringLiteral("--man=no"),
+                                        unites.filePath(QStringLiteral("xol-synchro.service")),
+                                        unites.filePath(QStringLiteral("xol-synchro.timer"))},
+                                       environnement());
+    QVERIFY2(verification.code == 0 && verification.texte.isEmpty(), qPrintable(verification.texte));
+
+    // Its ExecStart line run as it stands, as the timer runs it: every connected book synced.
+    QVERIFY(connecter({QStringLiteral("--collection"), m_agenda}).code == 0);
+    m_carnet->ajouter({QStringLiteral("2026-12-18"), QStringLiteral("09:00:00"), QStringLiteral("Coiffeur")});
+    const QString ligne = service.section(QStringLiteral("ExecStart="), 1).section(QLatin1Char('\n'), 0, 0);
+    const QStringList commande = ligne.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const Sortie s = lancer(commande.first(), commande.mid(1), environnement());
+    QVERIFY2(s.code == 0, qPrintable(s.texte));
+    QVERIFY2(s.texte.contains(m_carnet->chemin()), qPrintable(s.texte));
+    synchroniserAutre();
+    QCOMPARE(titres(m_autre->filePath(QStringLiteral("agenda"))), QStringList{"Coiffeur"});
 }
 
 QTEST_GUILESS_MAIN(TestSynchro)

@@ -48,6 +48,7 @@ struct Contexte {
     QString certificat;
     bool motDePasseEntree = false;
     bool retirer = false;
+    bool tous = false;
 };
 
 // One verb of the command line: its usage line, its description for --help,
@@ -271,6 +272,9 @@ int compte(const Contexte &c)
         compte.retirer();
         std::printf("%s\n", qPrintable(QStringLiteral("Compte retiré : la configuration et le mot de passe sont "
                                                        "effacés, les rendez-vous du carnet restent.")));
+        // The timer goes with the last account.
+        if (CompteSynchro::carnetsRelies().isEmpty())
+            CompteSynchro::activerMinuterie(false);
         return 0;
     }
     if (c.arguments.isEmpty()) {
@@ -314,11 +318,31 @@ int compte(const Contexte &c)
     std::printf("%s\n", compte.description().toUtf8().constData());
     const Synchronisation::Bilan bilan = Synchronisation(c.carnet).executer();
     std::printf("%s\n", Synchronisation::rapport(bilan).toUtf8().constData());
+    const QString minuterie = CompteSynchro::activerMinuterie(true);
+    std::printf("%s\n", qPrintable(minuterie.isEmpty()
+                                        ? QStringLiteral("La synchronisation se fera d'elle-même toutes les 15 minutes "
+                                                         "(xol-synchro.timer).")
+                                        : QStringLiteral("La synchronisation régulière n'est pas activée (%1) : "
+                                                         "xol-ical synchroniser la fait à la demande.")
+                                              .arg(minuterie)));
     return int(bilan.issue);
 }
 
 int synchroniser(const Contexte &c)
 {
+    if (c.tous) {
+        // Every connected book in turn; the worst ending is the run's.
+        int code = 0;
+        for (const QString &carnet : CompteSynchro::carnetsRelies()) {
+            const Synchronisation::Bilan bilan = Synchronisation(carnet).executer();
+            std::printf("%s\n%s\n", qPrintable(carnet), Synchronisation::rapport(bilan).toUtf8().constData());
+            if (bilan.issue == Synchronisation::Bilan::Echec)
+                code = 1;
+            else if (bilan.issue == Synchronisation::Bilan::Injoignable && code == 0)
+                code = 3;
+        }
+        return code;
+    }
     const Synchronisation::Bilan bilan = Synchronisation(c.carnet).executer();
     if (bilan.commence)
         std::printf("%s\n", Synchronisation::rapport(bilan).toUtf8().constData());
@@ -375,7 +399,7 @@ const Verbe Verbes[] = {
      "fichier ; puis une première synchronisation. Seul, dit le compte relié ;\n"
      "--retirer défait tout, sans toucher aux rendez-vous.",
      0, 2, false, compte},
-    {"synchroniser", "[--carnet CHEMIN] synchroniser",
+    {"synchroniser", "[--carnet CHEMIN] synchroniser [--tous]",
      "un tour de synchronisation avec le compte du carnet (miroir, vdirsyncer,\n"
      "miroir), un seul à la fois par carnet. Code 0 : fait ; 3 : serveur\n"
      "injoignable, rien n'est perdu, le tour suivant reprend ; 1 : autre échec.",
@@ -405,6 +429,7 @@ const QCommandLineOption OptionCollection(QStringLiteral("collection"), QString(
 const QCommandLineOption OptionCertificat(QStringLiteral("certificat"), QString(), QStringLiteral("FICHIER.pem"));
 const QCommandLineOption OptionEntree(QStringLiteral("mot-de-passe-entree"));
 const QCommandLineOption OptionRetirer(QStringLiteral("retirer"));
+const QCommandLineOption OptionTous(QStringLiteral("tous"));
 
 const DescriptionOption Options[] = {
     {OptionCarnet, "le carnet de rendez-vous (par défaut buro.mdb dans le dossier courant) ;\n"
@@ -413,6 +438,7 @@ const DescriptionOption Options[] = {
     {OptionCertificat, "compte : l'autorité (CA) du certificat d'un serveur privé."},
     {OptionEntree, "compte : lit le mot de passe sur l'entrée standard (pour un script)."},
     {OptionRetirer, "compte : défait le compte du carnet (configuration, mot de passe, minuterie)."},
+    {OptionTous, "synchroniser : chaque carnet relié à un compte, l'un après l'autre."},
     {OptionAide, "cette aide."},
 };
 
@@ -459,7 +485,7 @@ int main(int argc, char *argv[])
     QCommandLineParser lecteur;
     lecteur.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (const auto &option : {OptionCarnet, OptionDu, OptionAu, OptionAide, OptionCollection, OptionCertificat,
-                               OptionEntree, OptionRetirer})
+                               OptionEntree, OptionRetirer, OptionTous})
         lecteur.addOption(option);
     if (!lecteur.parse(application.arguments())) {
         const QStringList inconnues = lecteur.unknownOptionNames();
@@ -511,6 +537,9 @@ int main(int argc, char *argv[])
     contexte.certificat = lecteur.value(OptionCertificat);
     contexte.motDePasseEntree = lecteur.isSet(OptionEntree);
     contexte.retirer = lecteur.isSet(OptionRetirer);
+    contexte.tous = lecteur.isSet(OptionTous);
+    if (contexte.tous && QLatin1String(verbe->nom) != QLatin1String("synchroniser"))
+        return usage(QStringLiteral("--tous ne sert qu'à synchroniser."));
     if (contexte.du.isValid() && contexte.au.isValid() && contexte.du > contexte.au)
         return usage(QStringLiteral("--du %1 est après --au %2.").arg(texteDu, texteAu));
     try {
