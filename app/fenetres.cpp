@@ -59,6 +59,13 @@ Fenetres::Fenetres()
     // A book replaced under the program is said once, by whichever window
     // is up: not once a window or a day of the week.
     Connexion::definirAvisRemplacement(&Messages::carnetRemplace);
+    connect(&m_synchro, &SynchroAuto::etatChange, this, &Fenetres::montrerEtatSynchro);
+}
+
+void Fenetres::montrerEtatSynchro(const QString &texte)
+{
+    if (m_semainier)
+        m_semainier->setToolTip(texte);
 }
 
 Fenetres::~Fenetres()
@@ -133,6 +140,7 @@ void Fenetres::relier(FrmSem *fenetre)
     connect(fenetre, &FrmSem::saisieDemandee, this, &Fenetres::afficherSaisie);
     connect(fenetre, &FrmSem::aProposDemande, this, &Fenetres::afficherAPropos);
     connect(fenetre, &FrmSem::rechercheDemandee, this, [this, fenetre] { afficherRecherche(fenetre); });
+    connect(fenetre, &FrmSem::synchronisationDemandee, &m_synchro, &SynchroAuto::maintenant);
     connect(fenetre, &FrmSem::finDemandee, this, &Fenetres::quitter);
 }
 
@@ -201,6 +209,13 @@ FrmSem *Fenetres::afficherSemainier(const QDate &premierJour)
     // next occurrences are made once the planner is on screen.
     if (lu)
         new ApresPremiereImage(fenetre, [this] { prolongerSeries(Horloge::dateReelle()); });
+    // The book's account looked at once the planner is on screen: a round
+    // missed while Xol was closed runs then, never before the first frame.
+    new ApresPremiereImage(fenetre, [this, fenetre] {
+        m_synchro.suivre(cheminCarnet());
+        fenetre->setToolTip(m_synchro.etat());
+        m_synchro.rattraper();
+    });
     return fenetre;
 }
 
@@ -210,6 +225,8 @@ FrmXOL *Fenetres::afficherSaisie()
     m_saisie = fenetre;
     relier(fenetre);
     fenetre->charger();
+    // Its saves count as the planner's do.
+    m_synchro.suivre(cheminCarnet());
     return fenetre;
 }
 

@@ -18,6 +18,8 @@ class QWidget;
 // "Unload" deletes a window; the next showing loads it afresh. main owns one
 // for the length of the program; its end deletes every window left, without
 // their unload step.
+#include "app/synchroauto.h"
+
 class Fenetres : public QObject
 {
     Q_OBJECT
@@ -61,6 +63,9 @@ public:
     void definirCarnet(const QString &chemin);
     static QString carnetDuDossierCourant();
 
+    // The shown book's sync by itself, when it has an account.
+    SynchroAuto &synchro() { return m_synchro; }
+
 private:
     enum class ZoomAttendu { Non, SansListes, AvecListes };
 
@@ -82,6 +87,9 @@ private:
 
     QString m_carnet;
     ZoomAttendu m_zoomAttendu = ZoomAttendu::Non;
+    SynchroAuto m_synchro;
+    // Where the book stands with its account, on the planner's tooltip.
+    void montrerEtatSynchro(const QString &texte);
 
     // A window made here and owned here: deleted with the traffic, unless it
     // went before (closed, or deleted on close by Qt).

@@ -105,6 +105,9 @@ void FrmSem::connecterCommandes()
     auto *recherche = new QShortcut(QKeySequence::Find, this);
     recherche->setObjectName(QStringLiteral("raccourciRecherche"));
     connect(recherche, &QShortcut::activated, this, &FrmSem::rechercheDemandee);
+    auto *synchro = new QShortcut(QKeySequence::Refresh, this);
+    synchro->setObjectName(QStringLiteral("raccourciSynchronisation"));
+    connect(synchro, &QShortcut::activated, this, &FrmSem::synchronisationDemandee);
 }
 
 // --- load -------------------------------------------------------------------

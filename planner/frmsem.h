@@ -58,6 +58,8 @@ signals:
     void aProposDemande();
     // Ctrl+F: the search window is asked for.
     void rechercheDemandee();
+    // F5: the book's sync with its account, now.
+    void synchronisationDemandee();
     // "Fermer" or the close box: the program ends.
     void finDemandee();
 

@@ -74,8 +74,20 @@ Synchronisation::Bilan Synchronisation::executer(int limiteMs)
         QDir().mkpath(vdir);
         bilan.versDossier = MiroirIcal(Connexion::ouvrir(m_carnet), vdir).synchroniser();
         const int reste = int(qMax<qint64>(1000, fin.remainingTime()));
-        const Vdirsyncer::Sortie sortie = Vdirsyncer::lancer(compte.configurationVdirsyncer(),
-                                                             {QStringLiteral("sync"), QStringLiteral("xol")}, reste);
+        Vdirsyncer::Sortie sortie = Vdirsyncer::lancer(compte.configurationVdirsyncer(),
+                                                       {QStringLiteral("sync"), QStringLiteral("xol")}, reste);
+        // vdirsyncer asks for its discovery again when what it fetches
+        // changed (a new password in the keyring): done, then the sync again.
+        if (sortie.issue != Vdirsyncer::Sortie::Faite && sortie.texte.contains(QLatin1String("vdirsyncer discover"))) {
+            const Vdirsyncer::Sortie decouverte = Vdirsyncer::lancer(
+                compte.configurationVdirsyncer(), {QStringLiteral("discover"), QStringLiteral("xol")},
+                int(qMax<qint64>(1000, fin.remainingTime())));
+            sortie = decouverte.issue == Vdirsyncer::Sortie::Faite
+                         ? Vdirsyncer::lancer(compte.configurationVdirsyncer(),
+                                              {QStringLiteral("sync"), QStringLiteral("xol")},
+                                              int(qMax<qint64>(1000, fin.remainingTime())))
+                         : decouverte;
+        }
         compter(sortie.texte, bilan);
         if (sortie.issue != Vdirsyncer::Sortie::Faite) {
             bilan.issue = sortie.issue == Vdirsyncer::Sortie::Injoignable ? Bilan::Injoignable : Bilan::Echec;

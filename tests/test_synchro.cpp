@@ -4,17 +4,24 @@
 // accounts, and a second one over TLS with a certificate made here),
 // GNOME Keyring on the test's private session bus as the Secret Service,
 // vdirsyncer with a folder of its own as a second device.
+#include "app/fenetres.h"
+#include "planner/frmsem.h"
+#include "store/champs.h"
 #include "synchro/comptesynchro.h"
+#include "synchro/synchronisation.h"
 #include "tests/outils.h"
 #include "tests/serveurtest.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTableView>
 #include <QTest>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -102,6 +109,7 @@ private slots:
     void certificatInconnuRefusePuisDonne();
     void retirerDefaitToutSaufLeCarnet();
     void minuterieEtServiceCommeSystemdLesLance();
+    void semainierSynchroniseApresLaDerniereModification();
 
 private:
     QProcessEnvironment environnement() const;
@@ -239,6 +247,7 @@ void TestSynchro::init()
 
 void TestSynchro::cleanup()
 {
+    fermerFenetres();
     xolIcal({QStringLiteral("compte"), QStringLiteral("--retirer")});
     m_carnet.reset();
     m_autre.reset();
@@ -500,5 +509,57 @@ void TestSynchro::minuterieEtServiceCommeSystemdLesLance()
     QCOMPARE(titres(m_autre->filePath(QStringLiteral("agenda"))), QStringList{"Coiffeur"});
 }
 
-QTEST_GUILESS_MAIN(TestSynchro)
+void TestSynchro::semainierSynchroniseApresLaDerniereModification()
+{
+    m_carnet->ajouter({QStringLiteral("2026-12-15"), QStringLiteral("09:00:00"), QStringLiteral("Un")});
+    m_carnet->ajouter({QStringLiteral("2026-12-15"), QStringLiteral("10:00:00"), QStringLiteral("Deux")});
+    QVERIFY(connecter({QStringLiteral("--collection"), m_agenda}).code == 0);
+    // The rounds are xol-ical's, found on the PATH as an installed one is.
+    qputenv("PATH", QFileInfo(QStringLiteral(XOL_ICAL)).absolutePath().toUtf8() + ':' + qgetenv("PATH"));
+    fenetres().definirCarnet(m_carnet->chemin());
+    FrmSem *semainier = fenetres().afficherSemainier(QDate(2026, 12, 14));
+    QVERIFY(semainier);
+    QTRY_VERIFY_WITH_TIMEOUT(semainier->toolTip().startsWith(QStringLiteral("Dernière synchronisation : ")), 10000);
+    const QDateTime avant = Synchronisation::etat(m_carnet->chemin()).essai;
+    QVERIFY(avant.isValid());
+
+    // Ten saves in about twenty seconds, each row left for the other one.
+    QTableView *mardi = semainier->grille(2);
+    QTRY_COMPARE(mardi->model()->rowCount(), 2);
+    QElapsedTimer depuis;
+    for (int i = 0; i < 10; ++i) {
+        const int ligne = i % 2;
+        taperCellule(semainier, mardi, ligne, ColLibelle, QStringLiteral("Reunion %1").arg(i));
+        const QRect autre = mardi->visualRect(mardi->model()->index(1 - ligne, ColLibelle));
+        QTest::mouseClick(mardi->viewport(), Qt::LeftButton, {}, autre.center());
+        QTRY_VERIFY(m_carnet->lignes().join(QLatin1Char('|')).contains(QStringLiteral("Reunion %1").arg(i)));
+        if (i == 0)
+            depuis.start();
+        QTest::qWait(2000);
+    }
+    // A round a minute after the first save would have run by now: the last one counts.
+    QTest::qWait(qMax<qint64>(0, 63000 - depuis.elapsed()));
+    QCOMPARE(Synchronisation::etat(m_carnet->chemin()).essai, avant);
+    QTRY_VERIFY_WITH_TIMEOUT(Synchronisation::etat(m_carnet->chemin()).essai != avant, 40000);
+    QTRY_VERIFY_WITH_TIMEOUT(semainier->toolTip().startsWith(QStringLiteral("Dernière synchronisation : ")), 20000);
+    synchroniserAutre();
+    QCOMPARE(titres(m_autre->filePath(QStringLiteral("agenda"))), QStringList({"Reunion 8", "Reunion 9"}));
+
+    // F5: at once; with a password the server refuses, the planner says so.
+    const CompteSynchro compte(m_carnet->chemin());
+    const Sortie faux = lancer(QStringLiteral("secret-tool"),
+                               {QStringLiteral("store"), QStringLiteral("--label=Xol"), QStringLiteral("service"),
+                                QStringLiteral("xol"), QStringLiteral("compte"), compte.id()},
+                               environnement(), "plus-le-bon");
+    QCOMPARE(faux.code, 0);
+    semainier->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(semainier));
+    QTest::keyClick(semainier, Qt::Key_F5);
+    QTRY_COMPARE_WITH_TIMEOUT(semainier->toolTip(),
+                              QStringLiteral("Synchronisation impossible : le serveur refuse l'utilisateur ou le mot "
+                                             "de passe."),
+                              30000);
+}
+
+QTEST_MAIN(TestSynchro)
 #include "test_synchro.moc"
