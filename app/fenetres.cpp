@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/fenetres.h"
+#include "compte/frmcompte.h"
 
 #include "about/frmlog.h"
 #include "ical/seriescarnet.h"
@@ -141,6 +142,7 @@ void Fenetres::relier(FrmSem *fenetre)
     connect(fenetre, &FrmSem::aProposDemande, this, &Fenetres::afficherAPropos);
     connect(fenetre, &FrmSem::rechercheDemandee, this, [this, fenetre] { afficherRecherche(fenetre); });
     connect(fenetre, &FrmSem::synchronisationDemandee, &m_synchro, &SynchroAuto::maintenant);
+    connect(fenetre, &FrmSem::compteDemande, this, [this, fenetre] { afficherCompte(fenetre); });
     connect(fenetre, &FrmSem::finDemandee, this, &Fenetres::quitter);
 }
 
@@ -190,6 +192,19 @@ void Fenetres::relier(FrmZoom *fenetre)
             m_semainier->show();
     });
     connect(fenetre, &FrmZoom::dechargee, this, [this, fenetre] { oublier(fenetre); });
+    connect(fenetre, &FrmZoom::compteDemande, this, [this, fenetre] { afficherCompte(fenetre); });
+}
+
+FrmCompte *Fenetres::afficherCompte(QWidget *demandeur)
+{
+    auto *dialogue = new FrmCompte(cheminCarnet(), demandeur);
+    // Connected or removed: the windows' own rounds follow, the planner says so.
+    connect(dialogue, &FrmCompte::compteChange, this, [this] {
+        m_synchro.suivre(cheminCarnet());
+        montrerEtatSynchro(m_synchro.etat());
+    });
+    dialogue->show();
+    return dialogue;
 }
 
 FrmSem *Fenetres::afficherSemainier(const QDate &premierJour)

@@ -11,6 +11,7 @@ class FrmZoom;
 class FrmXOL;
 class FrmLog;
 class FrmRecherche;
+class FrmCompte;
 class QWidget;
 
 // The traffic between the windows: one main window (planner or entry window)
@@ -40,6 +41,8 @@ public:
     // Shows the search window (one at a time: a second call brings it
     // forward) for the window that asked; a result chosen goes back to it.
     FrmRecherche *afficherRecherche(QWidget *demandeur);
+    // "Compte de synchronisation" over the window that asked, for the shown book.
+    FrmCompte *afficherCompte(QWidget *demandeur);
 
     FrmSem *semainier() const;
     FrmXOL *saisie() const;

@@ -6,23 +6,8 @@
 #include "synchro/comptesynchro.h"
 #include "synchro/synchronisation.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
-namespace {
-
-// xol-ical beside the program, as installed or built; else the one on the PATH.
-QString programmeSynchro()
-{
-    const QString voisin = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("xol-ical"));
-    if (QFileInfo(voisin).isExecutable())
-        return voisin;
-    return QStandardPaths::findExecutable(QStringLiteral("xol-ical"));
-}
-
-} // namespace
 
 SynchroAuto::SynchroAuto(QObject *parent) : QObject(parent)
 {
@@ -90,7 +75,7 @@ void SynchroAuto::lancer()
         m_encore = true;
         return;
     }
-    const QString programme = programmeSynchro();
+    const QString programme = Synchronisation::programme();
     if (programme.isEmpty())
         return;
     m_processus = new QProcess(this);

@@ -74,6 +74,7 @@ void FrmSem::configurerFenetre()
     Apparence::fenetreFixe(this);
 
     m_jours = SeptJours::du(this, *ui);
+    connect(m_jours.get(), &SeptJours::compteDemande, this, &FrmSem::compteDemande);
 
     ui->Calendar1->setLocale(francais());
     ui->Calendar1->setFirstDayOfWeek(Qt::Monday);

@@ -60,6 +60,8 @@ signals:
     void rechercheDemandee();
     // F5: the book's sync with its account, now.
     void synchronisationDemandee();
+    // "Compte de synchronisation…" of a day's context menu.
+    void compteDemande();
     // "Fermer" or the close box: the program ends.
     void finDemandee();
 

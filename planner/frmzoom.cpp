@@ -25,6 +25,7 @@ void FrmZoom::configurerFenetre()
 {
     Apparence::fenetreFixe(this);
     m_jours = SeptJours::du(this, *ui);
+    connect(m_jours.get(), &SeptJours::compteDemande, this, &FrmZoom::compteDemande);
     connect(ui->cmdFermer, &QPushButton::clicked, this, &FrmZoom::fermer);
 }
 

@@ -41,6 +41,8 @@ public:
     SourceDonnees *source(int k) { return &m_jours->sources().at(k - 1); }
 
 signals:
+    // "Compte de synchronisation…" of a day's context menu.
+    void compteDemande();
     // The zoom is hidden again: the planner comes back.
     void fermee();
     // The close box: the zoom has run its closing step and is going; its next

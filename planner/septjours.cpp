@@ -45,14 +45,19 @@ void SeptJours::ouvrir(const QString &carnet, const OptionsGrille &options)
 void SeptJours::menuDuJour(int k, const QPoint &ou)
 {
     const QModelIndex index = m_grilles[k]->indexAt(ou);
-    if (!index.isValid())
-        return;
     QMenu menu(m_grilles[k]);
     menu.setObjectName(QStringLiteral("menuJour"));
-    QAction *repetition = menu.addAction(QStringLiteral("Répétition…"));
-    repetition->setObjectName(QStringLiteral("actionRepetition"));
-    const int ligne = index.row();
-    connect(repetition, &QAction::triggered, this, [this, k, ligne] { repeter(k, ligne); });
+    // On a row, its repetition; anywhere in the day, the book's account.
+    if (index.isValid()) {
+        QAction *repetition = menu.addAction(QStringLiteral("Répétition…"));
+        repetition->setObjectName(QStringLiteral("actionRepetition"));
+        const int ligne = index.row();
+        connect(repetition, &QAction::triggered, this, [this, k, ligne] { repeter(k, ligne); });
+        menu.addSeparator();
+    }
+    QAction *compte = menu.addAction(QStringLiteral("Compte de synchronisation…"));
+    compte->setObjectName(QStringLiteral("actionCompte"));
+    connect(compte, &QAction::triggered, this, &SeptJours::compteDemande);
     menu.exec(m_grilles[k]->viewport()->mapToGlobal(ou));
 }
 

@@ -51,6 +51,11 @@ public:
 protected:
     bool eventFilter(QObject *objet, QEvent *evenement) override;
 
+
+signals:
+    // "Compte de synchronisation…" of a day's context menu.
+    void compteDemande();
+
 private:
     // The context menu of a day's row: "Répétition…", the dialog on that
     // appointment, whose choice makes it a series.

@@ -16,7 +16,7 @@ declare -A rang=(
     [binding]=1 [ical]=1 [rappels]=1
     [widgets]=2 [synchro]=2
     [purge]=3 [impression]=3 [repetition]=3
-    [planner]=4 [entry]=4 [about]=4 [search]=4
+    [planner]=4 [entry]=4 [about]=4 [search]=4 [compte]=4
     [app]=5 [tools]=5
 )
 

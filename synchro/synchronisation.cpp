@@ -7,7 +7,10 @@
 #include "synchro/comptesynchro.h"
 #include "synchro/vdirsyncer.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -40,6 +43,14 @@ void compter(const QString &texte, Synchronisation::Bilan &bilan)
 }
 
 } // namespace
+
+QString Synchronisation::programme()
+{
+    const QString voisin = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("xol-ical"));
+    if (QFileInfo(voisin).isExecutable())
+        return voisin;
+    return QStandardPaths::findExecutable(QStringLiteral("xol-ical"));
+}
 
 Synchronisation::Synchronisation(QString carnet) : m_carnet(std::move(carnet)) {}
 

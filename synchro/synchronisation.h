@@ -47,6 +47,10 @@ public:
 
     static constexpr int DureeMaximum = 300000;
 
+    // xol-ical beside the running program (as installed or built), else the
+    // one on the PATH; empty when there is none.
+    static QString programme();
+
 private:
     void noter(const Bilan &bilan) const;
 

@@ -5,6 +5,7 @@
 // GNOME Keyring on the test's private session bus as the Secret Service,
 // vdirsyncer with a folder of its own as a second device.
 #include "app/fenetres.h"
+#include "compte/frmcompte.h"
 #include "planner/frmsem.h"
 #include "store/champs.h"
 #include "synchro/comptesynchro.h"
@@ -21,7 +22,14 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QTest>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -110,6 +118,7 @@ private slots:
     void retirerDefaitToutSaufLeCarnet();
     void minuterieEtServiceCommeSystemdLesLance();
     void semainierSynchroniseApresLaDerniereModification();
+    void dialogueDuCompteDepuisLeMenuDuJour();
 
 private:
     QProcessEnvironment environnement() const;
@@ -559,6 +568,81 @@ void TestSynchro::semainierSynchroniseApresLaDerniereModification()
                               QStringLiteral("Synchronisation impossible : le serveur refuse l'utilisateur ou le mot "
                                              "de passe."),
                               30000);
+}
+
+void TestSynchro::dialogueDuCompteDepuisLeMenuDuJour()
+{
+    qputenv("PATH", QFileInfo(QStringLiteral(XOL_ICAL)).absolutePath().toUtf8() + ':' + qgetenv("PATH"));
+    fenetres().definirCarnet(m_carnet->chemin());
+    FrmSem *semainier = fenetres().afficherSemainier(QDate(2026, 12, 14));
+    QVERIFY(semainier);
+    semainier->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(semainier));
+    QCOMPARE(semainier->toolTip(), QString());
+
+    // A right click in an empty day: the menu holds the account alone.
+    QTableView *lundi = semainier->grille(1);
+    bool menuVu = false;
+    QTimer attente;
+    attente.setInterval(10);
+    connect(&attente, &QTimer::timeout, this, [&] {
+        auto *menu = lundi->findChild<QMenu *>(QStringLiteral("menuJour"));
+        if (!menu || !menu->isVisible() || menuVu)
+            return;
+        menuVu = true;
+        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Compte de synchronisation…"));
+        QTimer::singleShot(0, menu, [menu] {
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+    });
+    attente.start();
+    QTest::mouseClick(semainier->windowHandle(), Qt::RightButton, {},
+                      lundi->viewport()->mapTo(semainier, lundi->viewport()->rect().center()));
+    QTRY_VERIFY(menuVu);
+    attente.stop();
+    FrmCompte *dialogue = nullptr;
+    QTRY_VERIFY((dialogue = semainier->findChild<FrmCompte *>()) && dialogue->isVisible());
+    QVERIFY(dialogue->etat().contains(QStringLiteral("n'est relié à aucun compte")));
+    dialogue->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dialogue));
+
+    const auto taper = [dialogue](const char *nom, const QString &texte) {
+        auto *boite = dialogue->findChild<QLineEdit *>(QString::fromLatin1(nom));
+        QVERIFY(boite);
+        boite->setFocus();
+        QTest::keyClicks(boite, texte);
+    };
+    taper("adresse", QStringLiteral("http://127.0.0.1:%1/").arg(m_serveur.port()));
+    taper("utilisateur", Utilisateur);
+    taper("motDePasse", QString::fromLatin1(MotDePasse));
+    auto *relier = dialogue->findChild<QPushButton *>(QStringLiteral("relier"));
+    QTest::mouseClick(relier, Qt::LeftButton);
+    // Several calendars: listed, one to choose, nothing kept yet.
+    auto *agenda = dialogue->findChild<QComboBox *>(QStringLiteral("agenda"));
+    QTRY_VERIFY_WITH_TIMEOUT(agenda->count() >= 2, 30000);
+    QTRY_VERIFY(relier->isEnabled());
+    QVERIFY2(dialogue->etat().contains(QStringLiteral("--collection")), qPrintable(dialogue->etat()));
+    QVERIFY(secretsGardes().isEmpty());
+    agenda->setFocus();
+    const int ici = agenda->findData(m_agenda);
+    QVERIFY(ici >= 0);
+    while (agenda->currentIndex() != ici)
+        QTest::keyClick(agenda, agenda->currentIndex() < ici ? Qt::Key_Down : Qt::Key_Up);
+    taper("motDePasse", QString::fromLatin1(MotDePasse));
+    QTest::mouseClick(relier, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(dialogue->etat().contains(QStringLiteral("est relié à")), 30000);
+    QVERIFY2(dialogue->etat().contains(m_agenda), qPrintable(dialogue->etat()));
+    QVERIFY(!dialogue->findChild<QLineEdit *>(QStringLiteral("motDePasse"))->isEnabled());
+    QTRY_VERIFY(semainier->toolTip().startsWith(QStringLiteral("Dernière synchronisation : ")));
+    QVERIFY(secretsGardes().contains(QString::fromLatin1(MotDePasse)));
+
+    QTest::mouseClick(dialogue->findChild<QPushButton *>(QStringLiteral("retirer")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(dialogue->etat().startsWith(QStringLiteral("Compte retiré")), 30000);
+    QVERIFY(dialogue->findChild<QLineEdit *>(QStringLiteral("adresse"))->isEnabled());
+    QVERIFY(secretsGardes().isEmpty());
+    QTRY_COMPARE(semainier->toolTip(), QString());
 }
 
 QTEST_MAIN(TestSynchro)
