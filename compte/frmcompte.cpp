@@ -30,6 +30,8 @@ FrmCompte::FrmCompte(QString carnet, QWidget *parent)
     m_adresse = champ(QStringLiteral("adresse"), QStringLiteral("&Adresse du serveur :"),
                       QStringLiteral("Adresse du serveur"));
     m_adresse->setPlaceholderText(QStringLiteral("https://agenda.exemple.org/"));
+    // Room for a whole address.
+    m_adresse->setMinimumWidth(m_adresse->fontMetrics().horizontalAdvance(QLatin1Char('m')) * 28);
     m_utilisateur = champ(QStringLiteral("utilisateur"), QStringLiteral("&Utilisateur :"), QStringLiteral("Utilisateur"));
     m_motDePasse = champ(QStringLiteral("motDePasse"), QStringLiteral("&Mot de passe :"), QStringLiteral("Mot de passe"));
     m_motDePasse->setEchoMode(QLineEdit::Password);

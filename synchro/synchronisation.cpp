@@ -5,6 +5,7 @@
 #include "store/descripteur.h"
 #include "store/erreur.h"
 #include "synchro/comptesynchro.h"
+#include "synchro/trousseau.h"
 #include "synchro/vdirsyncer.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,18 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QDir>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkProxy>
+#include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTimer>
+#include <QXmlStreamReader>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
@@ -84,6 +97,16 @@ Synchronisation::Bilan Synchronisation::executer(int limiteMs)
         const QString vdir = compte.vdir();
         QDir().mkpath(vdir);
         bilan.versDossier = MiroirIcal(Connexion::ouvrir(m_carnet), vdir).synchroniser();
+        // Nothing new in the book, and the server's calendar as it was after
+        // the last round: no need to list every event on both sides.
+        const QByteArray avant = QSettings(fichierEtat(compte), QSettings::IniFormat)
+                                     .value(QStringLiteral("etiquette")).toByteArray();
+        if (bilan.versDossier.changements() == 0 && !avant.isEmpty() && etiquetteServeur(compte) == avant) {
+            bilan.issue = Bilan::Faite;
+            bilan.rienAFaire = true;
+            noter(bilan, avant);
+            return bilan;
+        }
         const int reste = int(qMax<qint64>(1000, fin.remainingTime()));
         Vdirsyncer::Sortie sortie = Vdirsyncer::lancer(compte.configurationVdirsyncer(),
                                                        {QStringLiteral("sync"), QStringLiteral("xol")}, reste);
@@ -108,6 +131,9 @@ Synchronisation::Bilan Synchronisation::executer(int limiteMs)
         }
         bilan.versCarnet = MiroirIcal(Connexion::ouvrir(m_carnet), vdir).synchroniser();
         bilan.issue = Bilan::Faite;
+        // The server as this round left it, for the next one to compare.
+        noter(bilan, etiquetteServeur(compte));
+        return bilan;
     } catch (const Erreur &e) {
         bilan.issue = Bilan::Echec;
         bilan.raison = e.description();
@@ -116,9 +142,76 @@ Synchronisation::Bilan Synchronisation::executer(int limiteMs)
     return bilan;
 }
 
-void Synchronisation::noter(const Bilan &bilan) const
+QByteArray Synchronisation::etiquetteServeur(const CompteSynchro &compte)
+{
+    // The calendar's address, as vdirsyncer's discovery found it.
+    QFile collections(QDir(compte.dossierDonnees()).filePath(QStringLiteral("etat/xol.collections")));
+    if (!collections.open(QIODevice::ReadOnly))
+        return {};
+    QUrl adresse;
+    for (const QJsonValue &c : QJsonDocument::fromJson(collections.readAll()).object().value(QStringLiteral("collections")).toArray()) {
+        const QJsonArray cotes = c.toArray().at(1).toArray();
+        for (const QJsonValue &cote : cotes)
+            if (cote.toObject().contains(QStringLiteral("url")))
+                adresse = QUrl(cote.toObject().value(QStringLiteral("url")).toString());
+    }
+    const CompteSynchro::Reglages r = compte.reglages();
+    // The same host and scheme as the account's address: never elsewhere.
+    const QUrl compteUrl(r.url);
+    if (!adresse.isValid() || adresse.host() != compteUrl.host() || adresse.scheme() != compteUrl.scheme()
+        || adresse.port() != compteUrl.port())
+        return {};
+    const QByteArray motDePasse = Trousseau::lire(compte.id());
+    if (motDePasse.isEmpty())
+        return {};
+    QNetworkRequest demande(adresse);
+    demande.setRawHeader("Depth", "0");
+    demande.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/xml; charset=utf-8"));
+    demande.setRawHeader("Authorization", "Basic " + (r.utilisateur.toUtf8() + ':' + motDePasse).toBase64());
+    demande.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    demande.setTransferTimeout(20000);
+    if (!r.certificat.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates(QSslCertificate::fromPath(r.certificat));
+        demande.setSslConfiguration(tls);
+    }
+    QNetworkAccessManager reseau;
+    reseau.setProxy(QNetworkProxy::NoProxy);
+    QNetworkReply *reponse = reseau.sendCustomRequest(
+        demande, "PROPFIND",
+        QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                          "<d:propfind xmlns:d=\"DAV:\" xmlns:cs=\"http://calendarserver.org/ns/\">"
+                          "<d:prop><cs:getctag/><d:sync-token/></d:prop></d:propfind>"));
+    QEventLoop boucle;
+    QObject::connect(reponse, &QNetworkReply::finished, &boucle, &QEventLoop::quit);
+    boucle.exec();
+    reponse->deleteLater();
+    if (reponse->error() != QNetworkReply::NoError
+        || reponse->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 207)
+        return {};
+    QXmlStreamReader xml(reponse->readAll());
+    QByteArray ctag, jeton;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("getctag"))
+            ctag = xml.readElementText().toUtf8();
+        else if (xml.name() == QLatin1String("sync-token") && xml.namespaceUri() == QLatin1String("DAV:"))
+            jeton = xml.readElementText().toUtf8();
+    }
+    if (xml.hasError())
+        return {};
+    return !jeton.isEmpty() ? "jeton:" + jeton : (!ctag.isEmpty() ? "ctag:" + ctag : QByteArray());
+}
+
+void Synchronisation::noter(const Bilan &bilan, const QByteArray &etiquette) const
 {
     QSettings etat(fichierEtat(CompteSynchro(m_carnet)), QSettings::IniFormat);
+    // Kept only with a round done: a failed one compares with nothing.
+    if (etiquette.isEmpty())
+        etat.remove(QStringLiteral("etiquette"));
+    else
+        etat.setValue(QStringLiteral("etiquette"), etiquette);
     const QDateTime maintenant = QDateTime::currentDateTimeUtc();
     etat.setValue(QStringLiteral("essai"), maintenant.toString(Qt::ISODate));
     if (bilan.issue == Bilan::Faite) {
@@ -144,6 +237,8 @@ QString Synchronisation::rapport(const Bilan &bilan)
     QStringList lignes;
     if (!bilan.commence)
         return QStringLiteral("Synchronisation impossible : %1").arg(bilan.raison);
+    if (bilan.rienAFaire)
+        return QStringLiteral("Rien n'a changé, ni dans le carnet ni sur le serveur, depuis la dernière synchronisation.");
     const int versServeur = bilan.versDossier.versDossierAjoutes + bilan.versDossier.versDossierModifies
                             + bilan.versDossier.versDossierSupprimes;
     lignes << QStringLiteral("Vers le serveur : %1 rendez-vous envoyé(s), %2 supprimé(s) (%3 changement(s) du carnet).")

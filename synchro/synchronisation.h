@@ -3,6 +3,8 @@
 
 #include "ical/miroirical.h"
 
+class CompteSynchro;
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -27,6 +29,8 @@ public:
         int supprimesServeur = 0;
         int recus = 0;     // items it brought from the server
         int supprimesDossier = 0;
+        // Nothing moved on either side since the last round: vdirsyncer not run.
+        bool rienAFaire = false;
     };
 
     // Where the book stands, for the windows: the last round done, the last
@@ -51,8 +55,13 @@ public:
     // one on the PATH; empty when there is none.
     static QString programme();
 
+    // The calendar's tag on the server (CalDAV's getctag, or WebDAV's
+    // sync-token), which changes with every change of its events; empty when
+    // the server gives none or cannot be asked.
+    static QByteArray etiquetteServeur(const CompteSynchro &compte);
+
 private:
-    void noter(const Bilan &bilan) const;
+    void noter(const Bilan &bilan, const QByteArray &etiquette = {}) const;
 
     QString m_carnet;
 };

@@ -82,6 +82,12 @@ bool present(const QString &compte)
     return secretTool(QStringList{QStringLiteral("lookup")} + attributs(compte)).code == 0;
 }
 
+QByteArray lire(const QString &compte)
+{
+    const Resultat r = secretTool(QStringList{QStringLiteral("lookup")} + attributs(compte));
+    return r.code == 0 ? r.sortie : QByteArray();
+}
+
 QStringList commandeLecture(const QString &compte)
 {
     return QStringList{QStringLiteral("secret-tool"), QStringLiteral("lookup")} + attributs(compte);

@@ -22,6 +22,8 @@ QString ranger(const QString &compte, const QString &libelle, const QByteArray &
 void oublier(const QString &compte);
 // Whether a password is kept for that account.
 bool present(const QString &compte);
+// The password kept for that account (empty: none), for this process alone.
+QByteArray lire(const QString &compte);
 
 // The command that gives the password on its output, as vdirsyncer's
 // password.fetch runs it.

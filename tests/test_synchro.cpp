@@ -119,6 +119,7 @@ private slots:
     void minuterieEtServiceCommeSystemdLesLance();
     void semainierSynchroniseApresLaDerniereModification();
     void dialogueDuCompteDepuisLeMenuDuJour();
+    void rienNaChangeLeServeurNEstPasListe();
 
 private:
     QProcessEnvironment environnement() const;
@@ -643,6 +644,29 @@ void TestSynchro::dialogueDuCompteDepuisLeMenuDuJour()
     QVERIFY(dialogue->findChild<QLineEdit *>(QStringLiteral("adresse"))->isEnabled());
     QVERIFY(secretsGardes().isEmpty());
     QTRY_COMPARE(semainier->toolTip(), QString());
+}
+
+void TestSynchro::rienNaChangeLeServeurNEstPasListe()
+{
+    m_carnet->ajouter({QStringLiteral("2026-12-18"), QStringLiteral("09:00:00"), QStringLiteral("Dentiste")});
+    QVERIFY(connecter({QStringLiteral("--collection"), m_agenda}).code == 0);
+    // Nothing moved: the calendar's tag alone is asked for.
+    const Sortie calme = xolIcal({QStringLiteral("synchroniser")});
+    QVERIFY2(calme.code == 0 && calme.texte.contains(QStringLiteral("Rien n'a changé")), qPrintable(calme.texte));
+    // A change on the server moves its tag: the round runs and brings it.
+    ecrire(m_autre->filePath(QStringLiteral("agenda/garage.ics")),
+           evenement(QStringLiteral("garage-telephone"), QStringLiteral("20261219T100000"), QStringLiteral("Garage")));
+    synchroniserAutre();
+    const Sortie serveur = xolIcal({QStringLiteral("synchroniser")});
+    QVERIFY2(serveur.code == 0 && !serveur.texte.contains(QStringLiteral("Rien n'a changé")), qPrintable(serveur.texte));
+    QCOMPARE(titresCarnet(), QStringList({"Dentiste", "Garage"}));
+    // A change in the book: the round runs and takes it up.
+    m_carnet->ajouter({QStringLiteral("2026-12-19"), QStringLiteral("11:00:00"), QStringLiteral("Notaire")});
+    const Sortie carnet = xolIcal({QStringLiteral("synchroniser")});
+    QVERIFY2(carnet.code == 0 && !carnet.texte.contains(QStringLiteral("Rien n'a changé")), qPrintable(carnet.texte));
+    synchroniserAutre();
+    QCOMPARE(titres(m_autre->filePath(QStringLiteral("agenda"))), QStringList({"Dentiste", "Garage", "Notaire"}));
+    QVERIFY(xolIcal({QStringLiteral("synchroniser")}).texte.contains(QStringLiteral("Rien n'a changé")));
 }
 
 QTEST_MAIN(TestSynchro)

@@ -1,0 +1,75 @@
+#!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# One round of xol-ical synchroniser on a book of N appointments (100,000 by
+# default) connected to a Radicale of its own on 127.0.0.1, GNOME Keyring on a
+# private bus: the time and the CPU of a round with nothing changed (the
+# whole round, vdirsyncer included), then of one with 50 changes made on the
+# server's side by another device. Everything lives in a temporary folder.
+#   bash bench/synchro.sh BUILD_DIR [N] [ROUNDS]
+set -euo pipefail
+construction=$(realpath "${1:?dossier de construction}")
+nombre=${2:-100000}
+tours=${3:-5}
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] || [ -z "${XOL_BENCH_BUS:-}" ]; then
+    exec env XOL_BENCH_BUS=1 dbus-run-session --config-file="$(dirname "$0")/../tests/rappels/session.conf" -- \
+        bash "$0" "$@"
+fi
+racine=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$racine"' EXIT
+export HOME=$racine XDG_CONFIG_HOME=$racine/config XDG_DATA_HOME=$racine/donnees XDG_RUNTIME_DIR=$racine/run
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+printf cle | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
+until [ -z "$(secret-tool lookup service sonde 2>&1)" ]; do sleep 0.2; done
+
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+echo "u:mdp" >"$racine/utilisateurs"
+cat >"$racine/radicale.conf" <<FIN
+[server]
+hosts = 127.0.0.1:$port
+[auth]
+type = htpasswd
+htpasswd_filename = $racine/utilisateurs
+htpasswd_encryption = plain
+[storage]
+filesystem_folder = $racine/stockage
+[web]
+type = none
+[logging]
+level = warning
+FIN
+collection=$racine/stockage/collection-root/u/agenda
+mkdir -p "$collection"
+echo '{"tag": "VCALENDAR"}' >"$collection/.Radicale.props"
+
+"$construction/xol-base" --exemple "$nombre" "$racine/buro.mdb"
+# The server holds the book's events already, as after a first sync: written
+# straight into its storage, one file an event, as Radicale keeps them.
+mkdir -p "$racine/export"
+"$construction/xol-ical" --carnet "$racine/buro.mdb" miroir "$racine/export" >/dev/null
+cp "$racine"/export/*.ics "$collection/" 2>/dev/null || find "$racine/export" -name '*.ics' -exec cp -t "$collection" {} +
+rm -rf "$racine/export"
+radicale --config "$racine/radicale.conf" &
+until python3 -c "import socket; socket.create_connection(('127.0.0.1', $port))" 2>/dev/null; do sleep 0.2; done
+
+debut=$(date +%s.%N)
+printf 'mdp\n' | "$construction/xol-ical" --carnet "$racine/buro.mdb" compte "http://127.0.0.1:$port/" u \
+    --collection agenda --mot-de-passe-entree >"$racine/compte.log" 2>&1 || { cat "$racine/compte.log"; exit 1; }
+echo "premier tour ($nombre rendez-vous, déjà sur le serveur) : $(echo "$(date +%s.%N) - $debut" | bc) s"
+
+mesurer() {
+    local sortie
+    sortie=$( { /usr/bin/time -f '%e %U %S' "$construction/xol-ical" --carnet "$racine/buro.mdb" synchroniser >/dev/null; } 2>&1)
+    echo "$sortie" | tail -n 1
+}
+echo "tour sans changement : secondes, CPU utilisateur et système (xol-ical, vdirsyncer, secret-tool)"
+for _ in $(seq "$tours"); do mesurer; done
+echo "tour avec 50 rendez-vous changés sur le serveur :"
+for _ in $(seq "$tours"); do
+    n=0
+    for f in $(ls "$collection" | grep '\.ics$' | shuf -n 50); do
+        sed -i "s/^SUMMARY:/SUMMARY:modifié $RANDOM /" "$collection/$f"
+        n=$((n + 1))
+    done
+    rm -rf "$collection/.Radicale.cache"
+    mesurer
+done
