@@ -149,7 +149,8 @@ void TestRappelsBus::heure(const QString &quand, const QString &fuseau)
 void TestRappelsBus::sql(const QString &requete)
 {
     QProcess sqlite3;
-    sqlite3.start(QStringLiteral("sqlite3"), {m_carnet, requete});
+    // Waits for the reminder process's own reads, as any other program would.
+    sqlite3.start(QStringLiteral("sqlite3"), {QStringLiteral("-cmd"), QStringLiteral(".timeout 10000"), m_carnet, requete});
     QVERIFY(sqlite3.waitForFinished());
     QVERIFY2(sqlite3.exitCode() == 0, sqlite3.readAllStandardError().constData());
 }
@@ -157,7 +158,8 @@ void TestRappelsBus::sql(const QString &requete)
 QString TestRappelsBus::valeur(const QString &requete)
 {
     QProcess sqlite3;
-    sqlite3.start(QStringLiteral("sqlite3"), {m_carnet, requete});
+    // Waits for the reminder process's own reads, as any other program would.
+    sqlite3.start(QStringLiteral("sqlite3"), {QStringLiteral("-cmd"), QStringLiteral(".timeout 10000"), m_carnet, requete});
     sqlite3.waitForFinished();
     return QString::fromUtf8(sqlite3.readAllStandardOutput()).trimmed();
 }
