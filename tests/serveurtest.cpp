@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 #include <arpa/inet.h>
@@ -82,6 +83,28 @@ void ecrire(const QString &chemin, const QByteArray &contenu)
     QFile f(chemin);
     if (!f.open(QIODevice::WriteOnly) || f.write(contenu) != contenu.size())
         qFatal("écriture impossible : %s", qPrintable(chemin));
+}
+
+QByteArray evenement(const QString &uid, const QString &debut, const QString &titre)
+{
+    return QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Autre//Telephone//FR\r\n"
+                          "BEGIN:VEVENT\r\nUID:%1\r\nDTSTAMP:20261201T000000Z\r\nDTSTART:%2\r\n"
+                          "DURATION:PT30M\r\nSUMMARY:%3\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+        .arg(uid, debut, titre)
+        .toUtf8();
+}
+
+QStringList titres(const QString &dossier)
+{
+    QStringList liste;
+    for (const QString &nom : QDir(dossier).entryList({QStringLiteral("*.ics")}, QDir::Files)) {
+        QFile fichier(QDir(dossier).filePath(nom));
+        const QString texte = fichier.open(QIODevice::ReadOnly) ? QString::fromUtf8(fichier.readAll()) : QString();
+        const auto trouve = QRegularExpression(QStringLiteral("\nSUMMARY:([^\r\n]*)")).match(texte);
+        liste << (trouve.hasMatch() ? trouve.captured(1) : QStringLiteral("?") + nom);
+    }
+    liste.sort();
+    return liste;
 }
 
 QString Radicale::racine() const

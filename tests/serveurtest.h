@@ -37,6 +37,11 @@ Sortie lancer(const QString &programme, const QStringList &arguments, const QPro
 
 void ecrire(const QString &chemin, const QByteArray &contenu);
 
+// An event as another device writes it: no Xol property, half an hour long.
+QByteArray evenement(const QString &uid, const QString &debut, const QString &titre);
+// The titles of the events of a folder, sorted ("?name" for a file without one).
+QStringList titres(const QString &dossier);
+
 // Radicale on 127.0.0.1 with its storage in a folder of its own. With
 // utilisateurs ("nom:mot de passe" lines), an htpasswd file of plain
 // passwords; without, no authentication. With certificat and cle (PEM

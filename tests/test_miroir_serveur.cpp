@@ -42,28 +42,6 @@ QProcessEnvironment environnement(const QString &dossier)
     return env;
 }
 
-QByteArray evenement(const QString &uid, const QString &debut, const QString &titre)
-{
-    return QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Autre//Telephone//FR\r\n"
-                          "BEGIN:VEVENT\r\nUID:%1\r\nDTSTAMP:20261201T000000Z\r\nDTSTART:%2\r\n"
-                          "DURATION:PT30M\r\nSUMMARY:%3\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
-        .arg(uid, debut, titre)
-        .toUtf8();
-}
-
-// The titles of the events of a folder, sorted.
-QStringList titres(const QString &dossier)
-{
-    QStringList liste;
-    for (const QString &nom : QDir(dossier).entryList({QStringLiteral("*.ics")}, QDir::Files)) {
-        const QString texte = QString::fromUtf8(contenuFichier(QDir(dossier).filePath(nom)));
-        const auto trouve = QRegularExpression(QStringLiteral("\nSUMMARY:([^\r\n]*)")).match(texte);
-        liste << (trouve.hasMatch() ? trouve.captured(1) : QStringLiteral("?") + nom);
-    }
-    liste.sort();
-    return liste;
-}
-
 // The file of a folder holding that title (empty: none). vdirsyncer writes
 // the server's lines, which may end in a bare LF.
 QString fichierDe(const QString &dossier, const QString &titre)
@@ -75,7 +53,6 @@ QString fichierDe(const QString &dossier, const QString &titre)
             return QDir(dossier).filePath(nom);
     return {};
 }
-
 
 } // namespace
 
