@@ -24,6 +24,12 @@
 
 namespace {
 
+// SQLite counts the memory it allocates under one lock for the whole process:
+// a purge's two threads, each on its own connection (the deletions and the
+// search index made again), would take turns at every allocation (three
+// times slower). Set before any connection is opened, so before main().
+const int memoireNonComptee = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+
 QHash<QString, std::weak_ptr<Connexion>> &connexionsOuvertes()
 {
     static QHash<QString, std::weak_ptr<Connexion>> table;

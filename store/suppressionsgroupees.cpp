@@ -2,6 +2,7 @@
 #include "store/suppressionsgroupees.h"
 
 #include "store/connexion.h"
+#include "store/indexationparallele.h"
 #include "store/instruction.h"
 #include "store/rendezvous.h"
 
@@ -119,10 +120,16 @@ void SuppressionsGroupees::ecrire(const SuiviSuppressions &suivi)
         suivi(avancement);
 
     std::vector<Definition> definitions;
+    std::optional<IndexationParallele> indexation;
     if (refaire) {
         definitions = retirerIndex();
-        if (recherche)
-            executer(base, "INSERT INTO RendezVousRecherche (RendezVousRecherche) VALUES ('delete-all')");
+        if (recherche) {
+            // The kept rows' words, on another thread while this one deletes:
+            // half of the rows handed over now, the rest once the deletion is
+            // done (fewer waiting in memory).
+            indexation.emplace(base);
+            indexation->lireRestants(m_cles, (total - qint64(m_cles.size())) / 2);
+        }
     }
 
     // The keys staged in a table of this connection's own, then the rows
@@ -159,6 +166,8 @@ void SuppressionsGroupees::ecrire(const SuiviSuppressions &suivi)
         }
     }
     executer(base, "DELETE FROM temp.\"Clés supprimées\"");
+    if (indexation)
+        indexation->lireRestants(m_cles, std::numeric_limits<qint64>::max());
     avancement.supprimes = avancement.aSupprimer;
     if (suivi)
         suivi(avancement);
@@ -166,8 +175,16 @@ void SuppressionsGroupees::ecrire(const SuiviSuppressions &suivi)
 
     if (refaire) {
         remettre(definitions, false);
-        if (recherche)
-            indexerRestants(avancement, suivi);
+        if (indexation) {
+            indexation->remplacer([&] {
+                avancement.indexes = indexation->indexes();
+                if (suivi)
+                    suivi(avancement);
+            });
+            avancement.indexes = avancement.aIndexer;
+            if (suivi)
+                suivi(avancement);
+        }
         remettre(definitions, true);
     }
 }
@@ -192,35 +209,4 @@ void SuppressionsGroupees::remettre(const std::vector<Definition> &definitions, 
     for (const Definition &definition : definitions)
         if (definition.declencheur == declencheurs)
             executer(m_connexion.brut(), definition.sql);
-}
-
-void SuppressionsGroupees::indexerRestants(AvancementSuppressions &avancement, const SuiviSuppressions &suivi)
-{
-    // The rows kept, by runs of keys, read through the view the index reads.
-    sqlite3 *base = m_connexion.brut();
-    Instruction fin(base, "SELECT max(Id), count(*) FROM "
-                          "(SELECT Id FROM RendezVous WHERE Id > ? ORDER BY Id LIMIT ?)");
-    Instruction remplir(base,
-                        "INSERT INTO RendezVousRecherche (rowid, \"Libellé\", \"Lieu du rendez-vous\", Telephone, "
-                        "\"Telephone chiffres\", Remarque) "
-                        "SELECT Id, \"Libellé\", \"Lieu du rendez-vous\", Telephone, \"Telephone chiffres\", Remarque "
-                        "FROM \"RendezVous cherchables\" WHERE Id > ? AND Id <= ?");
-    qint64 dernier = std::numeric_limits<qint64>::min();
-    for (;;) {
-        sqlite3_bind_int64(fin.get(), 1, dernier);
-        sqlite3_bind_int(fin.get(), 2, TailleIndexation);
-        if (!fin.etape() || fin.entier(1) == 0) {
-            fin.reinitialiser();
-            break;
-        }
-        const qint64 jusqua = fin.entier(0), nombre = fin.entier(1);
-        fin.reinitialiser();
-        sqlite3_bind_int64(remplir.get(), 1, dernier);
-        sqlite3_bind_int64(remplir.get(), 2, jusqua);
-        remplir.etape();
-        dernier = jusqua;
-        avancement.indexes += nombre;
-        if (suivi)
-            suivi(avancement);
-    }
 }

@@ -15,9 +15,10 @@ class Connexion;
 // pending words at every statement's savepoint, writes them once.
 //
 // The search index's delete trigger reads each deleted row's words again. So,
-// when the walk deletes a third of the book or more, the search index is
-// emptied and made again from the rows kept, and the table's own indexes are
-// built again once, instead of each deleted row taken out of them: the delete
+// when the walk deletes a third of the book or more, the search index is made
+// again from the rows kept, on a thread of its own while the rows go
+// (IndexationParallele), and the table's own indexes are built again once,
+// instead of each deleted row taken out of them: the delete
 // trigger and those indexes are dropped for the length of the writing and put
 // back as the book had them, all inside the walk's transaction, so that no
 // other program ever sees the book without them and a walk cut short leaves
@@ -26,9 +27,6 @@ class Connexion;
 class SuppressionsGroupees
 {
 public:
-    // Appointments indexed again by one statement, so that the progress moves.
-    static constexpr int TailleIndexation = 20000;
-
     SuppressionsGroupees(Connexion &connexion, DestinationSuppressions *destination);
 
     void ajouter(qint64 cle) { m_cles.push_back(cle); }
@@ -50,7 +48,6 @@ private:
     };
     std::vector<Definition> retirerIndex();
     void remettre(const std::vector<Definition> &definitions, bool declencheurs);
-    void indexerRestants(AvancementSuppressions &avancement, const SuiviSuppressions &suivi);
 
     Connexion &m_connexion;
     DestinationSuppressions *m_destination;

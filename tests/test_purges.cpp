@@ -64,6 +64,7 @@ private slots:
     void purgeAvantGardeLesSuppressionsFaitesAvantUnEchec();
     void purgeGardeLaRechercheEnAccord_data();
     void purgeGardeLaRechercheEnAccord();
+    void grandePurgeGardeLesReglagesEtLesValeursDAutresProgrammes();
     void archiveRendChaqueRangee_data();
     void archiveRendChaqueRangee();
     void archiveTropGrandeNeLaissePasDeFichier_data();
@@ -396,6 +397,45 @@ void TestPurges::purgeGardeLaRechercheEnAccord()
     QCOMPARE(trouves(carnet.chemin(), QStringLiteral("nouveau venu")).size(), 1);
     QVERIFY(!trouves(carnet.chemin(), QStringLiteral("lieu%1").arg(garde)).contains(garde));
     QVERIFY2(indexRechercheIntegre(carnet), "integrity-check of the search index failed after other writes");
+}
+
+void TestPurges::grandePurgeGardeLesReglagesEtLesValeursDAutresProgrammes()
+{
+    // A book another program wrote: the index's own settings changed (smaller
+    // pages, another merge rule), telephones stored as numbers or missing,
+    // texts missing. The index made again after a large purge keeps the
+    // settings and reads each value as the index always read it.
+    CarnetTest carnet;
+    remplirParJour(carnet, 2500, 2100);
+    carnet.executer(QStringLiteral("INSERT INTO RendezVousRecherche (RendezVousRecherche, rank) VALUES ('pgsz', 200)"));
+    carnet.executer(QStringLiteral("INSERT INTO RendezVousRecherche (RendezVousRecherche, rank) VALUES ('automerge', 2)"));
+    carnet.executer(QStringLiteral("UPDATE RendezVous SET Telephone = 478123456 WHERE Id IN (2200, 2300)"));
+    carnet.executer(QStringLiteral("UPDATE RendezVous SET Telephone = NULL, Remarque = NULL WHERE Id = 2400"));
+    carnet.executer(QStringLiteral("UPDATE RendezVous SET \"Libellé\" = NULL WHERE Id = 2450"));
+    const auto reglages = [&carnet] {
+        QStringList lus;
+        sqlite3 *base = nullptr;
+        sqlite3_open_v2(carnet.chemin().toUtf8().constData(), &base, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt *s = nullptr;
+        sqlite3_prepare_v2(base, "SELECT k || '=' || v FROM RendezVousRecherche_config ORDER BY k", -1, &s, nullptr);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            lus << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+        sqlite3_finalize(s);
+        sqlite3_close(base);
+        return lus;
+    };
+    const QStringList avant = reglages();
+    QVERIFY(avant.contains(QStringLiteral("pgsz=200")));
+
+    auto s = trie(carnet);
+    QCOMPARE(purgerAvant(s->Recordset(), NumeroSerie(QDate(1990, 1, 1).addDays(2100))).supprimes, 2100);
+    QCOMPARE(reglages(), avant);
+    QVERIFY2(indexRechercheIntegre(carnet), "integrity-check of the search index failed");
+    QCOMPARE(trouves(carnet.chemin(), QStringLiteral("478123456")), QSet<qint64>({2200, 2300}));
+    QCOMPARE(trouves(carnet.chemin(), QStringLiteral("lieu2400")), QSet<qint64>({2400}));
+    QCOMPARE(trouves(carnet.chemin(), QStringLiteral("lieu2450")), QSet<qint64>({2450}));
+    QCOMPARE(trouves(carnet.chemin(), QStringLiteral("remarque")).size(), 399);
+    QVERIFY(trouves(carnet.chemin(), QStringLiteral("ancien")).isEmpty());
 }
 
 void TestPurges::archiveRendChaqueRangee_data()
