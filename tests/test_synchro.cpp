@@ -92,6 +92,8 @@ private slots:
     void agendaChoisiDansLaListe();
     void serveurArreteEnCoursPuisRepris();
     void deuxSynchronisationsEnsemble();
+    void synchronisationTueeAChaqueEtapePuisReprise_data();
+    void synchronisationTueeAChaqueEtapePuisReprise();
     void certificatInconnuRefusePuisDonne();
     void retirerDefaitToutSaufLeCarnet();
     void minuterieEtServiceCommeSystemdLesLance();
@@ -433,6 +435,89 @@ void TestSynchro::deuxSynchronisationsEnsemble()
     const QStringList attendu{"Banque", "Garage", "Mairie", "Pharmacie", "Poste"};
     QCOMPARE(titresCarnet(), attendu);
     QCOMPARE(titres(m_autre->filePath(QStringLiteral("agenda"))), attendu);
+}
+
+void TestSynchro::synchronisationTueeAChaqueEtapePuisReprise_data()
+{
+    // The round is killed (SIGKILL, as a machine switched off) once the book
+    // is written to its folder and before vdirsyncer runs, while vdirsyncer
+    // sends the book's first new appointment, or once vdirsyncer is done and
+    // before the server's changes are written into the book.
+    QTest::addColumn<QString>("coupure");
+    QTest::newRow("avant vdirsyncer") << QStringLiteral("avant");
+    QTest::newRow("pendant vdirsyncer") << QStringLiteral("pendant");
+    QTest::newRow("après vdirsyncer") << QStringLiteral("apres");
+}
+
+void TestSynchro::synchronisationTueeAChaqueEtapePuisReprise()
+{
+    QFETCH(QString, coupure);
+    m_carnet->ajouter({QStringLiteral("2026-12-17"), QStringLiteral("08:00:00"), QStringLiteral("Dentiste")});
+    QVERIFY(connecter({QStringLiteral("--collection"), m_agenda}).code == 0);
+    synchroniserAutre();
+    QCOMPARE(titres(m_autre->filePath(QStringLiteral("agenda"))), QStringList{"Dentiste"});
+
+    // Changes on both sides: three new in the book; one new and one renamed
+    // on the other device, already on the server.
+    for (const char *titre : {"Banque", "Poste", "Mairie"})
+        m_carnet->ajouter({QStringLiteral("2026-12-18"), QStringLiteral("09:00:00"), QString::fromLatin1(titre)});
+    ecrire(m_autre->filePath(QStringLiteral("agenda/garage.ics")),
+           evenement(QStringLiteral("garage-telephone"), QStringLiteral("20261219T100000"), QStringLiteral("Garage")));
+    const QStringList fichiers = QDir(m_autre->filePath(QStringLiteral("agenda"))).entryList({QStringLiteral("*.ics")});
+    for (const QString &nom : fichiers) {
+        QFile f(m_autre->filePath(QStringLiteral("agenda/") + nom));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray texte = f.readAll();
+        f.close();
+        if (texte.contains("SUMMARY:Dentiste")) {
+            texte.replace("SUMMARY:Dentiste", "SUMMARY:Dentiste avancé");
+            ecrire(f.fileName(), texte);
+        }
+    }
+    synchroniserAutre();
+
+    // vdirsyncer as the round finds it on the PATH, cut at its moment.
+    QTemporaryDir outils;
+    const QString vrai = QStandardPaths::findExecutable(QStringLiteral("vdirsyncer"));
+    const QString collection = m_serveur.racine() + QLatin1Char('/') + Utilisateur + QLatin1Char('/') + m_agenda;
+    QVERIFY(QFileInfo(collection).isDir());
+    const QString script = outils.filePath(QStringLiteral("vdirsyncer"));
+    ecrire(script, QStringLiteral(
+                       "#!/bin/bash\n"
+                       "parent=$PPID\n"
+                       "case '%1' in\n"
+                       "avant) kill -9 $parent; exit 1 ;;\n"
+                       "apres) '%2' \"$@\"; kill -9 $parent; exit 0 ;;\n"
+                       "pendant)\n"
+                       "    avant=$(ls '%3' | wc -l)\n"
+                       "    '%2' \"$@\" & v=$!\n"
+                       "    for i in $(seq 400); do\n"
+                       "        [ \"$(ls '%3' | wc -l)\" -gt \"$avant\" ] && break\n"
+                       "        sleep 0.05\n"
+                       "    done\n"
+                       "    kill -9 $v $parent; exit 1 ;;\n"
+                       "esac\n")
+                       .arg(coupure, vrai, collection)
+                       .toUtf8());
+    QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QProcessEnvironment coupe = environnement();
+    coupe.insert(QStringLiteral("PATH"), outils.path() + QLatin1Char(':') + coupe.value(QStringLiteral("PATH")));
+    const Sortie tuee = lancer(QStringLiteral(XOL_ICAL),
+                               {QStringLiteral("--carnet"), m_carnet->chemin(), QStringLiteral("synchroniser")}, coupe);
+    QVERIFY2(tuee.code != 0, qPrintable(tuee.texte));
+
+    // The next round, whole, carries everything; a second one changes nothing.
+    const Sortie reprise = xolIcal({QStringLiteral("synchroniser")});
+    QVERIFY2(reprise.code == 0, qPrintable(reprise.texte));
+    synchroniserAutre();
+    const QStringList attendu{"Banque", "Dentiste avancé", "Garage", "Mairie", "Poste"};
+    QCOMPARE(titresCarnet(), attendu);
+    QCOMPARE(titres(m_autre->filePath(QStringLiteral("agenda"))), attendu);
+    QCOMPARE(titres(collection), attendu);
+    const Sortie encore = xolIcal({QStringLiteral("synchroniser")});
+    QVERIFY2(encore.code == 0, qPrintable(encore.texte));
+    QCOMPARE(titresCarnet(), attendu);
+    QCOMPARE(titres(collection), attendu);
 }
 
 void TestSynchro::certificatInconnuRefusePuisDonne()
