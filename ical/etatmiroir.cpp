@@ -4,6 +4,8 @@
 #include "store/instruction.h"
 #include "store/connexion.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QVariant>
 
 namespace {
@@ -19,6 +21,12 @@ const QString SqlNoter = QStringLiteral(
     "VALUES (?, ?, ?, ?, ?)");
 const QString SqlSignature = QStringLiteral("UPDATE Miroir SET Signature = ? WHERE Uid = ?");
 const QString SqlOublier = QStringLiteral("DELETE FROM Miroir WHERE Uid = ?");
+// The folder the state was noted against.
+const QString SqlCreerDossier = QStringLiteral("CREATE TABLE IF NOT EXISTS \"Miroir dossier\" (Chemin TEXT NOT NULL)");
+const char *const SqlLireDossier = "SELECT Chemin FROM \"Miroir dossier\"";
+const QString SqlOublierTout = QStringLiteral("DELETE FROM Miroir");
+const QString SqlOublierDossier = QStringLiteral("DELETE FROM \"Miroir dossier\"");
+const QString SqlNoterDossier = QStringLiteral("INSERT INTO \"Miroir dossier\" (Chemin) VALUES (?)");
 
 } // namespace
 
@@ -27,13 +35,59 @@ EtatMiroir::EtatMiroir(Connexion &connexion)
 {
 }
 
-void EtatMiroir::lire()
+bool EtatMiroir::lire(const QString &dossier)
 {
     m_parUid.clear();
     m_parNom.clear();
-    QSqlQuery creer = m_connexion.preparer(SqlCreer);
-    Connexion::executer(creer);
+    for (const QString &sql : {SqlCreer, SqlCreerDossier}) {
+        QSqlQuery creer = m_connexion.preparer(sql);
+        Connexion::executer(creer);
+    }
+    sqlite3 *base = m_connexion.brut();
+    QString noteContre;
+    bool dossierNote = false;
+    {
+        Instruction lire(base, SqlLireDossier);
+        if (lire.etape()) {
+            dossierNote = true;
+            noteContre = lire.chaine(0);
+        }
+        lire.reinitialiser();
+    }
+    lireLignes();
+    // A book synced with one folder, then with another: what it noted of the
+    // first would read as every file deleted from the second.
+    bool repart = dossierNote && noteContre != dossier && !m_parUid.isEmpty();
+    if (!repart) {
+        // None of the files noted is there: another folder, or one emptied
+        // under the sync; its events are not taken as deleted.
+        bool fichiers = false, present = false;
+        for (auto it = m_parUid.cbegin(); it != m_parUid.cend() && !present; ++it) {
+            if (it->nom.isEmpty())
+                continue;
+            fichiers = true;
+            present = QFileInfo::exists(QDir(dossier).filePath(it->nom));
+        }
+        repart = fichiers && !present;
+    }
+    if (repart) {
+        QSqlQuery oublier = m_connexion.preparer(SqlOublierTout);
+        Connexion::executer(oublier);
+        m_parUid.clear();
+        m_parNom.clear();
+    }
+    if (repart || noteContre != dossier) {
+        QSqlQuery oublier = m_connexion.preparer(SqlOublierDossier);
+        Connexion::executer(oublier);
+        QSqlQuery noter = m_connexion.preparer(SqlNoterDossier);
+        noter.addBindValue(dossier);
+        Connexion::executer(noter);
+    }
+    return repart;
+}
 
+void EtatMiroir::lireLignes()
+{
     sqlite3 *base = m_connexion.brut();
     Instruction lire(base, SqlLire);
     while (lire.etape()) {

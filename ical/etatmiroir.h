@@ -23,8 +23,12 @@ public:
 
     explicit EtatMiroir(Connexion &connexion);
 
-    // Makes the table on the first sync, then reads it.
-    void lire();
+    // Makes the table on the first sync, then reads it, for the folder at
+    // dossier (its absolute path). The state of another folder, or one none
+    // of whose files is in the folder any more, says nothing of this folder:
+    // it is dropped and the sync starts afresh (both sides merged, nothing
+    // deleted), and true is answered.
+    bool lire(const QString &dossier);
     // As read at the start of the sync, by UID.
     const QHash<QString, Etat> &parUid() const { return m_parUid; }
     // The UID whose file had this name, empty when none.
@@ -39,6 +43,8 @@ public:
     void oublier(const QString &uid);
 
 private:
+    void lireLignes();
+
     Connexion &m_connexion;
     QHash<QString, Etat> m_parUid;
     QHash<QString, QString> m_parNom;

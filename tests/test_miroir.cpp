@@ -322,6 +322,8 @@ private slots:
     void versionDuServeurMiseDeCoteDevientCopie_data();
     void versionDuServeurMiseDeCoteDevientCopie();
     void dossierIntrouvableNeToucheRien();
+    void autreDossierOuDossierVideNeSupprimeRien_data();
+    void autreDossierOuDossierVideNeSupprimeRien();
     void commandeMiroirRapporteEnFrancais();
     void serieEcriteUneFoisNonSesOccurrences();
     void serieDUnCote_data();
@@ -686,6 +688,52 @@ void TestMiroir::dossierIntrouvableNeToucheRien()
     }
     QCOMPARE(banc.carnet.lignes(), avant);
     QVERIFY(!QFile::exists(banc.fichier(QStringLiteral("absent"))));
+}
+
+void TestMiroir::autreDossierOuDossierVideNeSupprimeRien_data()
+{
+    // A book synced with one folder, then with another (a folder of one's own
+    // first, then the account's), or its folder emptied under it: nothing it
+    // noted of the first says anything of the second.
+    QTest::addColumn<bool>("autreDossier");
+    QTest::newRow("un autre dossier") << true;
+    QTest::newRow("le même dossier, vidé") << false;
+}
+
+void TestMiroir::autreDossierOuDossierVideNeSupprimeRien()
+{
+    QFETCH(bool, autreDossier);
+    Banc banc;
+    banc.carnet.ajouter({QStringLiteral("2026-12-14"), QStringLiteral("09:00:00"), QStringLiteral("Dentiste")});
+    banc.carnet.ajouter({QStringLiteral("2026-12-15"), QStringLiteral("10:00:00"), QStringLiteral("Garage")});
+    QTemporaryDir premier;
+    QCOMPARE(MiroirIcal(Connexion::ouvrir(banc.carnet.chemin()), premier.path()).synchroniser().versDossierAjoutes, 2);
+    if (!autreDossier) {
+        for (const QString &nom : QDir(premier.path()).entryList({QStringLiteral("*.ics")}, QDir::Files))
+            QVERIFY(QFile::remove(premier.filePath(nom)));
+    }
+    // One event of the other folder's own.
+    const QString second = autreDossier ? banc.dossier.path() : premier.path();
+    ecrire(QDir(second).filePath(QStringLiteral("notaire.ics")),
+           "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Autre//FR\r\nBEGIN:VEVENT\r\nUID:notaire-1\r\n"
+           "DTSTAMP:20261201T000000Z\r\nDTSTART:20261216T110000\r\nDTEND:20261216T113000\r\nSUMMARY:Notaire\r\n"
+           "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    const BilanMiroir bilan = MiroirIcal(Connexion::ouvrir(banc.carnet.chemin()), second).synchroniser();
+    QCOMPARE(bilan.versCarnetSupprimes, 0);
+    QCOMPARE(bilan.versDossierAjoutes, 2);
+    QCOMPARE(bilan.versCarnetAjoutes, 1);
+    QVERIFY2(bilan.remarques.join(QLatin1Char('\n')).contains(QStringLiteral("rien n'est supprimé")),
+             qPrintable(bilan.remarques.join(QLatin1Char('\n'))));
+    QCOMPARE(banc.vueCarnet(), QStringList({"2026-12-14 09:00:00 Dentiste", "2026-12-15 10:00:00 Garage",
+                                            "2026-12-16 11:00:00 Notaire"}));
+    QCOMPARE(QDir(second).entryList({QStringLiteral("*.ics")}, QDir::Files).size(), 3);
+    // From then on, the second folder's deletions are the user's: carried.
+    const BilanMiroir encore = MiroirIcal(Connexion::ouvrir(banc.carnet.chemin()), second).synchroniser();
+    QCOMPARE(encore.changements(), 0);
+    QVERIFY(encore.remarques.isEmpty());
+    QVERIFY(QFile::remove(QDir(second).filePath(QStringLiteral("notaire.ics"))));
+    QCOMPARE(MiroirIcal(Connexion::ouvrir(banc.carnet.chemin()), second).synchroniser().versCarnetSupprimes, 1);
+    QCOMPARE(banc.vueCarnet(), QStringList({"2026-12-14 09:00:00 Dentiste", "2026-12-15 10:00:00 Garage"}));
 }
 
 void TestMiroir::commandeMiroirRapporteEnFrancais()
