@@ -127,7 +127,11 @@ BilanMiroir MiroirIcal::synchroniser()
     {
         Connexion::Transaction transaction(*m_connexion);
         m_coteDossier.effacerTemporaires();
-        m_etat.lire();
+        if (m_etat.lire(QFileInfo(chemin).canonicalFilePath()))
+            m_bilan.remarques << QStringLiteral("Le dossier « %1 » n'est pas celui de la dernière synchronisation de ce "
+                                                "carnet, ou n'en a plus aucun fichier : le carnet et le dossier sont "
+                                                "réunis, rien n'est supprimé de part ni d'autre.")
+                                     .arg(chemin);
         for (const EtatMiroir::Etat &etat : m_etat.parUid())
             m_coteDossier.reserver(etat.nom);
         m_coteCarnet.lire(m_carnet, m_sansDate);
@@ -277,8 +281,25 @@ void MiroirIcal::accorder(const QString &uid)
             return;
         }
     }
+    // Kept in this book alone (the server takes no writes from it): no file.
+    if (connu && s->nom.isEmpty()) {
+        if (!dansCarnet) {
+            m_etat.oublier(uid);
+            return;
+        }
+        if (m_lectureSeule) {
+            if (*b != s->empreinteRendezVous)
+                m_etat.noter(uid, *b, QString(), QByteArray(), QByteArray());
+            return;
+        }
+        connu = false;  // the server takes writes again: sent as new
+    }
     const bool carnetChange = connu ? (!dansCarnet || *b != s->empreinteRendezVous) : dansCarnet;
     const bool dossierChange = connu ? (!dansDossier || f->empreinte != s->empreinteFichier) : dansDossier;
+    if (m_lectureSeule && carnetChange) {
+        garderIci(uid);
+        return;
+    }
 
     if (!carnetChange && !dossierChange) {
         // Renamed by another tool, content unchanged: only the name is noted.
@@ -336,6 +357,85 @@ void MiroirIcal::accorder(const QString &uid)
     }
 }
 
+void MiroirIcal::garderIci(const QString &uid)
+{
+    const auto b = m_carnet.constFind(uid);
+    const auto f = m_fichiers.constFind(uid);
+    const bool dansCarnet = b != m_carnet.cend();
+    if (f == m_fichiers.cend()) {
+        if (!dansCarnet) {
+            m_etat.oublier(uid);
+            return;
+        }
+        // New in the book, or its event gone from the server: the book keeps it alone.
+        m_etat.noter(uid, *b, QString(), QByteArray(), QByteArray());
+        m_bilan.conflits << QStringLiteral("%1 : le carnet est en lecture seule sur le serveur ; ce rendez-vous reste "
+                                           "dans ce carnet seulement.")
+                                .arg(titre(m_coteCarnet.evenement(uid)));
+        return;
+    }
+    const std::shared_ptr<const Lu> serveur = lire(*f);
+    if (!serveur)
+        return;  // told by lire; left as it is
+    if (dansCarnet) {
+        // The book's version kept apart, marked, in the book alone; the
+        // server's back in its place.
+        const QByteArray empreinte = *b;
+        EvenementMiroir garde = m_coteCarnet.evenement(uid);
+        const QString copie = uidCopie(uid, empreinte);
+        garde.renommer(copie);
+        marquer(garde);
+        if (!m_carnet.contains(copie) && !m_etat.parUid().contains(copie)) {
+            const Version v = versionDe(garde);
+            ecrireCarnet(v.evenement, false);
+            m_etat.noter(copie, v.empreinte, QString(), QByteArray(), QByteArray());
+            m_carnet.insert(copie, v.empreinte);
+        }
+        m_bilan.conflits << QStringLiteral("%1 : modifié dans le carnet, qui est en lecture seule sur le serveur ; la "
+                                           "version du serveur revient, la vôtre reste dans ce carnet seulement sous "
+                                           "le titre « %2 ».")
+                                .arg(titre(serveur->version.evenement), garde.rendezVous.libelle);
+        ++m_bilan.versCarnetModifies;
+    } else {
+        m_bilan.conflits << QStringLiteral("%1 : supprimé du carnet, qui est en lecture seule sur le serveur ; il y "
+                                           "revient.")
+                                .arg(titre(serveur->version.evenement));
+        ++m_bilan.versCarnetAjoutes;
+    }
+    ecrireCarnet(serveur->version.evenement, dansCarnet);
+    noter(uid, serveur->version.empreinte, f->nom, f->empreinte);
+    m_carnet.insert(uid, serveur->version.empreinte);
+}
+
+std::shared_ptr<const MiroirIcal::Lu> MiroirIcal::lire(const Fichier &fichier)
+{
+    if (fichier.lu)
+        return fichier.lu;
+    QFile f(QDir(m_coteDossier.chemin()).filePath(fichier.nom));
+    if (!f.open(QIODevice::ReadOnly)) {
+        m_bilan.ignores << QStringLiteral("« %1 » : illisible (%2), laissé tel quel.")
+                               .arg(fichier.nom, raisonFichier(f.fileName(), errno));
+        return {};
+    }
+    auto lu = std::make_shared<Lu>();
+    const QString refus = lireEvenement(f.readAll(), fichier.nom, lu->brut);
+    if (!refus.isEmpty()) {
+        m_bilan.ignores << QStringLiteral("« %1 » : %2 ; laissé tel quel.").arg(fichier.nom, refus);
+        return {};
+    }
+    EvenementMiroir e = lu->brut;
+    lu->coupures = ajuster(e);
+    lu->version = versionDe(e);
+    return lu;
+}
+
+QString MiroirIcal::uidCopie(const QString &uid, const QByteArray &empreinte)
+{
+    return QStringLiteral("conflit-%1@xol")
+        .arg(QString::fromLatin1(
+            QCryptographicHash::hash(uid.toUtf8() + empreinte, QCryptographicHash::Sha1).toHex().left(32)));
+}
+
 void MiroirIcal::revenirMarque(const QString &uid, const Fichier &fichier, const QString &quoi)
 {
     // Deleted in the book, changed in the folder: the folder's version comes back, marked.
@@ -361,13 +461,7 @@ void MiroirIcal::conflit(const QString &uid, const QByteArray &empreinteCarnet, 
 void MiroirIcal::ajouterCopie(const QString &uid, const QByteArray &empreinte, const EvenementMiroir &brut,
                               const QString &quoi)
 {
-    // The copy's UID comes from the other version: a run cut half-way and
-    // run again finds the same copy instead of making a second one.
-    const QString copie = QStringLiteral("conflit-%1@xol")
-                              .arg(QString::fromLatin1(
-                                  QCryptographicHash::hash(uid.toUtf8() + empreinte, QCryptographicHash::Sha1)
-                                      .toHex()
-                                      .left(32)));
+    const QString copie = uidCopie(uid, empreinte);
     EvenementMiroir r = brut;
     r.renommer(copie);
     marquer(r);

@@ -54,6 +54,14 @@ public:
     // again by the next run).
     BilanMiroir synchroniser();
 
+    // The server lets the user read the calendar and not write in it: the
+    // book's own changes never reach the folder, and none is lost. A new
+    // appointment stays in the book alone; a changed one takes the server's
+    // version back and keeps the book's beside it, marked " (conflit)", in
+    // the book alone; a deleted one comes back. Each is told once. Once the
+    // server takes writes again, what the book kept alone goes to the folder.
+    void lectureSeule(bool oui) { m_lectureSeule = oui; }
+
     // Called after each file written or removed, before the book commits: lets
     // a test cut the run there.
     void surFichier(std::function<void()> temoin) { m_coteDossier.surFichier(std::move(temoin)); }
@@ -100,6 +108,12 @@ private:
     void viderDeCote();
     void conflit(const QString &uid, const QByteArray &empreinteCarnet, const Fichier &fichier);
     void revenirMarque(const QString &uid, const Fichier &fichier, const QString &quoi);
+    void garderIci(const QString &uid);
+    // The folder's version of a file, read now when it was not.
+    std::shared_ptr<const Lu> lire(const Fichier &fichier);
+    // A conflict copy's UID, from the other version: a run cut half-way and
+    // run again finds the same copy instead of making a second one.
+    static QString uidCopie(const QString &uid, const QByteArray &empreinte);
 
     QByteArray ecrireFichier(const QString &nom, const EvenementMiroir &e);
     void ecrireCarnet(const EvenementMiroir &e, bool existe);
@@ -120,4 +134,5 @@ private:
     QHash<QString, Fichier> m_fichiers;   // by UID
     QSet<QString> m_bloques;              // UIDs left as they are this time
     QStringList m_deCote;                 // server versions set aside, taken in by this run
+    bool m_lectureSeule = false;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "synchro/comptesynchro.h"
 
+#include "synchro/proprietesdav.h"
 #include "synchro/trousseau.h"
 #include "store/erreur.h"
 #include "store/fichierentier.h"
@@ -11,6 +12,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -78,7 +82,43 @@ QString CompteSynchro::dossierDonnees() const
 
 QString CompteSynchro::vdir() const
 {
-    return QDir(dossierDonnees()).filePath(QStringLiteral("agenda/") + reglages().collection);
+    return vdirDe(reglages());
+}
+
+QString CompteSynchro::vdirDe(const Reglages &r) const
+{
+    // A shared calendar is synced alone (no discovery): its own folder.
+    return QDir(dossierDonnees()).filePath(r.partage() ? QStringLiteral("partage")
+                                                       : QStringLiteral("agenda/") + r.collection);
+}
+
+QString CompteSynchro::collectionsDe(const Reglages &r)
+{
+    return r.partage() ? QStringLiteral("null") : liste(QStringList{r.collection});
+}
+
+QUrl CompteSynchro::adresseCollection() const
+{
+    const Reglages r = reglages();
+    const QUrl compte(r.url);
+    QUrl adresse;
+    if (r.partage()) {
+        adresse = compte.resolved(QUrl(r.collection));
+    } else {
+        QFile collections(QDir(dossierDonnees()).filePath(QStringLiteral("etat/xol.collections")));
+        if (!collections.open(QIODevice::ReadOnly))
+            return {};
+        const QJsonArray liste =
+            QJsonDocument::fromJson(collections.readAll()).object().value(QStringLiteral("collections")).toArray();
+        for (const QJsonValue &c : liste)
+            for (const QJsonValue &cote : c.toArray().at(1).toArray())
+                if (cote.toObject().contains(QStringLiteral("url")))
+                    adresse = QUrl(cote.toObject().value(QStringLiteral("url")).toString());
+    }
+    if (!adresse.isValid() || adresse.host() != compte.host() || adresse.scheme() != compte.scheme()
+        || adresse.port() != compte.port())
+        return {};
+    return adresse;
 }
 
 bool CompteSynchro::connecte() const
@@ -90,7 +130,17 @@ CompteSynchro::Reglages CompteSynchro::reglages() const
 {
     const QSettings lus(fichierCompte(dossierConfiguration()), QSettings::IniFormat);
     return {lus.value(QStringLiteral("url")).toString(), lus.value(QStringLiteral("utilisateur")).toString(),
-            lus.value(QStringLiteral("collection")).toString(), lus.value(QStringLiteral("certificat")).toString()};
+            lus.value(QStringLiteral("collection")).toString(), lus.value(QStringLiteral("certificat")).toString(),
+            lus.value(QStringLiteral("lectureSeule")).toBool()};
+}
+
+void CompteSynchro::noterLectureSeule(bool lectureSeule) const
+{
+    Reglages r = reglages();
+    if (r.lectureSeule == lectureSeule)
+        return;
+    r.lectureSeule = lectureSeule;
+    ecrireConfiguration(r, collectionsDe(r));
 }
 
 void CompteSynchro::verifierAdresse(const QString &texte)
@@ -130,15 +180,23 @@ void CompteSynchro::ecrireConfiguration(const Reglages &r, const QString &collec
         // The server's version set aside for the next miroir, which adds it to the book as a conflict copy.
         texte += QStringLiteral("conflict_resolution = %1\n")
                      .arg(liste({QStringLiteral("command"), QCoreApplication::applicationFilePath(), QStringLiteral("conflit"),
-                                 QDir(donnees).filePath(QStringLiteral("agenda/") + r.collection)}));
+                                 vdirDe(r)}));
     }
+    // A calendar the server lets this user read only: nothing is ever sent
+    // (the book keeps its own changes apart, xol-ical miroir sees to it).
+    if (r.lectureSeule)
+        texte += QStringLiteral("partial_sync = \"revert\"\n");
     texte += QStringLiteral("\n[storage xol_carnet]\ntype = \"filesystem\"\npath = %1\nfileext = \".ics\"\n")
-                 .arg(chaine(QDir(donnees).filePath(QStringLiteral("agenda")) + QLatin1Char('/')));
+                 .arg(chaine((r.partage() ? vdirDe(r) : QDir(donnees).filePath(QStringLiteral("agenda")))
+                             + QLatin1Char('/')));
+    const QString adresse = r.partage() ? QUrl(r.url).resolved(QUrl(r.collection)).toString() : r.url;
     texte += QStringLiteral("\n[storage xol_serveur]\ntype = \"caldav\"\nurl = %1\nusername = %2\npassword.fetch = %3\n")
-                 .arg(chaine(r.url), chaine(r.utilisateur),
+                 .arg(chaine(adresse), chaine(r.utilisateur),
                       liste(QStringList{QStringLiteral("command")} + Trousseau::commandeLecture(m_id)));
     if (!r.certificat.isEmpty())
         texte += QStringLiteral("verify = %1\n").arg(chaine(QFileInfo(r.certificat).absoluteFilePath()));
+    if (r.lectureSeule)
+        texte += QStringLiteral("read_only = true\n");
 
     if (!QDir().mkpath(dossierConfiguration()))
         throw refus(QStringLiteral("impossible de créer « %1 ».").arg(dossierConfiguration()));
@@ -153,6 +211,7 @@ void CompteSynchro::ecrireConfiguration(const Reglages &r, const QString &collec
     compte.setValue(QStringLiteral("collection"), r.collection);
     compte.setValue(QStringLiteral("certificat"),
                     r.certificat.isEmpty() ? QString() : QFileInfo(r.certificat).absoluteFilePath());
+    compte.setValue(QStringLiteral("lectureSeule"), r.lectureSeule);
     compte.sync();
     if (compte.status() != QSettings::NoError)
         throw refus(QStringLiteral("impossible d'écrire « %1 ».").arg(compte.fileName()));
@@ -174,11 +233,44 @@ void CompteSynchro::connecter(const Reglages &donnes, const QByteArray &motDePas
         throw refus(indisponible);
 
     Reglages r = donnes;
+    // A calendar another account shares: its address, or its path, on the
+    // account's own server.
+    if (r.collection.startsWith(QLatin1String("http://")) || r.collection.startsWith(QLatin1String("https://"))) {
+        const QUrl adresse(r.collection, QUrl::StrictMode);
+        const QUrl compte(r.url);
+        if (!adresse.isValid() || adresse.scheme() != compte.scheme() || adresse.host() != compte.host()
+            || adresse.port() != compte.port())
+            throw refus(QStringLiteral("l'agenda « %1 » n'est pas sur le serveur du compte (%2).").arg(r.collection, r.url));
+        if (!adresse.userName().isEmpty() || !adresse.password().isEmpty())
+            throw refus(QStringLiteral("l'adresse ne doit contenir ni utilisateur ni mot de passe : le mot de passe est "
+                                       "demandé à part et gardé dans le trousseau."));
+        r.collection = adresse.path();
+    }
+    if (r.partage()) {
+        QString chemin = QUrl(r.url).resolved(QUrl(r.collection)).path();
+        if (!chemin.endsWith(QLatin1Char('/')))
+            chemin += QLatin1Char('/');
+        if (chemin == QLatin1String("/"))
+            throw refus(QStringLiteral("« %1 » n'est pas le chemin d'un agenda.").arg(r.collection));
+        r.collection = chemin;
+    }
     try {
         const QString rangement = Trousseau::ranger(m_id, QStringLiteral("Xol : %1 sur %2").arg(r.utilisateur, r.url),
                                                     motDePasse);
         if (!rangement.isEmpty())
             throw refus(rangement);
+        if (r.partage()) {
+            // Asked of the server itself: there, with these rights.
+            verifierPartage(r, motDePasse);
+            ecrireConfiguration(r, collectionsDe(r));
+            if (!QDir().mkpath(vdir()))
+                throw refus(QStringLiteral("impossible de créer « %1 ».").arg(vdir()));
+            const Vdirsyncer::Sortie fin =
+                Vdirsyncer::lancer(configurationVdirsyncer(), {QStringLiteral("discover")}, LimiteMs);
+            if (fin.issue != Vdirsyncer::Sortie::Faite)
+                throw refus(fin.raison);
+            return;
+        }
         // Every collection of the account, listed by the discovery.
         Reglages decouverte = r;
         decouverte.collection.clear();
@@ -218,6 +310,32 @@ void CompteSynchro::connecter(const Reglages &donnes, const QByteArray &motDePas
         defaire();
         throw;
     }
+}
+
+void CompteSynchro::verifierPartage(Reglages &r, const QByteArray &motDePasse) const
+{
+    const ProprietesDav p = ProprietesDav::demander(QUrl(r.url).resolved(QUrl(r.collection)), r.utilisateur, motDePasse,
+                                                    r.certificat, LimiteMs);
+    switch (p.statut) {
+    case 207:
+        break;
+    case 0:
+        if (p.certificatRefuse)
+            throw refus(QStringLiteral("le certificat du serveur n'est pas reconnu : s'il s'agit d'un serveur privé, "
+                                       "donnez son autorité avec --certificat FICHIER.pem."));
+        throw refus(QStringLiteral("le serveur est injoignable (%1).").arg(p.erreur));
+    case 401:
+        throw refus(QStringLiteral("le serveur refuse l'utilisateur ou le mot de passe."));
+    case 403:
+        throw refus(QStringLiteral("le serveur refuse à %1 l'accès à l'agenda « %2 ».").arg(r.utilisateur, r.collection));
+    case 404:
+        throw refus(QStringLiteral("pas d'agenda « %1 » sur ce serveur.").arg(r.collection));
+    default:
+        throw refus(QStringLiteral("le serveur répond %1 pour l'agenda « %2 ».").arg(p.statut).arg(r.collection));
+    }
+    if (!p.calendrier)
+        throw refus(QStringLiteral("« %1 » n'est pas un agenda.").arg(r.collection));
+    r.lectureSeule = p.ecriture.has_value() && !*p.ecriture;
 }
 
 void CompteSynchro::defaire() const
@@ -273,7 +391,8 @@ QString CompteSynchro::description() const
     if (!connecte())
         return QStringLiteral("Le carnet « %1 » n'est relié à aucun compte de synchronisation.").arg(m_carnet);
     const Reglages r = reglages();
-    return QStringLiteral("Le carnet « %1 » est relié à %2 (utilisateur %3, agenda « %4 »)%5.")
+    return QStringLiteral("Le carnet « %1 » est relié à %2 (utilisateur %3, agenda « %4 »)%5.%6")
         .arg(m_carnet, r.url, r.utilisateur, r.collection,
-             r.certificat.isEmpty() ? QString() : QStringLiteral(", certificat « %1 »").arg(r.certificat));
+             r.certificat.isEmpty() ? QString() : QStringLiteral(", certificat « %1 »").arg(r.certificat),
+             r.lectureSeule ? QStringLiteral("\nCarnet en lecture seule sur le serveur.") : QString());
 }

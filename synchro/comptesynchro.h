@@ -25,8 +25,15 @@ public:
     struct Reglages {
         QString url;
         QString utilisateur;
-        QString collection;  // its name on the server; empty: chosen when connecting
+        // Its name among the user's own calendars (empty: chosen when
+        // connecting), or the path on the server of a calendar another
+        // account shares ("/secretaire/bureau/").
+        QString collection;
         QString certificat;  // a CA file for a private server; empty: the system's
+        // The server lets this user read the calendar, not write in it.
+        bool lectureSeule = false;
+
+        bool partage() const { return collection.startsWith(QLatin1Char('/')); }
     };
 
     // carnet: the book's path.
@@ -42,6 +49,15 @@ public:
     QString dossierDonnees() const;
     // The vdir of the account's collection, which xol-ical miroir keeps in step with the book.
     QString vdir() const;
+    // The calendar's address on the server: a shared one's from its path, the
+    // user's own as vdirsyncer's discovery found it. Empty when unknown; never
+    // on another host than the account's.
+    QUrl adresseCollection() const;
+
+    // Notes what the server now allows (read only or not) and writes
+    // vdirsyncer's configuration to match: a calendar read only is never
+    // written to. Throws Erreur.
+    void noterLectureSeule(bool lectureSeule) const;
 
     // An address the account may use: https (its certificate checked), or
     // http to this machine only; no password in it.
@@ -75,6 +91,12 @@ public:
 
 private:
     void ecrireConfiguration(const Reglages &reglages, const QString &collections) const;
+    // vdirsyncer's collections for the account's calendar.
+    static QString collectionsDe(const Reglages &reglages);
+    // The vdir's folder for these settings.
+    QString vdirDe(const Reglages &reglages) const;
+    // A shared calendar checked on the server before anything is kept.
+    void verifierPartage(Reglages &reglages, const QByteArray &motDePasse) const;
     void defaire() const;
 
     QString m_carnet;

@@ -13,18 +13,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QDir>
-#include <QEventLoop>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkProxy>
-#include <QNetworkRequest>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QTimer>
-#include <QXmlStreamReader>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
@@ -94,14 +83,23 @@ Synchronisation::Bilan Synchronisation::executer(int limiteMs)
     }
     bilan.commence = true;
     try {
+        // What the server holds and allows, asked first: a calendar this user
+        // may only read is never written to, and the book's own changes are
+        // kept apart by the miroir.
+        const ProprietesDav serveur = proprietesServeur(compte);
+        if (serveur.lue() && serveur.ecriture.has_value())
+            compte.noterLectureSeule(!*serveur.ecriture);
+        const bool lectureSeule = compte.reglages().lectureSeule;
         const QString vdir = compte.vdir();
         QDir().mkpath(vdir);
-        bilan.versDossier = MiroirIcal(Connexion::ouvrir(m_carnet), vdir).synchroniser();
+        MiroirIcal aller(Connexion::ouvrir(m_carnet), vdir);
+        aller.lectureSeule(lectureSeule);
+        bilan.versDossier = aller.synchroniser();
         // Nothing new in the book, and the server's calendar as it was after
         // the last round: no need to list every event on both sides.
         const QByteArray avant = QSettings(fichierEtat(compte), QSettings::IniFormat)
                                      .value(QStringLiteral("etiquette")).toByteArray();
-        if (bilan.versDossier.changements() == 0 && !avant.isEmpty() && etiquetteServeur(compte) == avant) {
+        if (bilan.versDossier.changements() == 0 && !avant.isEmpty() && serveur.etiquette == avant) {
             bilan.issue = Bilan::Faite;
             bilan.rienAFaire = true;
             noter(bilan, avant);
@@ -129,10 +127,12 @@ Synchronisation::Bilan Synchronisation::executer(int limiteMs)
             noter(bilan);
             return bilan;
         }
-        bilan.versCarnet = MiroirIcal(Connexion::ouvrir(m_carnet), vdir).synchroniser();
+        MiroirIcal retour(Connexion::ouvrir(m_carnet), vdir);
+        retour.lectureSeule(lectureSeule);
+        bilan.versCarnet = retour.synchroniser();
         bilan.issue = Bilan::Faite;
         // The server as this round left it, for the next one to compare.
-        noter(bilan, etiquetteServeur(compte));
+        noter(bilan, proprietesServeur(compte).etiquette);
         return bilan;
     } catch (const Erreur &e) {
         bilan.issue = Bilan::Echec;
@@ -142,66 +142,16 @@ Synchronisation::Bilan Synchronisation::executer(int limiteMs)
     return bilan;
 }
 
-QByteArray Synchronisation::etiquetteServeur(const CompteSynchro &compte)
+ProprietesDav Synchronisation::proprietesServeur(const CompteSynchro &compte)
 {
-    // The calendar's address, as vdirsyncer's discovery found it.
-    QFile collections(QDir(compte.dossierDonnees()).filePath(QStringLiteral("etat/xol.collections")));
-    if (!collections.open(QIODevice::ReadOnly))
-        return {};
-    QUrl adresse;
-    for (const QJsonValue &c : QJsonDocument::fromJson(collections.readAll()).object().value(QStringLiteral("collections")).toArray()) {
-        const QJsonArray cotes = c.toArray().at(1).toArray();
-        for (const QJsonValue &cote : cotes)
-            if (cote.toObject().contains(QStringLiteral("url")))
-                adresse = QUrl(cote.toObject().value(QStringLiteral("url")).toString());
-    }
-    const CompteSynchro::Reglages r = compte.reglages();
-    // The same host and scheme as the account's address: never elsewhere.
-    const QUrl compteUrl(r.url);
-    if (!adresse.isValid() || adresse.host() != compteUrl.host() || adresse.scheme() != compteUrl.scheme()
-        || adresse.port() != compteUrl.port())
+    const QUrl adresse = compte.adresseCollection();
+    if (!adresse.isValid())
         return {};
     const QByteArray motDePasse = Trousseau::lire(compte.id());
     if (motDePasse.isEmpty())
         return {};
-    QNetworkRequest demande(adresse);
-    demande.setRawHeader("Depth", "0");
-    demande.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/xml; charset=utf-8"));
-    demande.setRawHeader("Authorization", "Basic " + (r.utilisateur.toUtf8() + ':' + motDePasse).toBase64());
-    demande.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    demande.setTransferTimeout(20000);
-    if (!r.certificat.isEmpty()) {
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setCaCertificates(QSslCertificate::fromPath(r.certificat));
-        demande.setSslConfiguration(tls);
-    }
-    QNetworkAccessManager reseau;
-    reseau.setProxy(QNetworkProxy::NoProxy);
-    QNetworkReply *reponse = reseau.sendCustomRequest(
-        demande, "PROPFIND",
-        QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-                          "<d:propfind xmlns:d=\"DAV:\" xmlns:cs=\"http://calendarserver.org/ns/\">"
-                          "<d:prop><cs:getctag/><d:sync-token/></d:prop></d:propfind>"));
-    QEventLoop boucle;
-    QObject::connect(reponse, &QNetworkReply::finished, &boucle, &QEventLoop::quit);
-    boucle.exec();
-    reponse->deleteLater();
-    if (reponse->error() != QNetworkReply::NoError
-        || reponse->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 207)
-        return {};
-    QXmlStreamReader xml(reponse->readAll());
-    QByteArray ctag, jeton;
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        if (xml.name() == QLatin1String("getctag"))
-            ctag = xml.readElementText().toUtf8();
-        else if (xml.name() == QLatin1String("sync-token") && xml.namespaceUri() == QLatin1String("DAV:"))
-            jeton = xml.readElementText().toUtf8();
-    }
-    if (xml.hasError())
-        return {};
-    return !jeton.isEmpty() ? "jeton:" + jeton : (!ctag.isEmpty() ? "ctag:" + ctag : QByteArray());
+    const CompteSynchro::Reglages r = compte.reglages();
+    return ProprietesDav::demander(adresse, r.utilisateur, motDePasse, r.certificat);
 }
 
 void Synchronisation::noter(const Bilan &bilan, const QByteArray &etiquette) const
@@ -256,6 +206,9 @@ QString Synchronisation::rapport(const Bilan &bilan)
         for (const QString &c : conflits)
             lignes << QStringLiteral("  ") + c;
     }
+    QStringList remarques = bilan.versDossier.remarques + retour.remarques;
+    remarques.removeDuplicates();
+    lignes << remarques;
     QStringList ignores = bilan.versDossier.ignores + retour.ignores;
     ignores.removeDuplicates();
     for (const QString &i : ignores)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ical/miroirical.h"
+#include "synchro/proprietesdav.h"
 
 class CompteSynchro;
 
@@ -55,10 +56,10 @@ public:
     // one on the PATH; empty when there is none.
     static QString programme();
 
-    // The calendar's tag on the server (CalDAV's getctag, or WebDAV's
-    // sync-token), which changes with every change of its events; empty when
-    // the server gives none or cannot be asked.
-    static QByteArray etiquetteServeur(const CompteSynchro &compte);
+    // What the server says of the account's calendar (its tag, which changes
+    // with every change of its events, and this user's rights); not read
+    // when its address or the password is unknown.
+    static ProprietesDav proprietesServeur(const CompteSynchro &compte);
 
 private:
     void noter(const Bilan &bilan, const QByteArray &etiquette = {}) const;

@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "synchro/proprietesdav.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QXmlStreamReader>
+
+namespace {
+
+const QByteArray Demande = QByteArrayLiteral(
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+    "<d:propfind xmlns:d=\"DAV:\" xmlns:cs=\"http://calendarserver.org/ns/\">"
+    "<d:prop><d:resourcetype/><d:displayname/><cs:getctag/><d:sync-token/><d:current-user-privilege-set/></d:prop>"
+    "</d:propfind>");
+
+} // namespace
+
+ProprietesDav ProprietesDav::demander(const QUrl &adresse, const QString &utilisateur, const QByteArray &motDePasse,
+                                      const QString &certificat, int limiteMs)
+{
+    ProprietesDav p;
+    QNetworkRequest demande(adresse);
+    demande.setRawHeader("Depth", "0");
+    demande.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/xml; charset=utf-8"));
+    demande.setRawHeader("Authorization", "Basic " + (utilisateur.toUtf8() + ':' + motDePasse).toBase64());
+    // Never elsewhere than the address given: a redirection is not followed.
+    demande.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    demande.setTransferTimeout(limiteMs);
+    if (!certificat.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates(QSslCertificate::fromPath(certificat));
+        demande.setSslConfiguration(tls);
+    }
+    QNetworkAccessManager reseau;
+    reseau.setProxy(QNetworkProxy::NoProxy);
+    QNetworkReply *reponse = reseau.sendCustomRequest(demande, "PROPFIND", Demande);
+    QEventLoop boucle;
+    QObject::connect(reponse, &QNetworkReply::finished, &boucle, &QEventLoop::quit);
+    boucle.exec();
+    reponse->deleteLater();
+    p.statut = reponse->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (p.statut == 0) {
+        p.erreur = reponse->errorString();
+        p.certificatRefuse = reponse->error() == QNetworkReply::SslHandshakeFailedError;
+        return p;
+    }
+    if (p.statut != 207)
+        return p;
+
+    QXmlStreamReader xml(reponse->readAll());
+    QByteArray ctag, jeton;
+    bool privileges = false, ecrire = false, dansPrivileges = false;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType jeton_ = xml.readNext();
+        if (jeton_ == QXmlStreamReader::EndElement && xml.name() == QLatin1String("current-user-privilege-set"))
+            dansPrivileges = false;
+        if (jeton_ != QXmlStreamReader::StartElement)
+            continue;
+        const bool dav = xml.namespaceUri() == QLatin1String("DAV:");
+        if (xml.name() == QLatin1String("getctag")) {
+            ctag = xml.readElementText().toUtf8();
+        } else if (dav && xml.name() == QLatin1String("sync-token")) {
+            jeton = xml.readElementText().toUtf8();
+        } else if (dav && xml.name() == QLatin1String("displayname")) {
+            p.nomAffiche = xml.readElementText();
+        } else if (xml.name() == QLatin1String("calendar")
+                   && xml.namespaceUri() == QLatin1String("urn:ietf:params:xml:ns:caldav")) {
+            p.calendrier = true;
+        } else if (dav && xml.name() == QLatin1String("current-user-privilege-set")) {
+            privileges = dansPrivileges = true;
+        } else if (dansPrivileges && dav
+                   && (xml.name() == QLatin1String("all") || xml.name() == QLatin1String("write")
+                       || xml.name() == QLatin1String("write-content"))) {
+            ecrire = true;
+        }
+    }
+    if (xml.hasError()) {
+        p.statut = 0;
+        p.erreur = QStringLiteral("réponse illisible du serveur");
+        return p;
+    }
+    p.etiquette = !jeton.isEmpty() ? "jeton:" + jeton : (!ctag.isEmpty() ? "ctag:" + ctag : QByteArray());
+    if (privileges)
+        p.ecriture = ecrire;
+    return p;
+}
