@@ -54,7 +54,15 @@ until python3 -c "import socket; socket.create_connection(('127.0.0.1', $port))"
 debut=$(date +%s.%N)
 printf 'mdp\n' | "$construction/xol-ical" --carnet "$racine/buro.mdb" compte "http://127.0.0.1:$port/" u \
     --collection agenda --mot-de-passe-entree >"$racine/compte.log" 2>&1 || { cat "$racine/compte.log"; exit 1; }
-echo "premier tour ($nombre rendez-vous, déjà sur le serveur) : $(echo "$(date +%s.%N) - $debut" | bc) s"
+# A first listing of a large calendar may outlast one round's time limit:
+# the next rounds carry on from what vdirsyncer kept.
+essais=1
+until "$construction/xol-ical" --carnet "$racine/buro.mdb" synchroniser >"$racine/tour.log" 2>&1; do
+    essais=$((essais + 1))
+    [ "$essais" -le 6 ] || { cat "$racine/tour.log"; exit 1; }
+done
+echo "premier tour ($nombre rendez-vous, déjà sur le serveur) : $(echo "$(date +%s.%N) - $debut" | bc) s, $essais tour(s)"
+echo "rendez-vous dans le carnet après le premier tour : $(sqlite3 "$racine/buro.mdb" 'SELECT count(*) FROM RendezVous')"
 
 mesurer() {
     local sortie

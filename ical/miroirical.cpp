@@ -95,6 +95,8 @@ QStringList ajuster(EvenementMiroir &e)
 } // namespace
 
 const QString MiroirIcal::SuffixeConflit = QStringLiteral(" (conflit)");
+// The file name noted for an appointment kept in the book alone: none.
+const QString SeulementIci = QStringLiteral("");
 // Hidden, and a folder: vdirsyncer takes only the .ics files of the folder itself.
 const QString MiroirIcal::DossierDeCote = QStringLiteral(".xol-conflits");
 
@@ -289,7 +291,7 @@ void MiroirIcal::accorder(const QString &uid)
         }
         if (m_lectureSeule) {
             if (*b != s->empreinteRendezVous)
-                m_etat.noter(uid, *b, QString(), QByteArray(), QByteArray());
+                m_etat.noter(uid, *b, SeulementIci, QByteArray("", 0), QByteArray());
             return;
         }
         connu = false;  // the server takes writes again: sent as new
@@ -368,7 +370,7 @@ void MiroirIcal::garderIci(const QString &uid)
             return;
         }
         // New in the book, or its event gone from the server: the book keeps it alone.
-        m_etat.noter(uid, *b, QString(), QByteArray(), QByteArray());
+        m_etat.noter(uid, *b, SeulementIci, QByteArray("", 0), QByteArray());
         m_bilan.conflits << QStringLiteral("%1 : le carnet est en lecture seule sur le serveur ; ce rendez-vous reste "
                                            "dans ce carnet seulement.")
                                 .arg(titre(m_coteCarnet.evenement(uid)));
@@ -388,7 +390,7 @@ void MiroirIcal::garderIci(const QString &uid)
         if (!m_carnet.contains(copie) && !m_etat.parUid().contains(copie)) {
             const Version v = versionDe(garde);
             ecrireCarnet(v.evenement, false);
-            m_etat.noter(copie, v.empreinte, QString(), QByteArray(), QByteArray());
+            m_etat.noter(copie, v.empreinte, SeulementIci, QByteArray("", 0), QByteArray());
             m_carnet.insert(copie, v.empreinte);
         }
         m_bilan.conflits << QStringLiteral("%1 : modifié dans le carnet, qui est en lecture seule sur le serveur ; la "

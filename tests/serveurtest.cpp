@@ -134,6 +134,8 @@ bool Radicale::demarrer(const QProcessEnvironment &env, const QString &utilisate
                                             "htpasswd_encryption = plain\n")
                                  .arg(m_dossier.filePath(QStringLiteral("utilisateurs")));
         }
+        if (!droits.isEmpty())
+            configuration += QStringLiteral("[rights]\ntype = from_file\nfile = %1\n").arg(droits);
         configuration += QStringLiteral("[storage]\nfilesystem_folder = %1\n[web]\ntype = none\n"
                                         "[logging]\nlevel = warning\n")
                              .arg(m_dossier.filePath(QStringLiteral("stockage")));

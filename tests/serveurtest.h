@@ -65,6 +65,9 @@ public:
     // A calendar collection of that user (its display name given), made on disk.
     void creerAgenda(const QString &utilisateur, const QString &nom, const QString &affiche = {});
     QString erreur;
+    // A rights file (Radicale's from_file), set before the first start; none:
+    // every user signed in owns their own collections only.
+    QString droits;
 
 private:
     QTemporaryDir m_dossier;

@@ -324,6 +324,7 @@ private slots:
     void dossierIntrouvableNeToucheRien();
     void autreDossierOuDossierVideNeSupprimeRien_data();
     void autreDossierOuDossierVideNeSupprimeRien();
+    void lectureSeuleGardeLesChangementsDuCarnetAPart();
     void commandeMiroirRapporteEnFrancais();
     void serieEcriteUneFoisNonSesOccurrences();
     void serieDUnCote_data();
@@ -734,6 +735,44 @@ void TestMiroir::autreDossierOuDossierVideNeSupprimeRien()
     QVERIFY(QFile::remove(QDir(second).filePath(QStringLiteral("notaire.ics"))));
     QCOMPARE(MiroirIcal(Connexion::ouvrir(banc.carnet.chemin()), second).synchroniser().versCarnetSupprimes, 1);
     QCOMPARE(banc.vueCarnet(), QStringList({"2026-12-14 09:00:00 Dentiste", "2026-12-15 10:00:00 Garage"}));
+}
+
+void TestMiroir::lectureSeuleGardeLesChangementsDuCarnetAPart()
+{
+    // The server lets this user read only: what the book changed never goes
+    // to the folder, and none of it is lost.
+    Banc banc;
+    banc.carnet.ajouter({QStringLiteral("2026-12-21"), QStringLiteral("09:00:00"), QStringLiteral("Réunion")});
+    banc.carnet.ajouter({QStringLiteral("2026-12-23"), QStringLiteral("16:00:00"), QStringLiteral("Comptable")});
+    QCOMPARE(banc.synchroniser().versDossierAjoutes, 2);
+    const QMap<QString, QByteArray> dossier = banc.contenus();
+    banc.carnet.executer(QStringLiteral("UPDATE RendezVous SET \"Libellé\" = 'Réunion déplacée' WHERE \"Libellé\" = 'Réunion'"));
+    banc.carnet.executer(QStringLiteral("INSERT INTO RendezVous (Date, Heure, \"Libellé\") VALUES ('2026-12-22', '14:00:00', 'Note')"));
+    banc.carnet.executer(QStringLiteral("DELETE FROM RendezVous WHERE \"Libellé\" = 'Comptable'"));
+
+    const auto lectureSeule = [&banc] {
+        MiroirIcal miroir(Connexion::ouvrir(banc.carnet.chemin()), banc.dossier.path());
+        miroir.lectureSeule(true);
+        return miroir.synchroniser();
+    };
+    const BilanMiroir bilan = lectureSeule();
+    QCOMPARE(bilan.conflits.size(), 3);
+    QCOMPARE(bilan.versDossierAjoutes + bilan.versDossierModifies + bilan.versDossierSupprimes, 0);
+    QCOMPARE(banc.contenus(), dossier);
+    QCOMPARE(banc.vueCarnet(), QStringList({"2026-12-21 09:00:00 Réunion", "2026-12-21 09:00:00 Réunion déplacée (conflit)",
+                                            "2026-12-22 14:00:00 Note", "2026-12-23 16:00:00 Comptable"}));
+    // Told once.
+    const BilanMiroir encore = lectureSeule();
+    QCOMPARE(encore.changements(), 0);
+    QCOMPARE(banc.contenus(), dossier);
+    // The kept ones changed again stay in the book alone, silently.
+    banc.carnet.executer(QStringLiteral("UPDATE RendezVous SET Heure = '15:00:00' WHERE \"Libellé\" = 'Note'"));
+    QCOMPARE(lectureSeule().changements(), 0);
+    QCOMPARE(banc.contenus(), dossier);
+    // Once the server takes writes again, what the book kept alone goes to the folder.
+    const BilanMiroir ouvert = banc.synchroniser();
+    QCOMPARE(ouvert.versDossierAjoutes, 2);
+    QCOMPARE(banc.vueDossier(), banc.vueCarnet());
 }
 
 void TestMiroir::commandeMiroirRapporteEnFrancais()

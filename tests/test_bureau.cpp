@@ -1,0 +1,274 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// One office's book on a CalDAV server: a calendar owned by one account,
+// written by a second and read only by a third, each person's Xol keeping
+// its own book in step with it. A real Radicale on 127.0.0.1 with three
+// htpasswd accounts and the rights file the documentation gives, GNOME
+// Keyring on the test's own bus.
+#include "synchro/comptesynchro.h"
+#include "tests/outils.h"
+#include "tests/serveurtest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace ServeurTest;
+
+namespace {
+
+// Throw-away accounts of the test's own server.
+struct Compte {
+    QString utilisateur;
+    QByteArray motDePasse;
+};
+const Compte Secretaire{QStringLiteral("secretaire"), "secretaire-mdp-7341"};
+const Compte Dupont{QStringLiteral("dupont"), "dupont-mdp-7341"};
+const Compte Accueil{QStringLiteral("accueil"), "accueil-mdp-7341"};
+
+} // namespace
+
+class TestBureau : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void troisComptesUnAgenda();
+    void lectureSeuleGardeSesChangementsAPart();
+    void agendaPartageRefuse_data();
+    void agendaPartageRefuse();
+
+private:
+    QProcessEnvironment environnement() const;
+    Sortie xolIcal(const CarnetTest &carnet, const QStringList &arguments, const QByteArray &entree = {}) const;
+    Sortie connecter(const CarnetTest &carnet, const Compte &compte, const QString &collection) const;
+    QStringList titresCarnet(const CarnetTest &carnet) const;
+    QString collection() const;
+
+    QString m_home;
+    QProcess m_trousseau;
+    Radicale m_serveur;
+    std::unique_ptr<CarnetTest> m_secretaire, m_dupont, m_accueil;
+};
+
+QProcessEnvironment TestBureau::environnement() const
+{
+    QProcessEnvironment env = sansMandataire(QProcessEnvironment::systemEnvironment());
+    env.insert(QStringLiteral("HOME"), m_home);
+    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    return env;
+}
+
+Sortie TestBureau::xolIcal(const CarnetTest &carnet, const QStringList &arguments, const QByteArray &entree) const
+{
+    return lancer(QStringLiteral(XOL_ICAL), QStringList{QStringLiteral("--carnet"), carnet.chemin()} + arguments,
+                  environnement(), entree);
+}
+
+Sortie TestBureau::connecter(const CarnetTest &carnet, const Compte &compte, const QString &collection) const
+{
+    return xolIcal(carnet,
+                   {QStringLiteral("compte"), QStringLiteral("http://127.0.0.1:%1/").arg(m_serveur.port()),
+                    compte.utilisateur, QStringLiteral("--mot-de-passe-entree"), QStringLiteral("--collection"),
+                    collection},
+                   compte.motDePasse + "\n");
+}
+
+QStringList TestBureau::titresCarnet(const CarnetTest &carnet) const
+{
+    QStringList liste;
+    for (const QString &ligne : carnet.lignes())
+        liste << ligne.section(QLatin1Char('|'), 2, 2);
+    liste.sort();
+    return liste;
+}
+
+QString TestBureau::collection() const
+{
+    return m_serveur.racine() + QStringLiteral("/secretaire/bureau");
+}
+
+void TestBureau::initTestCase()
+{
+    for (const char *outil : {"vdirsyncer", "secret-tool", "gnome-keyring-daemon", "sqlite3"})
+        QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(outil)).isEmpty(),
+                 qPrintable(QStringLiteral("%1 manque : scripts/dependances.sh l'installe").arg(outil)));
+    QVERIFY2(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"), "lancé sans son bus privé (dbus-run-session)");
+    m_home = QDir(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/..")).canonicalPath();
+    QVERIFY(!m_home.isEmpty());
+    qputenv("HOME", m_home.toUtf8());
+
+    lieAuTest(m_trousseau);
+    m_trousseau.setProcessEnvironment(environnement());
+    m_trousseau.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_trousseau.start(QStringLiteral("gnome-keyring-daemon"),
+                      {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+    QVERIFY(m_trousseau.waitForStarted(AttenteMs));
+    m_trousseau.write("cle-du-trousseau-de-test");
+    m_trousseau.closeWriteChannel();
+    QTRY_VERIFY_WITH_TIMEOUT(lancer(QStringLiteral("secret-tool"),
+                                    {QStringLiteral("lookup"), QStringLiteral("service"), QStringLiteral("sonde")},
+                                    environnement())
+                                 .texte.isEmpty(),
+                             20000);
+
+    // The office's server as the documentation sets it up.
+    m_serveur.droits = QStringLiteral(XOL_SOURCES "/docs/bureau/radicale-droits");
+    QString utilisateurs;
+    for (const Compte &c : {Secretaire, Dupont, Accueil})
+        utilisateurs += c.utilisateur + QLatin1Char(':') + QString::fromLatin1(c.motDePasse) + QLatin1Char('\n');
+    QVERIFY2(m_serveur.demarrer(environnement(), utilisateurs), qPrintable(m_serveur.erreur));
+    m_serveur.creerAgenda(Secretaire.utilisateur, QStringLiteral("bureau"), QStringLiteral("Bureau"));
+    m_serveur.creerAgenda(Accueil.utilisateur, QStringLiteral("prive"), QStringLiteral("Privé"));
+}
+
+void TestBureau::cleanupTestCase()
+{
+    m_serveur.arreter();
+    m_trousseau.terminate();
+    m_trousseau.waitForFinished(5000);
+}
+
+// Each test: the office's calendar empty, three new books.
+void TestBureau::init()
+{
+    for (const QString &nom : QDir(collection()).entryList({QStringLiteral("*.ics")}, QDir::Files))
+        QVERIFY(QFile::remove(collection() + QLatin1Char('/') + nom));
+    QDir(collection() + QStringLiteral("/.Radicale.cache")).removeRecursively();
+    m_secretaire = std::make_unique<CarnetTest>();
+    m_dupont = std::make_unique<CarnetTest>();
+    m_accueil = std::make_unique<CarnetTest>();
+}
+
+void TestBureau::cleanup()
+{
+    for (const auto *carnet : {m_secretaire.get(), m_dupont.get(), m_accueil.get()})
+        xolIcal(*carnet, {QStringLiteral("compte"), QStringLiteral("--retirer")});
+    m_secretaire.reset();
+    m_dupont.reset();
+    m_accueil.reset();
+}
+
+void TestBureau::troisComptesUnAgenda()
+{
+    m_secretaire->ajouter({QStringLiteral("2026-12-21"), QStringLiteral("09:00:00"), QStringLiteral("Réunion d'équipe")});
+    // The owner by the calendar's name; the others by its path, or its address.
+    Sortie s = connecter(*m_secretaire, Secretaire, QStringLiteral("bureau"));
+    QVERIFY2(s.code == 0, qPrintable(s.texte));
+    s = connecter(*m_dupont, Dupont, QStringLiteral("/secretaire/bureau/"));
+    QVERIFY2(s.code == 0, qPrintable(s.texte));
+    s = connecter(*m_accueil, Accueil, QStringLiteral("http://127.0.0.1:%1/secretaire/bureau/").arg(m_serveur.port()));
+    QVERIFY2(s.code == 0, qPrintable(s.texte));
+    for (const auto *carnet : {m_dupont.get(), m_accueil.get()})
+        QCOMPARE(titresCarnet(*carnet), QStringList{"Réunion d'équipe"});
+    const QString accueil = xolIcal(*m_accueil, {QStringLiteral("compte")}).texte;
+    QVERIFY2(accueil.contains(QStringLiteral("Carnet en lecture seule sur le serveur")), qPrintable(accueil));
+    const QString dupont = xolIcal(*m_dupont, {QStringLiteral("compte")}).texte;
+    QVERIFY2(dupont.contains(QStringLiteral("/secretaire/bureau/")) && !dupont.contains(QStringLiteral("lecture seule")),
+             qPrintable(dupont));
+
+    // A practitioner's appointment reaches the secretary and the reception.
+    m_dupont->ajouter({QStringLiteral("2026-12-22"), QStringLiteral("10:30:00"), QStringLiteral("Patient Durand")});
+    for (const auto *carnet : {m_dupont.get(), m_secretaire.get(), m_accueil.get()}) {
+        s = xolIcal(*carnet, {QStringLiteral("synchroniser")});
+        QVERIFY2(s.code == 0, qPrintable(s.texte));
+    }
+    const QStringList tous{"Patient Durand", "Réunion d'équipe"};
+    for (const auto *carnet : {m_secretaire.get(), m_dupont.get(), m_accueil.get()})
+        QCOMPARE(titresCarnet(*carnet), tous);
+    QCOMPARE(titres(collection()), tous);
+}
+
+void TestBureau::lectureSeuleGardeSesChangementsAPart()
+{
+    m_secretaire->ajouter({QStringLiteral("2026-12-21"), QStringLiteral("09:00:00"), QStringLiteral("Réunion d'équipe")});
+    m_secretaire->ajouter({QStringLiteral("2026-12-23"), QStringLiteral("16:00:00"), QStringLiteral("Comptable")});
+    QVERIFY(connecter(*m_secretaire, Secretaire, QStringLiteral("bureau")).code == 0);
+    Sortie s = connecter(*m_accueil, Accueil, QStringLiteral("/secretaire/bureau/"));
+    QVERIFY2(s.code == 0, qPrintable(s.texte));
+    const QStringList serveur{"Comptable", "Réunion d'équipe"};
+    QCOMPARE(titresCarnet(*m_accueil), serveur);
+
+    // Another program writes into the reception's book anyway: a change, a
+    // new appointment, a deletion.
+    const Sortie sqlite = lancer(
+        QStringLiteral("sqlite3"),
+        {m_accueil->chemin(),
+         QStringLiteral("UPDATE RendezVous SET \"Libellé\" = 'Réunion déplacée' WHERE \"Libellé\" = 'Réunion d''équipe';"
+                        "INSERT INTO RendezVous (Date, Heure, \"Libellé\") VALUES ('2026-12-22', '14:00:00', "
+                        "'Note de l''accueil');"
+                        "DELETE FROM RendezVous WHERE \"Libellé\" = 'Comptable';")},
+        environnement());
+    QVERIFY2(sqlite.code == 0, qPrintable(sqlite.texte));
+
+    s = xolIcal(*m_accueil, {QStringLiteral("synchroniser")});
+    QVERIFY2(s.code == 0, qPrintable(s.texte));
+    QCOMPARE(s.texte.count(QStringLiteral("lecture seule sur le serveur")), 3);
+    const QStringList garde{"Comptable", "Note de l'accueil", "Réunion d'équipe", "Réunion déplacée (conflit)"};
+    QCOMPARE(titresCarnet(*m_accueil), garde);
+    QCOMPARE(titres(collection()), serveur);
+
+    // Told once, never sent: the next rounds change nothing on either side.
+    for (int tour = 0; tour < 2; ++tour) {
+        s = xolIcal(*m_accueil, {QStringLiteral("synchroniser")});
+        QVERIFY2(s.code == 0, qPrintable(s.texte));
+        QVERIFY2(!s.texte.contains(QStringLiteral("lecture seule")), qPrintable(s.texte));
+        QCOMPARE(titresCarnet(*m_accueil), garde);
+        QCOMPARE(titres(collection()), serveur);
+    }
+    s = xolIcal(*m_secretaire, {QStringLiteral("synchroniser")});
+    QVERIFY2(s.code == 0, qPrintable(s.texte));
+    QCOMPARE(titresCarnet(*m_secretaire), serveur);
+
+    // What the team changes still reaches the reception's book.
+    m_secretaire->executer(QStringLiteral("UPDATE RendezVous SET Heure = '11:00:00' WHERE \"Libellé\" = 'Comptable'"));
+    QVERIFY(xolIcal(*m_secretaire, {QStringLiteral("synchroniser")}).code == 0);
+    QVERIFY(xolIcal(*m_accueil, {QStringLiteral("synchroniser")}).code == 0);
+    QVERIFY2(m_accueil->lignes().join(QLatin1Char('\n')).contains(QStringLiteral("11:00:00|Comptable")),
+             qPrintable(m_accueil->lignes().join(QLatin1Char('\n'))));
+}
+
+void TestBureau::agendaPartageRefuse_data()
+{
+    QTest::addColumn<QString>("utilisateur");
+    QTest::addColumn<QString>("collection");
+    QTest::addColumn<QString>("dit");
+    QTest::newRow("absent") << Dupont.utilisateur << QStringLiteral("/dupont/absent/")
+                            << QStringLiteral("pas d'agenda « /dupont/absent/ »");
+    QTest::newRow("celui d'un autre") << Dupont.utilisateur << QStringLiteral("/accueil/prive/")
+                                      << QStringLiteral("refuse à dupont l'accès");
+    QTest::newRow("pas un agenda") << Secretaire.utilisateur << QStringLiteral("/secretaire/")
+                                   << QStringLiteral("n'est pas un agenda");
+    QTest::newRow("un autre serveur") << Dupont.utilisateur << QStringLiteral("http://127.0.0.2:1/secretaire/bureau/")
+                                      << QStringLiteral("n'est pas sur le serveur du compte");
+}
+
+void TestBureau::agendaPartageRefuse()
+{
+    QFETCH(QString, utilisateur);
+    QFETCH(QString, collection);
+    QFETCH(QString, dit);
+    const Compte &compte = utilisateur == Dupont.utilisateur ? Dupont : Secretaire;
+    const Sortie s = connecter(*m_dupont, compte, collection);
+    QVERIFY2(s.code != 0 && s.texte.contains(dit), qPrintable(s.texte));
+    // Nothing kept: no account, no password.
+    QVERIFY(!CompteSynchro(m_dupont->chemin()).connecte());
+    QVERIFY(!QFileInfo::exists(CompteSynchro(m_dupont->chemin()).dossierConfiguration()));
+    const Sortie secrets = lancer(QStringLiteral("secret-tool"),
+                                  {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("service"),
+                                   QStringLiteral("xol"), QStringLiteral("compte"),
+                                   CompteSynchro(m_dupont->chemin()).id()},
+                                  environnement());
+    QVERIFY2(!secrets.texte.contains(QString::fromLatin1(compte.motDePasse)), qPrintable(secrets.texte));
+}
+
+QTEST_MAIN(TestBureau)
+#include "test_bureau.moc"
