@@ -155,6 +155,7 @@ BilanMiroir MiroirIcal::synchroniser()
             if (!m_bloques.contains(uid))
                 accorder(uid);
         lireDeCote();
+        m_bilan.dossierEcrit = m_coteDossier.aEcrit();
         if (m_coteDossier.aEcrit())
             m_coteDossier.mettreSurDisque();
         transaction.valider();

@@ -28,6 +28,7 @@ struct BilanMiroir {
     QStringList ignores;     // files left alone, with the reason
     QStringList coupures;    // texts cut on their way into the book
     QStringList remarques;   // what making a series' occurrences had to say
+    bool dossierEcrit = false;  // a file of the folder written or removed
 
     // Appointments or files written or removed.
     int changements() const;

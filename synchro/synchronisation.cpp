@@ -130,6 +130,20 @@ Synchronisation::Bilan Synchronisation::executer(int limiteMs)
         MiroirIcal retour(Connexion::ouvrir(m_carnet), vdir);
         retour.lectureSeule(lectureSeule);
         bilan.versCarnet = retour.synchroniser();
+        // What the server's changes made in the folder (a conflict's copy, a
+        // version marked) goes to the server in the same round: the next
+        // one, finding the server's tag unchanged, would not look.
+        if (bilan.versCarnet.dossierEcrit) {
+            sortie = Vdirsyncer::lancer(compte.configurationVdirsyncer(), {QStringLiteral("sync"), QStringLiteral("xol")},
+                                        int(qMax<qint64>(1000, fin.remainingTime())));
+            compter(sortie.texte, bilan);
+            if (sortie.issue != Vdirsyncer::Sortie::Faite) {
+                bilan.issue = sortie.issue == Vdirsyncer::Sortie::Injoignable ? Bilan::Injoignable : Bilan::Echec;
+                bilan.raison = sortie.raison;
+                noter(bilan);
+                return bilan;
+            }
+        }
         bilan.issue = Bilan::Faite;
         // The server as this round left it, for the next one to compare.
         noter(bilan, proprietesServeur(compte).etiquette);

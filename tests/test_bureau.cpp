@@ -43,6 +43,8 @@ private slots:
 
     void troisComptesUnAgenda();
     void lectureSeuleGardeSesChangementsAPart();
+    void deuxEcrivainsSurUnRendezVous_data();
+    void deuxEcrivainsSurUnRendezVous();
     void agendaPartageRefuse_data();
     void agendaPartageRefuse();
 
@@ -234,6 +236,62 @@ void TestBureau::lectureSeuleGardeSesChangementsAPart()
     QVERIFY(xolIcal(*m_accueil, {QStringLiteral("synchroniser")}).code == 0);
     QVERIFY2(m_accueil->lignes().join(QLatin1Char('\n')).contains(QStringLiteral("11:00:00|Comptable")),
              qPrintable(m_accueil->lignes().join(QLatin1Char('\n'))));
+}
+
+void TestBureau::deuxEcrivainsSurUnRendezVous_data()
+{
+    // The secretary and a practitioner change the same appointment between
+    // two rounds, in both orders of their rounds; or one deletes it while
+    // the other changes it.
+    QTest::addColumn<bool>("secretaireDAbord");
+    QTest::addColumn<bool>("suppression");
+    QTest::newRow("deux changements, la secrétaire d'abord") << true << false;
+    QTest::newRow("deux changements, le praticien d'abord") << false << false;
+    QTest::newRow("supprimé et changé, la secrétaire d'abord") << true << true;
+    QTest::newRow("supprimé et changé, le praticien d'abord") << false << true;
+}
+
+void TestBureau::deuxEcrivainsSurUnRendezVous()
+{
+    QFETCH(bool, secretaireDAbord);
+    QFETCH(bool, suppression);
+    m_secretaire->ajouter({QStringLiteral("2026-12-21"), QStringLiteral("09:00:00"), QStringLiteral("Réunion")});
+    m_secretaire->ajouter({QStringLiteral("2026-12-22"), QStringLiteral("08:00:00"), QStringLiteral("Ouverture")});
+    QVERIFY(connecter(*m_secretaire, Secretaire, QStringLiteral("bureau")).code == 0);
+    QVERIFY(connecter(*m_dupont, Dupont, QStringLiteral("/secretaire/bureau/")).code == 0);
+    QCOMPARE(titresCarnet(*m_dupont), QStringList({"Ouverture", "Réunion"}));
+
+    if (suppression)
+        m_secretaire->executer(QStringLiteral("DELETE FROM RendezVous WHERE \"Libellé\" = 'Réunion'"));
+    else
+        m_secretaire->executer(QStringLiteral("UPDATE RendezVous SET \"Libellé\" = 'Réunion salle 2' WHERE \"Libellé\" = 'Réunion'"));
+    m_dupont->executer(QStringLiteral("UPDATE RendezVous SET Heure = '11:00:00' WHERE \"Libellé\" = 'Réunion'"));
+    const QList<const CarnetTest *> ordre = secretaireDAbord ? QList<const CarnetTest *>{m_secretaire.get(), m_dupont.get()}
+                                                            : QList<const CarnetTest *>{m_dupont.get(), m_secretaire.get()};
+    for (int tour = 0; tour < 2; ++tour)
+        for (const CarnetTest *carnet : ordre) {
+            const Sortie s = xolIcal(*carnet, {QStringLiteral("synchroniser")});
+            QVERIFY2(s.code == 0, qPrintable(s.texte));
+        }
+
+    // Every book, and the server, end the same; nothing lost, nothing else doubled.
+    QStringList secretaire = m_secretaire->lignes(), dupont = m_dupont->lignes();
+    secretaire.sort();
+    dupont.sort();
+    QCOMPARE(dupont, secretaire);
+    QCOMPARE(titres(collection()).size(), secretaire.size());
+    const QString tout = secretaire.join(QLatin1Char('\n'));
+    QCOMPARE(tout.count(QStringLiteral("|Ouverture|")), 1);
+    // The practitioner's change is kept, whatever the order.
+    QVERIFY2(tout.contains(QStringLiteral("11:00:00|Réunion")), qPrintable(tout));
+    if (suppression) {
+        QCOMPARE(secretaire.size(), 2);
+    } else {
+        // Both versions: the secretary's title, the practitioner's time.
+        QCOMPARE(secretaire.size(), 3);
+        QVERIFY2(tout.contains(QStringLiteral("|Réunion salle 2")), qPrintable(tout));
+        QCOMPARE(tout.count(QStringLiteral(" (conflit)")), 1);
+    }
 }
 
 void TestBureau::agendaPartageRefuse_data()
