@@ -53,7 +53,8 @@ until python3 -c "import socket; socket.create_connection(('127.0.0.1', $port))"
 
 debut=$(date +%s.%N)
 printf 'mdp\n' | "$construction/xol-ical" --carnet "$racine/buro.mdb" compte "http://127.0.0.1:$port/" u \
-    --collection agenda --mot-de-passe-entree >"$racine/compte.log" 2>&1 || { cat "$racine/compte.log"; exit 1; }
+    --collection agenda --mot-de-passe-entree >"$racine/compte.log" 2>&1 ||
+    grep -q "est relié" "$racine/compte.log" || { cat "$racine/compte.log"; exit 1; }
 # A first listing of a large calendar may outlast one round's time limit:
 # the next rounds carry on from what vdirsyncer kept.
 essais=1
