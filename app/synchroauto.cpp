@@ -9,6 +9,8 @@
 #include <QFileInfo>
 
 
+const QString SynchroAuto::LectureSeule = QStringLiteral("Carnet en lecture seule sur le serveur");
+
 SynchroAuto::SynchroAuto(QObject *parent) : QObject(parent)
 {
     m_attente.setSingleShot(true);
@@ -34,8 +36,10 @@ void SynchroAuto::suivre(const QString &carnet)
         return;
     m_carnet = chemin;
     m_actif = actif;
-    if (m_connexion)
+    if (m_connexion) {
         m_connexion->disconnect(this);
+        m_connexion->refuserModifications({});
+    }
     m_connexion.reset();
     m_attente.stop();
     if (m_actif) {
@@ -43,6 +47,7 @@ void SynchroAuto::suivre(const QString &carnet)
             m_connexion = Connexion::ouvrir(m_carnet);
             // This process's commits only: the round's own come from xol-ical.
             connect(m_connexion.get(), &Connexion::modifications, this, [this] { m_attente.start(); });
+            appliquerDroits();
         } catch (const Erreur &) {
             // The windows say what is wrong with the book.
         }
@@ -90,11 +95,20 @@ void SynchroAuto::lancer()
     emit etatChange(etat());
 }
 
+void SynchroAuto::appliquerDroits()
+{
+    // What the last round learnt of the server: the windows refuse a change
+    // before it is typed, rather than the sync keeping it apart after.
+    if (m_connexion)
+        m_connexion->refuserModifications(CompteSynchro(m_carnet).reglages().lectureSeule ? LectureSeule : QString());
+}
+
 void SynchroAuto::fini()
 {
     if (m_processus)
         m_processus->deleteLater();
     m_processus = nullptr;
+    appliquerDroits();
     emit etatChange(etat());
     if (m_encore) {
         m_encore = false;
@@ -106,13 +120,14 @@ QString SynchroAuto::etat() const
 {
     if (!m_actif)
         return {};
+    const QString droits = CompteSynchro(m_carnet).reglages().lectureSeule ? LectureSeule + QLatin1Char('\n') : QString();
     if (m_processus)
-        return QStringLiteral("Synchronisation en cours…");
+        return droits + QStringLiteral("Synchronisation en cours…");
     const Synchronisation::Etat e = Synchronisation::etat(m_carnet);
     if (!e.erreur.isEmpty())
-        return QStringLiteral("Synchronisation impossible : %1").arg(e.erreur);
+        return droits + QStringLiteral("Synchronisation impossible : %1").arg(e.erreur);
     if (e.derniere.isValid())
-        return QStringLiteral("Dernière synchronisation : %1")
-            .arg(e.derniere.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")));
-    return QStringLiteral("Pas encore synchronisé.");
+        return droits + QStringLiteral("Dernière synchronisation : %1")
+                            .arg(e.derniere.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+    return droits + QStringLiteral("Pas encore synchronisé.");
 }

@@ -27,6 +27,8 @@ public:
     static constexpr int DelaiMs = 60000;
     // A round older than this when a window opens was missed.
     static constexpr int RetardMaximumS = 20 * 60;
+    // What the windows say of a book its server lets this user read only.
+    static const QString LectureSeule;
 
     explicit SynchroAuto(QObject *parent = nullptr);
     ~SynchroAuto() override;
@@ -50,6 +52,7 @@ signals:
 private:
     void lancer();
     void fini();
+    void appliquerDroits();
 
     QString m_carnet;
     bool m_actif = false;

@@ -138,6 +138,7 @@ qint64 SeriesCarnet::creer(const Repetition::Regle &regle, const Textes &textes,
 {
     const Repetition lue(regle);  // an unreadable rule goes no further
     const QString identite = uid.isEmpty() ? nouvelUid() : uid;
+    m_connexion->verifierModifiable();
     Connexion::Transaction transaction(*m_connexion);
     const qint64 cle = inserer(lue, textes, identite);
     // From the day before the first: in the book's zone, a zoned series' first
@@ -149,6 +150,7 @@ qint64 SeriesCarnet::creer(const Repetition::Regle &regle, const Textes &textes,
 
 qint64 SeriesCarnet::repeter(qint64 rendezVous, const QByteArray &rrule, const QDate &aujourdhui)
 {
+    m_connexion->verifierModifiable();
     Connexion::Transaction transaction(*m_connexion);
     QSqlQuery lire = m_connexion->preparer(SqlRendezVous);
     lire.bindValue(0, rendezVous);
@@ -436,6 +438,7 @@ void SeriesCarnet::changer(qint64 rendezVous, PorteeSerie portee, const QMap<int
 {
     if (portee == PorteeSerie::Annuler)
         return;
+    m_connexion->verifierModifiable();
     Connexion::Transaction transaction(*m_connexion);
     QSqlQuery ligne = m_connexion->preparer(SqlOccurrenceDe);
     ligne.bindValue(0, rendezVous);

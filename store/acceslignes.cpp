@@ -171,6 +171,7 @@ bool AccesLignes::modifierSiInchangee(qint64 cle, const QMap<int, QString> &modi
 
     // The comparison and the write inside one write lock: no other program
     // writes between them.
+    m_connexion.verifierModifiable();
     Connexion::Transaction transaction(m_connexion);
     const qint64 avant = m_connexion.changementsTotaux();
     Connexion::executer(requete);
@@ -196,6 +197,7 @@ qint64 AccesLignes::ajouter(qint64 aPartirDe, const Ligne &ligne, const std::fun
     QSqlQuery prise = m_connexion.preparer(
         QStringLiteral("SELECT count(*) FROM \"%1\" WHERE Id = ?").arg(Vues::Tries));
     qint64 cle = aPartirDe;
+    m_connexion.verifierModifiable();
     Connexion::Transaction transaction(m_connexion);
     for (;; ++cle) {
         prise.bindValue(0, cle);
@@ -223,6 +225,7 @@ void AccesLignes::supprimer(qint64 cle)
     // Straight from the table, as the sorted view's trigger does, and without
     // Qt's layer: a DELETE through a view builds a temporary table for each row.
     // Its own transaction, or a part of the caller's.
+    m_connexion.verifierModifiable();
     Connexion::Transaction transaction(m_connexion);
     if (!m_suppression)
         m_suppression = std::make_unique<Instruction>(m_connexion.brut(), "DELETE FROM RendezVous WHERE Id = ?",

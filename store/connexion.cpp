@@ -394,6 +394,20 @@ void Connexion::creerRepetitions()
         throw erreurSqlite(brut());
 }
 
+void Connexion::refuserModifications(const QString &raison)
+{
+    if (raison == m_modificationsRefusees)
+        return;
+    m_modificationsRefusees = raison;
+    emit modificationsRefuseesChangees();
+}
+
+void Connexion::verifierModifiable() const
+{
+    if (!m_modificationsRefusees.isEmpty())
+        throw Erreur(Erreur::LectureSeule, m_modificationsRefusees);
+}
+
 void Connexion::verifierIndexRecherche()
 {
     // Another program may have dropped the index's triggers or emptied it: the

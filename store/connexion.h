@@ -172,7 +172,17 @@ public:
         struct sqlite3 *m_base;
     };
 
+    // The user's changes to the appointments refused, and why (a book whose
+    // server lets this user read only); empty: allowed. Upgrades and repairs
+    // of the file are not the user's changes and go on.
+    void refuserModifications(const QString &raison);
+    const QString &modificationsRefusees() const { return m_modificationsRefusees; }
+    // Throws Erreur (LectureSeule) when they are refused.
+    void verifierModifiable() const;
+
 signals:
+    // The user's changes refused, or allowed again.
+    void modificationsRefuseesChangees();
     // After each COMMIT of this process: the rows it added, changed, deleted.
     void modifications(const Changements &changements);
     // Another program wrote to the file: what each record set holds may be stale.
@@ -235,6 +245,7 @@ private:
     bool m_annonceDemandee = false;
     SuiviDirect *m_suivi = nullptr;  // a child, made when first asked for
     QString m_indexInutilisable;
+    QString m_modificationsRefusees;
     // The file opened (or refused) at the path; another there is a replacement.
     std::optional<Identite> m_identite;
     std::optional<Erreur> m_refus;  // the file put in its place is no book

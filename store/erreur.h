@@ -26,6 +26,7 @@ public:
         FichierIntrouvable = 3024,
         FormatInconnu = 3343,
         EnregistrementDisparu = 3167,
+        LectureSeule = 3027,  // the appointments may be read, not changed
         DateInvalide = 13,
     };
 

@@ -153,6 +153,9 @@ Qt::ItemFlags ModeleGrille::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
+    // A book whose changes are refused: its cells are read, not typed into.
+    if (m_recordset && !m_recordset->connexion().modificationsRefusees().isEmpty())
+        return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
 }
 

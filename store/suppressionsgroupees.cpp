@@ -103,6 +103,7 @@ void SuppressionsGroupees::ecrire(const SuiviSuppressions &suivi)
 {
     if (m_cles.empty())
         return;
+    m_connexion.verifierModifiable();
     sqlite3 *base = m_connexion.brut();
     // In the order of the keys, the table's pages are visited once each.
     std::sort(m_cles.begin(), m_cles.end());

@@ -4,11 +4,19 @@
 // its own book in step with it. A real Radicale on 127.0.0.1 with three
 // htpasswd accounts and the rights file the documentation gives, GNOME
 // Keyring on the test's own bus.
+#include "app/fenetres.h"
+#include "planner/frmsem.h"
+#include "store/champs.h"
+#include "store/sourcedonnees.h"
 #include "synchro/comptesynchro.h"
 #include "tests/outils.h"
 #include "tests/serveurtest.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTableView>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -43,6 +51,7 @@ private slots:
 
     void troisComptesUnAgenda();
     void lectureSeuleGardeSesChangementsAPart();
+    void fenetresDUnCarnetEnLectureSeule();
     void deuxEcrivainsSurUnRendezVous_data();
     void deuxEcrivainsSurUnRendezVous();
     void agendaPartageRefuse_data();
@@ -152,6 +161,7 @@ void TestBureau::init()
 
 void TestBureau::cleanup()
 {
+    fermerFenetres();
     for (const auto *carnet : {m_secretaire.get(), m_dupont.get(), m_accueil.get()})
         xolIcal(*carnet, {QStringLiteral("compte"), QStringLiteral("--retirer")});
     m_secretaire.reset();
@@ -236,6 +246,64 @@ void TestBureau::lectureSeuleGardeSesChangementsAPart()
     QVERIFY(xolIcal(*m_accueil, {QStringLiteral("synchroniser")}).code == 0);
     QVERIFY2(m_accueil->lignes().join(QLatin1Char('\n')).contains(QStringLiteral("11:00:00|Comptable")),
              qPrintable(m_accueil->lignes().join(QLatin1Char('\n'))));
+}
+
+void TestBureau::fenetresDUnCarnetEnLectureSeule()
+{
+    m_secretaire->ajouter({QStringLiteral("2026-12-15"), QStringLiteral("09:00:00"), QStringLiteral("Réunion d'équipe")});
+    QVERIFY(connecter(*m_secretaire, Secretaire, QStringLiteral("bureau")).code == 0);
+    QVERIFY(connecter(*m_accueil, Accueil, QStringLiteral("/secretaire/bureau/")).code == 0);
+    QVERIFY(connecter(*m_dupont, Dupont, QStringLiteral("/secretaire/bureau/")).code == 0);
+    qputenv("PATH", QFileInfo(QStringLiteral(XOL_ICAL)).absolutePath().toUtf8() + ':' + qgetenv("PATH"));
+
+    // The reception's planner says so, and its cells take no typing.
+    fenetres().definirCarnet(m_accueil->chemin());
+    FrmSem *semainier = fenetres().afficherSemainier(QDate(2026, 12, 14));
+    QVERIFY(semainier);
+    QTRY_VERIFY_WITH_TIMEOUT(semainier->toolTip().startsWith(QStringLiteral("Carnet en lecture seule sur le serveur\n")),
+                             10000);
+    QTableView *mardi = semainier->grille(2);
+    QTRY_COMPARE(mardi->model()->rowCount(), 1);
+    QApplication::setActiveWindow(semainier);
+    QVERIFY(QTest::qWaitForWindowActive(semainier));
+    const QModelIndex cellule = mardi->model()->index(0, ColLibelle);
+    QTest::mouseClick(mardi->viewport(), Qt::LeftButton, {}, mardi->visualRect(cellule).center());
+    QVERIFY(mardi->hasFocus());
+    QTest::keyClick(mardi, Qt::Key_F2);
+    QVERIFY(!qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+    QTest::keyClicks(mardi, QStringLiteral("Autre"));
+    QTest::mouseDClick(mardi->viewport(), Qt::LeftButton, {}, mardi->visualRect(cellule).center());
+    QVERIFY(!qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+    QCOMPARE(titresCarnet(*m_accueil), QStringList{"Réunion d'équipe"});
+
+    // Any window's write of an appointment is refused, and says why.
+    SourceDonnees source;
+    source.setDatabaseName(m_accueil->chemin());
+    source.setRecordSource(QStringLiteral("Rendez-vous triés"));
+    source.Refresh();
+    try {
+        source.Recordset().AddNew();
+        source.Recordset().modifier(ColDate, QStringLiteral("16/12/26"));
+        source.Recordset().modifier(ColLibelle, QStringLiteral("Note"));
+        source.Recordset().Update();
+        QFAIL("écrit dans un carnet en lecture seule sur le serveur");
+    } catch (const Erreur &e) {
+        QCOMPARE(e.numero(), int(Erreur::LectureSeule));
+        QCOMPARE(e.description(), QStringLiteral("Carnet en lecture seule sur le serveur"));
+    }
+    source.fermer();
+    QCOMPARE(titresCarnet(*m_accueil), QStringList{"Réunion d'équipe"});
+
+    // A book the server lets its user write in: its planner's cells take typing.
+    fermerFenetres();
+    fenetres().definirCarnet(m_dupont->chemin());
+    semainier = fenetres().afficherSemainier(QDate(2026, 12, 14));
+    QTRY_VERIFY_WITH_TIMEOUT(semainier->toolTip().startsWith(QStringLiteral("Dernière synchronisation : ")), 10000);
+    mardi = semainier->grille(2);
+    QTRY_COMPARE(mardi->model()->rowCount(), 1);
+    QVERIFY(mardi->model()->flags(mardi->model()->index(0, ColLibelle)) & Qt::ItemIsEditable);
+    taperCellule(semainier, mardi, 0, ColLibelle, QStringLiteral("Reunion du mardi"));
+    fermerFenetres();
 }
 
 void TestBureau::deuxEcrivainsSurUnRendezVous_data()
