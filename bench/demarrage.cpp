@@ -2,13 +2,19 @@
 // xol-demarrage: the start-up of xol on a sample book beside a minimal Qt
 // Widgets program, started alternately on the X display given (DISPLAY), each
 // timed from its exec to the X server's MapNotify of its first window.
-//   xol-demarrage [--fois N]
+//   xol-demarrage [--fois N] [--compte]
+// With --compte, the sample book is connected to a calendar account (one
+// that answers nothing): the windows' start is the same, the first round of
+// the sync only begins once the planner is shown.
 // Prints one JSON object: the medians in ms, their difference, and the median
 // of the differences within each pair (xol then minimal, back to back).
 #include "store/creation.h"
+#include "synchro/comptesynchro.h"
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -93,22 +99,25 @@ int main(int argc, char *argv[])
     const QStringList arguments = application.arguments();
     int fois = 21;
     const QString usage = QStringLiteral(
-        "Usage : xol-demarrage [--fois N]\n"
+        "Usage : xol-demarrage [--fois N] [--compte]\n"
         "Démarre tour à tour xol sur un carnet d'exemple et un programme Qt minimal sur\n"
         "l'écran X donné par DISPLAY (Xvfb par exemple), N fois chacun (21 par défaut),\n"
-        "et mesure le temps de l'exec à l'apparition (MapNotify) de la première fenêtre.\n");
+        "et mesure le temps de l'exec à l'apparition (MapNotify) de la première fenêtre.\n"
+        "Avec --compte, le carnet est relié à un compte de synchronisation.\n");
     if (arguments.contains(QStringLiteral("--help"))) {
         std::printf("%s", qPrintable(usage));
         return 0;
     }
-    if (arguments.size() == 3 && arguments[1] == QStringLiteral("--fois")) {
+    QStringList options = arguments.mid(1);
+    const bool compte = options.removeAll(QStringLiteral("--compte")) > 0;
+    if (options.size() == 2 && options[0] == QStringLiteral("--fois")) {
         bool ok = false;
-        fois = arguments[2].toInt(&ok);
+        fois = options[1].toInt(&ok);
         if (!ok || fois < 1) {
             std::fprintf(stderr, "xol-demarrage : nombre de démarrages invalide.\n%s", qPrintable(usage));
             return 2;
         }
-    } else if (arguments.size() != 1) {
+    } else if (!options.isEmpty()) {
         std::fprintf(stderr, "xol-demarrage : option inconnue.\n%s", qPrintable(usage));
         return 2;
     }
@@ -132,6 +141,23 @@ int main(int argc, char *argv[])
     }
     const QByteArray chemin = dossier.path().toLocal8Bit();
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // The programs' settings and data in the sample's folder, not the user's.
+    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+        setenv(variable, dossier.filePath(QString::fromLatin1(variable)).toLocal8Bit().constData(), 1);
+    if (compte) {
+        // As xol-ical compte leaves it, the password aside (the round that
+        // follows the start fails to reach the server, after the window).
+        const CompteSynchro c(dossier.filePath(QStringLiteral("buro.mdb")));
+        QDir().mkpath(c.dossierConfiguration());
+        QFile configuration(c.configurationVdirsyncer());
+        QFile reglages(QDir(c.dossierConfiguration()).filePath(QStringLiteral("compte.ini")));
+        if (!configuration.open(QIODevice::WriteOnly) || !reglages.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "xol-demarrage : impossible d'écrire le compte.\n");
+            return 1;
+        }
+        configuration.write("[general]\n");
+        reglages.write("[General]\nurl=http://127.0.0.1:9/\nutilisateur=u\ncollection=agenda\n");
+    }
 
     // A first pair, not counted, brings both programs' files into memory.
     std::vector<double> xol, minimal, ecarts;
@@ -151,6 +177,7 @@ int main(int argc, char *argv[])
     xcb_disconnect(x);
     QJsonObject r;
     r["fois"] = fois;
+    r["compte"] = compte;
     r["xol_ms"] = mediane(xol);
     r["minimal_ms"] = mediane(minimal);
     r["difference_ms"] = mediane(xol) - mediane(minimal);
