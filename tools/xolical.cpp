@@ -73,7 +73,10 @@ const QString Retrait = QStringLiteral("             ");
 
 QString aideDe(const QString &nom, const char *texte)
 {
-    QString aide = QStringLiteral("  ") + nom.leftJustified(Retrait.size() - 2) + QString::fromUtf8(texte);
+    // A name as long as the margin goes on a line of its own.
+    const QString tete = nom.size() < Retrait.size() - 2 ? nom.leftJustified(Retrait.size() - 2)
+                                                         : nom + QLatin1Char('\n');
+    QString aide = QStringLiteral("  ") + tete + QString::fromUtf8(texte);
     return aide.replace(QLatin1Char('\n'), QLatin1Char('\n') + Retrait) + QLatin1Char('\n');
 }
 
@@ -396,7 +399,9 @@ const Verbe Verbes[] = {
      "relie le carnet à un compte CalDAV (https://, ou http:// vers cette machine\n"
      "seulement) : le mot de passe est demandé (ou lu sur l'entrée standard avec\n"
      "--mot-de-passe-entree) et gardé dans le trousseau du bureau, jamais dans un\n"
-     "fichier ; puis une première synchronisation. Seul, dit le compte relié ;\n"
+     "fichier ; puis une première synchronisation. --collection : le nom d'un\n"
+     "agenda du compte, ou le chemin (/secretaire/bureau/) ou l'adresse d'un\n"
+     "agenda qu'un autre compte du serveur partage. Seul, dit le compte relié ;\n"
      "--retirer défait tout, sans toucher aux rendez-vous.",
      0, 2, false, compte},
     {"synchroniser", "[--carnet CHEMIN] synchroniser [--tous]",
