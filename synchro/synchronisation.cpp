@@ -105,45 +105,38 @@ Synchronisation::Bilan Synchronisation::executer(int limiteMs)
             noter(bilan, avant);
             return bilan;
         }
-        const int reste = int(qMax<qint64>(1000, fin.remainingTime()));
-        Vdirsyncer::Sortie sortie = Vdirsyncer::lancer(compte.configurationVdirsyncer(),
-                                                       {QStringLiteral("sync"), QStringLiteral("xol")}, reste);
-        // vdirsyncer asks for its discovery again when what it fetches
-        // changed (a new password in the keyring): done, then the sync again.
-        if (sortie.issue != Vdirsyncer::Sortie::Faite && sortie.texte.contains(QLatin1String("vdirsyncer discover"))) {
-            const Vdirsyncer::Sortie decouverte = Vdirsyncer::lancer(
-                compte.configurationVdirsyncer(), {QStringLiteral("discover"), QStringLiteral("xol")},
-                int(qMax<qint64>(1000, fin.remainingTime())));
-            sortie = decouverte.issue == Vdirsyncer::Sortie::Faite
-                         ? Vdirsyncer::lancer(compte.configurationVdirsyncer(),
-                                              {QStringLiteral("sync"), QStringLiteral("xol")},
-                                              int(qMax<qint64>(1000, fin.remainingTime())))
-                         : decouverte;
-        }
-        compter(sortie.texte, bilan);
-        if (sortie.issue != Vdirsyncer::Sortie::Faite) {
+        // vdirsyncer on this pair, within what is left of the round's time.
+        const auto vdirsyncer = [&](const QString &commande) {
+            return Vdirsyncer::lancer(compte.configurationVdirsyncer(), {commande, QStringLiteral("xol")},
+                                      int(qMax<qint64>(1000, fin.remainingTime())));
+        };
+        // Counts what it carried; false, with the round's failure noted, when it failed.
+        const auto fait = [&](const Vdirsyncer::Sortie &sortie) {
+            compter(sortie.texte, bilan);
+            if (sortie.issue == Vdirsyncer::Sortie::Faite)
+                return true;
             bilan.issue = sortie.issue == Vdirsyncer::Sortie::Injoignable ? Bilan::Injoignable : Bilan::Echec;
             bilan.raison = sortie.raison;
             noter(bilan);
-            return bilan;
+            return false;
+        };
+        Vdirsyncer::Sortie sortie = vdirsyncer(QStringLiteral("sync"));
+        // vdirsyncer asks for its discovery again when what it fetches
+        // changed (a new password in the keyring): done, then the sync again.
+        if (sortie.issue != Vdirsyncer::Sortie::Faite && sortie.texte.contains(QLatin1String("vdirsyncer discover"))) {
+            const Vdirsyncer::Sortie decouverte = vdirsyncer(QStringLiteral("discover"));
+            sortie = decouverte.issue == Vdirsyncer::Sortie::Faite ? vdirsyncer(QStringLiteral("sync")) : decouverte;
         }
+        if (!fait(sortie))
+            return bilan;
         MiroirIcal retour(Connexion::ouvrir(m_carnet), vdir);
         retour.lectureSeule(lectureSeule);
         bilan.versCarnet = retour.synchroniser();
         // What the server's changes made in the folder (a conflict's copy, a
         // version marked) goes to the server in the same round: the next
         // one, finding the server's tag unchanged, would not look.
-        if (bilan.versCarnet.dossierEcrit) {
-            sortie = Vdirsyncer::lancer(compte.configurationVdirsyncer(), {QStringLiteral("sync"), QStringLiteral("xol")},
-                                        int(qMax<qint64>(1000, fin.remainingTime())));
-            compter(sortie.texte, bilan);
-            if (sortie.issue != Vdirsyncer::Sortie::Faite) {
-                bilan.issue = sortie.issue == Vdirsyncer::Sortie::Injoignable ? Bilan::Injoignable : Bilan::Echec;
-                bilan.raison = sortie.raison;
-                noter(bilan);
-                return bilan;
-            }
-        }
+        if (bilan.versCarnet.dossierEcrit && !fait(vdirsyncer(QStringLiteral("sync"))))
+            return bilan;
         bilan.issue = Bilan::Faite;
         // The server as this round left it, for the next one to compare.
         noter(bilan, proprietesServeur(compte).etiquette);

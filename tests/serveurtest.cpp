@@ -112,6 +112,31 @@ QString Radicale::racine() const
     return m_dossier.filePath(QStringLiteral("stockage/collection-root"));
 }
 
+bool demarrerTrousseau(QProcess &trousseau, const QProcessEnvironment &env)
+{
+    lieAuTest(trousseau);
+    trousseau.setProcessEnvironment(env);
+    trousseau.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    trousseau.start(QStringLiteral("gnome-keyring-daemon"),
+                    {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+    if (!trousseau.waitForStarted(AttenteMs))
+        return false;
+    trousseau.write("cle-du-trousseau-de-test");
+    trousseau.closeWriteChannel();
+    QElapsedTimer depuis;
+    depuis.start();
+    // Answering: a lookup of nothing says nothing (no error about the service).
+    while (!lancer(QStringLiteral("secret-tool"), {QStringLiteral("lookup"), QStringLiteral("service"),
+                                                   QStringLiteral("sonde")},
+                   env)
+                .texte.isEmpty()) {
+        if (depuis.elapsed() > 20000)
+            return false;
+        QTest::qWait(100);
+    }
+    return true;
+}
+
 bool Radicale::demarrer(const QProcessEnvironment &env, const QString &utilisateurs, const QString &certificat,
                         const QString &cle)
 {

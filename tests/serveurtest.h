@@ -42,6 +42,11 @@ QByteArray evenement(const QString &uid, const QString &debut, const QString &ti
 // The titles of the events of a folder, sorted ("?name" for a file without one).
 QStringList titres(const QString &dossier);
 
+// GNOME Keyring as the Secret Service on the test's private bus, its login
+// keyring made and unlocked with a password of the test's own. False when it
+// does not answer within 20 s.
+bool demarrerTrousseau(QProcess &trousseau, const QProcessEnvironment &env);
+
 // Radicale on 127.0.0.1 with its storage in a folder of its own. With
 // utilisateurs ("nom:mot de passe" lines), an htpasswd file of plain
 // passwords; without, no authentication. With certificat and cle (PEM

@@ -117,19 +117,7 @@ void TestBureau::initTestCase()
     QVERIFY(!m_home.isEmpty());
     qputenv("HOME", m_home.toUtf8());
 
-    lieAuTest(m_trousseau);
-    m_trousseau.setProcessEnvironment(environnement());
-    m_trousseau.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_trousseau.start(QStringLiteral("gnome-keyring-daemon"),
-                      {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
-    QVERIFY(m_trousseau.waitForStarted(AttenteMs));
-    m_trousseau.write("cle-du-trousseau-de-test");
-    m_trousseau.closeWriteChannel();
-    QTRY_VERIFY_WITH_TIMEOUT(lancer(QStringLiteral("secret-tool"),
-                                    {QStringLiteral("lookup"), QStringLiteral("service"), QStringLiteral("sonde")},
-                                    environnement())
-                                 .texte.isEmpty(),
-                             20000);
+    QVERIFY2(demarrerTrousseau(m_trousseau, environnement()), "gnome-keyring-daemon ne répond pas");
 
     // The office's server as the documentation sets it up.
     m_serveur.droits = QStringLiteral(XOL_SOURCES "/docs/bureau/radicale-droits");

@@ -162,21 +162,7 @@ void TestSynchro::initTestCase()
     QVERIFY(!m_home.isEmpty());
     qputenv("HOME", m_home.toUtf8());
 
-    // The Secret Service: GNOME Keyring, its login keyring made and unlocked
-    // with a password of the test's own, on the private bus.
-    lieAuTest(m_trousseau);
-    m_trousseau.setProcessEnvironment(environnement());
-    m_trousseau.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_trousseau.start(QStringLiteral("gnome-keyring-daemon"),
-                      {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
-    QVERIFY(m_trousseau.waitForStarted(AttenteMs));
-    m_trousseau.write("cle-du-trousseau-de-test");
-    m_trousseau.closeWriteChannel();
-    QTRY_VERIFY_WITH_TIMEOUT(lancer(QStringLiteral("secret-tool"),
-                                    {QStringLiteral("lookup"), QStringLiteral("service"), QStringLiteral("sonde")},
-                                    environnement())
-                                 .texte.isEmpty(),
-                             20000);
+    QVERIFY2(demarrerTrousseau(m_trousseau, environnement()), "gnome-keyring-daemon ne répond pas");
 
     QVERIFY2(m_serveur.demarrer(environnement(), Utilisateur + QLatin1Char(':') + QString::fromLatin1(MotDePasse)),
              qPrintable(m_serveur.erreur));
