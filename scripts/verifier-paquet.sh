@@ -105,11 +105,14 @@ $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$paquet" >/dev/
 dpkg-query -W -f='${Status}' xol | grep -q "install ok installed" || echec "xol n'est pas installé"
 
 echo "== Paquet : programmes installés"
+# The whole output is read before grep looks at it: grep -q stops at its first
+# match, and under pipefail the writer's SIGPIPE on a long help failed the line.
+aide() { "$@" 2>&1 || echec "$* a échoué"; }
 # --help answers in a terminal without any display.
-env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM /usr/bin/xol --help | grep -q -- "--carnet-personnel" ||
+grep -q -- "--carnet-personnel" <<<"$(aide env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM /usr/bin/xol --help)" ||
     echec "xol --help"
-/usr/bin/xol-ical --help | grep -q "restaurer" || echec "xol-ical --help"
-/usr/bin/xol-base --help | grep -q -- "--exemple" || echec "xol-base --help"
+grep -q "restaurer" <<<"$(aide /usr/bin/xol-ical --help)" || echec "xol-ical --help"
+grep -q -- "--exemple" <<<"$(aide /usr/bin/xol-base --help)" || echec "xol-base --help"
 # The installed tools on a real book: Qt's SQLite driver and libical at work.
 essai=$(mktemp -d)
 trap 'rm -rf "$essai"; retirer' EXIT
@@ -122,7 +125,7 @@ echo "== Paquet : pages de manuel, entrée du bureau, métadonnées AppStream"
 for page in xol xol-base xol-ical; do
     # Any other copy (an install under /usr/local) may come first.
     chemin=/usr/share/man/man1/$page.1.gz
-    man -aw "$page" | grep -qxF "$chemin" || echec "man -w $page ne trouve pas $chemin"
+    grep -qxF "$chemin" <<<"$(man -aw "$page")" || echec "man -w $page ne trouve pas $chemin"
     # groff's warnings, and those of man as lintian runs it.
     alertes=$(zcat "$chemin" | groff -ww -z -K utf8 -man 2>&1)
     alertes+=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$chemin" 2>&1 >/dev/null)
