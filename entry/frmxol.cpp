@@ -10,6 +10,7 @@
 
 #include "widgets/grille.h"
 #include "widgets/messages.h"
+#include "store/connexion.h"
 #include "store/datetexte.h"
 #include "store/horloge.h"
 #include "widgets/apparence.h"
@@ -19,6 +20,9 @@
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QShortcut>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <optional>
 #include <QTableView>
 
@@ -117,9 +121,9 @@ void FrmXOL::connecterCommandes()
     recherche->setObjectName(QStringLiteral("raccourciRecherche"));
     connect(recherche, &QShortcut::activated, this, &FrmXOL::rechercheDemandee);
     // Ctrl+R: how the current appointment repeats.
-    auto *repetition = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
-    repetition->setObjectName(QStringLiteral("raccourciRepetition"));
-    connect(repetition, &QShortcut::activated, this, &FrmXOL::repeterRendezVous);
+    m_repetition = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
+    m_repetition->setObjectName(QStringLiteral("raccourciRepetition"));
+    connect(m_repetition, &QShortcut::activated, this, &FrmXOL::repeterRendezVous);
 }
 
 void FrmXOL::repeterRendezVous()
@@ -187,9 +191,9 @@ void FrmXOL::chargerEtapes()
     m_formulaire->configurerGrille1();
     setWindowTitle(QStringLiteral("Enregistrement des rendez-vous - ")
                    + DateLongue(Horloge::aujourdhui()).toUpper());
-    ui->cmdNouvelle->setEnabled(true);
-    ui->cmdEnregistrer->setEnabled(false);
+    etatConsultation();
     Data1.Refresh();
+    suivreDroits();
 }
 
 // --- timers ------------------------------------------------------------------
@@ -233,6 +237,11 @@ void FrmXOL::apresPurge(CadresPurge::Purge purge)
 
 void FrmXOL::focusSurNouvelleFiche()
 {
+    // Nothing can be made in a book read only: the user browses its grid.
+    if (!refusEcriture().isEmpty()) {
+        ui->DBGrid1->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     try {
         donnerFocus(ui->cmdNouvelle);
     } catch (const Erreur &e) {
@@ -285,8 +294,7 @@ void FrmXOL::saisieGardee(const QString &texte)
 {
     // What was typed is a new appointment now: the commands are those of
     // "Nouvelle fiche", so that the user saves it into the new book or drops it.
-    ui->cmdEnregistrer->setEnabled(true);
-    ui->cmdNouvelle->setEnabled(false);
+    etatSaisie();
     m_legende.start(1);
     Messages::conflitDEcriture(texte + SautLigne
                                + QStringLiteral("Il est gardé dans la fiche : « Enregistrer fiche » l'ajoute "
@@ -295,8 +303,50 @@ void FrmXOL::saisieGardee(const QString &texte)
 
 void FrmXOL::etatConsultation()
 {
-    ui->cmdEnregistrer->setEnabled(false);
-    ui->cmdNouvelle->setEnabled(true);
+    m_enSaisie = false;
+    appliquerDroits();
+}
+
+void FrmXOL::etatSaisie()
+{
+    m_enSaisie = true;
+    appliquerDroits();
+}
+
+void FrmXOL::suivreDroits()
+{
+    if (m_suiviDroits || !Data1.estOuverte())
+        return;
+    m_suiviDroits = true;
+    connect(&Data1.Recordset().connexion(), &Connexion::modificationsRefuseesChangees, this,
+            &FrmXOL::appliquerDroits);
+    appliquerDroits();
+}
+
+QString FrmXOL::refusEcriture()
+{
+    return Data1.estOuverte() ? Data1.Recordset().connexion().modificationsRefusees() : QString();
+}
+
+void FrmXOL::appliquerDroits()
+{
+    // A book its server lets this user read only: every command and box that
+    // would write closes before anything is typed, and says why; the book
+    // stays readable, the grid browsable.
+    const QString refus = refusEcriture();
+    const bool ecriture = refus.isEmpty();
+    ui->cmdNouvelle->setEnabled(ecriture && !m_enSaisie);
+    ui->cmdEnregistrer->setEnabled(ecriture && m_enSaisie);
+    ui->cmdSupprimer->setEnabled(ecriture);
+    for (QPushButton *commande : {ui->cmdNouvelle, ui->cmdEnregistrer, ui->cmdSupprimer})
+        commande->setToolTip(refus);
+    for (QLineEdit *boite : {ui->Text1, ui->Text3, ui->Text4, ui->Text7, ui->Text8, ui->Text9, ui->Text10, ui->Text13,
+                             ui->Text14, ui->Text15, ui->Text16, ui->Text17, ui->Text18})
+        boite->setReadOnly(!ecriture);
+    ui->Text5->setReadOnly(!ecriture);
+    ui->cadresPurge->refuserPurges(refus);
+    m_repetition->setEnabled(ecriture);
+    setToolTip(refus);
 }
 
 // --- the time and the date ---------------------------------------------------
@@ -341,8 +391,7 @@ void FrmXOL::cmdNouvelle_Click()
 {
     try {
         ui->Label13->hide();
-        ui->cmdEnregistrer->setEnabled(true);
-        ui->cmdNouvelle->setEnabled(false);
+        etatSaisie();
         m_fiche.nouvelle();
         SubRazDateHeure();
         ui->Text2->setText(QStringLiteral("00:00:00"));
@@ -366,8 +415,7 @@ void FrmXOL::cmdEnregistrer_Click()
         ui->Text6->setText(m_heureDate->date().texte());
         ui->Label13->hide();
         m_fiche.enregistrer(m_heureDate->heure().texte());
-        ui->cmdNouvelle->setEnabled(true);
-        ui->cmdEnregistrer->setEnabled(false);
+        etatConsultation();
         donnerFocus(ui->cmdNouvelle);
         m_legende.start(1);
         m_focusNouvelle.start(300);
@@ -396,8 +444,7 @@ void FrmXOL::cmdSupprimer_Click()
     try {
         ui->Label13->hide();
         SubRazDateHeure();
-        ui->cmdEnregistrer->setEnabled(false);
-        ui->cmdNouvelle->setEnabled(true);
+        etatConsultation();
         using enum FicheCourante::Suppression;
         const FicheCourante::Suppression suppression = m_fiche.suppression();
         if (suppression == AbandonAjout) {

@@ -13,6 +13,7 @@
 #include <memory>
 
 class FormulaireFiche;
+class QShortcut;
 class HeureEtDate;
 namespace Ui {
 class FrmXOL;
@@ -87,6 +88,12 @@ private:
     void Data1_Validate(Recordset::Action action, bool enregistrer);
     void DBGrid1_Click();
     void etatConsultation();
+    void etatSaisie();
+    // What the book's server lets this user do, followed once the book is open.
+    void suivreDroits();
+    void appliquerDroits();
+    // Why the user's changes are refused; empty: they are not.
+    QString refusEcriture();
     void saisieGardee(const QString &texte);
 
     // The time and the date.
@@ -129,4 +136,8 @@ private:
 
     const QString m_carnet;
     bool m_decharge = false;
+    // A new appointment is being typed ("Enregistrer fiche" offered, not "Nouvelle fiche").
+    bool m_enSaisie = false;
+    bool m_suiviDroits = false;
+    QShortcut *m_repetition = nullptr;
 };

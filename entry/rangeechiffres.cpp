@@ -84,9 +84,11 @@ bool RangeeChiffres::eventFilter(QObject *objet, QEvent *evenement)
 {
     QLineEdit *premiere = m_cases.first().boite;
     if (evenement->type() == QEvent::FocusIn) {
-        // Coming back from another window or a menu is no new entry.
+        // Coming back from another window or a menu is no new entry; nor is
+        // anything typed into a row that takes no typing (a book read only).
         const auto raison = static_cast<QFocusEvent *>(evenement)->reason();
-        if (objet == premiere && raison != Qt::ActiveWindowFocusReason && raison != Qt::PopupFocusReason)
+        if (objet == premiere && raison != Qt::ActiveWindowFocusReason && raison != Qt::PopupFocusReason
+            && !premiere->isReadOnly())
             vider();
     } else if (evenement->type() == QEvent::MouseButtonRelease && objet != premiere) {
         // A click in any other box of the row starts the entry at its first box.

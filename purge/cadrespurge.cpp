@@ -102,6 +102,15 @@ void CadresPurge::SubCombos()
         remplir(annee, itemsAnnees(m_derniereAnnee));
 }
 
+void CadresPurge::refuserPurges(const QString &raison)
+{
+    // The frames, not their commands: the choice handlers enable those.
+    for (QWidget *cadre : {static_cast<QWidget *>(ui->Frame1), static_cast<QWidget *>(ui->Frame2)}) {
+        cadre->setEnabled(raison.isEmpty());
+        cadre->setToolTip(raison);
+    }
+}
+
 void CadresPurge::choix(QComboBox *jour, QComboBox *mois, QComboBox *annee, QPushButton *aActiver)
 {
     if (aActiver)

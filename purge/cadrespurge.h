@@ -33,6 +33,10 @@ public:
     // The lists and commands in the order Tab reaches them (its form's tab stops).
     QList<QWidget *> ordreTabulation() const;
 
+    // With a reason (a book its server lets this user read only), both frames
+    // closed and saying why; empty: open again.
+    void refuserPurges(const QString &raison);
+
     // Fills the nine lists, keeping the texts they show.
     void SubCombos();
 

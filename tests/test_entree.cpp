@@ -8,12 +8,15 @@
 #include "entry/chiffres.h"
 #include "entry/frmxol.h"
 #include "planner/frmsem.h"
+#include "store/connexion.h"
 #include "store/horloge.h"
 #include "tests/horlogetest.h"
 #include "store/modelegrille.h"
 #include "tests/outils.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QGroupBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -152,6 +155,8 @@ private slots:
     void aPropos();
     void initialiserPartiAvecLaNouvelleFiche();
     void caseDeFermeture();
+    void carnetEnLectureSeuleSurLeServeur_data();
+    void carnetEnLectureSeuleSurLeServeur();
 
 private:
     FrmXOL *ouvrir(const QList<RendezVousTest> &rdv);
@@ -1109,6 +1114,101 @@ void TestEntree::caseDeFermeture()
     QVERIFY(!fenetre);
     QCOMPARE(m_carnet->lignes(), QStringList({"2026-12-20|09:15:00|A|Mairie| |NULL"}));
     QCOMPARE(vus(), QStringList());
+}
+
+
+void TestEntree::carnetEnLectureSeuleSurLeServeur_data()
+{
+    // The refusal learnt before the window opens, or while it is open (a
+    // round of the sync ends meanwhile).
+    QTest::addColumn<bool>("avantOuverture");
+    QTest::newRow("avant l'ouverture") << true;
+    QTest::newRow("fenêtre ouverte") << false;
+}
+
+void TestEntree::carnetEnLectureSeuleSurLeServeur()
+{
+    QFETCH(bool, avantOuverture);
+    const QString raison = QStringLiteral("Carnet en lecture seule sur le serveur");
+    m_carnet = std::make_unique<CarnetTest>(
+        QList<RendezVousTest>{{"2026-12-20", "09:15:00", "B", "Mairie"}, {"2027-01-05", "18:00:00", "C"}});
+    const QStringList avant = m_carnet->lignes();
+    // The book's one connection, as the windows' sync holds it.
+    const std::shared_ptr<Connexion> connexion = Connexion::ouvrir(m_carnet->chemin());
+    if (avantOuverture)
+        connexion->refuserModifications(raison);
+    QDir::setCurrent(m_carnet->dossier());
+    FrmXOL *f = fenetres().afficherSaisie();
+    QVERIFY(QTest::qWaitForWindowActive(f));
+    QTRY_VERIFY(calme(f));
+    if (!avantOuverture)
+        connexion->refuserModifications(raison);
+
+    // Nothing to make, save or delete; the window and its commands say why.
+    auto *nouvelle = controle<QPushButton>(f, "cmdNouvelle");
+    auto *enregistrer = controle<QPushButton>(f, "cmdEnregistrer");
+    auto *supprimer = controle<QPushButton>(f, "cmdSupprimer");
+    for (QPushButton *commande : {nouvelle, enregistrer, supprimer}) {
+        QVERIFY2(!commande->isEnabled(), qPrintable(commande->objectName()));
+        QCOMPARE(commande->toolTip(), raison);
+    }
+    QCOMPARE(f->toolTip(), raison);
+    for (const char *cadre : {"Frame1", "Frame2"}) {
+        QVERIFY2(!controle<QGroupBox>(f, cadre)->isEnabled(), cadre);
+        QCOMPARE(controle<QGroupBox>(f, cadre)->toolTip(), raison);
+    }
+    // The load put the focus on the grid, with no report of a command it could not reach.
+    if (avantOuverture)
+        QCOMPARE(nomFocus(), QStringLiteral("DBGrid1"));
+    QCOMPARE(vus(), QStringList());
+
+    // Clicks and keys change nothing, in the boxes, the digits, the grid or the book.
+    cliquer(nouvelle);
+    cliquer(supprimer);
+    cliquer(controle(f, "Text3"));
+    QCOMPARE(nomFocus(), QStringLiteral("Text3"));
+    taper("Gare");
+    QCOMPARE(controle(f, "Text3")->text(), QStringLiteral("Mairie"));
+    cliquer(controle(f, "Text7"));
+    taper("1");
+    QCOMPARE(rangee(f, rangeeHeure), QStringLiteral("0|9|1|5"));
+    auto *remarque = controle<QPlainTextEdit>(f, "Text5");
+    cliquer(remarque);
+    taper("note");
+    QCOMPARE(remarque->toPlainText(), QString());
+    auto *grille = controle<QTableView>(f, "DBGrid1");
+    const QModelIndex cellule = grille->model()->index(0, ColLibelle);
+    QVERIFY(!(grille->model()->flags(cellule) & Qt::ItemIsEditable));
+    // Ctrl+R opens no repetition of the appointment.
+    bool dialogueVu = false;
+    QTimer guet;
+    guet.setInterval(10);
+    connect(&guet, &QTimer::timeout, f, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            dialogueVu = true;
+            if (auto *dialogue = qobject_cast<QDialog *>(modal))
+                dialogue->reject();
+        }
+    });
+    guet.start();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::ControlModifier);
+    QTest::qWait(50);
+    guet.stop();
+    QVERIFY(!dialogueVu);
+    QTRY_VERIFY(calme(f));
+    QCOMPARE(vus(), QStringList());
+    QCOMPARE(m_carnet->lignes(), avant);
+
+    // Written again on the server: the window opens again as it was.
+    connexion->refuserModifications({});
+    QVERIFY(nouvelle->isEnabled() && supprimer->isEnabled());
+    QVERIFY(!enregistrer->isEnabled());
+    QVERIFY(f->toolTip().isEmpty() && nouvelle->toolTip().isEmpty());
+    QVERIFY(controle<QGroupBox>(f, "Frame1")->isEnabled());
+    QVERIFY(grille->model()->flags(cellule) & Qt::ItemIsEditable);
+    cliquer(controle(f, "Text3"));
+    taper("X");
+    QCOMPARE(controle(f, "Text3")->text(), QStringLiteral("MairieX"));
 }
 
 QTEST_MAIN(TestEntree)
