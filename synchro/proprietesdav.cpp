@@ -54,15 +54,24 @@ ProprietesDav ProprietesDav::demander(const QUrl &adresse, const QString &utilis
 
     QXmlStreamReader xml(reponse->readAll());
     QByteArray ctag, jeton;
-    bool privileges = false, ecrire = false, dansPrivileges = false;
+    bool privileges = false, ecrire = false, dansPrivileges = false, dansPropstat = false;
+    int statutReponse = 0;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType jeton_ = xml.readNext();
         if (jeton_ == QXmlStreamReader::EndElement && xml.name() == QLatin1String("current-user-privilege-set"))
             dansPrivileges = false;
+        if (jeton_ == QXmlStreamReader::EndElement && xml.name() == QLatin1String("propstat"))
+            dansPropstat = false;
         if (jeton_ != QXmlStreamReader::StartElement)
             continue;
         const bool dav = xml.namespaceUri() == QLatin1String("DAV:");
-        if (xml.name() == QLatin1String("getctag")) {
+        if (dav && xml.name() == QLatin1String("propstat")) {
+            dansPropstat = true;
+        } else if (dav && !dansPropstat && xml.name() == QLatin1String("status")) {
+            // Some servers (Xandikos) answer a missing calendar with a
+            // multistatus whose response says 404, not with a 404.
+            statutReponse = xml.readElementText().section(QLatin1Char(' '), 1, 1).toInt();
+        } else if (xml.name() == QLatin1String("getctag")) {
             ctag = xml.readElementText().toUtf8();
         } else if (dav && xml.name() == QLatin1String("sync-token")) {
             jeton = xml.readElementText().toUtf8();
@@ -82,6 +91,10 @@ ProprietesDav ProprietesDav::demander(const QUrl &adresse, const QString &utilis
     if (xml.hasError()) {
         p.statut = 0;
         p.erreur = QStringLiteral("réponse illisible du serveur");
+        return p;
+    }
+    if (statutReponse != 0 && (statutReponse < 200 || statutReponse > 299)) {
+        p.statut = statutReponse;
         return p;
     }
     p.etiquette = !jeton.isEmpty() ? "jeton:" + jeton : (!ctag.isEmpty() ? "ctag:" + ctag : QByteArray());
