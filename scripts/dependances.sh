@@ -9,7 +9,7 @@ paquets=(
     fonts-comic-neue fonts-liberation2
     xvfb xauth x11-utils openbox xdotool imagemagick desktop-file-utils libxcb1-dev
     clang libclang-rt-14-dev
-    radicale vdirsyncer khal gnome-keyring libsecret-tools openssl
+    radicale xandikos vdirsyncer khal gnome-keyring libsecret-tools openssl
     dbus-daemon at-spi2-core python3-pyatspi
     dpkg-dev file lintian appstream groff-base man-db
     python3-dbusmock python3-dbus dunst libnotify-bin faketime poppler-utils qt6-base-dev-tools

@@ -3,7 +3,12 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
@@ -204,6 +209,134 @@ void Radicale::creerAgenda(const QString &utilisateur, const QString &nom, const
     ecrire(dossier + QStringLiteral("/.Radicale.props"),
            affiche.isEmpty() ? QByteArray(R"({"tag": "VCALENDAR"})")
                              : QStringLiteral(R"({"tag": "VCALENDAR", "D:displayname": "%1"})").arg(affiche).toUtf8());
+}
+
+QString Radicale::cheminAgenda(const QString &utilisateur, const QString &nom) const
+{
+    return QStringLiteral("/%1/%2/").arg(utilisateur, nom);
+}
+
+QString Radicale::dossierAgenda(const QString &utilisateur, const QString &nom) const
+{
+    return racine() + QLatin1Char('/') + utilisateur + QLatin1Char('/') + nom;
+}
+
+bool Radicale::viderAgenda(const QString &utilisateur, const QString &nom)
+{
+    const QDir dossier(dossierAgenda(utilisateur, nom));
+    for (const QString &fichier : dossier.entryList({QStringLiteral("*.ics")}, QDir::Files))
+        if (!QFile::remove(dossier.filePath(fichier)))
+            return false;
+    // Radicale keeps what it knew of the removed events beside them.
+    return QDir(dossier.filePath(QStringLiteral(".Radicale.cache"))).removeRecursively();
+}
+
+bool Xandikos::demarrer(const QProcessEnvironment &env, const QString &principal)
+{
+    const QString xandikos = QStandardPaths::findExecutable(QStringLiteral("xandikos"));
+    if (xandikos.isEmpty()) {
+        erreur = QStringLiteral("xandikos manque : scripts/dependances.sh l'installe");
+        return false;
+    }
+    if (m_port == 0)
+        m_port = portLibre();
+    m_principal = principal;
+    lieAuTest(m_processus);
+    m_processus.setProcessEnvironment(env);
+    // It logs every request, with no way to say less: to a file, so that a
+    // full pipe never stops it while the test waits on something else.
+    m_processus.setStandardOutputFile(m_dossier.filePath(QStringLiteral("journal")), QIODevice::Append);
+    m_processus.setStandardErrorFile(m_dossier.filePath(QStringLiteral("journal")), QIODevice::Append);
+    // --autocreate: the storage folder and the principal's own.
+    m_processus.start(xandikos, {QStringLiteral("-d"), racine(), QStringLiteral("-l"), QStringLiteral("127.0.0.1"),
+                                 QStringLiteral("-p"), QString::number(m_port), QStringLiteral("--autocreate"),
+                                 QStringLiteral("--current-user-principal"), QStringLiteral("/%1/").arg(principal)});
+    if (!m_processus.waitForStarted(AttenteMs)) {
+        erreur = m_processus.errorString();
+        return false;
+    }
+    QElapsedTimer depuis;
+    depuis.start();
+    while (!repond(m_port) && m_processus.state() == QProcess::Running && depuis.elapsed() < 20000)
+        QTest::qWait(50);
+    if (!repond(m_port)) {
+        QFile journal(m_dossier.filePath(QStringLiteral("journal")));
+        erreur = QStringLiteral("xandikos ne répond pas : %1")
+                     .arg(journal.open(QIODevice::ReadOnly) ? QString::fromUtf8(journal.readAll()) : QString());
+        return false;
+    }
+    return true;
+}
+
+void Xandikos::arreter()
+{
+    if (m_processus.state() == QProcess::NotRunning)
+        return;
+    m_processus.terminate();
+    if (!m_processus.waitForFinished(5000)) {
+        m_processus.kill();
+        m_processus.waitForFinished();
+    }
+}
+
+QString Xandikos::cheminAgenda(const QString &utilisateur, const QString &nom) const
+{
+    return QStringLiteral("/%1/calendars/%2/").arg(utilisateur, nom);
+}
+
+QString Xandikos::dossierAgenda(const QString &utilisateur, const QString &nom) const
+{
+    return racine() + cheminAgenda(utilisateur, nom).chopped(1);
+}
+
+bool Xandikos::creerAgenda(const QString &utilisateur, const QString &nom, const QString &affiche)
+{
+    // Under a path other than the principal's, plain folders: Xandikos makes
+    // a calendar only where its parent is.
+    QDir().mkpath(racine() + QStringLiteral("/%1/calendars").arg(utilisateur));
+    const QString chemin = cheminAgenda(utilisateur, nom);
+    m_affiches.insert(chemin, affiche);
+    const QString proprietes =
+        affiche.isEmpty() ? QString()
+                          : QStringLiteral("<d:set><d:prop><d:displayname>%1</d:displayname></d:prop></d:set>")
+                                .arg(affiche.toHtmlEscaped());
+    const int statut = demander("MKCALENDAR", chemin,
+                                QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                                               "<c:mkcalendar xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\">"
+                                               "%1</c:mkcalendar>")
+                                    .arg(proprietes)
+                                    .toUtf8());
+    if (statut != 201) {
+        erreur = QStringLiteral("xandikos répond %1 à la création de %2").arg(statut).arg(chemin);
+        return false;
+    }
+    return true;
+}
+
+bool Xandikos::viderAgenda(const QString &utilisateur, const QString &nom)
+{
+    const QString chemin = cheminAgenda(utilisateur, nom);
+    const int statut = demander("DELETE", chemin);
+    if (statut != 204 && statut != 404) {
+        erreur = QStringLiteral("xandikos répond %1 à la suppression de %2").arg(statut).arg(chemin);
+        return false;
+    }
+    return creerAgenda(utilisateur, nom, m_affiches.value(chemin));
+}
+
+int Xandikos::demander(const QByteArray &methode, const QString &chemin, const QByteArray &corps)
+{
+    QNetworkRequest demande(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(chemin)));
+    demande.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/xml; charset=utf-8"));
+    demande.setTransferTimeout(AttenteMs);
+    QNetworkAccessManager reseau;
+    reseau.setProxy(QNetworkProxy::NoProxy);
+    QNetworkReply *reponse = reseau.sendCustomRequest(demande, methode, corps);
+    QEventLoop boucle;
+    QObject::connect(reponse, &QNetworkReply::finished, &boucle, &QEventLoop::quit);
+    boucle.exec();
+    reponse->deleteLater();
+    return reponse->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
 } // namespace ServeurTest

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -9,8 +10,8 @@
 #include <QTemporaryDir>
 
 // What the tests that need a server share: a free port of 127.0.0.1, the
-// tools run with a time limit and tied to the test, and a Radicale of the
-// test's own on throw-away storage.
+// tools run with a time limit and tied to the test, and a Radicale or a
+// Xandikos of the test's own on throw-away storage.
 namespace ServeurTest {
 
 // No run of a tool may outlast this: the test then stops it.
@@ -47,15 +48,32 @@ QStringList titres(const QString &dossier);
 // does not answer within 20 s.
 bool demarrerTrousseau(QProcess &trousseau, const QProcessEnvironment &env);
 
+// What a suite run against either server asks of it: where a user's
+// calendar is, on the server and on disk.
+class Serveur
+{
+public:
+    virtual ~Serveur() = default;
+    virtual int port() const = 0;
+    // The calendar's path on the server ("/secretaire/bureau/").
+    virtual QString cheminAgenda(const QString &utilisateur, const QString &nom) const = 0;
+    // The folder on disk holding its events, one .ics a file.
+    virtual QString dossierAgenda(const QString &utilisateur, const QString &nom) const = 0;
+    // Its events all gone, the calendar still there. False when it could not be done.
+    virtual bool viderAgenda(const QString &utilisateur, const QString &nom) = 0;
+    // Whether the server gives each account its own rights (who may write where).
+    virtual bool droitsParCompte() const = 0;
+};
+
 // Radicale on 127.0.0.1 with its storage in a folder of its own. With
 // utilisateurs ("nom:mot de passe" lines), an htpasswd file of plain
 // passwords; without, no authentication. With certificat and cle (PEM
 // files), over TLS.
-class Radicale
+class Radicale : public Serveur
 {
 public:
     Radicale() = default;
-    ~Radicale() { arreter(); }
+    ~Radicale() override { arreter(); }
     Radicale(const Radicale &) = delete;
     Radicale &operator=(const Radicale &) = delete;
 
@@ -65,10 +83,15 @@ public:
     void arreter();
     bool enMarche() const { return m_processus.state() == QProcess::Running; }
 
-    int port() const { return m_port; }
+    int port() const override { return m_port; }
     QString racine() const;  // the collections' root folder on disk
     // A calendar collection of that user (its display name given), made on disk.
     void creerAgenda(const QString &utilisateur, const QString &nom, const QString &affiche = {});
+    QString cheminAgenda(const QString &utilisateur, const QString &nom) const override;
+    QString dossierAgenda(const QString &utilisateur, const QString &nom) const override;
+    bool viderAgenda(const QString &utilisateur, const QString &nom) override;
+    // With a rights file (droits); otherwise every user owns their own alone.
+    bool droitsParCompte() const override { return !droits.isEmpty(); }
     QString erreur;
     // A rights file (Radicale's from_file), set before the first start; none:
     // every user signed in owns their own collections only.
@@ -79,6 +102,49 @@ private:
     QProcess m_processus;
     int m_port = 0;
     QStringList m_arguments;
+};
+
+// Xandikos on 127.0.0.1 with its storage in a folder of its own. It has no
+// accounts and no rights of its own (it is meant to sit behind a proxy that
+// has them): it takes any user and any password, grants everyone every
+// right, and answers one principal as everyone's, the one given at start.
+// A calendar is USER/calendars/NAME/ under its root, a git repository whose
+// working tree holds the events; it is made and emptied through the server,
+// which reads the repository, not the files.
+class Xandikos : public Serveur
+{
+public:
+    Xandikos() = default;
+    ~Xandikos() override { arreter(); }
+    Xandikos(const Xandikos &) = delete;
+    Xandikos &operator=(const Xandikos &) = delete;
+
+    // principal: the user everyone is taken for. False, and why in erreur,
+    // when it does not answer.
+    bool demarrer(const QProcessEnvironment &env, const QString &principal);
+    void arreter();
+    bool enMarche() const { return m_processus.state() == QProcess::Running; }
+
+    int port() const override { return m_port; }
+    QString racine() const { return m_dossier.filePath(QStringLiteral("stockage")); }
+    // A calendar of that user (its display name given), made by the running
+    // server. False, and why in erreur, when it refuses.
+    bool creerAgenda(const QString &utilisateur, const QString &nom, const QString &affiche = {});
+    QString cheminAgenda(const QString &utilisateur, const QString &nom) const override;
+    QString dossierAgenda(const QString &utilisateur, const QString &nom) const override;
+    bool viderAgenda(const QString &utilisateur, const QString &nom) override;
+    bool droitsParCompte() const override { return false; }
+    QString erreur;
+
+private:
+    // One request to the server; its HTTP status (0: no answer).
+    int demander(const QByteArray &methode, const QString &chemin, const QByteArray &corps = {});
+
+    QTemporaryDir m_dossier;
+    QProcess m_processus;
+    int m_port = 0;
+    QString m_principal;
+    QHash<QString, QString> m_affiches;  // each calendar's display name, by its path
 };
 
 } // namespace ServeurTest

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One office's book on a CalDAV server: a calendar owned by one account,
 // written by a second and read only by a third, each person's Xol keeping
-// its own book in step with it. A real Radicale on 127.0.0.1 with three
-// htpasswd accounts and the rights file the documentation gives, GNOME
-// Keyring on the test's own bus.
+// its own book in step with it. Every case runs against two real servers on
+// 127.0.0.1: Radicale with three htpasswd accounts and the rights file the
+// documentation gives, and Xandikos, which has no accounts nor rights of its
+// own (whoever asks may write anywhere), so that the cases of a read-only
+// account run against Radicale alone. GNOME Keyring on the test's own bus.
 #include "app/fenetres.h"
 #include "planner/frmsem.h"
 #include "store/champs.h"
@@ -44,6 +46,7 @@ class TestBureau : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase_data();
     void initTestCase();
     void init();
     void cleanup();
@@ -58,15 +61,20 @@ private slots:
     void agendaPartageRefuse();
 
 private:
+    // The server of the current run (initTestCase_data's row).
+    Serveur &serveur();
     QProcessEnvironment environnement() const;
     Sortie xolIcal(const CarnetTest &carnet, const QStringList &arguments, const QByteArray &entree = {}) const;
-    Sortie connecter(const CarnetTest &carnet, const Compte &compte, const QString &collection) const;
+    Sortie connecter(const CarnetTest &carnet, const Compte &compte, const QString &collection);
     QStringList titresCarnet(const CarnetTest &carnet) const;
-    QString collection() const;
+    // The office's calendar: its path on the server, its folder on disk.
+    QString chemin();
+    QString collection();
 
     QString m_home;
     QProcess m_trousseau;
-    Radicale m_serveur;
+    Radicale m_radicale;
+    Xandikos m_xandikos;
     std::unique_ptr<CarnetTest> m_secretaire, m_dupont, m_accueil;
 };
 
@@ -84,10 +92,16 @@ Sortie TestBureau::xolIcal(const CarnetTest &carnet, const QStringList &argument
                   environnement(), entree);
 }
 
-Sortie TestBureau::connecter(const CarnetTest &carnet, const Compte &compte, const QString &collection) const
+Serveur &TestBureau::serveur()
+{
+    QFETCH_GLOBAL(QString, serveur);
+    return serveur == QLatin1String("xandikos") ? static_cast<Serveur &>(m_xandikos) : m_radicale;
+}
+
+Sortie TestBureau::connecter(const CarnetTest &carnet, const Compte &compte, const QString &collection)
 {
     return xolIcal(carnet,
-                   {QStringLiteral("compte"), QStringLiteral("http://127.0.0.1:%1/").arg(m_serveur.port()),
+                   {QStringLiteral("compte"), QStringLiteral("http://127.0.0.1:%1/").arg(serveur().port()),
                     compte.utilisateur, QStringLiteral("--mot-de-passe-entree"), QStringLiteral("--collection"),
                     collection},
                    compte.motDePasse + "\n");
@@ -102,9 +116,21 @@ QStringList TestBureau::titresCarnet(const CarnetTest &carnet) const
     return liste;
 }
 
-QString TestBureau::collection() const
+QString TestBureau::chemin()
 {
-    return m_serveur.racine() + QStringLiteral("/secretaire/bureau");
+    return serveur().cheminAgenda(Secretaire.utilisateur, QStringLiteral("bureau"));
+}
+
+QString TestBureau::collection()
+{
+    return serveur().dossierAgenda(Secretaire.utilisateur, QStringLiteral("bureau"));
+}
+
+void TestBureau::initTestCase_data()
+{
+    QTest::addColumn<QString>("serveur");
+    QTest::newRow("radicale") << QStringLiteral("radicale");
+    QTest::newRow("xandikos") << QStringLiteral("xandikos");
 }
 
 void TestBureau::initTestCase()
@@ -120,18 +146,25 @@ void TestBureau::initTestCase()
     QVERIFY2(demarrerTrousseau(m_trousseau, environnement()), "gnome-keyring-daemon ne répond pas");
 
     // The office's server as the documentation sets it up.
-    m_serveur.droits = QStringLiteral(XOL_SOURCES "/docs/bureau/radicale-droits");
+    m_radicale.droits = QStringLiteral(XOL_SOURCES "/docs/bureau/radicale-droits");
     QString utilisateurs;
     for (const Compte &c : {Secretaire, Dupont, Accueil})
         utilisateurs += c.utilisateur + QLatin1Char(':') + QString::fromLatin1(c.motDePasse) + QLatin1Char('\n');
-    QVERIFY2(m_serveur.demarrer(environnement(), utilisateurs), qPrintable(m_serveur.erreur));
-    m_serveur.creerAgenda(Secretaire.utilisateur, QStringLiteral("bureau"), QStringLiteral("Bureau"));
-    m_serveur.creerAgenda(Accueil.utilisateur, QStringLiteral("prive"), QStringLiteral("Privé"));
+    QVERIFY2(m_radicale.demarrer(environnement(), utilisateurs), qPrintable(m_radicale.erreur));
+    m_radicale.creerAgenda(Secretaire.utilisateur, QStringLiteral("bureau"), QStringLiteral("Bureau"));
+    m_radicale.creerAgenda(Accueil.utilisateur, QStringLiteral("prive"), QStringLiteral("Privé"));
+
+    // The owner's discovery finds the calendars of the one principal
+    // Xandikos answers: the secretary's.
+    QVERIFY2(m_xandikos.demarrer(environnement(), Secretaire.utilisateur), qPrintable(m_xandikos.erreur));
+    QVERIFY2(m_xandikos.creerAgenda(Secretaire.utilisateur, QStringLiteral("bureau"), QStringLiteral("Bureau")),
+             qPrintable(m_xandikos.erreur));
 }
 
 void TestBureau::cleanupTestCase()
 {
-    m_serveur.arreter();
+    m_radicale.arreter();
+    m_xandikos.arreter();
     m_trousseau.terminate();
     m_trousseau.waitForFinished(5000);
 }
@@ -139,9 +172,7 @@ void TestBureau::cleanupTestCase()
 // Each test: the office's calendar empty, three new books.
 void TestBureau::init()
 {
-    for (const QString &nom : QDir(collection()).entryList({QStringLiteral("*.ics")}, QDir::Files))
-        QVERIFY(QFile::remove(collection() + QLatin1Char('/') + nom));
-    QDir(collection() + QStringLiteral("/.Radicale.cache")).removeRecursively();
+    QVERIFY2(serveur().viderAgenda(Secretaire.utilisateur, QStringLiteral("bureau")), qPrintable(collection()));
     m_secretaire = std::make_unique<CarnetTest>();
     m_dupont = std::make_unique<CarnetTest>();
     m_accueil = std::make_unique<CarnetTest>();
@@ -163,17 +194,19 @@ void TestBureau::troisComptesUnAgenda()
     // The owner by the calendar's name; the others by its path, or its address.
     Sortie s = connecter(*m_secretaire, Secretaire, QStringLiteral("bureau"));
     QVERIFY2(s.code == 0, qPrintable(s.texte));
-    s = connecter(*m_dupont, Dupont, QStringLiteral("/secretaire/bureau/"));
+    s = connecter(*m_dupont, Dupont, chemin());
     QVERIFY2(s.code == 0, qPrintable(s.texte));
-    s = connecter(*m_accueil, Accueil, QStringLiteral("http://127.0.0.1:%1/secretaire/bureau/").arg(m_serveur.port()));
+    s = connecter(*m_accueil, Accueil, QStringLiteral("http://127.0.0.1:%1%2").arg(serveur().port()).arg(chemin()));
     QVERIFY2(s.code == 0, qPrintable(s.texte));
     for (const auto *carnet : {m_dupont.get(), m_accueil.get()})
         QCOMPARE(titresCarnet(*carnet), QStringList{"Réunion d'équipe"});
+    // The reception reads only where the server's rights say so; a server
+    // without rights lets it write like everyone.
     const QString accueil = xolIcal(*m_accueil, {QStringLiteral("compte")}).texte;
-    QVERIFY2(accueil.contains(QStringLiteral("Carnet en lecture seule sur le serveur")), qPrintable(accueil));
+    QVERIFY2(accueil.contains(QStringLiteral("Carnet en lecture seule sur le serveur")) == serveur().droitsParCompte(),
+             qPrintable(accueil));
     const QString dupont = xolIcal(*m_dupont, {QStringLiteral("compte")}).texte;
-    QVERIFY2(dupont.contains(QStringLiteral("/secretaire/bureau/")) && !dupont.contains(QStringLiteral("lecture seule")),
-             qPrintable(dupont));
+    QVERIFY2(dupont.contains(chemin()) && !dupont.contains(QStringLiteral("lecture seule")), qPrintable(dupont));
 
     // A practitioner's appointment reaches the secretary and the reception.
     m_dupont->ajouter({QStringLiteral("2026-12-22"), QStringLiteral("10:30:00"), QStringLiteral("Patient Durand")});
@@ -189,10 +222,12 @@ void TestBureau::troisComptesUnAgenda()
 
 void TestBureau::lectureSeuleGardeSesChangementsAPart()
 {
+    if (!serveur().droitsParCompte())
+        QSKIP("un compte en lecture seule demande un serveur qui donne des droits à chaque compte");
     m_secretaire->ajouter({QStringLiteral("2026-12-21"), QStringLiteral("09:00:00"), QStringLiteral("Réunion d'équipe")});
     m_secretaire->ajouter({QStringLiteral("2026-12-23"), QStringLiteral("16:00:00"), QStringLiteral("Comptable")});
     QVERIFY(connecter(*m_secretaire, Secretaire, QStringLiteral("bureau")).code == 0);
-    Sortie s = connecter(*m_accueil, Accueil, QStringLiteral("/secretaire/bureau/"));
+    Sortie s = connecter(*m_accueil, Accueil, chemin());
     QVERIFY2(s.code == 0, qPrintable(s.texte));
     const QStringList serveur{"Comptable", "Réunion d'équipe"};
     QCOMPARE(titresCarnet(*m_accueil), serveur);
@@ -238,10 +273,12 @@ void TestBureau::lectureSeuleGardeSesChangementsAPart()
 
 void TestBureau::fenetresDUnCarnetEnLectureSeule()
 {
+    if (!serveur().droitsParCompte())
+        QSKIP("un compte en lecture seule demande un serveur qui donne des droits à chaque compte");
     m_secretaire->ajouter({QStringLiteral("2026-12-15"), QStringLiteral("09:00:00"), QStringLiteral("Réunion d'équipe")});
     QVERIFY(connecter(*m_secretaire, Secretaire, QStringLiteral("bureau")).code == 0);
-    QVERIFY(connecter(*m_accueil, Accueil, QStringLiteral("/secretaire/bureau/")).code == 0);
-    QVERIFY(connecter(*m_dupont, Dupont, QStringLiteral("/secretaire/bureau/")).code == 0);
+    QVERIFY(connecter(*m_accueil, Accueil, chemin()).code == 0);
+    QVERIFY(connecter(*m_dupont, Dupont, chemin()).code == 0);
     qputenv("PATH", QFileInfo(QStringLiteral(XOL_ICAL)).absolutePath().toUtf8() + ':' + qgetenv("PATH"));
 
     // The reception's planner says so, and its cells take no typing.
@@ -314,7 +351,7 @@ void TestBureau::deuxEcrivainsSurUnRendezVous()
     m_secretaire->ajouter({QStringLiteral("2026-12-21"), QStringLiteral("09:00:00"), QStringLiteral("Réunion")});
     m_secretaire->ajouter({QStringLiteral("2026-12-22"), QStringLiteral("08:00:00"), QStringLiteral("Ouverture")});
     QVERIFY(connecter(*m_secretaire, Secretaire, QStringLiteral("bureau")).code == 0);
-    QVERIFY(connecter(*m_dupont, Dupont, QStringLiteral("/secretaire/bureau/")).code == 0);
+    QVERIFY(connecter(*m_dupont, Dupont, chemin()).code == 0);
     QCOMPARE(titresCarnet(*m_dupont), QStringList({"Ouverture", "Réunion"}));
 
     if (suppression)
@@ -355,14 +392,16 @@ void TestBureau::agendaPartageRefuse_data()
     QTest::addColumn<QString>("utilisateur");
     QTest::addColumn<QString>("collection");
     QTest::addColumn<QString>("dit");
+    // Refused by the server's rights for this account, not by what is there.
+    QTest::addColumn<bool>("parLesDroits");
     QTest::newRow("absent") << Dupont.utilisateur << QStringLiteral("/dupont/absent/")
-                            << QStringLiteral("pas d'agenda « /dupont/absent/ »");
+                            << QStringLiteral("pas d'agenda « /dupont/absent/ »") << false;
     QTest::newRow("celui d'un autre") << Dupont.utilisateur << QStringLiteral("/accueil/prive/")
-                                      << QStringLiteral("refuse à dupont l'accès");
+                                      << QStringLiteral("refuse à dupont l'accès") << true;
     QTest::newRow("pas un agenda") << Secretaire.utilisateur << QStringLiteral("/secretaire/")
-                                   << QStringLiteral("n'est pas un agenda");
+                                   << QStringLiteral("n'est pas un agenda") << false;
     QTest::newRow("un autre serveur") << Dupont.utilisateur << QStringLiteral("http://127.0.0.2:1/secretaire/bureau/")
-                                      << QStringLiteral("n'est pas sur le serveur du compte");
+                                      << QStringLiteral("n'est pas sur le serveur du compte") << false;
 }
 
 void TestBureau::agendaPartageRefuse()
@@ -370,6 +409,9 @@ void TestBureau::agendaPartageRefuse()
     QFETCH(QString, utilisateur);
     QFETCH(QString, collection);
     QFETCH(QString, dit);
+    QFETCH(bool, parLesDroits);
+    if (parLesDroits && !serveur().droitsParCompte())
+        QSKIP("un serveur sans droits par compte ne refuse rien à personne");
     const Compte &compte = utilisateur == Dupont.utilisateur ? Dupont : Secretaire;
     const Sortie s = connecter(*m_dupont, compte, collection);
     QVERIFY2(s.code != 0 && s.texte.contains(dit), qPrintable(s.texte));
