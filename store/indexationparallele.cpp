@@ -232,6 +232,19 @@ void IndexationParallele::indexer()
 
 void IndexationParallele::remplacer(const std::function<void()> &pendant)
 {
+    // The book's index made again from its own text, empty, its settings as
+    // they were, while the thread ends: dropping the old one's pages is the
+    // purge's thread's work, the thread's is the words.
+    executer(m_livre, "DROP TABLE RendezVousRecherche");
+    executer(m_livre, m_definition.constData());
+    {
+        Instruction reglage(m_livre, "INSERT OR REPLACE INTO \"RendezVousRecherche_config\" (k, v) VALUES (?, ?)");
+        for (const auto &[cle, valeur] : m_reglages) {
+            reglage.lier(1, cle);
+            reglage.lier(2, valeur);
+            reglage.etape();
+        }
+    }
     {
         std::unique_lock verrou(m_garde);
         // Whatever was handed over is all there is.
@@ -249,18 +262,7 @@ void IndexationParallele::remplacer(const std::function<void()> &pendant)
     m_indexeur.join();
     verifier();
 
-    // The book's index made again from its own text, empty, then given the
-    // copy's stored rows; its settings as they were.
-    executer(m_livre, "DROP TABLE RendezVousRecherche");
-    executer(m_livre, m_definition.constData());
-    {
-        Instruction reglage(m_livre, "INSERT OR REPLACE INTO \"RendezVousRecherche_config\" (k, v) VALUES (?, ?)");
-        for (const auto &[cle, valeur] : m_reglages) {
-            reglage.lier(1, cle);
-            reglage.lier(2, valeur);
-            reglage.etape();
-        }
-    }
+    // Then given the copy's stored rows.
     std::vector<QByteArray> tables;
     {
         Instruction liste(m_copie, SqlTablesIndex);

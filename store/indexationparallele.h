@@ -47,9 +47,9 @@ public:
     qint64 aIndexer() const { return m_aIndexer; }
     qint64 indexes() const { return m_indexes.load(); }
 
-    // Waits for the thread, calling pendant now and then; then replaces the
-    // book's index by the copy. Inside the caller's write transaction. Throws
-    // Erreur.
+    // Makes the book's index again, empty, while the thread ends; waits for
+    // the thread, calling pendant now and then; then fills the book's index
+    // from the copy. Inside the caller's write transaction. Throws Erreur.
     void remplacer(const std::function<void()> &pendant);
 
 private:
