@@ -138,8 +138,26 @@ Synchronisation::Bilan Synchronisation::executer(int limiteMs)
         if (bilan.versCarnet.dossierEcrit && !fait(vdirsyncer(QStringLiteral("sync"))))
             return bilan;
         bilan.issue = Bilan::Faite;
-        // The server as this round left it, for the next one to compare.
-        noter(bilan, proprietesServeur(compte).etiquette);
+        // The tag kept for the next round must be read before a listing that
+        // found nothing left to carry: read after this round's own writes, it
+        // may also hold another book's, sent meanwhile, which the next round
+        // would then never fetch. A round that sent nothing keeps the tag it
+        // began with; one that sent lists once more.
+        QByteArray etiquette = serveur.etiquette;
+        if (bilan.envoyes + bilan.supprimesServeur > 0) {
+            etiquette = proprietesServeur(compte).etiquette;
+            Bilan verification;
+            const Vdirsyncer::Sortie sortie = vdirsyncer(QStringLiteral("sync"));
+            compter(sortie.texte, verification);
+            bilan.envoyes += verification.envoyes;
+            bilan.supprimesServeur += verification.supprimesServeur;
+            if (sortie.issue != Vdirsyncer::Sortie::Faite
+                || verification.envoyes + verification.supprimesServeur + verification.recus
+                           + verification.supprimesDossier
+                       > 0)
+                etiquette.clear();  // what it brought reaches the book at the next round
+        }
+        noter(bilan, etiquette);
         return bilan;
     } catch (const Erreur &e) {
         bilan.issue = Bilan::Echec;

@@ -52,8 +52,15 @@ Sortie lancer(const QString &configuration, const QStringList &arguments, int li
 
 Sortie::Issue lireEchec(const QString &texte, QString &raison)
 {
-    const auto contient = [&texte](const char *motif) {
-        return texte.contains(QRegularExpression(QString::fromLatin1(motif), QRegularExpression::CaseInsensitiveOption));
+    // Only what vdirsyncer reports as an error: its other lines name the
+    // items it carried, whose names may hold anything ("rdv-401@…").
+    QStringList erreurs;
+    for (const QString &ligne : texte.split(QLatin1Char('\n')))
+        if (ligne.startsWith(QLatin1String("error:")) || ligne.startsWith(QLatin1String("critical:")))
+            erreurs << ligne;
+    const QString lu = erreurs.isEmpty() ? texte : erreurs.join(QLatin1Char('\n'));
+    const auto contient = [&lu](const char *motif) {
+        return lu.contains(QRegularExpression(QString::fromLatin1(motif), QRegularExpression::CaseInsensitiveOption));
     };
     if (contient("\\b401\\b|Unauthorized")) {
         raison = QStringLiteral("le serveur refuse l'utilisateur ou le mot de passe.");
