@@ -15,10 +15,12 @@ cmake --build build -j2
 (cd build && ctest --output-on-failure -j2)
 
 echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-# The benchmarks are not run here: not built either.
+# The benchmarks are not run here: not built either. Nor the office's load:
+# its time is the server's, and every path of xol-ical it takes runs here in
+# the sync and office suites.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DXOL_SANITIZE=ON -DXOL_BENCH=OFF >/dev/null
 cmake --build build-asan -j2
-(cd build-asan && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j2)
+(cd build-asan && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j2 -E '^test_bureau_charge$')
 
 echo "== Fuzzing"
 cmake -S . -B build-fuzz -DXOL_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ >/dev/null
