@@ -168,6 +168,8 @@ for tour in $(seq "$tours"); do
 done
 echo "  durée : $(cut -d' ' -f1 "$racine/apres" | resume) ; Radicale : $(cut -d' ' -f2 "$racine/apres" | resume)"
 
+# Every book in step first: each one's slice is counted in the same order.
+for _ in 1 2 3; do enParallele synchroniser $(seq "$carnets"); done
 echo "le bureau entier : chacun des $carnets carnets fait $changements changements, puis tous synchronisent ($ensemble à la fois) :"
 for i in $(seq "$carnets"); do changer "$i" $((tours + 1)); done
 for tour in 1 2 3 4 5 6; do
@@ -178,6 +180,9 @@ for tour in 1 2 3 4 5 6; do
     mur=$(echo "$(date +%s.%N) - $debut" | bc)
     radicaleTour=$(echo "($(cpuRadicale) - $avant) / $hz" | bc -l)
     refus=$(cat "$racine"/duree.* | awk '$2 != 0' | wc -l)
+    for f in "$racine"/duree.*; do
+        [ "$(cut -d' ' -f2 "$f")" = 0 ] || echo "  carnet ${f##*.} : $(tail -n 1 "$racine/sortie.${f##*.}")"
+    done
     printf '  tour %d : %.1f s en tout, Radicale %.1f s CPU, %d sortie(s) non nulle(s) ; un carnet : %s\n' "$tour" "$mur" \
         "$radicaleTour" "$refus" "$(cat "$racine"/duree.* | cut -d' ' -f1 | resume)"
     comptes=$(for i in $(seq "$carnets"); do sqlite3 "$(carnet "$i")" 'SELECT count(*), total(length(Heure || "Libellé")) FROM RendezVous'; done | sort -u | wc -l)
