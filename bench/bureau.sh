@@ -114,7 +114,8 @@ resume() { sort -n | awk '{v[NR]=$1} END {printf "médiane %.2f, pire %.2f (%d)\
 
 # C changes in a book: a third moved, a third deleted, a third added, on
 # appointments no other book touches (a slice of its own, the books holding
-# the same events in the same order after each turn; P x 2C must not exceed N).
+# the same events in the same order after each turn; P x 2C must stay under
+# the events not added by a turn, or the last books delete fewer than they add).
 changer() {
     local i=$1 tour=$2 tiers=$((changements / 3))
     local decalage=$(( (i - 1) * changements * 2 ))
