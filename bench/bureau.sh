@@ -18,19 +18,13 @@ nombre=${3:-10000}
 changements=${4:-50}
 tours=${5:-5}
 ensemble=${XOL_BENCH_ENSEMBLE:-4}
-if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] || [ -z "${XOL_BENCH_BUS:-}" ]; then
-    exec env XOL_BENCH_BUS=1 dbus-run-session --config-file="$(dirname "$0")/../tests/rappels/session.conf" -- \
-        bash "$0" "$@"
-fi
-racine=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$racine"' EXIT
-export HOME=$racine XDG_CONFIG_HOME=$racine/config XDG_DATA_HOME=$racine/donnees XDG_RUNTIME_DIR=$racine/run TZ=UTC
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-printf cle | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
-until [ -z "$(secret-tool lookup service sonde 2>&1)" ]; do sleep 0.2; done
+source "$(dirname "$0")/serveur.sh"
+bus_prive "$0" "$@"
+dossier_et_trousseau
+export TZ=UTC
 
 utilisateur() { if [ "$1" -eq 1 ]; then echo secretaire; else echo "praticien$1"; fi; }
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+port=$(port_libre)
 equipe=$(for i in $(seq "$carnets"); do utilisateur "$i"; done | paste -sd'|')
 for i in $(seq "$carnets"); do echo "$(utilisateur "$i"):mdp$i"; done >"$racine/utilisateurs"
 # As docs/bureau/radicale-droits, for this office.
@@ -77,7 +71,7 @@ find "$racine/export" -name '*.ics' -exec cp -t "$collection" {} +
 rm -rf "$racine/export" "$racine/modele.mdb"
 radicale --config "$racine/radicale.conf" &
 radicale=$!
-until python3 -c "import socket; socket.create_connection(('127.0.0.1', $port))" 2>/dev/null; do sleep 0.2; done
+attendre_port "$port"
 hz=$(getconf CLK_TCK)
 cpuRadicale() { awk '{print $14 + $15}' "/proc/$radicale/stat"; }
 carnet() { echo "$racine/carnets/$1/buro.mdb"; }

@@ -10,18 +10,11 @@ set -euo pipefail
 construction=$(realpath "${1:?dossier de construction}")
 nombre=${2:-100000}
 tours=${3:-5}
-if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] || [ -z "${XOL_BENCH_BUS:-}" ]; then
-    exec env XOL_BENCH_BUS=1 dbus-run-session --config-file="$(dirname "$0")/../tests/rappels/session.conf" -- \
-        bash "$0" "$@"
-fi
-racine=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$racine"' EXIT
-export HOME=$racine XDG_CONFIG_HOME=$racine/config XDG_DATA_HOME=$racine/donnees XDG_RUNTIME_DIR=$racine/run
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-printf cle | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
-until [ -z "$(secret-tool lookup service sonde 2>&1)" ]; do sleep 0.2; done
+source "$(dirname "$0")/serveur.sh"
+bus_prive "$0" "$@"
+dossier_et_trousseau
 
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+port=$(port_libre)
 echo "u:mdp" >"$racine/utilisateurs"
 cat >"$racine/radicale.conf" <<FIN
 [server]
@@ -49,7 +42,7 @@ mkdir -p "$racine/export"
 cp "$racine"/export/*.ics "$collection/" 2>/dev/null || find "$racine/export" -name '*.ics' -exec cp -t "$collection" {} +
 rm -rf "$racine/export"
 radicale --config "$racine/radicale.conf" &
-until python3 -c "import socket; socket.create_connection(('127.0.0.1', $port))" 2>/dev/null; do sleep 0.2; done
+attendre_port "$port"
 
 debut=$(date +%s.%N)
 printf 'mdp\n' | "$construction/xol-ical" --carnet "$racine/buro.mdb" compte "http://127.0.0.1:$port/" u \

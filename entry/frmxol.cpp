@@ -315,11 +315,10 @@ void FrmXOL::etatSaisie()
 
 void FrmXOL::suivreDroits()
 {
-    if (m_suiviDroits || !Data1.estOuverte())
+    if (!Data1.estOuverte())
         return;
-    m_suiviDroits = true;
     connect(&Data1.Recordset().connexion(), &Connexion::modificationsRefuseesChangees, this,
-            &FrmXOL::appliquerDroits);
+            &FrmXOL::appliquerDroits, Qt::UniqueConnection);
     appliquerDroits();
 }
 

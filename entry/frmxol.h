@@ -138,6 +138,5 @@ private:
     bool m_decharge = false;
     // A new appointment is being typed ("Enregistrer fiche" offered, not "Nouvelle fiche").
     bool m_enSaisie = false;
-    bool m_suiviDroits = false;
     QShortcut *m_repetition = nullptr;
 };

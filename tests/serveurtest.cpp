@@ -142,6 +142,31 @@ bool demarrerTrousseau(QProcess &trousseau, const QProcessEnvironment &env)
     return true;
 }
 
+namespace {
+
+// A server just started answers on its port within 20 s, unless it ends first.
+bool attendreServeur(const QProcess &serveur, int port)
+{
+    QElapsedTimer depuis;
+    depuis.start();
+    while (!repond(port) && serveur.state() == QProcess::Running && depuis.elapsed() < 20000)
+        QTest::qWait(50);
+    return repond(port);
+}
+
+void arreterServeur(QProcess &serveur)
+{
+    if (serveur.state() == QProcess::NotRunning)
+        return;
+    serveur.terminate();
+    if (!serveur.waitForFinished(5000)) {
+        serveur.kill();
+        serveur.waitForFinished();
+    }
+}
+
+} // namespace
+
 bool Radicale::demarrer(const QProcessEnvironment &env, const QString &utilisateurs, const QString &certificat,
                         const QString &cle)
 {
@@ -180,11 +205,7 @@ bool Radicale::demarrer(const QProcessEnvironment &env, const QString &utilisate
         erreur = m_processus.errorString();
         return false;
     }
-    QElapsedTimer depuis;
-    depuis.start();
-    while (!repond(m_port) && m_processus.state() == QProcess::Running && depuis.elapsed() < 20000)
-        QTest::qWait(50);
-    if (!repond(m_port)) {
+    if (!attendreServeur(m_processus, m_port)) {
         erreur = QStringLiteral("radicale ne répond pas");
         return false;
     }
@@ -193,18 +214,12 @@ bool Radicale::demarrer(const QProcessEnvironment &env, const QString &utilisate
 
 void Radicale::arreter()
 {
-    if (m_processus.state() == QProcess::NotRunning)
-        return;
-    m_processus.terminate();
-    if (!m_processus.waitForFinished(5000)) {
-        m_processus.kill();
-        m_processus.waitForFinished();
-    }
+    arreterServeur(m_processus);
 }
 
 void Radicale::creerAgenda(const QString &utilisateur, const QString &nom, const QString &affiche)
 {
-    const QString dossier = racine() + QLatin1Char('/') + utilisateur + QLatin1Char('/') + nom;
+    const QString dossier = dossierAgenda(utilisateur, nom);
     QDir().mkpath(dossier);
     ecrire(dossier + QStringLiteral("/.Radicale.props"),
            affiche.isEmpty() ? QByteArray(R"({"tag": "VCALENDAR"})")
@@ -240,7 +255,6 @@ bool Xandikos::demarrer(const QProcessEnvironment &env, const QString &principal
     }
     if (m_port == 0)
         m_port = portLibre();
-    m_principal = principal;
     lieAuTest(m_processus);
     m_processus.setProcessEnvironment(env);
     // It logs every request, with no way to say less: to a file, so that a
@@ -255,11 +269,7 @@ bool Xandikos::demarrer(const QProcessEnvironment &env, const QString &principal
         erreur = m_processus.errorString();
         return false;
     }
-    QElapsedTimer depuis;
-    depuis.start();
-    while (!repond(m_port) && m_processus.state() == QProcess::Running && depuis.elapsed() < 20000)
-        QTest::qWait(50);
-    if (!repond(m_port)) {
+    if (!attendreServeur(m_processus, m_port)) {
         QFile journal(m_dossier.filePath(QStringLiteral("journal")));
         erreur = QStringLiteral("xandikos ne répond pas : %1")
                      .arg(journal.open(QIODevice::ReadOnly) ? QString::fromUtf8(journal.readAll()) : QString());
@@ -270,13 +280,7 @@ bool Xandikos::demarrer(const QProcessEnvironment &env, const QString &principal
 
 void Xandikos::arreter()
 {
-    if (m_processus.state() == QProcess::NotRunning)
-        return;
-    m_processus.terminate();
-    if (!m_processus.waitForFinished(5000)) {
-        m_processus.kill();
-        m_processus.waitForFinished();
-    }
+    arreterServeur(m_processus);
 }
 
 QString Xandikos::cheminAgenda(const QString &utilisateur, const QString &nom) const

@@ -143,7 +143,6 @@ private:
     QTemporaryDir m_dossier;
     QProcess m_processus;
     int m_port = 0;
-    QString m_principal;
     QHash<QString, QString> m_affiches;  // each calendar's display name, by its path
 };
 

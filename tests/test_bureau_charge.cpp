@@ -96,9 +96,11 @@ private slots:
 
 private:
     QProcessEnvironment environnement() const;
-    QString collection() const { return m_serveur.racine() + QStringLiteral("/secretaire/bureau"); }
+    QString collection() const { return m_serveur.dossierAgenda(QStringLiteral("secretaire"), QStringLiteral("bureau")); }
     Sortie xolIcal(const CarnetTest &carnet, const QStringList &arguments, const QProcessEnvironment &env,
                    const QByteArray &entree = {}) const;
+    // xol-ical compte for that person's account and that calendar (its password on standard input).
+    QStringList argumentsCompte(int compte, const QString &collection) const;
     Sortie connecter(const CarnetTest &carnet, int compte, const QString &collection) const;
     QString droits() const;
     void remplirAgenda();
@@ -207,9 +209,7 @@ void TestBureauCharge::initTestCase()
     for (int c = 0; c < NombreCarnets; ++c) {
         m_carnets.push_back(std::make_unique<CarnetTest>());
         tous << c;
-        arguments << QStringList{QStringLiteral("compte"), QStringLiteral("http://127.0.0.1:%1/").arg(m_serveur.port()),
-                                 utilisateur(c), QStringLiteral("--mot-de-passe-entree"), QStringLiteral("--collection"),
-                                 c == 0 ? QStringLiteral("bureau") : QStringLiteral("/secretaire/bureau/")};
+        arguments << argumentsCompte(c, c == 0 ? QStringLiteral("bureau") : QStringLiteral("/secretaire/bureau/"));
         entrees << motDePasse(c) + "\n";
     }
     const QList<Sortie> sorties = lancerEnsemble(tous, arguments, entrees);
@@ -241,13 +241,15 @@ Sortie TestBureauCharge::xolIcal(const CarnetTest &carnet, const QStringList &ar
                   entree);
 }
 
+QStringList TestBureauCharge::argumentsCompte(int compte, const QString &collection) const
+{
+    return {QStringLiteral("compte"), QStringLiteral("http://127.0.0.1:%1/").arg(m_serveur.port()), utilisateur(compte),
+            QStringLiteral("--mot-de-passe-entree"), QStringLiteral("--collection"), collection};
+}
+
 Sortie TestBureauCharge::connecter(const CarnetTest &carnet, int compte, const QString &collection) const
 {
-    return xolIcal(carnet,
-                   {QStringLiteral("compte"), QStringLiteral("http://127.0.0.1:%1/").arg(m_serveur.port()),
-                    utilisateur(compte), QStringLiteral("--mot-de-passe-entree"), QStringLiteral("--collection"),
-                    collection},
-                   environnement(), motDePasse(compte) + "\n");
+    return xolIcal(carnet, argumentsCompte(compte, collection), environnement(), motDePasse(compte) + "\n");
 }
 
 QList<Sortie> TestBureauCharge::lancerEnsemble(const QList<int> &carnets, const QList<QStringList> &arguments,
