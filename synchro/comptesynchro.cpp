@@ -320,6 +320,8 @@ void CompteSynchro::verifierPartage(Reglages &r, const QByteArray &motDePasse) c
     case 207:
         break;
     case 0:
+        if (p.tropLong)
+            throw refus(p.erreur);
         if (p.certificatRefuse)
             throw refus(QStringLiteral("le certificat du serveur n'est pas reconnu : s'il s'agit d'un serveur privé, "
                                        "donnez son autorité avec --certificat FICHIER.pem."));

@@ -47,6 +47,12 @@ ProprietesDav ProprietesDav::demander(const QUrl &adresse, const QString &utilis
     if (p.statut == 0) {
         p.erreur = reponse->errorString();
         p.certificatRefuse = reponse->error() == QNetworkReply::SslHandshakeFailedError;
+        // The transfer's time limit cancels the request: a busy server (one
+        // listing thousands of events for others), not an unreachable one.
+        if (reponse->error() == QNetworkReply::OperationCanceledError) {
+            p.tropLong = true;
+            p.erreur = QStringLiteral("le serveur ne répond pas dans les temps (%1 s).").arg((limiteMs + 999) / 1000);
+        }
         return p;
     }
     if (p.statut != 207)

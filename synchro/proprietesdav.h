@@ -15,6 +15,7 @@ struct ProprietesDav {
     int statut = 0;           // the HTTP status; 0 when no answer came
     QString erreur;           // the network's reason when no answer came
     bool certificatRefuse = false;
+    bool tropLong = false;    // connected, but no answer within the limit (erreur says so)
     bool calendrier = false;
     QString nomAffiche;
     QByteArray etiquette;     // "jeton:…" or "ctag:…"; empty when none is given

@@ -9,6 +9,7 @@
 #include "planner/frmsem.h"
 #include "store/champs.h"
 #include "synchro/comptesynchro.h"
+#include "synchro/proprietesdav.h"
 #include "synchro/synchronisation.h"
 #include "tests/outils.h"
 #include "tests/serveurtest.h"
@@ -29,6 +30,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QTest>
 #include <fcntl.h>
@@ -100,6 +103,8 @@ private slots:
     void semainierSynchroniseApresLaDerniereModification();
     void dialogueDuCompteDepuisLeMenuDuJour();
     void rienNaChangeLeServeurNEstPasListe();
+    void serveurLentPasInjoignable_data();
+    void serveurLentPasInjoignable();
 
 private:
     QProcessEnvironment environnement() const;
@@ -716,6 +721,49 @@ void TestSynchro::rienNaChangeLeServeurNEstPasListe()
     synchroniserAutre();
     QCOMPARE(titres(m_autre->filePath(QStringLiteral("agenda"))), QStringList({"Dentiste", "Garage", "Notaire"}));
     QVERIFY(xolIcal({QStringLiteral("synchroniser")}).texte.contains(QStringLiteral("Rien n'a changé")));
+}
+
+
+void TestSynchro::serveurLentPasInjoignable_data()
+{
+    QTest::addColumn<QString>("serveur");
+    QTest::addColumn<bool>("tropLong");
+    QTest::addColumn<QString>("raison");
+    // A server busy listing thousands of events for others keeps the
+    // connection open and says nothing: slow, not unreachable.
+    QTest::newRow("muet") << "muet" << true << "le serveur ne répond pas dans les temps (1 s).";
+    QTest::newRow("raccroche") << "raccroche" << false << "";
+    QTest::newRow("personne") << "personne" << false << "";
+}
+
+void TestSynchro::serveurLentPasInjoignable()
+{
+    QFETCH(QString, serveur);
+    QFETCH(bool, tropLong);
+    QFETCH(QString, raison);
+    QTcpServer ecoute;
+    QVERIFY(ecoute.listen(QHostAddress::LocalHost));
+    const quint16 port = ecoute.serverPort();
+    QList<QTcpSocket *> ouvertes;
+    connect(&ecoute, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket *s = ecoute.nextPendingConnection()) {
+            if (serveur == QLatin1String("raccroche"))
+                s->abort();
+            else
+                ouvertes << s;
+        }
+    });
+    if (serveur == QLatin1String("personne"))
+        ecoute.close();
+    const ProprietesDav p = ProprietesDav::demander(QUrl(QStringLiteral("http://127.0.0.1:%1/agenda/").arg(port)),
+                                                    Utilisateur, MotDePasse, QString(), 800);
+    QCOMPARE(p.statut, 0);
+    QCOMPARE(p.tropLong, tropLong);
+    QVERIFY2(!p.erreur.isEmpty(), "no reason given");
+    if (!raison.isEmpty())
+        QCOMPARE(p.erreur, raison);
+    else
+        QVERIFY2(!p.erreur.contains(QStringLiteral("dans les temps")), qPrintable(p.erreur));
 }
 
 QTEST_MAIN(TestSynchro)
