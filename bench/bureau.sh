@@ -128,9 +128,23 @@ for i in $(seq "$carnets"); do
     mkdir -p "$racine/carnets/$i"
     "$construction/xol-base" "$(carnet "$i")"
 done
+# A connection refused by a server too busy to answer in time (the others'
+# first listings) leaves nothing behind: made again.
+# One whose first round failed is connected all the same: the next rounds
+# carry on.
+relie() { [ -e "$XDG_CONFIG_HOME/xol/synchro/$(printf %s "$(carnet "$1")" | sha1sum | cut -c1-16)/vdirsyncer.conf" ]; }
+relierEncore() { for _ in 1 2 3; do relier "$1" && return 0; relie "$1" && return 0; done; return 1; }
+# The first book alone: its first listing fills Radicale's cache of the
+# calendar's events, which every other listing then reads.
 debut=$(date +%s.%N)
-enParallele relier $(seq "$carnets")
-echo "$carnets carnets reliés à l'agenda de $nombre rendez-vous : $(echo "$(date +%s.%N) - $debut" | bc) s ($ensemble à la fois)"
+relier 1 >"$racine/sortie.1" 2>&1 || { cat "$racine/sortie.1"; exit 1; }
+echo "premier carnet relié, $nombre rendez-vous reçus : $(echo "$(date +%s.%N) - $debut" | bc) s"
+debut=$(date +%s.%N)
+enParallele relierEncore $(seq 2 "$carnets")
+echo "$((carnets - 1)) autres carnets reliés : $(echo "$(date +%s.%N) - $debut" | bc) s ($ensemble à la fois)"
+for i in $(seq 2 "$carnets"); do
+    [ "$(cut -d' ' -f2 "$racine/duree.$i")" = 0 ] || { echo "carnet $i non relié : $(tail -n 1 "$racine/sortie.$i")"; exit 1; }
+done
 # A first listing of a large calendar may outlast one round's time limit:
 # the next rounds carry on from what vdirsyncer kept.
 for essai in 1 2 3 4 5 6; do
