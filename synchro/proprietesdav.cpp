@@ -12,33 +12,36 @@
 
 namespace {
 
-const QByteArray Demande = QByteArrayLiteral(
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-    "<d:propfind xmlns:d=\"DAV:\" xmlns:cs=\"http://calendarserver.org/ns/\">"
-    "<d:prop><d:resourcetype/><d:displayname/><cs:getctag/><d:sync-token/><d:current-user-privilege-set/></d:prop>"
-    "</d:propfind>");
+QByteArray demande(ProprietesDav::Etiquettes etiquettes)
+{
+    return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                             "<d:propfind xmlns:d=\"DAV:\" xmlns:cs=\"http://calendarserver.org/ns/\">"
+                             "<d:prop><d:resourcetype/><d:displayname/><cs:getctag/>")
+        + (etiquettes == ProprietesDav::Etiquettes::CtagEtJeton ? QByteArrayLiteral("<d:sync-token/>") : QByteArray())
+        + QByteArrayLiteral("<d:current-user-privilege-set/></d:prop></d:propfind>");
+}
 
 } // namespace
 
 ProprietesDav ProprietesDav::demander(const QUrl &adresse, const QString &utilisateur, const QByteArray &motDePasse,
-                                      const QString &certificat, int limiteMs)
+                                      const QString &certificat, int limiteMs, Etiquettes etiquettes)
 {
     ProprietesDav p;
-    QNetworkRequest demande(adresse);
-    demande.setRawHeader("Depth", "0");
-    demande.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/xml; charset=utf-8"));
-    demande.setRawHeader("Authorization", "Basic " + (utilisateur.toUtf8() + ':' + motDePasse).toBase64());
+    QNetworkRequest requete(adresse);
+    requete.setRawHeader("Depth", "0");
+    requete.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/xml; charset=utf-8"));
+    requete.setRawHeader("Authorization", "Basic " + (utilisateur.toUtf8() + ':' + motDePasse).toBase64());
     // Never elsewhere than the address given: a redirection is not followed.
-    demande.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    demande.setTransferTimeout(limiteMs);
+    requete.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    requete.setTransferTimeout(limiteMs);
     if (!certificat.isEmpty()) {
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.setCaCertificates(QSslCertificate::fromPath(certificat));
-        demande.setSslConfiguration(tls);
+        requete.setSslConfiguration(tls);
     }
     QNetworkAccessManager reseau;
     reseau.setProxy(QNetworkProxy::NoProxy);
-    QNetworkReply *reponse = reseau.sendCustomRequest(demande, "PROPFIND", Demande);
+    QNetworkReply *reponse = reseau.sendCustomRequest(requete, "PROPFIND", demande(etiquettes));
     QEventLoop boucle;
     QObject::connect(reponse, &QNetworkReply::finished, &boucle, &QEventLoop::quit);
     boucle.exec();
@@ -103,7 +106,7 @@ ProprietesDav ProprietesDav::demander(const QUrl &adresse, const QString &utilis
         p.statut = statutReponse;
         return p;
     }
-    p.etiquette = !jeton.isEmpty() ? "jeton:" + jeton : (!ctag.isEmpty() ? "ctag:" + ctag : QByteArray());
+    p.etiquette = !ctag.isEmpty() ? "ctag:" + ctag : (!jeton.isEmpty() ? "jeton:" + jeton : QByteArray());
     if (privileges)
         p.ecriture = ecrire;
     return p;

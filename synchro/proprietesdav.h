@@ -23,7 +23,15 @@ struct ProprietesDav {
 
     bool lue() const { return statut == 207; }
 
+    // Which tags to ask for. Radicale reads every event of the calendar for
+    // either, and for the sync-token also every event's history: a server
+    // known to give a ctag is asked for it alone.
+    enum class Etiquettes { CtagEtJeton, CtagSeul };
+
     // certificat: a CA file for a private server; empty: the system's.
+    // The tag kept is the ctag when the server gives both.
+    static constexpr int LimiteMs = 20000;
     static ProprietesDav demander(const QUrl &adresse, const QString &utilisateur, const QByteArray &motDePasse,
-                                  const QString &certificat, int limiteMs = 20000);
+                                  const QString &certificat, int limiteMs = LimiteMs,
+                                  Etiquettes etiquettes = Etiquettes::CtagEtJeton);
 };

@@ -105,6 +105,8 @@ private slots:
     void rienNaChangeLeServeurNEstPasListe();
     void serveurLentPasInjoignable_data();
     void serveurLentPasInjoignable();
+    void etiquetteDemandeeEtGardee_data();
+    void etiquetteDemandeeEtGardee();
 
 private:
     QProcessEnvironment environnement() const;
@@ -764,6 +766,61 @@ void TestSynchro::serveurLentPasInjoignable()
         QCOMPARE(p.erreur, raison);
     else
         QVERIFY2(!p.erreur.contains(QStringLiteral("dans les temps")), qPrintable(p.erreur));
+}
+
+void TestSynchro::etiquetteDemandeeEtGardee_data()
+{
+    QTest::addColumn<bool>("ctagSeul");
+    QTest::addColumn<QByteArray>("proprietes");
+    QTest::addColumn<QByteArray>("etiquette");
+    const QByteArray ctag = "<cs:getctag>c-17</cs:getctag>";
+    const QByteArray jeton = "<d:sync-token>http://serveur/ns/sync/t-4</d:sync-token>";
+    // Both given: the ctag, the one a server known for it is asked for alone.
+    QTest::newRow("les deux") << false << ctag + jeton << QByteArray("ctag:c-17");
+    QTest::newRow("jeton seul") << false << jeton << QByteArray("jeton:http://serveur/ns/sync/t-4");
+    QTest::newRow("ctag seul demandé") << true << ctag << QByteArray("ctag:c-17");
+    QTest::newRow("aucune") << false << QByteArray() << QByteArray();
+}
+
+void TestSynchro::etiquetteDemandeeEtGardee()
+{
+    QFETCH(bool, ctagSeul);
+    QFETCH(QByteArray, proprietes);
+    QFETCH(QByteArray, etiquette);
+    // A server of a single answer, which keeps what it was asked.
+    QTcpServer ecoute;
+    QVERIFY(ecoute.listen(QHostAddress::LocalHost));
+    QByteArray demande;
+    connect(&ecoute, &QTcpServer::newConnection, this, [&] {
+        QTcpSocket *s = ecoute.nextPendingConnection();
+        connect(s, &QTcpSocket::readyRead, s, [&, s] {
+            demande += s->readAll();
+            const qsizetype fin = demande.indexOf("\r\n\r\n");
+            const auto longueur = QRegularExpression(QStringLiteral("(?i)content-length: *(\\d+)"))
+                                      .match(QString::fromLatin1(demande.left(fin)));
+            if (fin < 0 || !longueur.hasMatch() || demande.size() - fin - 4 < longueur.captured(1).toInt())
+                return;
+            const QByteArray corps = "<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\" "
+                                     "xmlns:cs=\"http://calendarserver.org/ns/\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\">"
+                                     "<d:response><d:href>/agenda/</d:href><d:propstat><d:prop><d:resourcetype><d:collection/>"
+                                     "<c:calendar/></d:resourcetype>"
+                + proprietes + "</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response></d:multistatus>";
+            s->write("HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml; charset=utf-8\r\nContent-Length: "
+                     + QByteArray::number(corps.size()) + "\r\nConnection: close\r\n\r\n" + corps);
+            s->disconnectFromHost();
+        });
+    });
+    const ProprietesDav p = ProprietesDav::demander(
+        QUrl(QStringLiteral("http://127.0.0.1:%1/agenda/").arg(ecoute.serverPort())), Utilisateur, MotDePasse, QString(),
+        ProprietesDav::LimiteMs,
+        ctagSeul ? ProprietesDav::Etiquettes::CtagSeul : ProprietesDav::Etiquettes::CtagEtJeton);
+    QVERIFY2(p.lue(), qPrintable(p.erreur));
+    QVERIFY(p.calendrier);
+    QCOMPARE(p.etiquette, etiquette);
+    QVERIFY2(demande.contains("getctag"), demande.constData());
+    // Radicale reads every event's history for a sync-token: not asked of a
+    // server whose ctag is known.
+    QCOMPARE(demande.contains("sync-token"), !ctagSeul);
 }
 
 QTEST_MAIN(TestSynchro)
