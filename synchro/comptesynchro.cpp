@@ -166,7 +166,17 @@ void CompteSynchro::verifierAdresse(const QString &texte)
                     .arg(texte, hote));
 }
 
-void CompteSynchro::ecrireConfiguration(const Reglages &r, const QString &collections) const
+void CompteSynchro::mettreAJour() const
+{
+    const Reglages r = reglages();
+    QFile ecrite(configurationVdirsyncer());
+    if (!ecrite.open(QIODevice::ReadOnly))
+        return;
+    if (ecrite.readAll() != texteConfiguration(r, collectionsDe(r)).toUtf8())
+        ecrireConfiguration(r, collectionsDe(r));
+}
+
+QString CompteSynchro::texteConfiguration(const Reglages &r, const QString &collections) const
 {
     const QString donnees = dossierDonnees();
     QString texte;
@@ -195,9 +205,20 @@ void CompteSynchro::ecrireConfiguration(const Reglages &r, const QString &collec
                       liste(QStringList{QStringLiteral("command")} + Trousseau::commandeLecture(m_id)));
     if (!r.certificat.isEmpty())
         texte += QStringLiteral("verify = %1\n").arg(chaine(QFileInfo(r.certificat).absoluteFilePath()));
+    // Appointments only: vdirsyncer then lists the calendar with a CalDAV
+    // query instead of a WebDAV listing, which Radicale answers in a time
+    // that grows as the square of the calendar's events (30 s at 10,000,
+    // against 0.8 s for the query). A server's tasks and journal entries are
+    // left there, untouched.
+    texte += QStringLiteral("item_types = [\"VEVENT\"]\n");
     if (r.lectureSeule)
         texte += QStringLiteral("read_only = true\n");
+    return texte;
+}
 
+void CompteSynchro::ecrireConfiguration(const Reglages &r, const QString &collections) const
+{
+    const QString texte = texteConfiguration(r, collections);
     if (!QDir().mkpath(dossierConfiguration()))
         throw refus(QStringLiteral("impossible de créer « %1 ».").arg(dossierConfiguration()));
     FichierEntier fichier(configurationVdirsyncer());

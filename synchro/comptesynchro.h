@@ -58,6 +58,9 @@ public:
     // vdirsyncer's configuration to match: a calendar read only is never
     // written to. Throws Erreur.
     void noterLectureSeule(bool lectureSeule) const;
+    // Writes vdirsyncer's configuration again where this Xol writes it
+    // otherwise than the one that connected the book. Throws Erreur.
+    void mettreAJour() const;
 
     // An address the account may use: https (its certificate checked), or
     // http to this machine only; no password in it.
@@ -90,6 +93,7 @@ public:
     static constexpr int LimiteMs = 120000;
 
 private:
+    QString texteConfiguration(const Reglages &reglages, const QString &collections) const;
     void ecrireConfiguration(const Reglages &reglages, const QString &collections) const;
     // vdirsyncer's collections for the account's calendar.
     static QString collectionsDe(const Reglages &reglages);

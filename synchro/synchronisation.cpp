@@ -83,6 +83,7 @@ Synchronisation::Bilan Synchronisation::executer(int limiteMs)
     }
     bilan.commence = true;
     try {
+        compte.mettreAJour();
         // What the server holds and allows, asked first: a calendar this user
         // may only read is never written to, and the book's own changes are
         // kept apart by the miroir.

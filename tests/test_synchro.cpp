@@ -107,6 +107,8 @@ private slots:
     void serveurLentPasInjoignable();
     void etiquetteDemandeeEtGardee_data();
     void etiquetteDemandeeEtGardee();
+    void lesTachesDuServeurRestentLa_data();
+    void lesTachesDuServeurRestentLa();
 
 private:
     QProcessEnvironment environnement() const;
@@ -821,6 +823,54 @@ void TestSynchro::etiquetteDemandeeEtGardee()
     // Radicale reads every event's history for a sync-token: not asked of a
     // server whose ctag is known.
     QCOMPARE(demande.contains("sync-token"), !ctagSeul);
+}
+
+void TestSynchro::lesTachesDuServeurRestentLa_data()
+{
+    QTest::addColumn<bool>("ancienne");
+    QTest::newRow("relié maintenant") << false;
+    // A book connected by an earlier Xol, whose vdirsyncer listed everything.
+    QTest::newRow("configuration d'avant") << true;
+}
+
+void TestSynchro::lesTachesDuServeurRestentLa()
+{
+    QFETCH(bool, ancienne);
+    // A phone's task beside an appointment on the server.
+    const QByteArray tache = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Telephone//FR\r\nBEGIN:VTODO\r\n"
+                             "UID:tache-telephone\r\nDTSTAMP:20261201T080000Z\r\nSUMMARY:Rappeler le garage\r\n"
+                             "END:VTODO\r\nEND:VCALENDAR\r\n";
+    ecrire(m_autre->filePath(QStringLiteral("agenda/tache.ics")), tache);
+    ecrire(m_autre->filePath(QStringLiteral("agenda/garage.ics")),
+           evenement(QStringLiteral("garage-telephone"), QStringLiteral("20261219T100000"), QStringLiteral("Garage")));
+    synchroniserAutre();
+    const CompteSynchro compte(m_carnet->chemin());
+    if (ancienne) {
+        QVERIFY(connecter({QStringLiteral("--collection"), m_agenda}).code == 0);
+        QFile f(compte.configurationVdirsyncer());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray texte = f.readAll();
+        f.close();
+        QVERIFY(texte.contains("item_types = [\"VEVENT\"]\n"));
+        ecrire(compte.configurationVdirsyncer(), texte.replace("item_types = [\"VEVENT\"]\n", ""));
+        // Something new on the server, for the round to list it.
+        ecrire(m_autre->filePath(QStringLiteral("agenda/notaire.ics")),
+               evenement(QStringLiteral("notaire-telephone"), QStringLiteral("20261220T110000"), QStringLiteral("Notaire")));
+        synchroniserAutre();
+    }
+    const Sortie s = ancienne ? xolIcal({QStringLiteral("synchroniser")}) : connecter({QStringLiteral("--collection"), m_agenda});
+    QVERIFY2(s.code == 0, qPrintable(s.texte));
+    QCOMPARE(titresCarnet(), ancienne ? QStringList({"Garage", "Notaire"}) : QStringList{"Garage"});
+    // The task is not brought into the book's folder (where each round would
+    // report it as no appointment), and stays on the server as it was.
+    QVERIFY2(!s.texte.contains(QStringLiteral("tache.ics")), qPrintable(s.texte));
+    QVERIFY(fichiersContenant(compte.vdir(), "VTODO").isEmpty());
+    m_carnet->ajouter({QStringLiteral("2026-12-21"), QStringLiteral("09:00:00"), QStringLiteral("Dentiste")});
+    const Sortie envoi = xolIcal({QStringLiteral("synchroniser")});
+    QVERIFY2(envoi.code == 0, qPrintable(envoi.texte));
+    synchroniserAutre();
+    QCOMPARE(contenuFichier(m_autre->filePath(QStringLiteral("agenda/tache.ics"))), tache);
+    QVERIFY(titres(m_autre->filePath(QStringLiteral("agenda"))).contains(QStringLiteral("Dentiste")));
 }
 
 QTEST_MAIN(TestSynchro)
