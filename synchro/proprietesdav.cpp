@@ -12,19 +12,19 @@
 
 namespace {
 
-QByteArray demande(ProprietesDav::Etiquettes etiquettes)
+QByteArray demande(ProprietesDav::Etiquette etiquette)
 {
     return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>"
                              "<d:propfind xmlns:d=\"DAV:\" xmlns:cs=\"http://calendarserver.org/ns/\">"
-                             "<d:prop><d:resourcetype/><d:displayname/><cs:getctag/>")
-        + (etiquettes == ProprietesDav::Etiquettes::CtagEtJeton ? QByteArrayLiteral("<d:sync-token/>") : QByteArray())
+                             "<d:prop><d:resourcetype/><d:displayname/>")
+        + (etiquette == ProprietesDav::Etiquette::Ctag ? QByteArrayLiteral("<cs:getctag/>")
+                                                       : QByteArrayLiteral("<d:sync-token/>"))
         + QByteArrayLiteral("<d:current-user-privilege-set/></d:prop></d:propfind>");
 }
 
-} // namespace
 
-ProprietesDav ProprietesDav::demander(const QUrl &adresse, const QString &utilisateur, const QByteArray &motDePasse,
-                                      const QString &certificat, int limiteMs, Etiquettes etiquettes)
+ProprietesDav demanderUne(const QUrl &adresse, const QString &utilisateur, const QByteArray &motDePasse,
+                          const QString &certificat, int limiteMs, ProprietesDav::Etiquette etiquette)
 {
     ProprietesDav p;
     QNetworkRequest requete(adresse);
@@ -41,7 +41,7 @@ ProprietesDav ProprietesDav::demander(const QUrl &adresse, const QString &utilis
     }
     QNetworkAccessManager reseau;
     reseau.setProxy(QNetworkProxy::NoProxy);
-    QNetworkReply *reponse = reseau.sendCustomRequest(requete, "PROPFIND", demande(etiquettes));
+    QNetworkReply *reponse = reseau.sendCustomRequest(requete, "PROPFIND", demande(etiquette));
     QEventLoop boucle;
     QObject::connect(reponse, &QNetworkReply::finished, &boucle, &QEventLoop::quit);
     boucle.exec();
@@ -109,5 +109,20 @@ ProprietesDav ProprietesDav::demander(const QUrl &adresse, const QString &utilis
     p.etiquette = !ctag.isEmpty() ? "ctag:" + ctag : (!jeton.isEmpty() ? "jeton:" + jeton : QByteArray());
     if (privileges)
         p.ecriture = ecrire;
+    return p;
+}
+
+} // namespace
+
+ProprietesDav ProprietesDav::demander(const QUrl &adresse, const QString &utilisateur, const QByteArray &motDePasse,
+                                      const QString &certificat, int limiteMs, Etiquette etiquette)
+{
+    ProprietesDav p = demanderUne(adresse, utilisateur, motDePasse, certificat, limiteMs, etiquette);
+    if (p.lue() && p.etiquette.isEmpty()) {
+        const ProprietesDav autre = demanderUne(adresse, utilisateur, motDePasse, certificat, limiteMs,
+                                                etiquette == Etiquette::Ctag ? Etiquette::Jeton : Etiquette::Ctag);
+        if (autre.lue())
+            p.etiquette = autre.etiquette;
+    }
     return p;
 }

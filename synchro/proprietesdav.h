@@ -23,15 +23,16 @@ struct ProprietesDav {
 
     bool lue() const { return statut == 207; }
 
-    // Which tags to ask for. Radicale reads every event of the calendar for
-    // either, and for the sync-token also every event's history: a server
-    // known to give a ctag is asked for it alone.
-    enum class Etiquettes { CtagEtJeton, CtagSeul };
+    // The tag asked for: one, never both. Radicale reads every event of the
+    // calendar for either, and for a sync-token also every event's history
+    // under a lock, which its requests running at once wait for in turn
+    // (several minutes at 10,000 events with a few books asking together).
+    enum class Etiquette { Ctag, Jeton };
 
     // certificat: a CA file for a private server; empty: the system's.
-    // The tag kept is the ctag when the server gives both.
+    // A server that does not give the tag asked for is asked for the other.
     static constexpr int LimiteMs = 20000;
     static ProprietesDav demander(const QUrl &adresse, const QString &utilisateur, const QByteArray &motDePasse,
                                   const QString &certificat, int limiteMs = LimiteMs,
-                                  Etiquettes etiquettes = Etiquettes::CtagEtJeton);
+                                  Etiquette etiquette = Etiquette::Ctag);
 };

@@ -179,8 +179,8 @@ ProprietesDav Synchronisation::proprietesServeur(const CompteSynchro &compte, co
     const CompteSynchro::Reglages r = compte.reglages();
     // The kind of tag the server gave last time is the one asked for.
     return ProprietesDav::demander(adresse, r.utilisateur, motDePasse, r.certificat, ProprietesDav::LimiteMs,
-                                   derniere.startsWith("ctag:") ? ProprietesDav::Etiquettes::CtagSeul
-                                                                : ProprietesDav::Etiquettes::CtagEtJeton);
+                                   derniere.startsWith("jeton:") ? ProprietesDav::Etiquette::Jeton
+                                                                 : ProprietesDav::Etiquette::Ctag);
 }
 
 void Synchronisation::noter(const Bilan &bilan, const QByteArray &etiquette) const

@@ -35,6 +35,7 @@
 #include <QTimer>
 #include <QTest>
 #include <fcntl.h>
+#include <memory>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -772,36 +773,49 @@ void TestSynchro::serveurLentPasInjoignable()
 
 void TestSynchro::etiquetteDemandeeEtGardee_data()
 {
-    QTest::addColumn<bool>("ctagSeul");
-    QTest::addColumn<QByteArray>("proprietes");
+    QTest::addColumn<bool>("jetonDemande");
+    QTest::addColumn<QStringList>("donnees");  // the tags the server gives
     QTest::addColumn<QByteArray>("etiquette");
-    const QByteArray ctag = "<cs:getctag>c-17</cs:getctag>";
-    const QByteArray jeton = "<d:sync-token>http://serveur/ns/sync/t-4</d:sync-token>";
-    // Both given: the ctag, the one a server known for it is asked for alone.
-    QTest::newRow("les deux") << false << ctag + jeton << QByteArray("ctag:c-17");
-    QTest::newRow("jeton seul") << false << jeton << QByteArray("jeton:http://serveur/ns/sync/t-4");
-    QTest::newRow("ctag seul demandé") << true << ctag << QByteArray("ctag:c-17");
-    QTest::newRow("aucune") << false << QByteArray() << QByteArray();
+    QTest::addColumn<QList<QByteArray>>("demandees");  // the tag asked by each request, in turn
+    const QByteArray jeton = "jeton:http://serveur/ns/sync/t-4";
+    QTest::newRow("ctag") << false << QStringList{"ctag", "jeton"} << QByteArray("ctag:c-17")
+                          << QList<QByteArray>{"getctag"};
+    QTest::newRow("jeton, le dernier gardé") << true << QStringList{"ctag", "jeton"} << jeton
+                                              << QList<QByteArray>{"sync-token"};
+    QTest::newRow("serveur sans ctag") << false << QStringList{"jeton"} << jeton
+                                       << QList<QByteArray>{"getctag", "sync-token"};
+    QTest::newRow("serveur sans jeton") << true << QStringList{"ctag"} << QByteArray("ctag:c-17")
+                                        << QList<QByteArray>{"sync-token", "getctag"};
+    QTest::newRow("aucune") << false << QStringList{} << QByteArray() << QList<QByteArray>{"getctag", "sync-token"};
 }
 
 void TestSynchro::etiquetteDemandeeEtGardee()
 {
-    QFETCH(bool, ctagSeul);
-    QFETCH(QByteArray, proprietes);
+    QFETCH(bool, jetonDemande);
+    QFETCH(QStringList, donnees);
     QFETCH(QByteArray, etiquette);
-    // A server of a single answer, which keeps what it was asked.
+    QFETCH(QList<QByteArray>, demandees);
+    // A server that answers each request with what it was asked among the
+    // tags it has, and keeps what it was asked.
     QTcpServer ecoute;
     QVERIFY(ecoute.listen(QHostAddress::LocalHost));
-    QByteArray demande;
+    QList<QByteArray> demandes;
     connect(&ecoute, &QTcpServer::newConnection, this, [&] {
         QTcpSocket *s = ecoute.nextPendingConnection();
-        connect(s, &QTcpSocket::readyRead, s, [&, s] {
-            demande += s->readAll();
-            const qsizetype fin = demande.indexOf("\r\n\r\n");
+        auto lu = std::make_shared<QByteArray>();
+        connect(s, &QTcpSocket::readyRead, s, [&, s, lu] {
+            *lu += s->readAll();
+            const qsizetype fin = lu->indexOf("\r\n\r\n");
             const auto longueur = QRegularExpression(QStringLiteral("(?i)content-length: *(\\d+)"))
-                                      .match(QString::fromLatin1(demande.left(fin)));
-            if (fin < 0 || !longueur.hasMatch() || demande.size() - fin - 4 < longueur.captured(1).toInt())
+                                      .match(QString::fromLatin1(lu->left(fin)));
+            if (fin < 0 || !longueur.hasMatch() || lu->size() - fin - 4 < longueur.captured(1).toInt())
                 return;
+            demandes << *lu;
+            QByteArray proprietes;
+            if (lu->contains("getctag") && donnees.contains(QStringLiteral("ctag")))
+                proprietes += "<cs:getctag>c-17</cs:getctag>";
+            if (lu->contains("sync-token") && donnees.contains(QStringLiteral("jeton")))
+                proprietes += "<d:sync-token>http://serveur/ns/sync/t-4</d:sync-token>";
             const QByteArray corps = "<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\" "
                                      "xmlns:cs=\"http://calendarserver.org/ns/\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\">"
                                      "<d:response><d:href>/agenda/</d:href><d:propstat><d:prop><d:resourcetype><d:collection/>"
@@ -814,15 +828,17 @@ void TestSynchro::etiquetteDemandeeEtGardee()
     });
     const ProprietesDav p = ProprietesDav::demander(
         QUrl(QStringLiteral("http://127.0.0.1:%1/agenda/").arg(ecoute.serverPort())), Utilisateur, MotDePasse, QString(),
-        ProprietesDav::LimiteMs,
-        ctagSeul ? ProprietesDav::Etiquettes::CtagSeul : ProprietesDav::Etiquettes::CtagEtJeton);
+        ProprietesDav::LimiteMs, jetonDemande ? ProprietesDav::Etiquette::Jeton : ProprietesDav::Etiquette::Ctag);
     QVERIFY2(p.lue(), qPrintable(p.erreur));
     QVERIFY(p.calendrier);
     QCOMPARE(p.etiquette, etiquette);
-    QVERIFY2(demande.contains("getctag"), demande.constData());
-    // Radicale reads every event's history for a sync-token: not asked of a
-    // server whose ctag is known.
-    QCOMPARE(demande.contains("sync-token"), !ctagSeul);
+    // Radicale makes requests that ask for a sync-token wait for one another:
+    // one tag a request, the other only when the server has not the first.
+    QCOMPARE(demandes.size(), demandees.size());
+    for (int i = 0; i < demandes.size(); ++i) {
+        QVERIFY2(demandes[i].contains(demandees[i]), demandes[i].constData());
+        QVERIFY2(!demandes[i].contains(demandees[i] == "getctag" ? "sync-token" : "getctag"), demandes[i].constData());
+    }
 }
 
 void TestSynchro::lesTachesDuServeurRestentLa_data()
