@@ -139,9 +139,17 @@ relierEncore() { for _ in 1 2 3; do relier "$1" && return 0; relie "$1" && retur
 debut=$(date +%s.%N)
 relier 1 >"$racine/sortie.1" 2>&1 || { cat "$racine/sortie.1"; exit 1; }
 echo "premier carnet relié, $nombre rendez-vous reçus : $(echo "$(date +%s.%N) - $debut" | bc) s"
+# The others one after another: vdirsyncer's discovery of a shared calendar
+# lists it with a WebDAV listing, which Radicale answers in a time growing as
+# the square of its events, and several at once outlast compte's limit.
 debut=$(date +%s.%N)
-enParallele relierEncore $(seq 2 "$carnets")
-echo "$((carnets - 1)) autres carnets reliés : $(echo "$(date +%s.%N) - $debut" | bc) s ($ensemble à la fois)"
+for i in $(seq 2 "$carnets"); do
+    d=$(date +%s.%N)
+    code=0
+    relierEncore "$i" >"$racine/sortie.$i" 2>&1 || code=$?
+    echo "$(echo "$(date +%s.%N) - $d" | bc) $code" >"$racine/duree.$i"
+done
+echo "$((carnets - 1)) autres carnets reliés, l'un après l'autre : $(echo "$(date +%s.%N) - $debut" | bc) s ($(cut -d' ' -f1 "$racine"/duree.* | resume))"
 for i in $(seq 2 "$carnets"); do
     [ "$(cut -d' ' -f2 "$racine/duree.$i")" = 0 ] || { echo "carnet $i non relié : $(tail -n 1 "$racine/sortie.$i")"; exit 1; }
 done
