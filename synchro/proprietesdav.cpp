@@ -12,19 +12,19 @@
 
 namespace {
 
-QByteArray demande(ProprietesDav::Etiquette etiquette)
+enum class Etiquette { Ctag, Jeton };
+
+QByteArray demande(Etiquette etiquette)
 {
     return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>"
                              "<d:propfind xmlns:d=\"DAV:\" xmlns:cs=\"http://calendarserver.org/ns/\">"
                              "<d:prop><d:resourcetype/><d:displayname/>")
-        + (etiquette == ProprietesDav::Etiquette::Ctag ? QByteArrayLiteral("<cs:getctag/>")
-                                                       : QByteArrayLiteral("<d:sync-token/>"))
+        + (etiquette == Etiquette::Ctag ? QByteArrayLiteral("<cs:getctag/>") : QByteArrayLiteral("<d:sync-token/>"))
         + QByteArrayLiteral("<d:current-user-privilege-set/></d:prop></d:propfind>");
 }
 
-
 ProprietesDav demanderUne(const QUrl &adresse, const QString &utilisateur, const QByteArray &motDePasse,
-                          const QString &certificat, int limiteMs, ProprietesDav::Etiquette etiquette)
+                          const QString &certificat, int limiteMs, Etiquette etiquette)
 {
     ProprietesDav p;
     QNetworkRequest requete(adresse);
@@ -115,14 +115,13 @@ ProprietesDav demanderUne(const QUrl &adresse, const QString &utilisateur, const
 } // namespace
 
 ProprietesDav ProprietesDav::demander(const QUrl &adresse, const QString &utilisateur, const QByteArray &motDePasse,
-                                      const QString &certificat, int limiteMs, Etiquette etiquette)
+                                      const QString &certificat, int limiteMs)
 {
-    ProprietesDav p = demanderUne(adresse, utilisateur, motDePasse, certificat, limiteMs, etiquette);
+    ProprietesDav p = demanderUne(adresse, utilisateur, motDePasse, certificat, limiteMs, Etiquette::Ctag);
     if (p.lue() && p.etiquette.isEmpty()) {
-        const ProprietesDav autre = demanderUne(adresse, utilisateur, motDePasse, certificat, limiteMs,
-                                                etiquette == Etiquette::Ctag ? Etiquette::Jeton : Etiquette::Ctag);
-        if (autre.lue())
-            p.etiquette = autre.etiquette;
+        const ProprietesDav jeton = demanderUne(adresse, utilisateur, motDePasse, certificat, limiteMs, Etiquette::Jeton);
+        if (jeton.lue())
+            p.etiquette = jeton.etiquette;
     }
     return p;
 }

@@ -23,16 +23,13 @@ struct ProprietesDav {
 
     bool lue() const { return statut == 207; }
 
-    // The tag asked for: one, never both. Radicale reads every event of the
-    // calendar for either, and for a sync-token also every event's history
-    // under a lock, which its requests running at once wait for in turn
-    // (several minutes at 10,000 events with a few books asking together).
-    enum class Etiquette { Ctag, Jeton };
-
     // certificat: a CA file for a private server; empty: the system's.
-    // A server that does not give the tag asked for is asked for the other.
+    // The ctag is asked for alone, and the sync-token only from a server that
+    // gives no ctag: Radicale reads every event of the calendar for either,
+    // and for a sync-token also every event's history under a lock its
+    // requests running at once wait for in turn (minutes at 10,000 events
+    // with a few books asking together).
     static constexpr int LimiteMs = 20000;
     static ProprietesDav demander(const QUrl &adresse, const QString &utilisateur, const QByteArray &motDePasse,
-                                  const QString &certificat, int limiteMs = LimiteMs,
-                                  Etiquette etiquette = Etiquette::Ctag);
+                                  const QString &certificat, int limiteMs = LimiteMs);
 };

@@ -87,9 +87,7 @@ Synchronisation::Bilan Synchronisation::executer(int limiteMs)
         // What the server holds and allows, asked first: a calendar this user
         // may only read is never written to, and the book's own changes are
         // kept apart by the miroir.
-        const QByteArray avant = QSettings(fichierEtat(compte), QSettings::IniFormat)
-                                     .value(QStringLiteral("etiquette")).toByteArray();
-        const ProprietesDav serveur = proprietesServeur(compte, avant);
+        const ProprietesDav serveur = proprietesServeur(compte);
         if (serveur.lue() && serveur.ecriture.has_value())
             compte.noterLectureSeule(!*serveur.ecriture);
         const bool lectureSeule = compte.reglages().lectureSeule;
@@ -100,6 +98,8 @@ Synchronisation::Bilan Synchronisation::executer(int limiteMs)
         bilan.versDossier = aller.synchroniser();
         // Nothing new in the book, and the server's calendar as it was after
         // the last round: no need to list every event on both sides.
+        const QByteArray avant = QSettings(fichierEtat(compte), QSettings::IniFormat)
+                                     .value(QStringLiteral("etiquette")).toByteArray();
         if (bilan.versDossier.changements() == 0 && !avant.isEmpty() && serveur.etiquette == avant) {
             bilan.issue = Bilan::Faite;
             bilan.rienAFaire = true;
@@ -146,7 +146,7 @@ Synchronisation::Bilan Synchronisation::executer(int limiteMs)
         // began with; one that sent lists once more.
         QByteArray etiquette = serveur.etiquette;
         if (bilan.envoyes + bilan.supprimesServeur > 0) {
-            etiquette = proprietesServeur(compte, serveur.etiquette).etiquette;
+            etiquette = proprietesServeur(compte).etiquette;
             Bilan verification;
             const Vdirsyncer::Sortie sortie = vdirsyncer(QStringLiteral("sync"));
             compter(sortie.texte, verification);
@@ -168,7 +168,7 @@ Synchronisation::Bilan Synchronisation::executer(int limiteMs)
     return bilan;
 }
 
-ProprietesDav Synchronisation::proprietesServeur(const CompteSynchro &compte, const QByteArray &derniere)
+ProprietesDav Synchronisation::proprietesServeur(const CompteSynchro &compte)
 {
     const QUrl adresse = compte.adresseCollection();
     if (!adresse.isValid())
@@ -177,10 +177,7 @@ ProprietesDav Synchronisation::proprietesServeur(const CompteSynchro &compte, co
     if (motDePasse.isEmpty())
         return {};
     const CompteSynchro::Reglages r = compte.reglages();
-    // The kind of tag the server gave last time is the one asked for.
-    return ProprietesDav::demander(adresse, r.utilisateur, motDePasse, r.certificat, ProprietesDav::LimiteMs,
-                                   derniere.startsWith("jeton:") ? ProprietesDav::Etiquette::Jeton
-                                                                 : ProprietesDav::Etiquette::Ctag);
+    return ProprietesDav::demander(adresse, r.utilisateur, motDePasse, r.certificat);
 }
 
 void Synchronisation::noter(const Bilan &bilan, const QByteArray &etiquette) const

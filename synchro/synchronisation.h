@@ -59,7 +59,7 @@ public:
     // What the server says of the account's calendar (its tag, which changes
     // with every change of its events, and this user's rights); not read
     // when its address or the password is unknown.
-    static ProprietesDav proprietesServeur(const CompteSynchro &compte, const QByteArray &derniere);
+    static ProprietesDav proprietesServeur(const CompteSynchro &compte);
 
 private:
     void noter(const Bilan &bilan, const QByteArray &etiquette = {}) const;

@@ -773,25 +773,19 @@ void TestSynchro::serveurLentPasInjoignable()
 
 void TestSynchro::etiquetteDemandeeEtGardee_data()
 {
-    QTest::addColumn<bool>("jetonDemande");
     QTest::addColumn<QStringList>("donnees");  // the tags the server gives
     QTest::addColumn<QByteArray>("etiquette");
     QTest::addColumn<QList<QByteArray>>("demandees");  // the tag asked by each request, in turn
-    const QByteArray jeton = "jeton:http://serveur/ns/sync/t-4";
-    QTest::newRow("ctag") << false << QStringList{"ctag", "jeton"} << QByteArray("ctag:c-17")
-                          << QList<QByteArray>{"getctag"};
-    QTest::newRow("jeton, le dernier gardé") << true << QStringList{"ctag", "jeton"} << jeton
-                                              << QList<QByteArray>{"sync-token"};
-    QTest::newRow("serveur sans ctag") << false << QStringList{"jeton"} << jeton
+    QTest::newRow("ctag et jeton") << QStringList{"ctag", "jeton"} << QByteArray("ctag:c-17")
+                                   << QList<QByteArray>{"getctag"};
+    QTest::newRow("ctag seul") << QStringList{"ctag"} << QByteArray("ctag:c-17") << QList<QByteArray>{"getctag"};
+    QTest::newRow("serveur sans ctag") << QStringList{"jeton"} << QByteArray("jeton:http://serveur/ns/sync/t-4")
                                        << QList<QByteArray>{"getctag", "sync-token"};
-    QTest::newRow("serveur sans jeton") << true << QStringList{"ctag"} << QByteArray("ctag:c-17")
-                                        << QList<QByteArray>{"sync-token", "getctag"};
-    QTest::newRow("aucune") << false << QStringList{} << QByteArray() << QList<QByteArray>{"getctag", "sync-token"};
+    QTest::newRow("aucune") << QStringList{} << QByteArray() << QList<QByteArray>{"getctag", "sync-token"};
 }
 
 void TestSynchro::etiquetteDemandeeEtGardee()
 {
-    QFETCH(bool, jetonDemande);
     QFETCH(QStringList, donnees);
     QFETCH(QByteArray, etiquette);
     QFETCH(QList<QByteArray>, demandees);
@@ -827,13 +821,12 @@ void TestSynchro::etiquetteDemandeeEtGardee()
         });
     });
     const ProprietesDav p = ProprietesDav::demander(
-        QUrl(QStringLiteral("http://127.0.0.1:%1/agenda/").arg(ecoute.serverPort())), Utilisateur, MotDePasse, QString(),
-        ProprietesDav::LimiteMs, jetonDemande ? ProprietesDav::Etiquette::Jeton : ProprietesDav::Etiquette::Ctag);
+        QUrl(QStringLiteral("http://127.0.0.1:%1/agenda/").arg(ecoute.serverPort())), Utilisateur, MotDePasse, QString());
     QVERIFY2(p.lue(), qPrintable(p.erreur));
     QVERIFY(p.calendrier);
     QCOMPARE(p.etiquette, etiquette);
     // Radicale makes requests that ask for a sync-token wait for one another:
-    // one tag a request, the other only when the server has not the first.
+    // the ctag alone, the sync-token only from a server without one.
     QCOMPARE(demandes.size(), demandees.size());
     for (int i = 0; i < demandes.size(); ++i) {
         QVERIFY2(demandes[i].contains(demandees[i]), demandes[i].constData());
