@@ -172,8 +172,9 @@ void CompteSynchro::mettreAJour() const
     QFile ecrite(configurationVdirsyncer());
     if (!ecrite.open(QIODevice::ReadOnly))
         return;
-    if (ecrite.readAll() != texteConfiguration(r, collectionsDe(r)).toUtf8())
-        ecrireConfiguration(r, collectionsDe(r));
+    const QString collections = collectionsDe(r);
+    if (ecrite.readAll() != texteConfiguration(r, collections).toUtf8())
+        ecrireConfiguration(r, collections);
 }
 
 QString CompteSynchro::texteConfiguration(const Reglages &r, const QString &collections) const

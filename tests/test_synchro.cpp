@@ -749,14 +749,11 @@ void TestSynchro::serveurLentPasInjoignable()
     QTcpServer ecoute;
     QVERIFY(ecoute.listen(QHostAddress::LocalHost));
     const quint16 port = ecoute.serverPort();
-    QList<QTcpSocket *> ouvertes;
+    // The silent one keeps each connection open (the server owns it) and says nothing.
     connect(&ecoute, &QTcpServer::newConnection, this, [&] {
-        while (QTcpSocket *s = ecoute.nextPendingConnection()) {
+        while (QTcpSocket *s = ecoute.nextPendingConnection())
             if (serveur == QLatin1String("raccroche"))
                 s->abort();
-            else
-                ouvertes << s;
-        }
     });
     if (serveur == QLatin1String("personne"))
         ecoute.close();
