@@ -142,7 +142,7 @@ QByteArray DossierVdir::ecrire(const QString &nom, const QByteArray &contenu)
     if (::lstat(destination.constData(), &present) == 0 && !S_ISREG(present.st_mode))
         throw echec(QStringLiteral("ce n'est pas un fichier ordinaire : il n'est pas remplacé"));
     const QByteArray provisoire = QFile::encodeName(temporaire);
-    Descripteur fd(::open(provisoire.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    Descripteur fd(::open(provisoire.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!fd.valide())
         throw echec(raisonSysteme(errno));
     int erreur = ecrireEntier(fd.get(), contenu.constData(), contenu.size());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "synchro/comptesynchro.h"
 
+#include "synchro/dossierprive.h"
 #include "synchro/proprietesdav.h"
 #include "synchro/trousseau.h"
 #include "store/erreur.h"
@@ -47,6 +48,16 @@ QString liste(const QStringList &elements)
     for (const QString &e : elements)
         chaines << chaine(e);
     return QLatin1Char('[') + chaines.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+// A book's path in a comment line of the configuration: a newline or a
+// carriage return in it would start a section of its own.
+QString commentaire(const QString &texte)
+{
+    QString s;
+    for (const QChar c : texte)
+        s += c.unicode() < 0x20 || c.unicode() == 0x7f ? QChar(u'?') : c;
+    return s;
 }
 
 QString fichierCompte(const QString &dossier)
@@ -97,28 +108,49 @@ QString CompteSynchro::collectionsDe(const Reglages &r)
     return r.partage() ? QStringLiteral("null") : liste(QStringList{r.collection});
 }
 
-QUrl CompteSynchro::adresseCollection() const
+QUrl CompteSynchro::adresseGardee() const
 {
     const Reglages r = reglages();
-    const QUrl compte(r.url);
+    if (r.partage())
+        return QUrl(r.url).resolved(QUrl(r.collection));
+    QFile collections(QDir(dossierDonnees()).filePath(QStringLiteral("etat/xol.collections")));
+    if (!collections.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonArray liste =
+        QJsonDocument::fromJson(collections.readAll()).object().value(QStringLiteral("collections")).toArray();
     QUrl adresse;
-    if (r.partage()) {
-        adresse = compte.resolved(QUrl(r.collection));
-    } else {
-        QFile collections(QDir(dossierDonnees()).filePath(QStringLiteral("etat/xol.collections")));
-        if (!collections.open(QIODevice::ReadOnly))
-            return {};
-        const QJsonArray liste =
-            QJsonDocument::fromJson(collections.readAll()).object().value(QStringLiteral("collections")).toArray();
-        for (const QJsonValue &c : liste)
-            for (const QJsonValue &cote : c.toArray().at(1).toArray())
-                if (cote.toObject().contains(QStringLiteral("url")))
-                    adresse = QUrl(cote.toObject().value(QStringLiteral("url")).toString());
-    }
-    if (!adresse.isValid() || adresse.host() != compte.host() || adresse.scheme() != compte.scheme()
-        || adresse.port() != compte.port())
+    for (const QJsonValue &c : liste)
+        for (const QJsonValue &cote : c.toArray().at(1).toArray())
+            if (cote.toObject().contains(QStringLiteral("url")))
+                adresse = QUrl(cote.toObject().value(QStringLiteral("url")).toString());
+    return adresse;
+}
+
+bool CompteSynchro::memeOrigine(const QUrl &a, const QUrl &b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+           && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+           && a.port(a.scheme() == QLatin1String("https") ? 443 : 80) == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+QUrl CompteSynchro::adresseCollection() const
+{
+    const QUrl adresse = adresseGardee();
+    if (!adresse.isValid() || !memeOrigine(adresse, QUrl(reglages().url)))
         return {};
     return adresse;
+}
+
+void CompteSynchro::verifierAdresseGardee() const
+{
+    const QUrl gardee = adresseGardee();
+    const QString compte = reglages().url;
+    if (!gardee.isValid() || memeOrigine(gardee, QUrl(compte)))
+        return;
+    throw refus(QStringLiteral("l'agenda gardé pour ce carnet est à une autre adresse (%1) que son compte (%2) : rien "
+                               "n'y est envoyé, ni le mot de passe ni les rendez-vous. Reliez le carnet à nouveau "
+                               "(xol-ical compte --retirer, puis xol-ical compte ADRESSE UTILISATEUR).")
+                    .arg(gardee.toString(QUrl::RemoveUserInfo), compte));
 }
 
 bool CompteSynchro::connecte() const
@@ -183,7 +215,7 @@ QString CompteSynchro::texteConfiguration(const Reglages &r, const QString &coll
     QString texte;
     texte += QStringLiteral("# Written by xol-ical compte for the book %1; removed by xol-ical compte --retirer.\n"
                             "# The password is kept in the desktop's Secret Service, never here.\n")
-                 .arg(m_carnet);
+                 .arg(commentaire(m_carnet));
     texte += QStringLiteral("[general]\nstatus_path = %1\n\n")
                  .arg(chaine(QDir(donnees).filePath(QStringLiteral("etat")) + QLatin1Char('/')));
     texte += QStringLiteral("[pair xol]\na = \"xol_carnet\"\nb = \"xol_serveur\"\ncollections = %1\n").arg(collections);
@@ -220,7 +252,7 @@ QString CompteSynchro::texteConfiguration(const Reglages &r, const QString &coll
 void CompteSynchro::ecrireConfiguration(const Reglages &r, const QString &collections) const
 {
     const QString texte = texteConfiguration(r, collections);
-    if (!QDir().mkpath(dossierConfiguration()))
+    if (!DossierPrive::creer(dossierConfiguration()))
         throw refus(QStringLiteral("impossible de créer « %1 ».").arg(dossierConfiguration()));
     FichierEntier fichier(configurationVdirsyncer());
     const QByteArray octets = texte.toUtf8();
@@ -268,6 +300,8 @@ void CompteSynchro::connecter(const Reglages &donnes, const QByteArray &motDePas
                                        "demandé à part et gardé dans le trousseau."));
         r.collection = adresse.path();
     }
+    if (!r.partage())
+        essayerAdresse(r, motDePasse);
     if (r.partage()) {
         QString chemin = QUrl(r.url).resolved(QUrl(r.collection)).path();
         if (!chemin.endsWith(QLatin1Char('/')))
@@ -285,7 +319,7 @@ void CompteSynchro::connecter(const Reglages &donnes, const QByteArray &motDePas
             // Asked of the server itself: there, with these rights.
             verifierPartage(r, motDePasse);
             ecrireConfiguration(r, collectionsDe(r));
-            if (!QDir().mkpath(vdir()))
+            if (!DossierPrive::creer(dossierDonnees()) || !QDir().mkpath(vdir()))
                 throw refus(QStringLiteral("impossible de créer « %1 ».").arg(vdir()));
             const Vdirsyncer::Sortie fin =
                 Vdirsyncer::lancer(configurationVdirsyncer(), {QStringLiteral("discover")}, LimiteMs);
@@ -323,7 +357,7 @@ void CompteSynchro::connecter(const Reglages &donnes, const QByteArray &motDePas
         }
         // The chosen one alone, its folder made here so that nothing is asked.
         ecrireConfiguration(r, liste(QStringList{r.collection}));
-        if (!QDir().mkpath(vdir()))
+        if (!DossierPrive::creer(dossierDonnees()) || !QDir().mkpath(vdir()))
             throw refus(QStringLiteral("impossible de créer « %1 ».").arg(vdir()));
         const Vdirsyncer::Sortie fin = Vdirsyncer::lancer(configurationVdirsyncer(), {QStringLiteral("discover")}, LimiteMs);
         if (fin.issue != Vdirsyncer::Sortie::Faite)
@@ -332,6 +366,20 @@ void CompteSynchro::connecter(const Reglages &donnes, const QByteArray &motDePas
         defaire();
         throw;
     }
+}
+
+void CompteSynchro::essayerAdresse(Reglages &r, const QByteArray &motDePasse) const
+{
+    // One request of Xol's own first: a wrong password is then one failed
+    // login in the server's log (vdirsyncer's discovery makes several, and a
+    // server that counts them locks the person out).
+    const ProprietesDav p = ProprietesDav::demander(QUrl(r.url), r.utilisateur, motDePasse, r.certificat, LimiteMs);
+    if (p.statut == 401)
+        throw refus(QStringLiteral("le serveur refuse l'utilisateur ou le mot de passe."));
+    // The address of a calendar itself, as a user copies it from a web
+    // calendar: connected as a calendar by its path, its rights read.
+    if (p.lue() && p.calendrier && r.collection.isEmpty())
+        r.collection = QUrl(r.url).path();
 }
 
 void CompteSynchro::verifierPartage(Reglages &r, const QByteArray &motDePasse) const

@@ -53,6 +53,12 @@ public:
     // user's own as vdirsyncer's discovery found it. Empty when unknown; never
     // on another host than the account's.
     QUrl adresseCollection() const;
+    // The calendar's address as vdirsyncer's discovery kept it, unchecked.
+    QUrl adresseGardee() const;
+    // Throws Erreur when the kept address has left the account's scheme,
+    // host or port (a discovery once redirected elsewhere): no round goes there.
+    void verifierAdresseGardee() const;
+    static bool memeOrigine(const QUrl &a, const QUrl &b);
 
     // Notes what the server now allows (read only or not) and writes
     // vdirsyncer's configuration to match: a calendar read only is never
@@ -99,6 +105,8 @@ private:
     static QString collectionsDe(const Reglages &reglages);
     // The vdir's folder for these settings.
     QString vdirDe(const Reglages &reglages) const;
+    // The account's address tried once with the password before any discovery.
+    void essayerAdresse(Reglages &r, const QByteArray &motDePasse) const;
     // A shared calendar checked on the server before anything is kept.
     void verifierPartage(Reglages &reglages, const QByteArray &motDePasse) const;
     void defaire() const;

@@ -15,7 +15,7 @@ struct ProprietesDav {
     int statut = 0;           // the HTTP status; 0 when no answer came
     QString erreur;           // the network's reason when no answer came
     bool certificatRefuse = false;
-    bool tropLong = false;    // connected, but no answer within the limit (erreur says so)
+    bool tropLong = false;    // connected, but no whole answer within the limit (erreur says so)
     bool calendrier = false;
     QString nomAffiche;
     QByteArray etiquette;     // "jeton:…" or "ctag:…"; empty when none is given
@@ -30,6 +30,8 @@ struct ProprietesDav {
     // requests running at once wait for in turn (minutes at 10,000 events
     // with a few books asking together).
     static constexpr int LimiteMs = 20000;
+    // A depth-0 answer of one calendar is a few hundred bytes.
+    static constexpr qint64 TailleMaximum = qint64(4) << 20;
     static ProprietesDav demander(const QUrl &adresse, const QString &utilisateur, const QByteArray &motDePasse,
                                   const QString &certificat, int limiteMs = LimiteMs);
 };

@@ -5,6 +5,7 @@
 #include "store/descripteur.h"
 #include "store/erreur.h"
 #include "synchro/comptesynchro.h"
+#include "synchro/dossierprive.h"
 #include "synchro/trousseau.h"
 #include "synchro/vdirsyncer.h"
 
@@ -64,7 +65,9 @@ Synchronisation::Bilan Synchronisation::executer(int limiteMs)
         bilan.raison = QStringLiteral("ce carnet n'est relié à aucun compte : xol-ical compte URL UTILISATEUR le relie.");
         return bilan;
     }
-    QDir().mkpath(compte.dossierDonnees());
+    // Closed to others also where an earlier Xol left them open.
+    DossierPrive::creer(compte.dossierDonnees());
+    DossierPrive::creer(compte.dossierConfiguration());
     const QByteArray chemin = QFile::encodeName(QDir(compte.dossierDonnees()).filePath(QStringLiteral("verrou")));
     const Descripteur verrou(::open(chemin.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     if (!verrou.valide()) {
@@ -84,6 +87,7 @@ Synchronisation::Bilan Synchronisation::executer(int limiteMs)
     bilan.commence = true;
     try {
         compte.mettreAJour();
+        compte.verifierAdresseGardee();
         // What the server holds and allows, asked first: a calendar this user
         // may only read is never written to, and the book's own changes are
         // kept apart by the miroir.

@@ -1,13 +1,76 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "synchro/vdirsyncer.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <csignal>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace Vdirsyncer {
+
+namespace {
+
+// Run before vdirsyncer's own code in its interpreter: aiohttp follows every
+// redirection, to http or to another host, with the password and the
+// appointments. One within the address's own scheme, host and port is
+// followed; any other fails the request, named so that lireEchec finds it.
+constexpr char Garde[] = R"(import sys, runpy
+import aiohttp
+from yarl import URL
+
+def origine(u):
+    return (u.scheme.lower(), (u.host or '').lower(), u.port)
+
+async def redirection(session, contexte, p):
+    vers = p.response.headers.get('Location') or p.response.headers.get('URI') or ''
+    cible = p.url.join(URL(vers))
+    if origine(cible) != origine(p.url):
+        raise aiohttp.ClientError('xol-redirection-refusee %s -> %s' % (p.url, cible))
+
+suivi = aiohttp.TraceConfig()
+suivi.on_request_redirect.append(redirection)
+debut = aiohttp.ClientSession.__init__
+def garde(self, *a, **k):
+    k['trace_configs'] = list(k.get('trace_configs') or []) + [suivi]
+    debut(self, *a, **k)
+aiohttp.ClientSession.__init__ = garde
+
+# Its report of an exception names it by its text, and a MemoryError has none.
+import vdirsyncer.cli.utils as utilitaires
+rapport = utilitaires.handle_cli_error
+def signaler(status_name=None, e=None):
+    if isinstance(e if e is not None else sys.exc_info()[1], MemoryError):
+        utilitaires.cli_logger.critical('MemoryError')
+    return rapport(status_name, e)
+utilitaires.handle_cli_error = signaler
+programme = sys.argv[1]
+sys.argv = ['vdirsyncer'] + sys.argv[2:]
+runpy.run_path(programme, run_name='__main__')
+)";
+
+// The interpreter of a Python program, from its first line; empty for any
+// other program (then run as it is).
+QString interpreteurPython(const QString &programme)
+{
+    QFile f(programme);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray ligne = f.readLine(256).trimmed();
+    if (!ligne.startsWith("#!") || !ligne.contains("python"))
+        return {};
+    const QList<QByteArray> mots = ligne.mid(2).trimmed().split(' ');
+    if (mots.size() == 2 && mots.first().endsWith("/env"))
+        return QStandardPaths::findExecutable(QString::fromLocal8Bit(mots.at(1)));
+    return mots.size() == 1 ? QString::fromLocal8Bit(mots.first()) : QString();
+}
+
+} // namespace
 
 Sortie lancer(const QString &configuration, const QStringList &arguments, int limiteMs)
 {
@@ -18,14 +81,26 @@ Sortie lancer(const QString &configuration, const QStringList &arguments, int li
         return s;
     }
     QProcess processus;
-    // It goes with us: a sync killed leaves no vdirsyncer behind.
-    processus.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    // It goes with us: a sync killed leaves no vdirsyncer behind. What it
+    // writes (copies of appointments, its state) is the user's alone. An
+    // endless answer from the server makes it fail, not take the machine's
+    // memory.
+    processus.setChildProcessModifier([] {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        ::umask(077);
+        const rlimit memoire{MemoireMaximum, MemoireMaximum};
+        ::setrlimit(RLIMIT_AS, &memoire);
+    });
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VDIRSYNCER_CONFIG"), configuration);
     processus.setProcessEnvironment(env);
     processus.setProcessChannelMode(QProcess::MergedChannels);
     processus.setStandardInputFile(QProcess::nullDevice());
-    processus.start(programme, arguments);
+    const QString python = interpreteurPython(programme);
+    if (python.isEmpty())
+        processus.start(programme, arguments);
+    else
+        processus.start(python, QStringList{QStringLiteral("-c"), QString::fromLatin1(Garde), programme} + arguments);
     if (!processus.waitForStarted(limiteMs)) {
         s.raison = QStringLiteral("vdirsyncer ne démarre pas : %1").arg(processus.errorString());
         return s;
@@ -62,6 +137,34 @@ Sortie::Issue lireEchec(const QString &texte, QString &raison)
     const auto contient = [&lu](const char *motif) {
         return lu.contains(QRegularExpression(QString::fromLatin1(motif), QRegularExpression::CaseInsensitiveOption));
     };
+    // Before the status codes: these lines quote addresses and commands.
+    static const QRegularExpression redirection(QStringLiteral("xol-redirection-refusee \\S+ -> (\\S+)"));
+    if (const auto r = redirection.match(lu); r.hasMatch()) {
+        raison = QStringLiteral("le serveur renvoie vers une autre adresse (%1) : elle n'est pas suivie, ni le mot de "
+                                "passe ni les rendez-vous n'y sont envoyés. Si le serveur a changé d'adresse, reliez le "
+                                "carnet à nouveau (xol-ical compte --retirer, puis xol-ical compte NOUVELLE_ADRESSE "
+                                "UTILISATEUR).")
+                     .arg(r.captured(1).remove(QRegularExpression(QStringLiteral("[\\x00-\\x1f'\"]+$"))));
+        return Sortie::Echec;
+    }
+    if (contient("secret-tool.*non-zero exit status|Empty value for password")) {
+        raison = QStringLiteral("le trousseau ne donne pas le mot de passe de ce compte : il est sans doute verrouillé. "
+                                "Déverrouillez-le (en ouvrant votre session, ou avec le gestionnaire de mots de passe "
+                                "du bureau) ; s'il ne le garde plus, reliez le carnet à nouveau avec xol-ical compte.");
+        return Sortie::Echec;
+    }
+    if (contient("was completely emptied")) {
+        raison = QStringLiteral("tous les rendez-vous ont disparu d'un côté (le serveur ou le dossier de Xol) depuis la "
+                                "dernière synchronisation : par prudence, rien n'a été supprimé de l'autre. Vérifiez "
+                                "l'agenda sur le serveur ; s'il a été vidé exprès, retirez le compte (xol-ical compte "
+                                "--retirer) et reliez le carnet à nouveau.");
+        return Sortie::Echec;
+    }
+    if (contient("MemoryError|Cannot allocate memory")) {
+        raison = QStringLiteral("vdirsyncer a dépassé la mémoire permise : le serveur envoie une réponse sans fin. Rien "
+                                "n'est perdu ; réessayez plus tard, et si cela dure, signalez-le à qui tient le serveur.");
+        return Sortie::Echec;
+    }
     if (contient("\\b401\\b|Unauthorized")) {
         raison = QStringLiteral("le serveur refuse l'utilisateur ou le mot de passe.");
         return Sortie::Echec;
@@ -97,6 +200,19 @@ Sortie::Issue lireEchec(const QString &texte, QString &raison)
     return Sortie::Echec;
 }
 
+namespace {
+
+// vdirsyncer names a collection as JSON writes a string: "r\\u00e9unions".
+QString sansEchappements(const QString &nom)
+{
+    if (!nom.contains(QLatin1Char('\\')))
+        return nom;
+    const QJsonArray lu = QJsonDocument::fromJson("[\"" + nom.toUtf8() + "\"]").array();
+    return lu.size() == 1 && lu.first().isString() ? lu.first().toString() : nom;
+}
+
+} // namespace
+
 QList<Collection> collections(const QString &texte, const QString &nomStockage)
 {
     QList<Collection> liste;
@@ -111,7 +227,7 @@ QList<Collection> collections(const QString &texte, const QString &nomStockage)
             continue;
         const auto trouve = ligne.match(l);
         if (trouve.hasMatch())
-            liste << Collection{trouve.captured(1), trouve.captured(2)};
+            liste << Collection{sansEchappements(trouve.captured(1)), sansEchappements(trouve.captured(2))};
     }
     return liste;
 }

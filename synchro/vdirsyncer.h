@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <sys/resource.h>
 
 // vdirsyncer run on Xol's own configuration, with no question asked (its
 // standard input closed) and a time limit, and what it says worded for the
@@ -19,6 +20,9 @@ struct Sortie {
     QString raison;  // in French, for the user
     QString texte;   // what vdirsyncer printed, merged
 };
+
+// The address space vdirsyncer may take: its runs take about 300 MB.
+constexpr rlim_t MemoireMaximum = rlim_t(1536) << 20;
 
 // Runs "vdirsyncer ARGUMENTS" on that configuration file; killed past limiteMs.
 Sortie lancer(const QString &configuration, const QStringList &arguments, int limiteMs);

@@ -199,7 +199,9 @@ bool Radicale::demarrer(const QProcessEnvironment &env, const QString &utilisate
     }
     lieAuTest(m_processus);
     m_processus.setProcessEnvironment(env);
-    m_processus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_processus.setProcessChannelMode(journal.isEmpty() ? QProcess::ForwardedErrorChannel : QProcess::SeparateChannels);
+    if (!journal.isEmpty())
+        m_processus.setStandardErrorFile(journal, QIODevice::Append);
     m_processus.start(radicale, m_arguments);
     if (!m_processus.waitForStarted(AttenteMs)) {
         erreur = m_processus.errorString();

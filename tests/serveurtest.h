@@ -96,6 +96,9 @@ public:
     // A rights file (Radicale's from_file), set before the first start; none:
     // every user signed in owns their own collections only.
     QString droits;
+    // Where its log goes (its failed logins among it), set before the first
+    // start; none: the test's own error output.
+    QString journal;
 
 private:
     QTemporaryDir m_dossier;
