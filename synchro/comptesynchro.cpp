@@ -454,8 +454,22 @@ QString CompteSynchro::activerMinuterie(bool active)
     }
     if (processus.exitStatus() == QProcess::NormalExit && processus.exitCode() == 0)
         return {};
-    const QString dit = QString::fromUtf8(processus.readAll()).trimmed().section(QLatin1Char('\n'), 0, 0);
-    return dit.isEmpty() ? QStringLiteral("systemctl --user a échoué") : dit;
+    return raisonMinuterie(QString::fromUtf8(processus.readAll()).trimmed().section(QLatin1Char('\n'), 0, 0));
+}
+
+QString CompteSynchro::raisonMinuterie(const QString &dit)
+{
+    // systemctl speaks English; what it says, in French, with what to do.
+    if (dit.contains(QLatin1String("does not exist")) || dit.contains(QLatin1String("not found"))
+        || dit.contains(QLatin1String("No such file")))
+        return QStringLiteral("le minuteur xol-synchro.timer n'est pas installé : il vient avec Xol installé (le "
+                              "paquet xol, ou sudo cmake --install build)");
+    if (dit.contains(QLatin1String("Failed to connect to bus")) || dit.contains(QLatin1String("$DBUS_SESSION_BUS"))
+        || dit.contains(QLatin1String("XDG_RUNTIME_DIR")))
+        return QStringLiteral("le gestionnaire de la session (systemd --user) ne répond pas : ouvrez une session "
+                              "graphique ordinaire, puis xol-ical compte à nouveau");
+    return dit.isEmpty() ? QStringLiteral("systemctl --user a échoué")
+                         : QStringLiteral("systemctl --user a échoué (« %1 »)").arg(dit);
 }
 
 QString CompteSynchro::description() const

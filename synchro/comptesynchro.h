@@ -91,6 +91,8 @@ public:
     // turned on or off through systemd's user manager. Empty when done,
     // otherwise why not.
     static QString activerMinuterie(bool active);
+    // What systemctl said when it failed, in French.
+    static QString raisonMinuterie(const QString &dit);
 
     // What xol-ical compte says: the account, or that there is none.
     QString description() const;

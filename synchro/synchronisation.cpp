@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QTimer>
 #include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QThread>
@@ -45,7 +46,19 @@ void compter(const QString &texte, Synchronisation::Bilan &bilan)
     }
 }
 
+QString fichierVerrou(const CompteSynchro &compte)
+{
+    return QDir(compte.dossierDonnees()).filePath(QStringLiteral("verrou"));
+}
+
 } // namespace
+
+bool Synchronisation::enCours(const QString &carnet)
+{
+    const Descripteur verrou(::open(QFile::encodeName(fichierVerrou(CompteSynchro(carnet))).constData(),
+                                    O_RDONLY | O_CLOEXEC));
+    return verrou.valide() && ::flock(verrou.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+}
 
 QString Synchronisation::programme()
 {
@@ -68,7 +81,7 @@ Synchronisation::Bilan Synchronisation::executer(int limiteMs)
     // Closed to others also where an earlier Xol left them open.
     DossierPrive::creer(compte.dossierDonnees());
     DossierPrive::creer(compte.dossierConfiguration());
-    const QByteArray chemin = QFile::encodeName(QDir(compte.dossierDonnees()).filePath(QStringLiteral("verrou")));
+    const QByteArray chemin = QFile::encodeName(fichierVerrou(compte));
     const Descripteur verrou(::open(chemin.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     if (!verrou.valide()) {
         bilan.raison = QStringLiteral("impossible d'ouvrir « %1 ».").arg(QFile::decodeName(chemin));
@@ -85,13 +98,14 @@ Synchronisation::Bilan Synchronisation::executer(int limiteMs)
         QThread::msleep(200);
     }
     bilan.commence = true;
+    bilan.interrompue = commencer();
     try {
         compte.mettreAJour();
         compte.verifierAdresseGardee();
         // What the server holds and allows, asked first: a calendar this user
         // may only read is never written to, and the book's own changes are
         // kept apart by the miroir.
-        const ProprietesDav serveur = proprietesServeur(compte);
+        const ProprietesDav serveur = proprietesServeur(compte, int(qBound(qint64(1000), fin.remainingTime(), qint64(ProprietesDav::LimiteMs))));
         if (serveur.lue() && serveur.ecriture.has_value())
             compte.noterLectureSeule(!*serveur.ecriture);
         const bool lectureSeule = compte.reglages().lectureSeule;
@@ -111,9 +125,18 @@ Synchronisation::Bilan Synchronisation::executer(int limiteMs)
             return bilan;
         }
         // vdirsyncer on this pair, within what is left of the round's time.
+        // The round's whole time is bounded, not each run alone.
         const auto vdirsyncer = [&](const QString &commande) {
+            if (fin.remainingTime() < 1000) {
+                Vdirsyncer::Sortie horsDelai;
+                horsDelai.issue = Vdirsyncer::Sortie::Injoignable;
+                horsDelai.raison = QStringLiteral("la synchronisation a dépassé sa durée permise (%1 s) ; rien n'est "
+                                                  "perdu, la prochaine reprendra.")
+                                       .arg(limiteMs / 1000);
+                return horsDelai;
+            }
             return Vdirsyncer::lancer(compte.configurationVdirsyncer(), {commande, QStringLiteral("xol")},
-                                      int(qMax<qint64>(1000, fin.remainingTime())));
+                                      int(fin.remainingTime()));
         };
         // Counts what it carried; false, with the round's failure noted, when it failed.
         const auto fait = [&](const Vdirsyncer::Sortie &sortie) {
@@ -122,6 +145,14 @@ Synchronisation::Bilan Synchronisation::executer(int limiteMs)
                 return true;
             bilan.issue = sortie.issue == Vdirsyncer::Sortie::Injoignable ? Bilan::Injoignable : Bilan::Echec;
             bilan.raison = sortie.raison;
+            // A server that does not say this user's rights refused a
+            // write: read only from now on, the book's changes kept apart,
+            // not sent again at every round.
+            if (sortie.interdit && !serveur.ecriture.has_value() && !lectureSeule) {
+                compte.noterLectureSeule(true);
+                bilan.raison += QStringLiteral(" Le carnet est désormais en lecture seule sur ce serveur : ses "
+                                               "changements restent dans le carnet, ils ne sont plus envoyés.");
+            }
             noter(bilan);
             return false;
         };
@@ -150,7 +181,7 @@ Synchronisation::Bilan Synchronisation::executer(int limiteMs)
         // began with; one that sent lists once more.
         QByteArray etiquette = serveur.etiquette;
         if (bilan.envoyes + bilan.supprimesServeur > 0) {
-            etiquette = proprietesServeur(compte).etiquette;
+            etiquette = proprietesServeur(compte, int(qBound(qint64(1000), fin.remainingTime(), qint64(ProprietesDav::LimiteMs)))).etiquette;
             Bilan verification;
             const Vdirsyncer::Sortie sortie = vdirsyncer(QStringLiteral("sync"));
             compter(sortie.texte, verification);
@@ -172,7 +203,7 @@ Synchronisation::Bilan Synchronisation::executer(int limiteMs)
     return bilan;
 }
 
-ProprietesDav Synchronisation::proprietesServeur(const CompteSynchro &compte)
+ProprietesDav Synchronisation::proprietesServeur(const CompteSynchro &compte, int limiteMs)
 {
     const QUrl adresse = compte.adresseCollection();
     if (!adresse.isValid())
@@ -181,12 +212,31 @@ ProprietesDav Synchronisation::proprietesServeur(const CompteSynchro &compte)
     if (motDePasse.isEmpty())
         return {};
     const CompteSynchro::Reglages r = compte.reglages();
-    return ProprietesDav::demander(adresse, r.utilisateur, motDePasse, r.certificat);
+    return ProprietesDav::demander(adresse, r.utilisateur, motDePasse, r.certificat, limiteMs);
+}
+
+QString Synchronisation::commencer() const
+{
+    // Noted as begun until the round itself notes how it ended: a round
+    // killed (the machine switched off, the timer's time limit) leaves it.
+    QSettings etat(fichierEtat(CompteSynchro(m_carnet)), QSettings::IniFormat);
+    const QDateTime debut = QDateTime::fromString(etat.value(QStringLiteral("enCours")).toString(), Qt::ISODate);
+    etat.setValue(QStringLiteral("enCours"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+    etat.sync();
+    return debut.isValid() ? interruption(debut) : QString();
+}
+
+QString Synchronisation::interruption(const QDateTime &debut)
+{
+    return QStringLiteral("(commencée le %1) a été interrompue avant sa fin")
+        .arg(QLocale(QLocale::French).toString(debut.toLocalTime(), QStringLiteral("dd/MM/yyyy à HH:mm")));
 }
 
 void Synchronisation::noter(const Bilan &bilan, const QByteArray &etiquette) const
 {
     QSettings etat(fichierEtat(CompteSynchro(m_carnet)), QSettings::IniFormat);
+    if (bilan.commence)
+        etat.remove(QStringLiteral("enCours"));
     // Kept only with a round done: a failed one compares with nothing.
     if (etiquette.isEmpty())
         etat.remove(QStringLiteral("etiquette"));
@@ -209,6 +259,10 @@ Synchronisation::Etat Synchronisation::etat(const QString &carnet)
     e.derniere = QDateTime::fromString(lu.value(QStringLiteral("derniere")).toString(), Qt::ISODate);
     e.essai = QDateTime::fromString(lu.value(QStringLiteral("essai")).toString(), Qt::ISODate);
     e.erreur = lu.value(QStringLiteral("erreur")).toString();
+    // Begun and never ended, and no round running now: it was killed.
+    const QDateTime debut = QDateTime::fromString(lu.value(QStringLiteral("enCours")).toString(), Qt::ISODate);
+    if (debut.isValid() && !enCours(carnet))
+        e.erreur = QStringLiteral("la synchronisation %1 ; la prochaine reprendra ce qui restait.").arg(interruption(debut));
     return e;
 }
 
@@ -217,8 +271,13 @@ QString Synchronisation::rapport(const Bilan &bilan)
     QStringList lignes;
     if (!bilan.commence)
         return QStringLiteral("Synchronisation impossible : %1").arg(bilan.raison);
+    if (!bilan.interrompue.isEmpty())
+        lignes << QStringLiteral("La synchronisation précédente %1 ; celle-ci a repris ce qui restait.")
+                      .arg(bilan.interrompue);
     if (bilan.rienAFaire)
-        return QStringLiteral("Rien n'a changé, ni dans le carnet ni sur le serveur, depuis la dernière synchronisation.");
+        return (lignes << QStringLiteral("Rien n'a changé, ni dans le carnet ni sur le serveur, depuis la dernière "
+                                         "synchronisation."))
+            .join(QLatin1Char('\n'));
     const int versServeur = bilan.versDossier.versDossierAjoutes + bilan.versDossier.versDossierModifies
                             + bilan.versDossier.versDossierSupprimes;
     lignes << QStringLiteral("Vers le serveur : %1 rendez-vous envoyé(s), %2 supprimé(s) (%3 changement(s) du carnet).")

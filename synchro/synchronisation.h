@@ -32,6 +32,8 @@ public:
         int supprimesDossier = 0;
         // Nothing moved on either side since the last round: vdirsyncer not run.
         bool rienAFaire = false;
+        // The round before this one was cut short (killed): when it began.
+        QString interrompue;
     };
 
     // Where the book stands, for the windows: the last round done, the last
@@ -46,6 +48,8 @@ public:
 
     Bilan executer(int limiteMs = DureeMaximum);
     static Etat etat(const QString &carnet);
+    // A round of that book runs now, in this process or another.
+    static bool enCours(const QString &carnet);
 
     // The report of a round, in French, one line a fact.
     static QString rapport(const Bilan &bilan);
@@ -59,9 +63,12 @@ public:
     // What the server says of the account's calendar (its tag, which changes
     // with every change of its events, and this user's rights); not read
     // when its address or the password is unknown.
-    static ProprietesDav proprietesServeur(const CompteSynchro &compte);
+    static ProprietesDav proprietesServeur(const CompteSynchro &compte, int limiteMs = ProprietesDav::LimiteMs);
 
 private:
+    // Notes the round begun; what the one before left unfinished, if it did.
+    QString commencer() const;
+    static QString interruption(const QDateTime &debut);
     void noter(const Bilan &bilan, const QByteArray &etiquette = {}) const;
 
     QString m_carnet;

@@ -41,11 +41,16 @@ def garde(self, *a, **k):
     debut(self, *a, **k)
 aiohttp.ClientSession.__init__ = garde
 
-# Its report of an exception names it by its text, and a MemoryError has none.
+# Its report of an exception names it by its text: a MemoryError has none,
+# and one raised while aiohttp reads an answer becomes "payload not
+# completed". Either way, the address space near its bound says it.
+import resource
 import vdirsyncer.cli.utils as utilitaires
 rapport = utilitaires.handle_cli_error
 def signaler(status_name=None, e=None):
-    if isinstance(e if e is not None else sys.exc_info()[1], MemoryError):
+    borne = resource.getrlimit(resource.RLIMIT_AS)[0]
+    pris = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
+    if isinstance(e if e is not None else sys.exc_info()[1], MemoryError) or (borne > 0 and pris > borne * 0.7):
         utilitaires.cli_logger.critical('MemoryError')
     return rapport(status_name, e)
 utilitaires.handle_cli_error = signaler
@@ -53,6 +58,11 @@ programme = sys.argv[1]
 sys.argv = ['vdirsyncer'] + sys.argv[2:]
 runpy.run_path(programme, run_name='__main__')
 )";
+
+QString raisonInterdit()
+{
+    return QStringLiteral("le serveur refuse l'accès à cet agenda.");
+}
 
 // The interpreter of a Python program, from its first line; empty for any
 // other program (then run as it is).
@@ -122,6 +132,7 @@ Sortie lancer(const QString &configuration, const QStringList &arguments, int li
         return s;
     }
     s.issue = lireEchec(s.texte, s.raison);
+    s.interdit = s.raison == raisonInterdit();
     return s;
 }
 
@@ -181,7 +192,7 @@ Sortie::Issue lireEchec(const QString &texte, QString &raison)
         return Sortie::Injoignable;
     }
     if (contient("\\b403\\b|Forbidden")) {
-        raison = QStringLiteral("le serveur refuse l'accès à cet agenda.");
+        raison = raisonInterdit();
         return Sortie::Echec;
     }
     if (contient("\\b404\\b|Not Found|No collection|CollectionNotFound|does not exist")) {

@@ -19,6 +19,7 @@ struct Sortie {
     Issue issue = Echec;
     QString raison;  // in French, for the user
     QString texte;   // what vdirsyncer printed, merged
+    bool interdit = false;  // the server refused a request (403)
 };
 
 // The address space vdirsyncer may take: its runs take about 300 MB.

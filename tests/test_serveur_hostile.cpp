@@ -7,6 +7,7 @@
 #include "synchro/comptesynchro.h"
 #include "synchro/proprietesdav.h"
 #include "synchro/synchronisation.h"
+#include "synchro/vdirsyncer.h"
 #include "tests/outils.h"
 #include "tests/serveurtest.h"
 
@@ -93,7 +94,11 @@ private slots:
     void cheminAvecSautDeLigneDansLaConfiguration();
     void reponseSansFinOuGoutteAGoutteBornee_data();
     void reponseSansFinOuGoutteAGoutteBornee();
+    void vdirsyncerBorneEnMemoire();
+    void echecsDitsEnFrancais_data();
+    void echecsDitsEnFrancais();
     void droitsInconnusPermettentDEcrire();
+    void ecritureRefuseeSansDroitsDitsPasseEnLecture();
     void dossiersDuCompteFermesAuxAutres();
     void unMotDePasseFauxUnSeulEchecDeConnexion();
     void agendaRelieParSonAdresseSaitQuIlEstEnLecture();
@@ -287,6 +292,71 @@ void TestServeurHostile::reponseSansFinOuGoutteAGoutteBornee()
         QVERIFY2(p.erreur.contains(QStringLiteral("sans fin")), qPrintable(p.erreur));
 }
 
+// A server whose listing never ends: vdirsyncer stops at its memory bound,
+// and the round says why in French.
+void TestServeurHostile::vdirsyncerBorneEnMemoire()
+{
+    CarnetTest carnet({{QStringLiteral("2027-01-12"), QStringLiteral("10:00:00"), QStringLiteral("Dentiste")}});
+    m_carnets << carnet.chemin();
+    const Sortie s = connecter(carnet.chemin(), QStringLiteral("alice"),
+                               {QStringLiteral("--collection"), QStringLiteral("/alice/perso/")});
+    QVERIFY2(s.code == 0, qPrintable(s.texte));
+    Hostile serveur;
+    QVERIFY(serveur.demarrer(environnement(), QStringLiteral("127.0.0.1"), QStringLiteral("sans-fin")));
+    const CompteSynchro compte(carnet.chemin());
+    const QString reglages = QDir(compte.dossierConfiguration()).filePath(QStringLiteral("compte.ini"));
+    QByteArray texte = contenuFichier(reglages);
+    texte.replace(QStringLiteral(":%1/").arg(m_serveur.port()).toUtf8(), QStringLiteral(":%1/").arg(serveur.port()).toUtf8());
+    ecrire(reglages, texte);
+    const Sortie round = xolIcal(carnet.chemin(), {QStringLiteral("synchroniser")});
+    QVERIFY2(round.code != 0, qPrintable(round.texte));
+    QVERIFY2(round.texte.contains(QStringLiteral("vdirsyncer a dépassé la mémoire permise")), qPrintable(round.texte));
+}
+
+void TestServeurHostile::echecsDitsEnFrancais_data()
+{
+    // What vdirsyncer and systemctl print, as they print it.
+    QTest::addColumn<QString>("dit");
+    QTest::addColumn<QString>("attendu");
+    QTest::newRow("trousseau verrouillé")
+        << QStringLiteral("critical: Unknown error occurred: Command '['secret-tool', 'lookup', 'service', 'xol', "
+                          "'compte', '0a1b']' returned non-zero exit status 1.\ncritical: Use `-vdebug` to see the "
+                          "full traceback.")
+        << QStringLiteral("le trousseau ne donne pas le mot de passe de ce compte : il est sans doute verrouillé");
+    QTest::newRow("mot de passe vide")
+        << QStringLiteral("critical: Empty value for password, this most likely indicates an error.")
+        << QStringLiteral("le trousseau ne donne pas le mot de passe");
+    QTest::newRow("un côté vidé")
+        << QStringLiteral("Syncing xol/perso\nerror: xol/perso: Storage \"xol_serveur\" was completely emptied. If "
+                          "you want to delete ALL entries on BOTH sides, then use `vdirsyncer sync --force-delete "
+                          "xol/perso`. Otherwise delete the files for xol/perso in your status directory.")
+        << QStringLiteral("par prudence, rien n'a été supprimé de l'autre");
+    QTest::newRow("mémoire") << QStringLiteral("critical: MemoryError\ncritical: Unknown error occurred: ")
+                             << QStringLiteral("vdirsyncer a dépassé la mémoire permise");
+    QTest::newRow("redirection")
+        << QStringLiteral("critical: Unknown error occurred: xol-redirection-refusee https://127.0.0.1:8443/a/ -> "
+                          "http://127.0.0.2:8080/a/\ncritical: Use `-vdebug` to see the full traceback.")
+        << QStringLiteral("le serveur renvoie vers une autre adresse (http://127.0.0.2:8080/a/)");
+    QTest::newRow("minuteur absent") << QStringLiteral("systemctl:Failed to enable unit: Unit file xol-synchro.timer "
+                                                       "does not exist.")
+                                     << QStringLiteral("le minuteur xol-synchro.timer n'est pas installé");
+    QTest::newRow("sans session") << QStringLiteral("systemctl:Failed to connect to bus: No medium found")
+                                  << QStringLiteral("le gestionnaire de la session (systemd --user) ne répond pas");
+}
+
+void TestServeurHostile::echecsDitsEnFrancais()
+{
+    QFETCH(QString, dit);
+    QFETCH(QString, attendu);
+    QString raison;
+    if (dit.startsWith(QLatin1String("systemctl:")))
+        raison = CompteSynchro::raisonMinuterie(dit.mid(10));
+    else
+        Vdirsyncer::lireEchec(dit, raison);
+    QVERIFY2(raison.contains(attendu), qPrintable(raison));
+    QVERIFY2(!raison.contains(QLatin1String("error")) && !raison.contains(QLatin1String("Failed")), qPrintable(raison));
+}
+
 // A server without WebDAV access control answers the rights in a 404
 // propstat: they are unknown, not refused, and the calendar's other
 // properties stand.
@@ -303,6 +373,30 @@ void TestServeurHostile::droitsInconnusPermettentDEcrire()
     QCOMPARE(p.nomAffiche, QStringLiteral("Bureau"));
     QCOMPARE(p.etiquette, QByteArray("ctag:\"ctag-1\""));
     QVERIFY2(!p.ecriture.has_value(), p.ecriture.value_or(true) ? "écriture permise" : "écriture refusée");
+}
+
+// The same server refuses the book's first write: from then on the book is
+// read only there, and the next round sends nothing.
+void TestServeurHostile::ecritureRefuseeSansDroitsDitsPasseEnLecture()
+{
+    Hostile serveur;
+    QVERIFY(serveur.demarrer(environnement(), QStringLiteral("127.0.0.1"), QStringLiteral("sans-acl")));
+    CarnetTest carnet({{QStringLiteral("2027-01-12"), QStringLiteral("10:00:00"), QStringLiteral("Dentiste")}});
+    m_carnets << carnet.chemin();
+    // Connecting runs the first round, which sends the book's appointment.
+    const Sortie refusee = connecter(carnet.chemin(), QStringLiteral("alice"), {},
+                                     QStringLiteral("http://127.0.0.1:%1/alice/bureau/").arg(serveur.port()));
+    QVERIFY2(refusee.texte.contains(QStringLiteral("refuse l'accès à cet agenda. Le carnet est désormais en lecture "
+                                                   "seule")),
+             qPrintable(refusee.texte));
+    QVERIFY2(serveur.requetes().contains("PUT "), serveur.requetes().constData());
+    const CompteSynchro compte(carnet.chemin());
+    QVERIFY(compte.reglages().lectureSeule);
+    const qsizetype envois = serveur.requetes().count("PUT ");
+    const Sortie suivante = xolIcal(carnet.chemin(), {QStringLiteral("synchroniser")});
+    QVERIFY2(suivante.code == 0, qPrintable(suivante.texte));
+    QCOMPARE(serveur.requetes().count("PUT "), envois);
+    QCOMPARE(carnet.nombre(), 1);
 }
 
 // What Xol keeps of a book's account, and the copies of its appointments,

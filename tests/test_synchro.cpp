@@ -501,10 +501,16 @@ void TestSynchro::synchronisationTueeAChaqueEtapePuisReprise()
     const Sortie tuee = lancer(QStringLiteral(XOL_ICAL),
                                {QStringLiteral("--carnet"), m_carnet->chemin(), QStringLiteral("synchroniser")}, coupe);
     QVERIFY2(tuee.code != 0, qPrintable(tuee.texte));
+    // What the windows and compte show says so, and the next round too.
+    const QString dit = Synchronisation::etat(m_carnet->chemin()).erreur;
+    QVERIFY2(dit.contains(QStringLiteral("a été interrompue avant sa fin")), qPrintable(dit));
 
     // The next round, whole, carries everything; a second one changes nothing.
     const Sortie reprise = xolIcal({QStringLiteral("synchroniser")});
     QVERIFY2(reprise.code == 0, qPrintable(reprise.texte));
+    QVERIFY2(reprise.texte.contains(QStringLiteral("La synchronisation précédente (commencée le ")),
+             qPrintable(reprise.texte));
+    QVERIFY(Synchronisation::etat(m_carnet->chemin()).erreur.isEmpty());
     synchroniserAutre();
     const QStringList attendu{"Banque", "Dentiste avancé", "Garage", "Mairie", "Poste"};
     QCOMPARE(titresCarnet(), attendu);

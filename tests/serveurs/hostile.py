@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # A server that misbehaves on purpose, for the tests, on a loopback address:
 # it redirects elsewhere, never ends its answer, drips it, or answers a
-# PROPFIND as a server without WebDAV access control does. Every request it
-# gets is written to its log (method, path, whether a password came with it).
+# PROPFIND as a server without WebDAV access control does (and refuses
+# writes). Every request it gets is written to its log (method, path,
+# whether a password came with it).
 import argparse
 import http.server
 import ssl
@@ -58,8 +59,14 @@ def main():
                 self.send_response(404)
                 self.send_header("Content-Length", "0")
                 self.end_headers()
+            elif o.mode == "sans-acl" and self.command in ("PUT", "DELETE"):
+                # No rights said, and a write refused.
+                self.send_response(403)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
             elif o.mode == "sans-acl":
-                corps = MULTISTATUS_404 % self.path.encode()
+                corps = (MULTISTATUS_404 % self.path.encode() if self.command == "PROPFIND"
+                         else b'<?xml version="1.0"?><d:multistatus xmlns:d="DAV:"/>')
                 self.send_response(207)
                 self.send_header("Content-Type", "application/xml; charset=utf-8")
                 self.send_header("Content-Length", str(len(corps)))
