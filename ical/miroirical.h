@@ -65,7 +65,7 @@ public:
 
     // The folder was changed, since this book's last sync with it, by
     // vdirsyncer alone (the round's own, run between its two miroirs), which
-    // removes a file only when the server deleted its event: a file gone is
+    // removes a file when the server no longer has its event: a file gone is
     // then a deletion on the server even when none of the files noted is
     // left (the server's calendar emptied and given new events), and goes
     // from the book as any deletion does. Otherwise such a folder is taken
