@@ -35,7 +35,7 @@ EtatMiroir::EtatMiroir(Connexion &connexion)
 {
 }
 
-bool EtatMiroir::lire(const QString &dossier)
+bool EtatMiroir::lire(const QString &dossier, bool suppressionsSures)
 {
     m_parUid.clear();
     m_parNom.clear();
@@ -58,7 +58,7 @@ bool EtatMiroir::lire(const QString &dossier)
     // A book synced with one folder, then with another: what it noted of the
     // first would read as every file deleted from the second.
     bool repart = dossierNote && noteContre != dossier && !m_parUid.isEmpty();
-    if (!repart) {
+    if (!repart && !suppressionsSures) {
         // None of the files noted is there: another folder, or one emptied
         // under the sync; its events are not taken as deleted.
         bool fichiers = false, present = false;

@@ -27,8 +27,11 @@ public:
     // dossier (its absolute path). The state of another folder, or one none
     // of whose files is in the folder any more, says nothing of this folder:
     // it is dropped and the sync starts afresh (both sides merged, nothing
-    // deleted), and true is answered.
-    bool lire(const QString &dossier);
+    // deleted), and true is answered. With suppressionsSures, the folder's
+    // files gone since were all deleted on purpose (vdirsyncer's, for the
+    // server): none of them left is the server's calendar emptied, and the
+    // state stands.
+    bool lire(const QString &dossier, bool suppressionsSures = false);
     // As read at the start of the sync, by UID.
     const QHash<QString, Etat> &parUid() const { return m_parUid; }
     // The UID whose file had this name, empty when none.

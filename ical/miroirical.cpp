@@ -129,7 +129,7 @@ BilanMiroir MiroirIcal::synchroniser()
     {
         Connexion::Transaction transaction(*m_connexion);
         m_coteDossier.effacerTemporaires();
-        if (m_etat.lire(QFileInfo(chemin).canonicalFilePath()))
+        if (m_etat.lire(QFileInfo(chemin).canonicalFilePath(), m_apresVdirsyncer))
             m_bilan.remarques << QStringLiteral("Le dossier « %1 » n'est pas celui de la dernière synchronisation de ce "
                                                 "carnet, ou n'en a plus aucun fichier : le carnet et le dossier sont "
                                                 "réunis, rien n'est supprimé de part ni d'autre.")

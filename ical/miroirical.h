@@ -63,6 +63,15 @@ public:
     // server takes writes again, what the book kept alone goes to the folder.
     void lectureSeule(bool oui) { m_lectureSeule = oui; }
 
+    // The folder was changed, since this book's last sync with it, by
+    // vdirsyncer alone (the round's own, run between its two miroirs), which
+    // removes a file when the server no longer has its event: a file gone is
+    // then a deletion on the server even when none of the files noted is
+    // left (the server's calendar emptied and given new events), and goes
+    // from the book as any deletion does. Otherwise such a folder is taken
+    // as emptied under the sync, and nothing is deleted.
+    void apresVdirsyncer(bool oui) { m_apresVdirsyncer = oui; }
+
     // Called after each file written or removed, before the book commits: lets
     // a test cut the run there.
     void surFichier(std::function<void()> temoin) { m_coteDossier.surFichier(std::move(temoin)); }
@@ -136,4 +145,5 @@ private:
     QSet<QString> m_bloques;              // UIDs left as they are this time
     QStringList m_deCote;                 // server versions set aside, taken in by this run
     bool m_lectureSeule = false;
+    bool m_apresVdirsyncer = false;
 };

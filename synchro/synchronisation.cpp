@@ -167,6 +167,8 @@ Synchronisation::Bilan Synchronisation::executer(int limiteMs)
             return bilan;
         MiroirIcal retour(Connexion::ouvrir(m_carnet), vdir);
         retour.lectureSeule(lectureSeule);
+        // The folder as vdirsyncer just left it: what it lacks, the server deleted.
+        retour.apresVdirsyncer(true);
         bilan.versCarnet = retour.synchroniser();
         // What the server's changes made in the folder (a conflict's copy, a
         // version marked) goes to the server in the same round: the next

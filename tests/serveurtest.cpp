@@ -248,6 +248,14 @@ bool Radicale::viderAgenda(const QString &utilisateur, const QString &nom)
     return QDir(dossier.filePath(QStringLiteral(".Radicale.cache"))).removeRecursively();
 }
 
+bool Radicale::deposer(const QString &utilisateur, const QString &nom, const QString &fichier,
+                       const QByteArray &contenu)
+{
+    // Radicale reads its storage at each request: a file there is an event of the calendar.
+    QFile f(QDir(dossierAgenda(utilisateur, nom)).filePath(fichier));
+    return f.open(QIODevice::WriteOnly) && f.write(contenu) == contenu.size();
+}
+
 bool Xandikos::demarrer(const QProcessEnvironment &env, const QString &principal)
 {
     const QString xandikos = QStandardPaths::findExecutable(QStringLiteral("xandikos"));
@@ -330,10 +338,24 @@ bool Xandikos::viderAgenda(const QString &utilisateur, const QString &nom)
     return creerAgenda(utilisateur, nom, m_affiches.value(chemin));
 }
 
-int Xandikos::demander(const QByteArray &methode, const QString &chemin, const QByteArray &corps)
+bool Xandikos::deposer(const QString &utilisateur, const QString &nom, const QString &fichier,
+                       const QByteArray &contenu)
+{
+    // Through the server, which keeps its events in a git repository.
+    const int statut = demander("PUT", cheminAgenda(utilisateur, nom) + fichier, contenu,
+                                QByteArrayLiteral("text/calendar; charset=utf-8"));
+    if (statut != 201 && statut != 204) {
+        erreur = QStringLiteral("xandikos répond %1 au dépôt de %2").arg(statut).arg(fichier);
+        return false;
+    }
+    return true;
+}
+
+int Xandikos::demander(const QByteArray &methode, const QString &chemin, const QByteArray &corps,
+                       const QByteArray &type)
 {
     QNetworkRequest demande(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(chemin)));
-    demande.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/xml; charset=utf-8"));
+    demande.setHeader(QNetworkRequest::ContentTypeHeader, type);
     demande.setTransferTimeout(AttenteMs);
     QNetworkAccessManager reseau;
     reseau.setProxy(QNetworkProxy::NoProxy);

@@ -61,6 +61,10 @@ public:
     virtual QString dossierAgenda(const QString &utilisateur, const QString &nom) const = 0;
     // Its events all gone, the calendar still there. False when it could not be done.
     virtual bool viderAgenda(const QString &utilisateur, const QString &nom) = 0;
+    // An event put into the calendar as another device puts it (one .ics
+    // named fichier). False when it could not be done.
+    virtual bool deposer(const QString &utilisateur, const QString &nom, const QString &fichier,
+                         const QByteArray &contenu) = 0;
     // Whether the server gives each account its own rights (who may write where).
     virtual bool droitsParCompte() const = 0;
 };
@@ -90,6 +94,8 @@ public:
     QString cheminAgenda(const QString &utilisateur, const QString &nom) const override;
     QString dossierAgenda(const QString &utilisateur, const QString &nom) const override;
     bool viderAgenda(const QString &utilisateur, const QString &nom) override;
+    bool deposer(const QString &utilisateur, const QString &nom, const QString &fichier,
+                 const QByteArray &contenu) override;
     // With a rights file (droits); otherwise every user owns their own alone.
     bool droitsParCompte() const override { return !droits.isEmpty(); }
     QString erreur;
@@ -136,12 +142,15 @@ public:
     QString cheminAgenda(const QString &utilisateur, const QString &nom) const override;
     QString dossierAgenda(const QString &utilisateur, const QString &nom) const override;
     bool viderAgenda(const QString &utilisateur, const QString &nom) override;
+    bool deposer(const QString &utilisateur, const QString &nom, const QString &fichier,
+                 const QByteArray &contenu) override;
     bool droitsParCompte() const override { return false; }
     QString erreur;
 
 private:
     // One request to the server; its HTTP status (0: no answer).
-    int demander(const QByteArray &methode, const QString &chemin, const QByteArray &corps = {});
+    int demander(const QByteArray &methode, const QString &chemin, const QByteArray &corps = {},
+                 const QByteArray &type = QByteArrayLiteral("application/xml; charset=utf-8"));
 
     QTemporaryDir m_dossier;
     QProcess m_processus;

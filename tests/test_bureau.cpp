@@ -57,6 +57,8 @@ private slots:
     void fenetresDUnCarnetEnLectureSeule();
     void deuxEcrivainsSurUnRendezVous_data();
     void deuxEcrivainsSurUnRendezVous();
+    void suppressionsDuProprietaireTenues_data();
+    void suppressionsDuProprietaireTenues();
     void agendaPartageRefuse_data();
     void agendaPartageRefuse();
 
@@ -385,6 +387,67 @@ void TestBureau::deuxEcrivainsSurUnRendezVous()
         QVERIFY2(tout.contains(QStringLiteral("|Réunion salle 2")), qPrintable(tout));
         QCOMPARE(tout.count(QStringLiteral(" (conflit)")), 1);
     }
+}
+
+void TestBureau::suppressionsDuProprietaireTenues_data()
+{
+    // The owner empties the calendar of its twelve events and puts one in
+    // their place: through the owner's own book and its round, or straight
+    // on the server; the practitioner's book unchanged, or with one of the
+    // twelve changed since its last round (a change wins over a deletion).
+    QTest::addColumn<bool>("surLeServeur");
+    QTest::addColumn<bool>("uneChangee");
+    QTest::newRow("par le carnet du propriétaire") << false << false;
+    QTest::newRow("sur le serveur") << true << false;
+    QTest::newRow("par le carnet du propriétaire, une changée par le praticien") << false << true;
+    QTest::newRow("sur le serveur, une changée par le praticien") << true << true;
+}
+
+void TestBureau::suppressionsDuProprietaireTenues()
+{
+    QFETCH(bool, surLeServeur);
+    QFETCH(bool, uneChangee);
+    QStringList douze;
+    for (int i = 1; i <= 12; ++i) {
+        douze << QStringLiteral("Consultation %1").arg(i, 2, 10, QLatin1Char('0'));
+        m_secretaire->ajouter({QDate(2026, 12, 1).addDays(i).toString(Qt::ISODate), QStringLiteral("09:00:00"),
+                               douze.last()});
+    }
+    QVERIFY(connecter(*m_secretaire, Secretaire, QStringLiteral("bureau")).code == 0);
+    QVERIFY(connecter(*m_dupont, Dupont, chemin()).code == 0);
+    QCOMPARE(titresCarnet(*m_dupont), douze);
+
+    const QString ferme = QStringLiteral("Cabinet fermé");
+    if (surLeServeur) {
+        QVERIFY(serveur().viderAgenda(Secretaire.utilisateur, QStringLiteral("bureau")));
+        QVERIFY(serveur().deposer(Secretaire.utilisateur, QStringLiteral("bureau"), QStringLiteral("ferme.ics"),
+                                  evenement(QStringLiteral("ferme-1"), QStringLiteral("20261228T080000Z"), ferme)));
+    } else {
+        m_secretaire->executer(QStringLiteral("DELETE FROM RendezVous"));
+        m_secretaire->ajouter({QStringLiteral("2026-12-28"), QStringLiteral("08:00:00"), ferme});
+        const Sortie s = xolIcal(*m_secretaire, {QStringLiteral("synchroniser")});
+        QVERIFY2(s.code == 0, qPrintable(s.texte));
+    }
+    QCOMPARE(titres(collection()), QStringList{ferme});
+    QStringList reste{ferme};
+    if (uneChangee) {
+        m_dupont->executer(QStringLiteral("UPDATE RendezVous SET Heure = '11:00:00', \"Libellé\" = 'Consultation 05 "
+                                          "déplacée' WHERE \"Libellé\" = 'Consultation 05'"));
+        reste << QStringLiteral("Consultation 05 déplacée");
+    }
+
+    // The practitioner's next round takes the deletions in, and sends back
+    // only the one it changed; the owner's next round finds that one alone.
+    Sortie s = xolIcal(*m_dupont, {QStringLiteral("synchroniser")});
+    QVERIFY2(s.code == 0, qPrintable(s.texte));
+    QCOMPARE(titresCarnet(*m_dupont), reste);
+    QCOMPARE(titres(collection()), reste);
+    for (const auto *carnet : {m_secretaire.get(), m_dupont.get()}) {
+        s = xolIcal(*carnet, {QStringLiteral("synchroniser")});
+        QVERIFY2(s.code == 0, qPrintable(s.texte));
+        QCOMPARE(titresCarnet(*carnet), reste);
+    }
+    QCOMPARE(titres(collection()), reste);
 }
 
 void TestBureau::agendaPartageRefuse_data()

@@ -282,6 +282,50 @@ void preparerSerie(Banc &banc, ChangementSerie changement)
     }
 }
 
+// What the book did to its appointment or series since the last sync, while
+// the server's calendar was emptied and given another event.
+enum class AvantVidage { Rien, Titre, OccurrenceDeplacee, OccurrenceSupprimee, TitreDeLaSerie };
+
+// The book holds "Garage" and the appointment under test ("Dentiste", or a
+// weekly "Réunion", six Tuesdays from 15/12/2026 at 09:30), synced to the
+// folder; then what the book did to the latter.
+void preparerVidage(Banc &banc, bool serie, AvantVidage avant)
+{
+    banc.carnet.ajouter({QStringLiteral("2026-12-15"), QStringLiteral("10:00:00"), QStringLiteral("Garage")});
+    const std::shared_ptr<Connexion> connexion = Connexion::ouvrir(banc.carnet.chemin());
+    if (serie) {
+        Repetition::Regle regle;
+        regle.rrule = "FREQ=WEEKLY;BYDAY=TU;COUNT=6";
+        regle.jour = QDate(2026, 12, 15);
+        regle.heure = QTime(9, 30);
+        SeriesCarnet(connexion).creer(regle, {QStringLiteral("Réunion"), {}, {}, {}}, QDate(2026, 12, 14));
+    } else {
+        banc.carnet.ajouter({QStringLiteral("2026-12-14"), QStringLiteral("09:00:00"), QStringLiteral("Dentiste")});
+    }
+    banc.synchroniser();
+    switch (avant) {
+    case AvantVidage::Rien:
+        break;
+    case AvantVidage::Titre:
+        banc.carnet.executer(QStringLiteral("UPDATE RendezVous SET \"Libellé\" = 'Dentiste Durand' WHERE \"Libellé\" = 'Dentiste'"));
+        break;
+    case AvantVidage::OccurrenceDeplacee:
+        banc.carnet.executer(QStringLiteral("UPDATE RendezVous SET Heure = '11:00:00' WHERE Date = '2026-12-29'"));
+        break;
+    case AvantVidage::OccurrenceSupprimee:
+        banc.carnet.executer(QStringLiteral("DELETE FROM RendezVous WHERE Date = '2026-12-22'"));
+        break;
+    case AvantVidage::TitreDeLaSerie: {
+        QSqlQuery cle = connexion->preparer(QStringLiteral("SELECT Id FROM RendezVous WHERE Date = '2027-01-05'"));
+        Connexion::executer(cle);
+        cle.next();
+        SeriesCarnet(connexion).changer(cle.value(0).toLongLong(), PorteeSerie::Tous,
+                                        {{ColLibelle, QStringLiteral("Comité")}}, QDate(2026, 12, 14));
+        break;
+    }
+    }
+}
+
 // Files that hold a rule.
 int fichiersRepetes(const Banc &banc)
 {
@@ -325,6 +369,8 @@ private slots:
     void autreDossierOuDossierVideNeSupprimeRien_data();
     void autreDossierOuDossierVideNeSupprimeRien();
     void lectureSeuleGardeLesChangementsDuCarnetAPart();
+    void calendrierVideParLeServeur_data();
+    void calendrierVideParLeServeur();
     void commandeMiroirRapporteEnFrancais();
     void serieEcriteUneFoisNonSesOccurrences();
     void serieDUnCote_data();
@@ -773,6 +819,118 @@ void TestMiroir::lectureSeuleGardeLesChangementsDuCarnetAPart()
     const BilanMiroir ouvert = banc.synchroniser();
     QCOMPARE(ouvert.versDossierAjoutes, 2);
     QCOMPARE(banc.vueDossier(), banc.vueCarnet());
+}
+
+void TestMiroir::calendrierVideParLeServeur_data()
+{
+    QTest::addColumn<bool>("serie");         // the appointment under test: a weekly series, or a plain one
+    QTest::addColumn<AvantVidage>("avant");
+    QTest::addColumn<bool>("lectureSeule");
+    // The server deleted one occurrence of the series (its file kept, with an
+    // EXDATE), not the whole series.
+    QTest::addColumn<bool>("uneOccurrence");
+    QTest::addColumn<QStringList>("carnet");   // the book after, "Garage" (unchanged) deleted in every row
+    QTest::addColumn<bool>("dansLeDossier");   // the one under test in the folder after, as in the book
+    QTest::addColumn<QString>("conflit");      // what the report says of it (empty: nothing)
+
+    const QString ferme = QStringLiteral("2026-12-28 08:00:00 Cabinet fermé");
+    const auto mardis = [](const QString &titre) {
+        QStringList jours;
+        for (const char *jour : {"2026-12-15", "2026-12-22", "2026-12-29", "2027-01-05", "2027-01-12", "2027-01-19"})
+            jours << QStringLiteral("%1 09:30:00 %2").arg(QLatin1String(jour), titre);
+        return jours;
+    };
+    QStringList deplacee = mardis(QStringLiteral("Réunion"));
+    deplacee.replace(2, QStringLiteral("2026-12-29 11:00:00 Réunion"));
+    QStringList exclue = mardis(QStringLiteral("Réunion"));
+    exclue.removeAt(1);
+    QStringList exclueSurLeServeur = mardis(QStringLiteral("Réunion"));
+    exclueSurLeServeur.removeAt(3);
+    const QString garde = QStringLiteral("modifié dans le carnet et supprimé du dossier");
+    const QString seul = QStringLiteral("ce rendez-vous reste dans ce carnet seulement");
+    const QString dentiste = QStringLiteral("2026-12-14 09:00:00 Dentiste Durand");
+
+    QTest::newRow("inchangé") << false << AvantVidage::Rien << false << false << QStringList{ferme} << false
+                              << QString();
+    QTest::newRow("changé au carnet") << false << AvantVidage::Titre << false << false << QStringList{dentiste, ferme}
+                                      << true << garde;
+    QTest::newRow("série inchangée") << true << AvantVidage::Rien << false << false << QStringList{ferme} << false
+                                     << QString();
+    QTest::newRow("série, une occurrence déplacée au carnet")
+        << true << AvantVidage::OccurrenceDeplacee << false << false << deplacee + QStringList{ferme} << true << garde;
+    QTest::newRow("série, une occurrence supprimée au carnet")
+        << true << AvantVidage::OccurrenceSupprimee << false << false << exclue + QStringList{ferme} << true << garde;
+    QTest::newRow("série, son titre changé au carnet")
+        << true << AvantVidage::TitreDeLaSerie << false << false
+        << mardis(QStringLiteral("Comité")) + QStringList{ferme} << true << garde;
+    QTest::newRow("série inchangée, une occurrence supprimée sur le serveur")
+        << true << AvantVidage::Rien << false << true << exclueSurLeServeur + QStringList{ferme} << true << QString();
+    // Nothing of the book reaches a server that takes no writes from it:
+    // what it changed stays in the book alone.
+    QTest::newRow("lecture seule, inchangé") << false << AvantVidage::Rien << true << false << QStringList{ferme}
+                                             << false << QString();
+    QTest::newRow("lecture seule, changé au carnet")
+        << false << AvantVidage::Titre << true << false << QStringList{dentiste, ferme} << false << seul;
+    QTest::newRow("lecture seule, série inchangée") << true << AvantVidage::Rien << true << false << QStringList{ferme}
+                                                    << false << QString();
+    QTest::newRow("lecture seule, série, une occurrence déplacée au carnet")
+        << true << AvantVidage::OccurrenceDeplacee << true << false << deplacee + QStringList{ferme} << false << seul;
+    QTest::newRow("lecture seule, série inchangée, une occurrence supprimée sur le serveur")
+        << true << AvantVidage::Rien << true << true << exclueSurLeServeur + QStringList{ferme} << true << QString();
+}
+
+void TestMiroir::calendrierVideParLeServeur()
+{
+    QFETCH(bool, serie);
+    QFETCH(AvantVidage, avant);
+    QFETCH(bool, lectureSeule);
+    QFETCH(bool, uneOccurrence);
+    QFETCH(QStringList, carnet);
+    QFETCH(bool, dansLeDossier);
+    QFETCH(QString, conflit);
+    carnet.sort();
+    Banc banc;
+    preparerVidage(banc, serie, avant);
+    QCOMPARE(banc.contenus().size(), 2);
+    // vdirsyncer's work on the folder: every file the book knew gone, or the
+    // series' rewritten with one occurrence excluded, another event in.
+    const QString reunion = banc.fichierDe(QStringLiteral("Réunion"));
+    for (const QString &nom : banc.contenus().keys()) {
+        if (uneOccurrence && nom == reunion)
+            ecrire(banc.fichier(nom), contenuFichier(banc.fichier(nom)).replace("RRULE:", "EXDATE:20270105T093000\r\nRRULE:"));
+        else
+            QVERIFY(QFile::remove(banc.fichier(nom)));
+    }
+    ecrire(banc.fichier(QStringLiteral("ferme.ics")),
+           evenement(QStringLiteral("ferme-1"), QStringLiteral("20261228T080000"), QStringLiteral("Cabinet fermé")));
+
+    const auto synchroniser = [&banc, lectureSeule](bool apresVdirsyncer) {
+        MiroirIcal miroir(Connexion::ouvrir(banc.carnet.chemin()), banc.dossier.path());
+        miroir.lectureSeule(lectureSeule);
+        miroir.apresVdirsyncer(apresVdirsyncer);
+        return miroir.synchroniser();
+    };
+    const BilanMiroir bilan = synchroniser(true);
+    const QString rapport = MiroirIcal::rapport(bilan);
+    QVERIFY2(!rapport.contains(QStringLiteral("rien n'est supprimé")), qPrintable(rapport));
+    QCOMPARE(banc.vueCarnet(), carnet);
+    QCOMPARE(bilan.versCarnetSupprimes, avant == AvantVidage::Rien && !uneOccurrence ? 2 : 1);
+    QCOMPARE(bilan.versCarnetModifies, uneOccurrence ? 1 : 0);
+    QCOMPARE(bilan.versCarnetAjoutes, 1);
+    QCOMPARE(bilan.versDossierAjoutes, 0);  // a version sent back is told as a conflict
+    QCOMPARE(bilan.conflits.size(), conflit.isEmpty() ? 0 : 1);
+    QVERIFY2(rapport.contains(conflit), qPrintable(rapport));
+    QCOMPARE(banc.vueDossier(),
+             dansLeDossier ? carnet : QStringList{QStringLiteral("2026-12-28 08:00:00 Cabinet fermé")});
+    QCOMPARE(banc.contenus().size(), dansLeDossier ? 2 : 1);
+
+    // The next round finds both sides as this one left them, told once.
+    const QStringList lignes = banc.carnet.lignes();
+    const auto contenus = banc.contenus();
+    const BilanMiroir encore = synchroniser(false);
+    QVERIFY2(encore.changements() == 0, qPrintable(MiroirIcal::rapport(encore)));
+    QCOMPARE(banc.carnet.lignes(), lignes);
+    QCOMPARE(banc.contenus(), contenus);
 }
 
 void TestMiroir::commandeMiroirRapporteEnFrancais()
