@@ -1,19 +1,26 @@
 #!/bin/bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs the Debian packages that Xol needs to build, test and run.
+# Installs the Debian packages that Xol needs: with --programme, only what
+# its three programs need to build and run (what scripts/lancer.sh asks);
+# without, also every tool the tests use.
 set -euo pipefail
 paquets=(
     cmake g++ make pkg-config
     qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n libgl-dev
     libsqlite3-dev sqlite3 libical-dev
     fonts-comic-neue fonts-liberation2
-    xvfb xauth x11-utils openbox xdotool imagemagick desktop-file-utils libxcb1-dev
-    clang libclang-rt-14-dev
-    radicale xandikos vdirsyncer khal gnome-keyring libsecret-tools openssl
-    dbus-daemon at-spi2-core python3-pyatspi
-    dpkg-dev file lintian appstream groff-base man-db
-    python3-dbusmock python3-dbus dunst libnotify-bin faketime poppler-utils qt6-base-dev-tools
+    vdirsyncer libsecret-tools
 )
+if [ "${1:-}" != "--programme" ]; then
+    paquets+=(
+        xvfb xauth x11-utils openbox xdotool imagemagick desktop-file-utils libxcb1-dev
+        clang libclang-rt-14-dev
+        radicale xandikos khal gnome-keyring openssl
+        dbus-daemon at-spi2-core python3-pyatspi
+        dpkg-dev file lintian appstream groff-base man-db
+        python3-dbusmock python3-dbus dunst libnotify-bin faketime poppler-utils qt6-base-dev-tools
+    )
+fi
 manquants=()
 for p in "${paquets[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || manquants+=("$p")

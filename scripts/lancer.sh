@@ -1,13 +1,17 @@
 #!/bin/bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs what is needed, builds Xol, makes a sample appointment book in
+# Installs what the programs need, builds them, makes a sample appointment book in
 # ./carnet (never overwriting one) and starts the program there.
 set -euo pipefail
 racine="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$racine"
-bash scripts/dependances.sh
+bash scripts/dependances.sh --programme
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j2
+# The three programs alone (the tests and benchmarks are scripts/tests.sh's),
+# on every core.
+taches=$(nproc)
+echo "Construction de xol, xol-base et xol-ical ($taches tâches en parallèle)…"
+cmake --build build -j"$taches" --target xol xol-base xol-ical
 dossier="${XOL_DOSSIER:-$racine/carnet}"
 mkdir -p "$dossier"
 if [ ! -e "$dossier/buro.mdb" ]; then
