@@ -20,7 +20,8 @@ if [ ! -e "$dossier/buro.mdb" ]; then
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "Pas d'écran graphique (DISPLAY n'est pas défini)." >&2
-    echo "Pour lancer Xol sans écran : xvfb-run -a bash scripts/lancer.sh" >&2
+    echo "Lancez-le dans une session graphique. (xvfb-run -a bash scripts/lancer.sh le lance sur un écran" >&2
+    echo "virtuel que personne ne voit : de quoi vérifier qu'il démarre, pas de quoi s'en servir.)" >&2
     exit 1
 fi
 cd "$dossier"
