@@ -321,8 +321,12 @@ void CompteSynchro::connecter(const Reglages &donnes, const QByteArray &motDePas
             ecrireConfiguration(r, collectionsDe(r));
             if (!DossierPrive::creer(dossierDonnees()) || !QDir().mkpath(vdir()))
                 throw refus(QStringLiteral("impossible de créer « %1 ».").arg(vdir()));
-            const Vdirsyncer::Sortie fin =
-                Vdirsyncer::lancer(configurationVdirsyncer(), {QStringLiteral("discover")}, LimiteMs);
+            // Its cache of collections made without listing the calendar:
+            // vdirsyncer's listing is a depth-1 PROPFIND of every event,
+            // which Radicale answers in a time that grows as the square of
+            // the calendar (40 s at 10,000 events, against 0.15 s).
+            const Vdirsyncer::Sortie fin = Vdirsyncer::lancer(
+                configurationVdirsyncer(), {QStringLiteral("discover"), QStringLiteral("--no-list")}, LimiteMs);
             if (fin.issue != Vdirsyncer::Sortie::Faite)
                 throw refus(fin.raison);
             return;
@@ -359,7 +363,8 @@ void CompteSynchro::connecter(const Reglages &donnes, const QByteArray &motDePas
         ecrireConfiguration(r, liste(QStringList{r.collection}));
         if (!DossierPrive::creer(dossierDonnees()) || !QDir().mkpath(vdir()))
             throw refus(QStringLiteral("impossible de créer « %1 ».").arg(vdir()));
-        const Vdirsyncer::Sortie fin = Vdirsyncer::lancer(configurationVdirsyncer(), {QStringLiteral("discover")}, LimiteMs);
+        const Vdirsyncer::Sortie fin = Vdirsyncer::lancer(
+            configurationVdirsyncer(), {QStringLiteral("discover"), QStringLiteral("--no-list")}, LimiteMs);
         if (fin.issue != Vdirsyncer::Sortie::Faite)
             throw refus(fin.raison);
     } catch (...) {

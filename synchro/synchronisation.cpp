@@ -126,7 +126,7 @@ Synchronisation::Bilan Synchronisation::executer(int limiteMs)
         }
         // vdirsyncer on this pair, within what is left of the round's time.
         // The round's whole time is bounded, not each run alone.
-        const auto vdirsyncer = [&](const QString &commande) {
+        const auto vdirsyncer = [&](const QStringList &commande) {
             if (fin.remainingTime() < 1000) {
                 Vdirsyncer::Sortie horsDelai;
                 horsDelai.issue = Vdirsyncer::Sortie::Injoignable;
@@ -135,7 +135,7 @@ Synchronisation::Bilan Synchronisation::executer(int limiteMs)
                                        .arg(limiteMs / 1000);
                 return horsDelai;
             }
-            return Vdirsyncer::lancer(compte.configurationVdirsyncer(), {commande, QStringLiteral("xol")},
+            return Vdirsyncer::lancer(compte.configurationVdirsyncer(), commande + QStringList{QStringLiteral("xol")},
                                       int(fin.remainingTime()));
         };
         // Counts what it carried; false, with the round's failure noted, when it failed.
@@ -156,12 +156,12 @@ Synchronisation::Bilan Synchronisation::executer(int limiteMs)
             noter(bilan);
             return false;
         };
-        Vdirsyncer::Sortie sortie = vdirsyncer(QStringLiteral("sync"));
+        Vdirsyncer::Sortie sortie = vdirsyncer({QStringLiteral("sync")});
         // vdirsyncer asks for its discovery again when what it fetches
         // changed (a new password in the keyring): done, then the sync again.
         if (sortie.issue != Vdirsyncer::Sortie::Faite && sortie.texte.contains(QLatin1String("vdirsyncer discover"))) {
-            const Vdirsyncer::Sortie decouverte = vdirsyncer(QStringLiteral("discover"));
-            sortie = decouverte.issue == Vdirsyncer::Sortie::Faite ? vdirsyncer(QStringLiteral("sync")) : decouverte;
+            const Vdirsyncer::Sortie decouverte = vdirsyncer({QStringLiteral("discover"), QStringLiteral("--no-list")});
+            sortie = decouverte.issue == Vdirsyncer::Sortie::Faite ? vdirsyncer({QStringLiteral("sync")}) : decouverte;
         }
         if (!fait(sortie))
             return bilan;
@@ -173,7 +173,7 @@ Synchronisation::Bilan Synchronisation::executer(int limiteMs)
         // What the server's changes made in the folder (a conflict's copy, a
         // version marked) goes to the server in the same round: the next
         // one, finding the server's tag unchanged, would not look.
-        if (bilan.versCarnet.dossierEcrit && !fait(vdirsyncer(QStringLiteral("sync"))))
+        if (bilan.versCarnet.dossierEcrit && !fait(vdirsyncer({QStringLiteral("sync")})))
             return bilan;
         bilan.issue = Bilan::Faite;
         // The tag kept for the next round must be read before a listing that
@@ -185,7 +185,7 @@ Synchronisation::Bilan Synchronisation::executer(int limiteMs)
         if (bilan.envoyes + bilan.supprimesServeur > 0) {
             etiquette = proprietesServeur(compte, int(qBound(qint64(1000), fin.remainingTime(), qint64(ProprietesDav::LimiteMs)))).etiquette;
             Bilan verification;
-            const Vdirsyncer::Sortie sortie = vdirsyncer(QStringLiteral("sync"));
+            const Vdirsyncer::Sortie sortie = vdirsyncer({QStringLiteral("sync")});
             compter(sortie.texte, verification);
             bilan.envoyes += verification.envoyes;
             bilan.supprimesServeur += verification.supprimesServeur;
