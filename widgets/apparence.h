@@ -13,7 +13,8 @@ class QWidget;
 namespace Apparence {
 
 // A main window: fixed single border, no maximise box, light grey background
-// with black text.
+// with black text; every colour it and its controls draw with is its own, so
+// that a desktop's palette (a dark theme) changes none.
 void fenetreFixe(QWidget *fenetre);
 
 // The program's style: the desktop's, except that the calendar's month arrows
