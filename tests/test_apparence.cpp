@@ -101,6 +101,8 @@ private slots:
     void entetesDesGrilles_data();
     void entetesDesGrilles();
     void policeDuSemainierSansTexte();
+    void sixSemainesDuCalendrier_data();
+    void sixSemainesDuCalendrier();
     void legendesLisibles_data();
     void legendesLisibles();
     void memesCouleursSousToutePalette_data();
@@ -319,6 +321,49 @@ void TestApparence::policeDuSemainierSansTexte()
             sansPolice << enfant->objectName();
     }
     QVERIFY2(sansPolice.isEmpty(), qPrintable(sansPolice.join(QLatin1Char(' '))));
+}
+
+void TestApparence::sixSemainesDuCalendrier_data()
+{
+    QTest::addColumn<QDate>("jour");
+    // The last day on the sixth row: Monday 31 May 2027, Monday 30 and Tuesday 31 August 2027.
+    QTest::newRow("mai 2027") << QDate(2027, 5, 31);
+    QTest::newRow("août 2027") << QDate(2027, 8, 2);
+    // The sixth row all of the next month.
+    QTest::newRow("février 2027") << QDate(2027, 2, 15);
+}
+
+// The planner's calendar shows its six weeks whole, and its day names: every
+// cell lies inside the part of the calendar that is drawn.
+void TestApparence::sixSemainesDuCalendrier()
+{
+    QFETCH(QDate, jour);
+    m_banc.reset();
+    m_banc = std::make_unique<CarnetDesFenetres>(jour, rendezVous({}));
+    FrmSem *semainier = fenetres().afficherSemainier();
+    QVERIFY(QTest::qWaitForWindowExposed(semainier));
+    auto *calendrier = semainier->findChild<QCalendarWidget *>(QStringLiteral("Calendar1"));
+    QVERIFY(calendrier);
+    QCOMPARE(calendrier->monthShown(), jour.month());
+    auto *vue = calendrier->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+    QVERIFY(vue);
+    const QAbstractItemModel *modele = vue->model();
+    QCOMPARE(modele->rowCount(), 7);
+    const QRect visible = vue->viewport()->rect();
+    for (int ligne = 0; ligne < modele->rowCount(); ++ligne)
+        for (int colonne = 0; colonne < modele->columnCount(); ++colonne) {
+            const QRect cellule = vue->visualRect(modele->index(ligne, colonne));
+            QVERIFY2(visible.contains(cellule), qPrintable(QStringLiteral("ligne %1, colonne %2 : %3,%4 %5x%6 hors de %7x%8")
+                                                               .arg(ligne).arg(colonne).arg(cellule.x()).arg(cellule.y())
+                                                               .arg(cellule.width()).arg(cellule.height())
+                                                               .arg(visible.width()).arg(visible.height())));
+        }
+    // The month's last day where a person looks for it, its text there.
+    const QDate dernier(jour.year(), jour.month(), jour.daysInMonth());
+    const int ligneDernier = jour.month() == 2 ? 5 : 6;
+    const QModelIndex cellule = modele->index(ligneDernier, dernier.dayOfWeek() - 1);
+    QCOMPARE(modele->data(cellule).toString(), QString::number(dernier.day()));
+    QVERIFY(visible.contains(vue->visualRect(cellule)));
 }
 
 void TestApparence::legendesLisibles_data()
