@@ -213,10 +213,17 @@ void placer(QWidget *fenetre, int diviseur)
     QScreen *ecran = fenetre->screen() ? fenetre->screen() : QGuiApplication::primaryScreen();
     if (!ecran)
         return;
-    const QRect libre = ecran->geometry();
+    const QRect entier = ecran->geometry();
     const QSize taille = fenetre->frameGeometry().size();
-    fenetre->move(libre.x() + (libre.width() - taille.width()) / 2,
-                  libre.y() + (libre.height() - taille.height()) / diviseur);
+    QPoint coin(entier.x() + (entier.width() - taille.width()) / 2,
+                entier.y() + (entier.height() - taille.height()) / diviseur);
+    // Inside what panels leave free, as much of it as fits; larger than that
+    // (a small screen, a large scale), its left and top edges stay on screen,
+    // with the controls a window begins with.
+    const QRect libre = ecran->availableGeometry();
+    coin.setX(std::max(libre.left(), std::min(coin.x(), libre.x() + libre.width() - taille.width())));
+    coin.setY(std::max(libre.top(), std::min(coin.y(), libre.y() + libre.height() - taille.height())));
+    fenetre->move(coin);
 }
 
 } // namespace Apparence

@@ -34,7 +34,9 @@ QIcon iconePng(const QStringList &images);
 // largest of 128 px). The images' sizes must be given, smallest first.
 QIcon iconePngADemande(const QList<QPair<QSize, QString>> &images);
 
-// Centres a window on its screen, with its top at 1/diviseur of the free height.
+// Centres a window on its screen, with its top at 1/diviseur of the free
+// height, then moves it inside the screen's available area where it would
+// run off: wholly when it fits, else its top-left corner.
 void placer(QWidget *fenetre, int diviseur = 2);
 
 } // namespace Apparence
