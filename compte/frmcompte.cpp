@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 FrmCompte::FrmCompte(QString carnet, QWidget *parent)
@@ -93,7 +94,29 @@ void FrmCompte::montrerCompte()
         w->setEnabled(!relie);
     m_relier->setEnabled(!relie);
     m_retirer->setEnabled(relie);
-    m_etat->setText(compte.description());
+    ecrireEtat(compte.description());
+}
+
+void FrmCompte::ecrireEtat(const QString &texte)
+{
+    m_etat->setText(texte);
+    ajusterHauteur();
+}
+
+void FrmCompte::ajusterHauteur()
+{
+    // Before its first showing the dialog takes the size its layout asks.
+    if (!isVisible() || !layout())
+        return;
+    layout()->activate();
+    setMinimumHeight(heightForWidth(width()));
+}
+
+void FrmCompte::resizeEvent(QResizeEvent *evenement)
+{
+    QDialog::resizeEvent(evenement);
+    if (evenement->size().width() != evenement->oldSize().width())
+        ajusterHauteur();
 }
 
 void FrmCompte::relier()
@@ -123,12 +146,12 @@ void FrmCompte::lancer(const QStringList &arguments, const QByteArray &entree)
         return;
     const QString programme = Synchronisation::programme();
     if (programme.isEmpty()) {
-        m_etat->setText(QStringLiteral("xol-ical est introuvable."));
+        ecrireEtat(QStringLiteral("xol-ical est introuvable."));
         return;
     }
     m_relier->setEnabled(false);
     m_retirer->setEnabled(false);
-    m_etat->setText(QStringLiteral("Un instant…"));
+    ecrireEtat(QStringLiteral("Un instant…"));
     m_processus = new QProcess(this);
     m_processus->setProcessChannelMode(QProcess::MergedChannels);
     connect(m_processus, &QProcess::finished, this, &FrmCompte::fini);
@@ -167,7 +190,7 @@ void FrmCompte::fini()
             if (!l.startsWith(QLatin1String("  ")) && !l.startsWith(QLatin1String("Agendas de ce compte")))
                 lignes << QString(l).remove(QRegularExpression(QStringLiteral("^.*Numéro de l'agenda à synchroniser : ")))
                               .remove(QRegularExpression(QStringLiteral("^xol-ical : ")));
-        m_etat->setText(lignes.join(QLatin1Char('\n')).trimmed());
+        ecrireEtat(lignes.join(QLatin1Char('\n')).trimmed());
     }
     if (reussi)
         emit compteChange();

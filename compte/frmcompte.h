@@ -31,12 +31,21 @@ signals:
     // The book was connected or its account removed.
     void compteChange();
 
+protected:
+    void resizeEvent(QResizeEvent *evenement) override;
+
 private:
     void relier();
     void retirer();
     void lancer(const QStringList &arguments, const QByteArray &entree);
     void fini();
     void montrerCompte();
+    // The status, wrapped at the dialog's width. A top-level window's
+    // minimum size does not follow a height that depends on its width: the
+    // layout would squeeze the fields and cut the status's last line. The
+    // dialog's least height is the one its width needs, and it grows to it.
+    void ecrireEtat(const QString &texte);
+    void ajusterHauteur();
 
     QString m_carnet;
     QLineEdit *m_adresse;

@@ -15,6 +15,8 @@
 #include "widgets/couleursjour.h"
 
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QTableView>
 #include <QShortcut>
 
 #include <QCloseEvent>
@@ -80,6 +82,11 @@ void FrmSem::configurerFenetre()
     ui->Calendar1->setFirstDayOfWeek(Qt::Monday);
     ui->Calendar1->setGridVisible(true);
     ui->Calendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    // The day names and six weeks share the calendar's height: Qt stretches
+    // its rows, but none below the header's own minimum, a line and its
+    // margins, which left the sixth week half outside. A line is enough.
+    if (auto *jours = ui->Calendar1->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview")))
+        jours->verticalHeader()->setMinimumSectionSize(jours->fontMetrics().height());
     // The years whose two-digit text keeps its century.
     ui->Calendar1->setDateRange(QDate(PremiereAnneeDeuxChiffres, 1, 1), QDate(DerniereAnneeDeuxChiffres, 12, 31));
     ui->cmdFocus->setFocus();

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the program's look puts on screen once it is started as the program
 // starts itself: the calendar's month arrows are Qt's own images, the window
-// icon is the program's, and each grid shows the headers its window has.
+// icon is the program's, each grid shows the headers its window has, and the
+// windows draw in their own colours whatever the desktop's palette.
 #include "app/demarrage.h"
 #include "app/fenetres.h"
 #include "entry/frmxol.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QPalette>
 #include <QDir>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -34,6 +36,50 @@ QImage imageDe(const QIcon &icone, int taille)
 {
     return icone.pixmap(QSize(taille, taille)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
+
+// The application palette a dark desktop theme sets: dark grounds, white texts.
+QPalette paletteSombre()
+{
+    QPalette p;
+    const QColor fond(53, 53, 53), base(35, 35, 35), blanc(Qt::white), grise(127, 127, 127);
+    const std::pair<QPalette::ColorRole, QColor> roles[] = {
+        {QPalette::Window, fond},           {QPalette::WindowText, blanc},      {QPalette::Base, base},
+        {QPalette::AlternateBase, fond},    {QPalette::Text, blanc},            {QPalette::Button, fond},
+        {QPalette::ButtonText, blanc},      {QPalette::BrightText, Qt::red},    {QPalette::Highlight, QColor(42, 130, 218)},
+        {QPalette::HighlightedText, base},  {QPalette::Light, QColor(80, 80, 80)}, {QPalette::Midlight, QColor(66, 66, 66)},
+        {QPalette::Mid, QColor(40, 40, 40)}, {QPalette::Dark, QColor(25, 25, 25)}, {QPalette::Shadow, Qt::black},
+        {QPalette::ToolTipBase, fond},      {QPalette::ToolTipText, blanc},     {QPalette::PlaceholderText, grise},
+        {QPalette::Link, QColor(42, 130, 218)}};
+    for (const auto &[role, couleur] : roles)
+        p.setColor(role, couleur);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, grise);
+    return p;
+}
+
+// The desktop's palette as it was, whatever the test set.
+auto remettrePalette()
+{
+    return qScopeGuard([avant = QApplication::palette()] { QApplication::setPalette(avant); });
+}
+
+// The window of that name shown as its user gets it: the planner, its zoom
+// ("+" of the second day) or the entry window.
+QWidget *montrer(const QString &fenetre)
+{
+    QWidget *f = nullptr;
+    if (fenetre == QLatin1String("saisie")) {
+        f = fenetres().afficherSaisie();
+    } else {
+        FrmSem *semainier = fenetres().afficherSemainier();
+        f = semainier;
+        if (fenetre == QLatin1String("zoom")) {
+            QTest::mouseClick(semainier->findChild<QPushButton *>(QStringLiteral("cmdZoom2")), Qt::LeftButton);
+            f = fenetres().zoom();
+        }
+    }
+    return f && QTest::qWaitForWindowExposed(f) ? f : nullptr;
+}
 } // namespace
 
 class TestApparence : public QObject
@@ -55,6 +101,12 @@ private slots:
     void entetesDesGrilles_data();
     void entetesDesGrilles();
     void policeDuSemainierSansTexte();
+    void sixSemainesDuCalendrier_data();
+    void sixSemainesDuCalendrier();
+    void legendesLisibles_data();
+    void legendesLisibles();
+    void memesCouleursSousToutePalette_data();
+    void memesCouleursSousToutePalette();
 
 private:
     std::unique_ptr<CarnetDesFenetres> m_banc;
@@ -269,6 +321,131 @@ void TestApparence::policeDuSemainierSansTexte()
             sansPolice << enfant->objectName();
     }
     QVERIFY2(sansPolice.isEmpty(), qPrintable(sansPolice.join(QLatin1Char(' '))));
+}
+
+void TestApparence::sixSemainesDuCalendrier_data()
+{
+    QTest::addColumn<QDate>("jour");
+    // The last day on the sixth row: Monday 31 May 2027, Monday 30 and Tuesday 31 August 2027.
+    QTest::newRow("mai 2027") << QDate(2027, 5, 31);
+    QTest::newRow("août 2027") << QDate(2027, 8, 2);
+    // The sixth row all of the next month.
+    QTest::newRow("février 2027") << QDate(2027, 2, 15);
+}
+
+// The planner's calendar shows its six weeks whole, and its day names: every
+// cell lies inside the part of the calendar that is drawn.
+void TestApparence::sixSemainesDuCalendrier()
+{
+    QFETCH(QDate, jour);
+    m_banc.reset();
+    m_banc = std::make_unique<CarnetDesFenetres>(jour, rendezVous({}));
+    FrmSem *semainier = fenetres().afficherSemainier();
+    QVERIFY(QTest::qWaitForWindowExposed(semainier));
+    auto *calendrier = semainier->findChild<QCalendarWidget *>(QStringLiteral("Calendar1"));
+    QVERIFY(calendrier);
+    QCOMPARE(calendrier->monthShown(), jour.month());
+    auto *vue = calendrier->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+    QVERIFY(vue);
+    const QAbstractItemModel *modele = vue->model();
+    QCOMPARE(modele->rowCount(), 7);
+    const QRect visible = vue->viewport()->rect();
+    for (int ligne = 0; ligne < modele->rowCount(); ++ligne)
+        for (int colonne = 0; colonne < modele->columnCount(); ++colonne) {
+            const QRect cellule = vue->visualRect(modele->index(ligne, colonne));
+            QVERIFY2(visible.contains(cellule), qPrintable(QStringLiteral("ligne %1, colonne %2 : %3,%4 %5x%6 hors de %7x%8")
+                                                               .arg(ligne).arg(colonne).arg(cellule.x()).arg(cellule.y())
+                                                               .arg(cellule.width()).arg(cellule.height())
+                                                               .arg(visible.width()).arg(visible.height())));
+        }
+    // The month's last day where a person looks for it, its text there.
+    const QDate dernier(jour.year(), jour.month(), jour.daysInMonth());
+    const int ligneDernier = jour.month() == 2 ? 5 : 6;
+    const QModelIndex cellule = modele->index(ligneDernier, dernier.dayOfWeek() - 1);
+    QCOMPARE(modele->data(cellule).toString(), QString::number(dernier.day()));
+    QVERIFY(visible.contains(vue->visualRect(cellule)));
+}
+
+void TestApparence::legendesLisibles_data()
+{
+    QTest::addColumn<QString>("fenetre");
+    QTest::addColumn<QString>("bouton");
+    QTest::addColumn<QString>("palette");
+    const std::pair<const char *, const char *> boutons[] = {
+        {"semainier", "cmdMoins"},  {"semainier", "cmdPlus"},     {"semainier", "cmdAide"},
+        {"semainier", "cmdSaisie"}, {"semainier", "cmdFermer"},   {"semainier", "cmdZoom1"},
+        {"zoom", "cmdFermer"},      {"saisie", "cmdNouvelle"},    {"saisie", "cmdSupprimer"},
+        {"saisie", "cmdSemaine"},   {"saisie", "cmdQuitter"}};
+    for (const char *palette : {"du bureau", "sombre", "sombre en cours"})
+        for (const auto &[fenetre, bouton] : boutons)
+            QTest::addRow("%s, %s, palette %s", fenetre, bouton, palette) << fenetre << bouton << palette;
+}
+
+// A caption is dark on its light grey button, under the desktop's palette,
+// under a dark one set before the window opens, or while it is on screen.
+void TestApparence::legendesLisibles()
+{
+    QFETCH(QString, fenetre);
+    QFETCH(QString, bouton);
+    QFETCH(QString, palette);
+    Enregistreur enregistreur;
+    const auto remettre = remettrePalette();
+    if (palette == QLatin1String("sombre"))
+        QApplication::setPalette(paletteSombre());
+    QWidget *f = montrer(fenetre);
+    QVERIFY(f);
+    if (palette == QLatin1String("sombre en cours"))
+        QApplication::setPalette(paletteSombre());
+    auto *b = f->findChild<QPushButton *>(bouton);
+    QVERIFY(b);
+    QVERIFY(b->isVisible() && b->isEnabled());
+    // Inside the button's frame: its face (a gradient, most of the pixels)
+    // and the caption on it.
+    const QImage image = b->grab().toImage();
+    const QRect dedans = QRect(QPoint(), image.size()).adjusted(3, 3, -3, -3);
+    QList<int> clartes;
+    for (int y = dedans.top(); y <= dedans.bottom(); ++y)
+        for (int x = dedans.left(); x <= dedans.right(); ++x)
+            clartes << image.pixelColor(x, y).lightness();
+    std::sort(clartes.begin(), clartes.end());
+    const int face = clartes.at(clartes.size() / 2);
+    const int plusSombre = clartes.first();
+    QVERIFY2(face > 150, qPrintable(QString::number(face)));
+    QVERIFY2(plusSombre < 90, qPrintable(QString::number(plusSombre)));
+}
+
+void TestApparence::memesCouleursSousToutePalette_data()
+{
+    QTest::addColumn<QString>("fenetre");
+    QTest::addColumn<bool>("enCours");
+    for (const char *fenetre : {"semainier", "zoom", "saisie"}) {
+        QTest::addRow("%s ouvert sous une palette sombre", fenetre) << fenetre << false;
+        QTest::addRow("%s à l'écran quand la palette change", fenetre) << fenetre << true;
+    }
+}
+
+// Every pixel of the window is the same under a dark palette as under the
+// desktop's: its grounds, its grids, its calendar, its lists of the purges.
+void TestApparence::memesCouleursSousToutePalette()
+{
+    QFETCH(QString, fenetre);
+    QFETCH(bool, enCours);
+    Enregistreur enregistreur;
+    const auto remettre = remettrePalette();
+    QWidget *f = montrer(fenetre);
+    QVERIFY(f);
+    const QImage attendue = f->grab().toImage();
+    if (!enCours) {
+        m_banc.reset();
+        m_banc = std::make_unique<CarnetDesFenetres>(dimanche, rendezVous({"2026-12-13", "2026-12-14"}));
+        QApplication::setPalette(paletteSombre());
+        f = montrer(fenetre);
+        QVERIFY(f);
+    } else {
+        QApplication::setPalette(paletteSombre());
+    }
+    QCOMPARE(QApplication::palette().color(QPalette::ButtonText), QColor(Qt::white));
+    QCOMPARE(f->grab().toImage(), attendue);
 }
 
 QTEST_MAIN(TestApparence)

@@ -103,6 +103,8 @@ private slots:
     void minuterieEtServiceCommeSystemdLesLance();
     void semainierSynchroniseApresLaDerniereModification();
     void dialogueDuCompteDepuisLeMenuDuJour();
+    void dialogueDuCompteGardeSesChamps_data();
+    void dialogueDuCompteGardeSesChamps();
     void rienNaChangeLeServeurNEstPasListe();
     void serveurLentPasInjoignable_data();
     void serveurLentPasInjoignable();
@@ -709,6 +711,66 @@ void TestSynchro::dialogueDuCompteDepuisLeMenuDuJour()
     QVERIFY(dialogue->findChild<QLineEdit *>(QStringLiteral("adresse"))->isEnabled());
     QVERIFY(secretsGardes().isEmpty());
     QTRY_COMPARE(semainier->toolTip(), QString());
+}
+
+void TestSynchro::dialogueDuCompteGardeSesChamps_data()
+{
+    QTest::addColumn<bool>("agendaNomme");
+    QTest::newRow("relié") << true;
+    QTest::newRow("agendas du compte listés") << false;
+}
+
+// Connected, the dialog says so at length (the book's path, the server, the
+// calendar, what the first round did), or lists the account's calendars:
+// its fields keep their size and show their text whole, and the status is
+// shown whole.
+void TestSynchro::dialogueDuCompteGardeSesChamps()
+{
+    QFETCH(bool, agendaNomme);
+    qputenv("PATH", QFileInfo(QStringLiteral(XOL_ICAL)).absolutePath().toUtf8() + ':' + qgetenv("PATH"));
+    fenetres().definirCarnet(m_carnet->chemin());
+    FrmSem *semainier = fenetres().afficherSemainier(QDate(2026, 12, 14));
+    QVERIFY(semainier);
+    FrmCompte *dialogue = fenetres().afficherCompte(semainier);
+    dialogue->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dialogue));
+    const QList<QLineEdit *> boites = dialogue->findChildren<QLineEdit *>();
+    QHash<QLineEdit *, QSize> tailles;
+    for (QLineEdit *boite : boites)
+        tailles.insert(boite, boite->size());
+    const auto taper = [](QWidget *boite, const QString &texte) {
+        QVERIFY(boite);
+        boite->setFocus();
+        QTest::keyClicks(boite, texte);
+    };
+    taper(dialogue->findChild<QLineEdit *>(QStringLiteral("adresse")),
+          QStringLiteral("http://127.0.0.1:%1/").arg(m_serveur.port()));
+    taper(dialogue->findChild<QLineEdit *>(QStringLiteral("utilisateur")), Utilisateur);
+    taper(dialogue->findChild<QLineEdit *>(QStringLiteral("motDePasse")), QString::fromLatin1(MotDePasse));
+    auto *agenda = dialogue->findChild<QComboBox *>(QStringLiteral("agenda"));
+    if (agendaNomme)
+        taper(agenda, m_agenda);
+    auto *relier = dialogue->findChild<QPushButton *>(QStringLiteral("relier"));
+    QTest::mouseClick(relier, Qt::LeftButton);
+    if (agendaNomme)
+        QTRY_VERIFY_WITH_TIMEOUT(dialogue->etat().contains(QStringLiteral("est relié à")), 30000);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(agenda->count() >= 2 && relier->isEnabled(), 30000);
+    auto *etat = dialogue->findChild<QLabel *>(QStringLiteral("etat"));
+    QVERIFY(etat && etat->wordWrap());
+    // What the first round did, on lines of their own.
+    if (agendaNomme)
+        QVERIFY2(etat->text().count(QLatin1Char('\n')) >= 1, qPrintable(etat->text()));
+    // Once the dialog has laid itself out again.
+    QTRY_VERIFY2(etat->height() >= etat->heightForWidth(etat->width()),
+                 qPrintable(QStringLiteral("%1 < %2").arg(etat->height()).arg(etat->heightForWidth(etat->width()))));
+    for (QLineEdit *boite : boites) {
+        const QString nom = boite->objectName().isEmpty() ? QStringLiteral("agenda") : boite->objectName();
+        QVERIFY2(boite->width() >= tailles.value(boite).width() && boite->height() >= tailles.value(boite).height(),
+                 qPrintable(QStringLiteral("%1 : %2x%3").arg(nom).arg(boite->width()).arg(boite->height())));
+        QVERIFY2(boite->fontMetrics().horizontalAdvance(boite->text()) <= boite->contentsRect().width(),
+                 qPrintable(nom));
+    }
 }
 
 void TestSynchro::rienNaChangeLeServeurNEstPasListe()

@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QScreen>
+#include <QStyle>
 #include <QSet>
 #include <QWidget>
 #include <algorithm>
@@ -103,6 +104,22 @@ private:
     QIcon m_icone;
 };
 
+// The style's standard palette, each colour of each group set one by one:
+// every role is then marked as given, and reaches the children of the widget
+// that takes it instead of their taking the desktop's.
+QPalette paletteEntiere(const QStyle &style)
+{
+    const QPalette standard = style.standardPalette();
+    QPalette entiere;
+    for (int groupe = 0; groupe < QPalette::NColorGroups; ++groupe)
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto g = QPalette::ColorGroup(groupe);
+            const auto r = QPalette::ColorRole(role);
+            entiere.setBrush(g, r, standard.brush(g, r));
+        }
+    return entiere;
+}
+
 class StyleProgramme : public QProxyStyle
 {
 public:
@@ -165,12 +182,30 @@ void fenetreFixe(QWidget *fenetre)
                             | Qt::WindowCloseButtonHint);
     fenetre->setFixedSize(fenetre->size());
     fenetre->setAutoFillBackground(true);
+    // Every colour is the window's own: a role left to the desktop's palette
+    // would follow a dark theme and write white captions on the light grey
+    // buttons.
+    const QPalette complete = paletteEntiere(*fenetre->style());
+    QPalette fond = complete;
     const QColor gris(0xC0, 0xC0, 0xC0);
-    QPalette fond = fenetre->palette();
     fond.setColor(QPalette::Window, gris);
     fond.setColor(QPalette::WindowText, Qt::black);
     fond.setColor(QPalette::Button, gris);
     fenetre->setPalette(fond);
+    // A widget with a style sheet inherits no palette from its window: it
+    // drew with the application's, the style's standard one on a desktop
+    // without a theme. It is given that one whole, on which its sheet lays
+    // its own colours at each polish (the sheet keeps the palette it found).
+    for (QWidget *enfant : fenetre->findChildren<QWidget *>()) {
+        if (!enfant->testAttribute(Qt::WA_StyleSheet))
+            continue;
+        const bool poli = enfant->testAttribute(Qt::WA_WState_Polished);
+        if (poli)
+            enfant->style()->unpolish(enfant);
+        enfant->setPalette(complete);
+        if (poli)
+            enfant->style()->polish(enfant);
+    }
 }
 
 void placer(QWidget *fenetre, int diviseur)
@@ -178,10 +213,17 @@ void placer(QWidget *fenetre, int diviseur)
     QScreen *ecran = fenetre->screen() ? fenetre->screen() : QGuiApplication::primaryScreen();
     if (!ecran)
         return;
-    const QRect libre = ecran->geometry();
+    const QRect entier = ecran->geometry();
     const QSize taille = fenetre->frameGeometry().size();
-    fenetre->move(libre.x() + (libre.width() - taille.width()) / 2,
-                  libre.y() + (libre.height() - taille.height()) / diviseur);
+    QPoint coin(entier.x() + (entier.width() - taille.width()) / 2,
+                entier.y() + (entier.height() - taille.height()) / diviseur);
+    // Inside what panels leave free, as much of it as fits; larger than that
+    // (a small screen, a large scale), its left and top edges stay on screen,
+    // with the controls a window begins with.
+    const QRect libre = ecran->availableGeometry();
+    coin.setX(std::max(libre.left(), std::min(coin.x(), libre.x() + libre.width() - taille.width())));
+    coin.setY(std::max(libre.top(), std::min(coin.y(), libre.y() + libre.height() - taille.height())));
+    fenetre->move(coin);
 }
 
 } // namespace Apparence

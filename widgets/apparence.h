@@ -13,7 +13,8 @@ class QWidget;
 namespace Apparence {
 
 // A main window: fixed single border, no maximise box, light grey background
-// with black text.
+// with black text; every colour it and its controls draw with is its own, so
+// that a desktop's palette (a dark theme) changes none.
 void fenetreFixe(QWidget *fenetre);
 
 // The program's style: the desktop's, except that the calendar's month arrows
@@ -33,7 +34,9 @@ QIcon iconePng(const QStringList &images);
 // largest of 128 px). The images' sizes must be given, smallest first.
 QIcon iconePngADemande(const QList<QPair<QSize, QString>> &images);
 
-// Centres a window on its screen, with its top at 1/diviseur of the free height.
+// Centres a window on its screen, with its top at 1/diviseur of the free
+// height, then moves it inside the screen's available area where it would
+// run off: wholly when it fits, else its top-left corner.
 void placer(QWidget *fenetre, int diviseur = 2);
 
 } // namespace Apparence
