@@ -42,23 +42,7 @@ user: $equipe
 collection: secretaire/bureau
 permissions: rw
 FIN
-cat >"$racine/radicale.conf" <<FIN
-[server]
-hosts = 127.0.0.1:$port
-[auth]
-type = htpasswd
-htpasswd_filename = $racine/utilisateurs
-htpasswd_encryption = plain
-[rights]
-type = from_file
-file = $racine/droits
-[storage]
-filesystem_folder = $racine/stockage
-[web]
-type = none
-[logging]
-level = warning
-FIN
+configurer_radicale "$port"
 collection=$racine/stockage/collection-root/secretaire/bureau
 mkdir -p "$collection"
 echo '{"tag": "VCALENDAR", "D:displayname": "Bureau"}' >"$collection/.Radicale.props"

@@ -32,3 +32,15 @@ port_libre() {
 attendre_port() {
     until python3 -c "import socket; socket.create_connection(('127.0.0.1', $1))" 2>/dev/null; do sleep 0.2; done
 }
+
+# Radicale's configuration in $racine/radicale.conf: port $1, the accounts of
+# $racine/utilisateurs (plain passwords), the rights of $racine/droits when
+# that file exists, the storage in $racine/stockage.
+configurer_radicale() {
+    {
+        printf '[server]\nhosts = 127.0.0.1:%s\n' "$1"
+        printf '[auth]\ntype = htpasswd\nhtpasswd_filename = %s\nhtpasswd_encryption = plain\n' "$racine/utilisateurs"
+        [ -f "$racine/droits" ] && printf '[rights]\ntype = from_file\nfile = %s\n' "$racine/droits"
+        printf '[storage]\nfilesystem_folder = %s\n[web]\ntype = none\n[logging]\nlevel = warning\n' "$racine/stockage"
+    } >"$racine/radicale.conf"
+}

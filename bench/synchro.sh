@@ -16,20 +16,7 @@ dossier_et_trousseau
 
 port=$(port_libre)
 echo "u:mdp" >"$racine/utilisateurs"
-cat >"$racine/radicale.conf" <<FIN
-[server]
-hosts = 127.0.0.1:$port
-[auth]
-type = htpasswd
-htpasswd_filename = $racine/utilisateurs
-htpasswd_encryption = plain
-[storage]
-filesystem_folder = $racine/stockage
-[web]
-type = none
-[logging]
-level = warning
-FIN
+configurer_radicale "$port"
 collection=$racine/stockage/collection-root/u/agenda
 mkdir -p "$collection"
 echo '{"tag": "VCALENDAR"}' >"$collection/.Radicale.props"

@@ -57,6 +57,26 @@ QProcessEnvironment sansMandataire(QProcessEnvironment env)
     return env;
 }
 
+QProcessEnvironment environnementDe(const QString &home)
+{
+    QProcessEnvironment env = sansMandataire(QProcessEnvironment::systemEnvironment());
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    return env;
+}
+
+QString creerCertificat(const QString &certificat, const QString &cle, const QProcessEnvironment &env)
+{
+    const Sortie openssl = lancer(QStringLiteral("openssl"),
+                                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), cle,
+                                   QStringLiteral("-out"), certificat, QStringLiteral("-days"), QStringLiteral("2"),
+                                   QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                                   QStringLiteral("subjectAltName=IP:127.0.0.1")},
+                                  env);
+    return openssl.code == 0 ? QString() : openssl.texte + QStringLiteral(" (openssl)");
+}
+
 void lieAuTest(QProcess &processus)
 {
     processus.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });

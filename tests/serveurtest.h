@@ -24,6 +24,14 @@ bool repond(int port);
 // No proxy: whatever the tools reach stays on 127.0.0.1.
 QProcessEnvironment sansMandataire(QProcessEnvironment env);
 
+// The tools' environment of a suite whose home is that folder: no proxy,
+// UTC as the machine's zone.
+QProcessEnvironment environnementDe(const QString &home);
+
+// A self-signed certificate for 127.0.0.1 and its key, written to those
+// paths with openssl. The tool's output when it fails, empty otherwise.
+QString creerCertificat(const QString &certificat, const QString &cle, const QProcessEnvironment &env);
+
 // The child dies with the test, whatever ends the test.
 void lieAuTest(QProcess &processus);
 

@@ -82,10 +82,7 @@ private:
 
 QProcessEnvironment TestBureau::environnement() const
 {
-    QProcessEnvironment env = sansMandataire(QProcessEnvironment::systemEnvironment());
-    env.insert(QStringLiteral("HOME"), m_home);
-    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
-    return env;
+    return environnementDe(m_home);
 }
 
 Sortie TestBureau::xolIcal(const CarnetTest &carnet, const QStringList &arguments, const QByteArray &entree) const

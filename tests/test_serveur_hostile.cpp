@@ -120,10 +120,7 @@ private:
 
 QProcessEnvironment TestServeurHostile::environnement() const
 {
-    QProcessEnvironment env = sansMandataire(QProcessEnvironment::systemEnvironment());
-    env.insert(QStringLiteral("HOME"), m_home);
-    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
-    return env;
+    return environnementDe(m_home);
 }
 
 Sortie TestServeurHostile::xolIcal(const QString &carnet, const QStringList &arguments, const QByteArray &entree) const
@@ -169,14 +166,8 @@ void TestServeurHostile::initTestCase()
 
     m_certificat = m_dehors.filePath(QStringLiteral("cert.pem"));
     m_cle = m_dehors.filePath(QStringLiteral("cle.pem"));
-    const Sortie openssl = lancer(QStringLiteral("openssl"),
-                                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), m_cle,
-                                   QStringLiteral("-out"), m_certificat, QStringLiteral("-days"), QStringLiteral("2"),
-                                   QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
-                                   QStringLiteral("subjectAltName=IP:127.0.0.1")},
-                                  environnement());
-    QVERIFY2(openssl.code == 0, qPrintable(openssl.texte));
+    const QString certificat = creerCertificat(m_certificat, m_cle, environnement());
+    QVERIFY2(certificat.isEmpty(), qPrintable(certificat));
 }
 
 void TestServeurHostile::cleanup()

@@ -135,10 +135,7 @@ private:
 
 QProcessEnvironment TestSynchro::environnement() const
 {
-    QProcessEnvironment env = sansMandataire(QProcessEnvironment::systemEnvironment());
-    env.insert(QStringLiteral("HOME"), m_home);
-    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
-    return env;
+    return environnementDe(m_home);
 }
 
 Sortie TestSynchro::xolIcal(const QStringList &arguments, const QByteArray &entree) const
@@ -183,14 +180,8 @@ void TestSynchro::initTestCase()
     // The TLS one: a certificate for 127.0.0.1 made here, its own authority.
     const QString cert = m_dehors.filePath(QStringLiteral("cert.pem"));
     const QString cle = m_dehors.filePath(QStringLiteral("cle.pem"));
-    const Sortie openssl = lancer(QStringLiteral("openssl"),
-                                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), cle,
-                                   QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("2"),
-                                   QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
-                                   QStringLiteral("subjectAltName=IP:127.0.0.1")},
-                                  environnement());
-    QVERIFY2(openssl.code == 0, qPrintable(openssl.texte));
+    const QString certificat = creerCertificat(cert, cle, environnement());
+    QVERIFY2(certificat.isEmpty(), qPrintable(certificat));
     QVERIFY2(m_serveurTls.demarrer(environnement(), Utilisateur + QLatin1Char(':') + QString::fromLatin1(MotDePasse),
                                    cert, cle),
              qPrintable(m_serveurTls.erreur));
