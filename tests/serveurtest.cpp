@@ -57,6 +57,20 @@ QProcessEnvironment sansMandataire(QProcessEnvironment env)
     return env;
 }
 
+QString preparerSuite(const QStringList &outils, QString &home)
+{
+    for (const QString &outil : outils)
+        if (QStandardPaths::findExecutable(outil).isEmpty())
+            return QStringLiteral("%1 manque : scripts/dependances.sh l'installe").arg(outil);
+    if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+        return QStringLiteral("lancé sans son bus privé (dbus-run-session)");
+    home = QDir(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/..")).canonicalPath();
+    if (home.isEmpty())
+        return QStringLiteral("pas de dossier XDG_DATA_HOME pour le test");
+    qputenv("HOME", home.toUtf8());
+    return {};
+}
+
 QProcessEnvironment environnementDe(const QString &home)
 {
     QProcessEnvironment env = sansMandataire(QProcessEnvironment::systemEnvironment());

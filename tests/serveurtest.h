@@ -24,6 +24,11 @@ bool repond(int port);
 // No proxy: whatever the tools reach stays on 127.0.0.1.
 QProcessEnvironment sansMandataire(QProcessEnvironment env);
 
+// What a suite against a server needs before it starts: each tool on the
+// PATH, its private session bus, and HOME made the test's own folder beside
+// its XDG folders (set in home). Why not, in French; empty when ready.
+QString preparerSuite(const QStringList &outils, QString &home);
+
 // The tools' environment of a suite whose home is that folder: no proxy,
 // UTC as the machine's zone.
 QProcessEnvironment environnementDe(const QString &home);

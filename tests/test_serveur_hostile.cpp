@@ -141,13 +141,12 @@ Sortie TestServeurHostile::connecter(const QString &carnet, const QString &utili
 
 void TestServeurHostile::initTestCase()
 {
-    for (const char *outil : {"vdirsyncer", "secret-tool", "gnome-keyring-daemon", "openssl", "radicale"})
-        QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(outil)).isEmpty(),
-                 qPrintable(QStringLiteral("%1 manque : scripts/dependances.sh l'installe").arg(outil)));
-    QVERIFY2(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"), "lancé sans son bus privé (dbus-run-session)");
-    m_home = QDir(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/..")).canonicalPath();
-    QVERIFY(!m_home.isEmpty());
-    qputenv("HOME", m_home.toUtf8());
+    // HOME is the test's own folder, beside its XDG folders.
+    const QString pret = preparerSuite({QStringLiteral("vdirsyncer"), QStringLiteral("secret-tool"),
+                                        QStringLiteral("gnome-keyring-daemon"), QStringLiteral("openssl"),
+                                        QStringLiteral("radicale")},
+                                       m_home);
+    QVERIFY2(pret.isEmpty(), qPrintable(pret));
     QVERIFY2(demarrerTrousseau(m_trousseau, environnement()), "gnome-keyring-daemon ne répond pas");
 
     // alice owns her calendars; carol may read alice's "bureau" alone.
