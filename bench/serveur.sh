@@ -19,7 +19,8 @@ bus_prive() {
 dossier_et_trousseau() {
     racine=$(mktemp -d)
     trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$racine"' EXIT
-    export HOME=$racine XDG_CONFIG_HOME=$racine/config XDG_DATA_HOME=$racine/donnees XDG_RUNTIME_DIR=$racine/run
+    export HOME=$racine XDG_CONFIG_HOME=$racine/config XDG_DATA_HOME=$racine/donnees XDG_STATE_HOME=$racine/etat \
+        XDG_RUNTIME_DIR=$racine/run
     mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
     printf cle | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
     until [ -z "$(secret-tool lookup service sonde 2>&1)" ]; do sleep 0.2; done

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "rappels/etatrappels.h"
 
+#include "store/dossieretat.h"
 #include "store/fichierentier.h"
 
 #include <QCryptographicHash>
@@ -15,11 +16,7 @@ EtatRappels::EtatRappels(const QString &dossier, const QString &cheminCarnet)
 
 QString EtatRappels::dossierEtat()
 {
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    // The XDG rule: only an absolute path counts.
-    if (base.isEmpty() || QDir::isRelativePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/state");
-    return base + QStringLiteral("/xol");
+    return dossierEtatXol();
 }
 
 QString EtatRappels::empreinte(const QString &cheminCarnet)

@@ -4,6 +4,7 @@
 #include "synchro/dossierprive.h"
 #include "synchro/proprietesdav.h"
 #include "synchro/trousseau.h"
+#include "store/dossieretat.h"
 #include "store/erreur.h"
 #include "store/fichierentier.h"
 
@@ -91,6 +92,28 @@ QString CompteSynchro::dossierDonnees() const
         .filePath(QStringLiteral("xol/synchro/") + m_id);
 }
 
+QString CompteSynchro::dossierEtat() const
+{
+    return QDir(dossierEtatXol()).filePath(QStringLiteral("synchro/") + m_id);
+}
+
+void CompteSynchro::deplacerEtat() const
+{
+    // Where an earlier Xol kept them, beside the copies of the appointments.
+    const QDir ancien(dossierDonnees());
+    const QDir nouveau(dossierEtat());
+    for (const QString &nom : {QStringLiteral("etat"), QStringLiteral("derniere.ini")}) {
+        if (!ancien.exists(nom) || nouveau.exists(nom))
+            continue;
+        if (!DossierPrive::creer(nouveau.path()))
+            throw refus(QStringLiteral("impossible de créer « %1 ».").arg(nouveau.path()));
+        if (!QDir().rename(ancien.filePath(nom), nouveau.filePath(nom)))
+            throw refus(QStringLiteral("impossible de déplacer « %1 » vers « %2 ».")
+                            .arg(ancien.filePath(nom), nouveau.filePath(nom)));
+    }
+    QFile::remove(ancien.filePath(QStringLiteral("verrou")));
+}
+
 QString CompteSynchro::vdir() const
 {
     return vdirDe(reglages());
@@ -113,7 +136,7 @@ QUrl CompteSynchro::adresseGardee() const
     const Reglages r = reglages();
     if (r.partage())
         return QUrl(r.url).resolved(QUrl(r.collection));
-    QFile collections(QDir(dossierDonnees()).filePath(QStringLiteral("etat/xol.collections")));
+    QFile collections(QDir(dossierEtat()).filePath(QStringLiteral("etat/xol.collections")));
     if (!collections.open(QIODevice::ReadOnly))
         return {};
     const QJsonArray liste =
@@ -217,7 +240,7 @@ QString CompteSynchro::texteConfiguration(const Reglages &r, const QString &coll
                             "# The password is kept in the desktop's Secret Service, never here.\n")
                  .arg(commentaire(m_carnet));
     texte += QStringLiteral("[general]\nstatus_path = %1\n\n")
-                 .arg(chaine(QDir(donnees).filePath(QStringLiteral("etat")) + QLatin1Char('/')));
+                 .arg(chaine(QDir(dossierEtat()).filePath(QStringLiteral("etat")) + QLatin1Char('/')));
     texte += QStringLiteral("[pair xol]\na = \"xol_carnet\"\nb = \"xol_serveur\"\ncollections = %1\n").arg(collections);
     if (!r.collection.isEmpty()) {
         // The server's version set aside for the next miroir, which adds it to the book as a conflict copy.
@@ -420,6 +443,7 @@ void CompteSynchro::defaire() const
     Trousseau::oublier(m_id);
     QDir(dossierConfiguration()).removeRecursively();
     QDir(dossierDonnees()).removeRecursively();
+    QDir(dossierEtat()).removeRecursively();
 }
 
 void CompteSynchro::retirer()

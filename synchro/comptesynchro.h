@@ -13,8 +13,9 @@
 // The CalDAV account one book is connected to. Everything lives in Xol's own
 // folders, apart from the user's own vdirsyncer set-up: the account's
 // settings and a vdirsyncer configuration in ~/.config/xol/synchro/ID/, the
-// vdir and vdirsyncer's state in ~/.local/share/xol/synchro/ID/ (ID made
-// from the book's path), the password in the desktop's Secret Service alone
+// vdir in ~/.local/share/xol/synchro/ID/, vdirsyncer's status, the last
+// round and the lock in ~/.local/state/xol/synchro/ID/ (ID made from the
+// book's path), the password in the desktop's Secret Service alone
 // (the configuration asks secret-tool for it). Every failure throws Erreur
 // numbered Refus, in French.
 class CompteSynchro
@@ -47,6 +48,12 @@ public:
     QString dossierConfiguration() const;
     QString configurationVdirsyncer() const;
     QString dossierDonnees() const;
+    // What the account's rounds keep between them (vdirsyncer's status, the
+    // last round, the lock): in the user's state folder.
+    QString dossierEtat() const;
+    // Moves that state from where an earlier Xol kept it (the data folder).
+    // Throws Erreur.
+    void deplacerEtat() const;
     // The vdir of the account's collection, which xol-ical miroir keeps in step with the book.
     QString vdir() const;
     // The calendar's address on the server: a shared one's from its path, the

@@ -28,7 +28,7 @@ namespace {
 
 QString fichierEtat(const CompteSynchro &compte)
 {
-    return QDir(compte.dossierDonnees()).filePath(QStringLiteral("derniere.ini"));
+    return QDir(compte.dossierEtat()).filePath(QStringLiteral("derniere.ini"));
 }
 
 // What vdirsyncer carried, counted from its lines ("Copying (uploading)
@@ -48,7 +48,7 @@ void compter(const QString &texte, Synchronisation::Bilan &bilan)
 
 QString fichierVerrou(const CompteSynchro &compte)
 {
-    return QDir(compte.dossierDonnees()).filePath(QStringLiteral("verrou"));
+    return QDir(compte.dossierEtat()).filePath(QStringLiteral("verrou"));
 }
 
 } // namespace
@@ -81,6 +81,13 @@ Synchronisation::Bilan Synchronisation::executer(int limiteMs)
     // Closed to others also where an earlier Xol left them open.
     DossierPrive::creer(compte.dossierDonnees());
     DossierPrive::creer(compte.dossierConfiguration());
+    DossierPrive::creer(compte.dossierEtat());
+    try {
+        compte.deplacerEtat();
+    } catch (const Erreur &e) {
+        bilan.raison = e.description();
+        return bilan;
+    }
     const QByteArray chemin = QFile::encodeName(fichierVerrou(compte));
     const Descripteur verrou(::open(chemin.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     if (!verrou.valide()) {
@@ -256,7 +263,13 @@ void Synchronisation::noter(const Bilan &bilan, const QByteArray &etiquette) con
 
 Synchronisation::Etat Synchronisation::etat(const QString &carnet)
 {
-    const QSettings lu(fichierEtat(CompteSynchro(carnet)), QSettings::IniFormat);
+    const CompteSynchro compte(carnet);
+    // Read where an earlier Xol kept it until the book's next round moves it.
+    QString fichier = fichierEtat(compte);
+    if (const QString ancien = QDir(compte.dossierDonnees()).filePath(QStringLiteral("derniere.ini"));
+        !QFileInfo::exists(fichier) && QFileInfo::exists(ancien))
+        fichier = ancien;
+    const QSettings lu(fichier, QSettings::IniFormat);
     Etat e;
     e.derniere = QDateTime::fromString(lu.value(QStringLiteral("derniere")).toString(), Qt::ISODate);
     e.essai = QDateTime::fromString(lu.value(QStringLiteral("essai")).toString(), Qt::ISODate);

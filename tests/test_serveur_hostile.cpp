@@ -219,7 +219,7 @@ void TestServeurHostile::adresseGardeeAilleursRefuseeAvantLaSynchronisation()
     Hostile ailleurs;
     QVERIFY(ailleurs.demarrer(environnement(), QStringLiteral("127.0.0.2"), QStringLiteral("enregistrer")));
     const CompteSynchro compte(carnet.chemin());
-    const QString collections = QDir(compte.dossierDonnees()).filePath(QStringLiteral("etat/xol.collections"));
+    const QString collections = QDir(compte.dossierEtat()).filePath(QStringLiteral("etat/xol.collections"));
     QByteArray texte = contenuFichier(collections);
     const QByteArray avant = QStringLiteral("http://127.0.0.1:%1/").arg(m_serveur.port()).toUtf8();
     QVERIFY2(texte.contains(avant), texte.constData());
@@ -402,7 +402,7 @@ void TestServeurHostile::dossiersDuCompteFermesAuxAutres()
     QVERIFY2(round.code == 0, qPrintable(round.texte));
     const CompteSynchro compte(carnet.chemin());
     int copies = 0;
-    for (const QString &dossier : {compte.dossierDonnees(), compte.dossierConfiguration()}) {
+    for (const QString &dossier : {compte.dossierDonnees(), compte.dossierConfiguration(), compte.dossierEtat()}) {
         QCOMPARE(QFileInfo(dossier).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther
                                                      | QFile::ExeGroup),
                  QFile::Permissions());

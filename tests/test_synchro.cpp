@@ -110,6 +110,7 @@ private slots:
     void serveurLentPasInjoignable();
     void etiquetteDemandeeEtGardee_data();
     void etiquetteDemandeeEtGardee();
+    void etatDUnAncienXolDeplaceAuTourSuivant();
     void lesTachesDuServeurRestentLa_data();
     void lesTachesDuServeurRestentLa();
 
@@ -390,7 +391,7 @@ void TestSynchro::deuxSynchronisationsEnsemble()
     // A round already running (its lock held here): the next one waits for it.
     {
         const CompteSynchro compte(m_carnet->chemin());
-        const int verrou = ::open(QFile::encodeName(compte.dossierDonnees() + QStringLiteral("/verrou")).constData(),
+        const int verrou = ::open(QFile::encodeName(compte.dossierEtat() + QStringLiteral("/verrou")).constData(),
                                   O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         QVERIFY(verrou >= 0 && ::flock(verrou, LOCK_EX) == 0);
         QProcess attend;
@@ -885,6 +886,42 @@ void TestSynchro::etiquetteDemandeeEtGardee()
         QVERIFY2(demandes[i].contains(demandees[i]), demandes[i].constData());
         QVERIFY2(!demandes[i].contains(demandees[i] == "getctag" ? "sync-token" : "getctag"), demandes[i].constData());
     }
+}
+
+// A book connected by an earlier Xol kept vdirsyncer's status and its last
+// round beside the copies of its appointments: its next round moves them
+// into the state folder and goes on from them.
+void TestSynchro::etatDUnAncienXolDeplaceAuTourSuivant()
+{
+    m_carnet->ajouter({QStringLiteral("2026-12-17"), QStringLiteral("08:00:00"), QStringLiteral("Dentiste")});
+    QVERIFY(connecter({QStringLiteral("--collection"), m_agenda}).code == 0);
+    const CompteSynchro compte(m_carnet->chemin());
+    const QDir donnees(compte.dossierDonnees());
+    const QDir etat(compte.dossierEtat());
+    QVERIFY2(etat.exists(QStringLiteral("etat/xol.collections")), qPrintable(etat.path()));
+    QVERIFY(!donnees.exists(QStringLiteral("etat")));
+    const QDateTime derniere = Synchronisation::etat(m_carnet->chemin()).derniere;
+    QVERIFY(derniere.isValid());
+
+    // As the earlier Xol left it.
+    for (const QString &nom : {QStringLiteral("etat"), QStringLiteral("derniere.ini")})
+        QVERIFY(QDir().rename(etat.filePath(nom), donnees.filePath(nom)));
+    QByteArray configuration = contenuFichier(compte.configurationVdirsyncer());
+    QVERIFY(configuration.contains(etat.path().toUtf8()));
+    configuration.replace(etat.path().toUtf8(), donnees.path().toUtf8());
+    ecrire(compte.configurationVdirsyncer(), configuration);
+    QCOMPARE(Synchronisation::etat(m_carnet->chemin()).derniere, derniere);
+
+    QTest::qWait(1100);  // the last round is noted to the second
+    const Sortie tour = xolIcal({QStringLiteral("synchroniser")});
+    QVERIFY2(tour.code == 0, qPrintable(tour.texte));
+    QVERIFY2(!tour.texte.contains(QStringLiteral("Vers le carnet : 1")), qPrintable(tour.texte));
+    QCOMPARE(titresCarnet(), QStringList{QStringLiteral("Dentiste")});
+    QVERIFY(etat.exists(QStringLiteral("etat/xol.collections")));
+    QVERIFY(!donnees.exists(QStringLiteral("etat")));
+    QVERIFY(!donnees.exists(QStringLiteral("derniere.ini")));
+    QVERIFY(Synchronisation::etat(m_carnet->chemin()).derniere > derniere);
+    QVERIFY(contenuFichier(compte.configurationVdirsyncer()).contains(etat.path().toUtf8()));
 }
 
 void TestSynchro::lesTachesDuServeurRestentLa_data()
