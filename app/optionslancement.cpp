@@ -101,8 +101,12 @@ OptionsLancement OptionsLancement::lire(const QStringList &arguments)
             signaler(erreurValeur(QStringLiteral("carnet")));
     }
     if (lecteur.isSet(OptionJour)) {
+        // A four-digit year is the day itself, also past the years the
+        // planner shows (which then says so, as for a day picked there); a
+        // printed week is one of those years.
         const std::optional<QDate> jour = LireDate(lecteur.value(OptionJour));
-        if (jour && AnneeEnDeuxChiffres(jour->year()))
+        const bool imprime = lecteur.isSet(OptionImprimer) || ecrite(arguments, QStringLiteral("imprimer"));
+        if (jour && (!imprime || AnneeEnDeuxChiffres(jour->year())))
             options.jour = *jour;
         else
             signaler(erreurValeur(QStringLiteral("jour")));

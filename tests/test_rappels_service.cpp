@@ -395,7 +395,7 @@ void TestRappelsService::clicOuvreLeSemainierSurLeCarnetDuRappel()
     // What xol --rappels starts on a click: the planner on that day's week,
     // on the reminder's book, read back as the planner reads its command line.
     const QStringList arguments = LanceurRappels::argumentsSemainier(options, jour);
-    QCOMPARE(arguments, QStringList({"--jour", jour.toString(QStringLiteral("dd/MM/yy"))}) + carnetDuSemainier);
+    QCOMPARE(arguments, QStringList({"--jour", jour.toString(QStringLiteral("dd/MM/yyyy"))}) + carnetDuSemainier);
     const OptionsLancement semainier = OptionsLancement::lire(QStringList{"xol"} + arguments);
     QVERIFY2(semainier.erreur.isEmpty(), qPrintable(semainier.erreur));
     QVERIFY(!semainier.rappels);
