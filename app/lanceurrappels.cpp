@@ -53,7 +53,9 @@ int LanceurRappels::avance(const OptionsLancement &options)
 
 QStringList LanceurRappels::argumentsSemainier(const OptionsLancement &options, const QDate &jour)
 {
-    QStringList arguments{QStringLiteral("--jour"), jour.toString(QStringLiteral("dd/MM/yy"))};
+    // The year in four digits: a two-digit one would be read back by the
+    // pivot (2069 as 1969).
+    QStringList arguments{QStringLiteral("--jour"), jour.toString(QStringLiteral("dd/MM/yyyy"))};
     if (options.carnet == OptionsLancement::Personnel)
         arguments << QStringLiteral("--carnet-personnel");
     else

@@ -68,6 +68,18 @@ bool ecrite(const QStringList &arguments, const QString &nom, bool avecValeurCol
     return false;
 }
 
+// The day of --jour. A four-digit year is the day itself, also past the
+// years the planner shows (which then says so, as for a day picked there); a
+// printed week is one of those years.
+bool lireJour(const QString &texte, bool imprime, QDate *jour)
+{
+    const std::optional<QDate> lu = LireDate(texte);
+    if (!lu || (imprime && !AnneeEnDeuxChiffres(lu->year())))
+        return false;
+    *jour = *lu;
+    return true;
+}
+
 } // namespace
 
 OptionsLancement OptionsLancement::lire(const QStringList &arguments)
@@ -100,13 +112,10 @@ OptionsLancement OptionsLancement::lire(const QStringList &arguments)
         if (options.chemin.isEmpty())
             signaler(erreurValeur(QStringLiteral("carnet")));
     }
-    if (lecteur.isSet(OptionJour)) {
-        const std::optional<QDate> jour = LireDate(lecteur.value(OptionJour));
-        if (jour && AnneeEnDeuxChiffres(jour->year()))
-            options.jour = *jour;
-        else
-            signaler(erreurValeur(QStringLiteral("jour")));
-    }
+    if (lecteur.isSet(OptionJour)
+        && !lireJour(lecteur.value(OptionJour),
+                     lecteur.isSet(OptionImprimer) || ecrite(arguments, QStringLiteral("imprimer")), &options.jour))
+        signaler(erreurValeur(QStringLiteral("jour")));
     if (lecteur.isSet(OptionImprimer) || ecrite(arguments, QStringLiteral("imprimer"))) {
         options.sansFenetre = true;
         options.imprimer = lecteur.value(OptionImprimer);

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/synchroauto.h"
 
+#include "rappels/notificateur.h"
 #include "store/connexion.h"
 #include "store/erreur.h"
 #include "synchro/comptesynchro.h"
 #include "synchro/synchronisation.h"
 
+#include <QDBusConnection>
 #include <QFileInfo>
+#include <utility>
 
 
 const QString SynchroAuto::LectureSeule = QStringLiteral("Carnet en lecture seule sur le serveur");
@@ -15,7 +18,7 @@ SynchroAuto::SynchroAuto(QObject *parent) : QObject(parent)
 {
     m_attente.setSingleShot(true);
     m_attente.setInterval(DelaiMs);
-    connect(&m_attente, &QTimer::timeout, this, &SynchroAuto::lancer);
+    connect(&m_attente, &QTimer::timeout, this, [this] { lancer(); });
 }
 
 SynchroAuto::~SynchroAuto()
@@ -61,7 +64,7 @@ void SynchroAuto::maintenant()
     if (!m_actif)
         return;
     m_attente.stop();
-    lancer();
+    lancer(true);
 }
 
 void SynchroAuto::rattraper()
@@ -74,15 +77,17 @@ void SynchroAuto::rattraper()
         lancer();
 }
 
-void SynchroAuto::lancer()
+void SynchroAuto::lancer(bool demande)
 {
     if (m_processus) {
         m_encore = true;
+        m_encoreDemande = m_encoreDemande || demande;
         return;
     }
     const QString programme = Synchronisation::programme();
     if (programme.isEmpty())
         return;
+    m_demande = demande;
     m_processus = new QProcess(this);
     m_processus->setProcessChannelMode(QProcess::MergedChannels);
     m_processus->setStandardInputFile(QProcess::nullDevice());
@@ -105,15 +110,66 @@ void SynchroAuto::appliquerDroits()
 
 void SynchroAuto::fini()
 {
+    const QString echec = echecDuTour();
     if (m_processus)
         m_processus->deleteLater();
     m_processus = nullptr;
     appliquerDroits();
     emit etatChange(etat());
+    if (const auto avis = m_avis.finDeTour(m_demande, echec, QDateTime::currentDateTimeUtc()))
+        avertir(*avis);
     if (m_encore) {
         m_encore = false;
-        lancer();
+        lancer(std::exchange(m_encoreDemande, false));
     }
+}
+
+QString SynchroAuto::echecDuTour() const
+{
+    if (m_processus && m_processus->error() != QProcess::FailedToStart
+        && m_processus->exitStatus() == QProcess::NormalExit && m_processus->exitCode() == 0)
+        return {};
+    // The round's own words, as the planner's tooltip gives them.
+    const QString raison = Synchronisation::etat(m_carnet).erreur;
+    if (!raison.isEmpty())
+        return raison;
+    return m_processus && m_processus->error() == QProcess::FailedToStart
+               ? QStringLiteral("xol-ical n'a pas pu être lancé.")
+               : QStringLiteral("la synchronisation s'est arrêtée avant la fin.");
+}
+
+// Said through the session bus's notification service, asked once; the
+// planner's tooltip says it all the same where none answers.
+void SynchroAuto::avertir(const AvisSynchro::Avis &avis)
+{
+    if (!m_notificateur) {
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
+            return;
+        m_notificateur = new Notificateur(bus, this);
+        m_notificateur->definirAvisAbsence(QString());
+        connect(m_notificateur, &Avertisseur::pretChange, this, [this](bool pret) {
+            if (pret)
+                envoyerAvis();
+        });
+    }
+    m_avisEnAttente = avis;
+    if (m_notificateur->pret())
+        envoyerAvis();
+    else
+        m_notificateur->demarrer();
+}
+
+void SynchroAuto::envoyerAvis()
+{
+    if (!m_avisEnAttente)
+        return;
+    const AvisSynchro::Avis avis = *std::exchange(m_avisEnAttente, std::nullopt);
+    Avertisseur::Notification notification;
+    notification.resume = avis.resume;
+    notification.corps = m_notificateur->balisage() ? avis.corps.toHtmlEscaped() : avis.corps;
+    notification.rappel = false;
+    m_notificateur->envoyer(notification, [](quint32) {});
 }
 
 QString SynchroAuto::etat() const

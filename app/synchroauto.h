@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/avissynchro.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QProcess>
 #include <QString>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 class Connexion;
+class Notificateur;
 
 // The sync of the shown book by itself while Xol's windows are open, once
 // the book is connected to an account (xol-ical compte): a round about a
@@ -18,6 +22,10 @@ class Connexion;
 // round is xol-ical synchroniser, run beside the windows: what it brings
 // reaches them through their live follow. A book with no account costs
 // nothing: its changes are not even listened to.
+//
+// A failed round is said on the desktop (the session bus's notification
+// service) as AvisSynchro decides: at once for F5, after an hour of failures
+// for the others.
 class SynchroAuto : public QObject
 {
     Q_OBJECT
@@ -50,9 +58,13 @@ signals:
     void etatChange(const QString &texte);
 
 private:
-    void lancer();
+    void lancer(bool demande = false);
     void fini();
     void appliquerDroits();
+    // The round's failure, in French; empty when it succeeded.
+    QString echecDuTour() const;
+    void avertir(const AvisSynchro::Avis &avis);
+    void envoyerAvis();
 
     QString m_carnet;
     bool m_actif = false;
@@ -60,4 +72,9 @@ private:
     QTimer m_attente;
     QPointer<QProcess> m_processus;
     bool m_encore = false;
+    bool m_demande = false;        // the round running was asked for by the user
+    bool m_encoreDemande = false;  // so was the one to come after it
+    AvisSynchro m_avis;
+    Notificateur *m_notificateur = nullptr;  // made at the first failure to say
+    std::optional<AvisSynchro::Avis> m_avisEnAttente;  // until the service answers
 };

@@ -237,7 +237,7 @@ Bilan restaurer(Connexion &connexion, const QString &archive)
         ++bilan.remis;
     };
     lecture.lire(archive, remettre);
-    const QDate horizon = QDate::currentDate().addYears(SeriesCarnet::HorizonAnnees);
+    const QDate horizon = SeriesCarnet::horizon(QDate::currentDate());
     for (const SerieIcal &s : std::as_const(series))
         if (SeriesCarnet::remettre(connexion, s, horizon))
             ++bilan.series;

@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QTimeZone>
 #include <QVariant>
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -143,7 +144,7 @@ qint64 SeriesCarnet::creer(const Repetition::Regle &regle, const Textes &textes,
     const qint64 cle = inserer(lue, textes, identite);
     // From the day before the first: in the book's zone, a zoned series' first
     // occurrence may fall on the day before.
-    m_faites = faire(cle, identite, regle, textes, regle.jour.addDays(-1), aujourdhui.addYears(HorizonAnnees));
+    m_faites = faire(cle, identite, regle, textes, regle.jour.addDays(-1), horizon(aujourdhui));
     transaction.valider();
     return cle;
 }
@@ -181,14 +182,19 @@ qint64 SeriesCarnet::repeter(qint64 rendezVous, const QByteArray &rrule, const Q
     devenir.bindValue(2, uid + QLatin1Char('#') + QString::fromLatin1(premier));
     devenir.bindValue(3, rendezVous);
     Connexion::executer(devenir);
-    m_faites = faire(cle, uid, regle, textes, regle.jour.addDays(-1), aujourdhui.addYears(HorizonAnnees));
+    m_faites = faire(cle, uid, regle, textes, regle.jour.addDays(-1), horizon(aujourdhui));
     transaction.valider();
     return cle;
 }
 
+QDate SeriesCarnet::horizon(const QDate &aujourdhui)
+{
+    return std::min(aujourdhui.addYears(HorizonAnnees), QDate(DerniereAnneeDeuxChiffres, 12, 31));
+}
+
 int SeriesCarnet::prolonger(const QDate &aujourdhui)
 {
-    const QDate horizon = aujourdhui.addYears(HorizonAnnees);
+    const QDate horizon = SeriesCarnet::horizon(aujourdhui);
     // Most days nothing is to be made: a look, without taking the book's
     // write lock from other programs.
     {
@@ -715,7 +721,7 @@ void SeriesCarnet::changerTous(qint64 cle, qint64 rendezVous, const QMap<int, QS
     Connexion::executer(regle);
     const Serie relue = lire(cle);
     faire(cle, relue.uid, relue.regle, relue.textes, std::max(depuis, relue.regle.jour.addDays(-1)),
-          aujourdhui.addYears(HorizonAnnees));
+          horizon(aujourdhui));
     // The row typed in, if it was one changed alone (the others were made
     // again from the rule), takes what was typed.
     QSqlQuery typee = m_connexion->preparer(

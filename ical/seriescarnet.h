@@ -28,6 +28,10 @@ class SeriesCarnet
 public:
     // Occurrences are made this far ahead of today.
     static constexpr int HorizonAnnees = 2;
+    // How far occurrences are made from that day: HorizonAnnees ahead, never
+    // past the last day the book's views read back (31/12/2068: their
+    // "dd/mm/yy" of a later year reads as 19xx).
+    static QDate horizon(const QDate &aujourdhui);
     // Rows one series makes at most in one go: a rule more frequent than
     // daily cannot turn into millions of rows.
     static constexpr int OccurrencesMaximum = 100000;

@@ -248,6 +248,13 @@ void FrmSem::deplacer(int jours, const QString &codeRapport)
 
 void FrmSem::montrerSemaineDu(const QDate &jour)
 {
+    // The calendar would take the nearest day it has: a day past its years
+    // is said, and the week shown stays.
+    if (!jourAffichable(jour)) {
+        const Erreur e = depassement();
+        Messages::rapport(CodesRapport::E36, e.numero(), e.description(), QStringLiteral("Depassement."));
+        return;
+    }
     ui->Calendar1->setSelectedDate(jour);
     Calendar1_Click();
 }

@@ -18,7 +18,23 @@ public:
         QString resume;         // plain text
         QString corps;          // as the service reads it: markup when balisage()
         quint32 remplace = 0;   // the notification this one updates in place; 0 for a new one
+        // A reminder stays until it is closed and offers a click and its
+        // snoozes; any other notice (a failed sync) goes by itself.
+        bool rappel = true;
     };
+
+    // The snoozes a reminder offers: the action's name ("reporter-5") and its minutes.
+    static constexpr int Reports[] = {5, 15};
+    static QString actionReport(int minutes) { return QStringLiteral("reporter-%1").arg(minutes); }
+    static QString texteReport(int minutes) { return QStringLiteral("Rappeler dans %1 minutes").arg(minutes); }
+    // The minutes of a snooze action; 0 for any other action.
+    static int minutesDuReport(const QString &action)
+    {
+        for (int minutes : Reports)
+            if (action == actionReport(minutes))
+                return minutes;
+        return 0;
+    }
 
     using QObject::QObject;
 

@@ -58,3 +58,16 @@ PlanRappels Echeancier::calculer(const std::vector<RendezVous> &rendezVous, int 
                      [](const RappelDu &a, const RappelDu &b) { return a.moment < b.moment; });
     return plan;
 }
+
+Echeancier::Reports Echeancier::reportsDus(const QHash<QString, QDateTime> &reportes, const QDateTime &maintenant)
+{
+    Reports reports;
+    for (auto it = reportes.cbegin(); it != reportes.cend(); ++it) {
+        if (maintenant >= it.value())
+            reports.dus << it.key();
+        else if (!reports.prochain.isValid() || it.value() < reports.prochain)
+            reports.prochain = it.value();
+    }
+    reports.dus.sort();
+    return reports;
+}

@@ -5,8 +5,10 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 #include <vector>
 
@@ -63,6 +65,15 @@ public:
         QDateTime fin;
     };
     static Fenetre fenetre(const QDateTime &maintenant, int avanceMinutes);
+
+    // The snoozed reminders (by key, their moment) due now, and the next
+    // one's moment (invalid when none is left).
+    struct Reports
+    {
+        QStringList dus;
+        QDateTime prochain;
+    };
+    static Reports reportsDus(const QHash<QString, QDateTime> &reportes, const QDateTime &maintenant);
 
     static PlanRappels calculer(const std::vector<RendezVous> &rendezVous, int avanceMinutes,
                                 const QSet<QString> &dejaRappeles, const QDateTime &maintenant);

@@ -35,14 +35,33 @@ QString EtatRappels::fichierPour(const QString &dossier, const QString &cheminCa
 void EtatRappels::charger()
 {
     m_rappeles.clear();
+    m_reportes.clear();
     QFile fichier(m_fichier);
     if (!fichier.open(QIODevice::ReadOnly | QIODevice::Text))
         return;
     while (!fichier.atEnd()) {
         const QString ligne = QString::fromUtf8(fichier.readLine()).trimmed();
-        if (ligne.count(QLatin1Char('\t')) == 2)
+        const qsizetype tabulations = ligne.count(QLatin1Char('\t'));
+        if (tabulations == 2) {
             m_rappeles.insert(ligne);
+        } else if (tabulations == 3) {
+            bool ok = false;
+            const qint64 secondes = ligne.section(QLatin1Char('\t'), 3).toLongLong(&ok);
+            if (ok)
+                m_reportes.insert(ligne.section(QLatin1Char('\t'), 0, 2), QDateTime::fromSecsSinceEpoch(secondes));
+        }
     }
+}
+
+bool EtatRappels::reporter(const QString &cle, const QDateTime &quand, QString *raison)
+{
+    m_reportes.insert(cle, quand);
+    return enregistrer(raison);
+}
+
+bool EtatRappels::oublierReport(const QString &cle, QString *raison)
+{
+    return !m_reportes.remove(cle) || enregistrer(raison);
 }
 
 bool EtatRappels::ajouter(const QStringList &cles, QString *raison)
@@ -65,8 +84,11 @@ void EtatRappels::oublierAvant(const QDate &jour)
 {
     const QString limite = jour.toString(Qt::ISODate);
     const qsizetype avant = m_rappeles.size();
-    m_rappeles.removeIf([&limite](const QString &cle) { return cle.section(QLatin1Char('\t'), 1, 1) < limite; });
-    if (m_rappeles.size() != avant)
+    const auto ancienne = [&limite](const QString &cle) { return cle.section(QLatin1Char('\t'), 1, 1) < limite; };
+    m_rappeles.removeIf(ancienne);
+    const qsizetype reportesAvant = m_reportes.size();
+    m_reportes.removeIf([&ancienne](const QHash<QString, QDateTime>::iterator &it) { return ancienne(it.key()); });
+    if (m_rappeles.size() != avant || m_reportes.size() != reportesAvant)
         enregistrer(nullptr);
 }
 
@@ -80,6 +102,8 @@ bool EtatRappels::enregistrer(QString *raison)
         return false;
     }
     QStringList lignes(m_rappeles.cbegin(), m_rappeles.cend());
+    for (auto it = m_reportes.cbegin(); it != m_reportes.cend(); ++it)
+        lignes << it.key() + QLatin1Char('\t') + QString::number(it.value().toSecsSinceEpoch());
     lignes.sort();
     QByteArray contenu;
     for (const QString &ligne : lignes)

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -9,7 +11,9 @@
 // What was already reminded for one book, kept in a state folder (the
 // user's: $XDG_STATE_HOME/xol/, by default ~/.local/state/xol/) so that a
 // restart repeats nothing. One line per reminder: the appointment's UID, its day and
-// its time (Echeancier::cle). Written whole and renamed at each change, so a
+// its time (Echeancier::cle); a snoozed one has a second line, its key and the
+// moment it comes back (seconds since the epoch), which a program that knows
+// no snooze passes over. Written whole and renamed at each change, so a
 // crash leaves the old file or the new one.
 class EtatRappels
 {
@@ -25,6 +29,8 @@ public:
 
     const QString &fichier() const { return m_fichier; }
     const QSet<QString> &rappeles() const { return m_rappeles; }
+    // The snoozed reminders by key, and when each comes back.
+    const QHash<QString, QDateTime> &reportes() const { return m_reportes; }
 
     // An unreadable file counts as empty: at worst a reminder comes again.
     void charger();
@@ -32,6 +38,10 @@ public:
     bool ajouter(const QStringList &cles, QString *raison = nullptr);
     // A reminder noted but not shown after all: due again.
     bool retirer(const QStringList &cles, QString *raison = nullptr);
+    // A shown reminder comes back once, at that moment; written at once.
+    bool reporter(const QString &cle, const QDateTime &quand, QString *raison = nullptr);
+    // A snooze come back (or whose appointment went): forgotten; written at once.
+    bool oublierReport(const QString &cle, QString *raison = nullptr);
     // Forgets the reminders of days before this one: they can no longer be due.
     void oublierAvant(const QDate &jour);
 
@@ -40,4 +50,5 @@ private:
 
     QString m_fichier;
     QSet<QString> m_rappeles;
+    QHash<QString, QDateTime> m_reportes;
 };

@@ -25,7 +25,9 @@ Notificateur::Notificateur(QDBusConnection bus, QObject *parent)
     : Avertisseur(parent), m_bus(std::move(bus)),
       m_veilleur(new QDBusServiceWatcher(QLatin1String(Service), m_bus,
                                          QDBusServiceWatcher::WatchForOwnerChange, this)),
-      m_relance(new QTimer(this))
+      m_relance(new QTimer(this)),
+      m_avisAbsence(QStringLiteral("xol --rappels : aucun service de notification sur le bus de session (%1) ; "
+                                   "les rappels attendent qu'il apparaisse."))
 {
     connect(m_veilleur, &QDBusServiceWatcher::serviceRegistered, this, &Notificateur::demarrer);
     connect(m_veilleur, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
@@ -75,11 +77,10 @@ void Notificateur::devenirAbsent(const QString &raison)
         m_relance->start();
     if (!m_absenceDite) {
         m_absenceDite = true;
-        std::fprintf(stderr,
-                     "xol --rappels : aucun service de notification sur le bus de session (%s) ; "
-                     "les rappels attendent qu'il apparaisse.\n",
-                     qPrintable(raison));
-        std::fflush(stderr);
+        if (!m_avisAbsence.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(m_avisAbsence.arg(raison)));
+            std::fflush(stderr);
+        }
     }
     emit pretChange(false);
 }
@@ -96,15 +97,25 @@ void Notificateur::envoyer(const Notification &notification, std::function<void(
         return;
     }
     QStringList actions;
-    // A click opens the planner on the appointment's week, where clicks exist.
-    if (m_capacites.contains(QLatin1String("actions")))
-        actions << QStringLiteral("default") << QStringLiteral("Ouvrir le semainier");
     QVariantMap indications;
     indications.insert(QStringLiteral("desktop-entry"), QStringLiteral("xol"));
+    // The server's own delay for a notice; a reminder stays until it is closed
+    // (a server's default delay, a few seconds, would let it pass unseen).
+    qint32 delai = -1;
+    if (notification.rappel) {
+        delai = 0;
+        indications.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(UrgenceNormale)));
+        // A click opens the planner on the appointment's week; the snoozes
+        // bring the reminder back later. Only where the server has actions.
+        if (m_capacites.contains(QLatin1String("actions"))) {
+            actions << QStringLiteral("default") << QStringLiteral("Ouvrir le semainier");
+            for (int minutes : Reports)
+                actions << actionReport(minutes) << texteReport(minutes);
+        }
+    }
     QDBusMessage appel = appelDe(QStringLiteral("Notify"));
     appel << QStringLiteral("Xol") << notification.remplace << QStringLiteral("xol") << notification.resume
-          << notification.corps << actions << indications
-          << qint32(-1);
+          << notification.corps << actions << indications << delai;
     auto *attente = new QDBusPendingCallWatcher(m_bus.asyncCall(appel), this);
     connect(attente, &QDBusPendingCallWatcher::finished, this,
             [this, reponse = std::move(reponse)](QDBusPendingCallWatcher *appel) {

@@ -14,8 +14,9 @@ class QTimer;
 //
 // States: Inconnu (nothing asked yet) -> EnQuestion (its capabilities asked)
 // -> Pret, or Absent when no service answers. Absent is said once on standard
-// error; a service that appears on the bus (or every few minutes, one that the
-// bus would start on demand) is asked again. Only Pret sends.
+// error (the reminders' text unless told another); a service that appears on
+// the bus (or every few minutes, one that the bus would start on demand) is
+// asked again. Only Pret sends.
 class Notificateur : public Avertisseur
 {
     Q_OBJECT
@@ -25,7 +26,15 @@ public:
     static constexpr const char *Chemin = "/org/freedesktop/Notifications";
     static constexpr int RelanceMs = 15 * 60 * 1000;
 
+    // The freedesktop urgency of a reminder: normal, so that the server's
+    // own rules for critical notices (sound, over full screen) stay its own.
+    static constexpr int UrgenceNormale = 1;
+
     explicit Notificateur(QDBusConnection bus, QObject *parent = nullptr);
+
+    // What standard error is told, once, when no service answers (%1: why);
+    // empty: nothing.
+    void definirAvisAbsence(const QString &texte) { m_avisAbsence = texte; }
 
     bool pret() const override { return m_etat == Pret; }
     bool balisage() const override;
@@ -48,4 +57,5 @@ private:
     Etat m_etat = Inconnu;
     bool m_absenceDite = false;
     QStringList m_capacites;
+    QString m_avisAbsence;
 };

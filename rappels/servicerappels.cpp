@@ -80,9 +80,13 @@ void ServiceRappels::regarder()
             m_etat.oublierAvant(debut.date().addDays(-1));
             const PlanRappels plan =
                 Echeancier::calculer(m_carnet->autour(debut, fin), m_avance, m_etat.rappeles(), maintenant);
+            const Echeancier::Reports reports = Echeancier::reportsDus(m_etat.reportes(), maintenant);
             m_prochain = plan.prochain;
+            if (reports.prochain.isValid() && (!m_prochain.isValid() || reports.prochain < m_prochain))
+                m_prochain = reports.prochain;
             suivreAffichees();
             envoyer(plan.dus);
+            envoyerReports(reports.dus);
         } catch (const Erreur &erreur) {
             signalerCarnet(erreur.description());
         }
@@ -255,7 +259,66 @@ void ServiceRappels::remplacer(quint32 id, const QString &resume, const QString 
 void ServiceRappels::surAction(quint32 id, const QString &action)
 {
     const auto it = m_affichees.constFind(id);
-    if (it == m_affichees.cend() || action != QLatin1String("default"))
+    if (it == m_affichees.cend())
         return;
-    emit semaineDemandee(it->rendezVous.jour);
+    if (action == QLatin1String("default"))
+        emit semaineDemandee(it->rendezVous.jour);
+    else if (const int minutes = Avertisseur::minutesDuReport(action))
+        reporter(id, minutes);
+}
+
+// Snoozed: each appointment the notification stands for comes back once,
+// that many minutes from now, also after a restart (kept in the state file
+// before the notification goes).
+void ServiceRappels::reporter(quint32 id, int minutes)
+{
+    const Affichee affichee = m_affichees.take(id);
+    const QDateTime quand = QDateTime::currentDateTime().addSecs(qint64(minutes) * 60);
+    std::vector<RendezVous> rendezVous{affichee.rendezVous};
+    if (!affichee.groupe.empty()) {
+        rendezVous.clear();
+        for (const RappelDu &rappel : affichee.groupe)
+            rendezVous.push_back(rappel.rendezVous);
+    }
+    for (const RendezVous &r : rendezVous) {
+        QString raison;
+        if (!m_etat.reporter(Echeancier::cle(r), quand, &raison))
+            signalerEtat(raison);
+    }
+    m_avertisseur->fermer(id);
+    regarder();
+}
+
+// A snoozed reminder due now comes back on its own, once; one whose
+// appointment was deleted or moved (the moved one has its own reminder) is
+// forgotten.
+void ServiceRappels::envoyerReports(const QStringList &dus)
+{
+    if (!m_avertisseur->pret())
+        return;  // kept: sent when a service answers
+    for (const QString &cle : dus) {
+        if (m_enVol.contains(cle))
+            continue;
+        const QDateTime quand = m_etat.reportes().value(cle);
+        const std::optional<RendezVous> actuel = m_carnet->parUid(cle.section(QLatin1Char('\t'), 0, 0));
+        // Forgotten before it is sent: a process stopped while the service
+        // answers does not send it again.
+        QString raison;
+        if (!m_etat.oublierReport(cle, &raison))
+            signalerEtat(raison);
+        if (!actuel || Echeancier::cle(*actuel) != cle)
+            continue;
+        m_enVol.insert(cle);
+        const Avertisseur::Notification notification{TextesRappel::resume(*actuel),
+                                                     corpsLu(TextesRappel::corps(*actuel, false)),
+                                                     afficheePour(actuel->uid)};
+        m_avertisseur->envoyer(notification, [this, cle, quand, rendezVous = *actuel](quint32 id) {
+            m_enVol.remove(cle);
+            QString raison;
+            if (id == 0 && !m_etat.reporter(cle, quand, &raison))  // not shown: still due
+                signalerEtat(raison);
+            if (id != 0)
+                m_affichees.insert(id, {rendezVous, false, {}});
+        });
+    }
 }

@@ -19,7 +19,8 @@ class Avertisseur;
 // session bus, in xol --rappels), keeps what was sent in its state file in the
 // state folder it is handed, and looks
 // again at the next reminder's moment or at the next minute of the wall
-// clock, whichever comes first. A timer sleeps with the machine; the look at
+// clock, whichever comes first. A reminder snoozed from its notification
+// comes back once at its moment, kept in the same state file. A timer sleeps with the machine; the look at
 // each minute catches up after a resume or a clock change. Every commit to the
 // book by any program (followed with SuiviDirect) brings a look at once.
 //
@@ -73,6 +74,8 @@ private:
     quint32 afficheePour(const QString &uid) const;
     void armer(const QDateTime &maintenant);
     void surAction(quint32 id, const QString &action);
+    void reporter(quint32 id, int minutes);
+    void envoyerReports(const QStringList &dus);
 
     QString m_chemin;
     int m_avance;

@@ -7,6 +7,7 @@
 #include "app/optionslancement.h"
 #include "planner/frmsem.h"
 #include "store/horloge.h"
+#include "widgets/codesrapport.h"
 #include "tests/horlogetest.h"
 #include "tests/outils.h"
 
@@ -39,6 +40,8 @@ private slots:
     void optionsDesRappels_data();
     void optionsDesRappels();
     void semainierOuvertSurLeJourDemande();
+    void semainierDitUnJourHorsDeSesAnnees_data();
+    void semainierDitUnJourHorsDeSesAnnees();
     void premierLancementOuiCreeUnCarnetLisible();
     void premierLancementNonNeCreeRien();
     void secondLancementSansQuestion();
@@ -149,7 +152,13 @@ void TestLancement::optionJour_data()
     QTest::newRow("quatre chiffres") << QStringList{"--jour", "14/07/2030"} << QDate(2030, 7, 14);
     QTest::newRow("sans date") << QStringList{"--jour"} << QDate();
     QTest::newRow("jour impossible") << QStringList{"--jour", "31/02/27"} << QDate();
-    QTest::newRow("hors des années") << QStringList{"--jour", "01/01/1950"} << QDate();
+    // The day itself, past the planner's years: the planner says it cannot show it.
+    QTest::newRow("quatre chiffres avant 1969") << QStringList{"--jour", "01/01/1950"} << QDate(1950, 1, 1);
+    QTest::newRow("quatre chiffres après 2068") << QStringList{"--jour", "02/01/2069"} << QDate(2069, 1, 2);
+    // A printed week is one the book reads.
+    QTest::newRow("imprimé hors des années") << QStringList{"--imprimer", "s.pdf", "--jour", "02/01/2069"} << QDate();
+    QTest::newRow("imprimé, dernière année") << QStringList{"--jour", "31/12/2068", "--imprimer", "s.pdf"}
+                                             << QDate(2068, 12, 31);
     QTest::newRow("du texte") << QStringList{"--jour", "demain"} << QDate();
 }
 
@@ -200,6 +209,29 @@ void TestLancement::semainierOuvertSurLeJourDemande()
     // The first pane is that day, with its appointment.
     QCOMPARE(f->grille(1)->model()->rowCount(), 1);
     QCOMPARE(f->grille(1)->model()->index(0, 2).data().toString(), QStringLiteral("R2"));
+}
+
+void TestLancement::semainierDitUnJourHorsDeSesAnnees_data()
+{
+    QTest::addColumn<QString>("jour");
+    QTest::newRow("2069") << "02/01/2069";
+    QTest::newRow("1950") << "01/01/1950";
+}
+
+// A day past the calendar's years is never shown as another one (its year
+// read by the pivot, or the calendar's nearest day): the planner says so and
+// stays on the real date's week.
+void TestLancement::semainierDitUnJourHorsDeSesAnnees()
+{
+    QFETCH(QString, jour);
+    CarnetTest carnet(rendezVous({"2026-12-14", "2068-12-31"}));
+    FrmSem *f = lancer({"--carnet", carnet.chemin(), "--jour", jour});
+    QVERIFY(f && f->isVisible());
+    QCOMPARE(m_boites->demandes.size(), 1);
+    QCOMPARE(m_boites->demandes[0].titre, QStringLiteral("Depassement."));
+    QVERIFY2(m_boites->demandes[0].texte.startsWith(CodesRapport::E36), qPrintable(m_boites->demandes[0].texte));
+    QVERIFY2(m_boites->demandes[0].texte.contains(QStringLiteral("1969 à 2068")), qPrintable(m_boites->demandes[0].texte));
+    QCOMPARE(f->windowTitle(), FrmSem::titreSemaine(dimanche));
 }
 
 void TestLancement::premierLancementOuiCreeUnCarnetLisible()

@@ -46,6 +46,7 @@ private slots:
     void retardsGroupesListes();
     void etatGardeEntreDeuxDemarrages();
     void etatSurAutreChoseQuUnFichierRefuse();
+    void reportGardeRevientASonMomentPuisOublie();
     void carnetLuAutourDeMaintenant();
 };
 
@@ -185,6 +186,42 @@ void TestRappels::etatGardeEntreDeuxDemarrages()
     QCOMPARE(encore.rappeles(), QSet<QString>{recent});
     // Another book keeps its own state.
     QVERIFY(EtatRappels::fichierPour(EtatRappels::dossierEtat(), dossier.filePath(QStringLiteral("autre.mdb"))) != relu.fichier());
+}
+
+// A snooze is kept beside what was reminded, read back at the next start,
+// due from its moment on, and forgotten once it has come back.
+void TestRappels::reportGardeRevientASonMomentPuisOublie()
+{
+    QTemporaryDir dossier;
+    const QString carnet = dossier.filePath(QStringLiteral("buro.mdb"));
+    const QString cle = Echeancier::cle(rdv(QStringLiteral("r"), Jour, QTime(9, 15)));
+    const QString vieille = Echeancier::cle(rdv(QStringLiteral("v"), Jour.addDays(-5), QTime(9, 15)));
+    const QDateTime quand(Jour, QTime(9, 5, 30));
+    {
+        EtatRappels etat(dossier.path(), carnet);
+        QVERIFY(etat.ajouter({cle, vieille}));
+        QVERIFY(etat.reporter(cle, quand));
+        QVERIFY(etat.reporter(vieille, quand.addDays(-5)));
+    }
+    EtatRappels relu(dossier.path(), carnet);
+    relu.charger();
+    QCOMPARE(relu.rappeles(), (QSet<QString>{cle, vieille}));
+    QCOMPARE(relu.reportes().value(cle), quand);
+    relu.oublierAvant(Jour.addDays(-1));
+    QCOMPARE(relu.reportes().keys(), QStringList{cle});
+
+    const Echeancier::Reports avant = Echeancier::reportsDus(relu.reportes(), quand.addSecs(-1));
+    QVERIFY(avant.dus.isEmpty());
+    QCOMPARE(avant.prochain, quand);
+    const Echeancier::Reports a = Echeancier::reportsDus(relu.reportes(), quand);
+    QCOMPARE(a.dus, QStringList{cle});
+    QVERIFY(!a.prochain.isValid());
+
+    QVERIFY(relu.oublierReport(cle));
+    EtatRappels apres(dossier.path(), carnet);
+    apres.charger();
+    QVERIFY(apres.reportes().isEmpty());
+    QCOMPARE(apres.rappeles(), QSet<QString>{cle});
 }
 
 void TestRappels::etatSurAutreChoseQuUnFichierRefuse()

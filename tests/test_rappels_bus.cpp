@@ -4,6 +4,8 @@
 // records every call; the wall clock moved with libfaketime through a time
 // file (a jump forward is a suspend: the monotonic clock is left alone); the
 // book changed by the sqlite3 program.
+#include "rappels/etatrappels.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -27,6 +29,7 @@ struct Notify
     qint64 quand = 0;   // the faked wall clock, in seconds since the epoch
     QString application, icone, resume, corps;
     uint remplace = 0;
+    qint32 delai = -1;  // expire_timeout
     QStringList actions;
     QVariantMap indications;
 };
@@ -40,6 +43,10 @@ QVariantMap dictionnaire(const QVariant &valeur)
         carte = valeur.toMap();
     return carte;
 }
+
+// How far apart two processes' clocks under libfaketime may be, in seconds,
+// after the clock is moved (each reads the time file in its own turn).
+constexpr qint64 Ecart = 3;
 
 qint64 epoque(const QString &iso)
 {
@@ -66,6 +73,12 @@ private slots:
     void sautApresUneMiseEnVeille();
     void nuitDuPassageALHeureDete();
     void clicOuvreLeSemainierSurLeJour();
+    void clicDUnRappelDe2069OuvreCetteAnnee();
+    void resteEtOffreSesReports_data();
+    void resteEtOffreSesReports();
+    void reportRevientASonMomentUneFois_data();
+    void reportRevientASonMomentUneFois();
+    void reportGardeAuRedemarrage();
     void sansServicePuisUnService();
     void secondeInstanceSortAussitot();
     void carnetAbsentPuisCree();
@@ -79,7 +92,19 @@ private:
     QString valeur(const QString &requete);
     void ajouter(const QString &jour, const QString &heure, const QString &libelle,
                  const QString &autres = QStringLiteral("NULL, NULL, NULL"));
-    void demarrerService();
+    void demarrerService(const QString &capacites = QStringLiteral("body actions"));
+    // The action of a shown notification, as the server says a click on it.
+    void invoquer(uint id, const QString &action);
+    // A reminder of 10:15:55 shown at 10:00:55, then snoozed at once; the
+    // moment it comes back, as the state file keeps it.
+    qint64 reporterLeRappel(const QString &action);
+    // A reminder at that moment (seconds since the epoch), which marks a look.
+    void temoin(qint64 moment, const QString &libelle);
+    // The titles of the notifications, in order.
+    QStringList resumes() const;
+    // The snoozed reminder does not come a minute before its moment, and
+    // comes once after it.
+    void revientASonMoment(qint64 moment);
     QProcess *demarrerRappels(const QStringList &options = {QStringLiteral("--avance"), QStringLiteral("15")});
     static void arreter(QProcess *processus);
     static void oublierHorloge(qint64 pid);
@@ -185,7 +210,7 @@ QProcessEnvironment TestRappelsBus::environnement() const
     return env;
 }
 
-void TestRappelsBus::demarrerService()
+void TestRappelsBus::demarrerService(const QString &capacites)
 {
     m_service = std::make_unique<QProcess>();
     // Under the same clock, so that its record of each call is in the program's time.
@@ -194,7 +219,7 @@ void TestRappelsBus::demarrerService()
     m_service->start(QStringLiteral("/usr/bin/python3"),
                      {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
                       QStringLiteral("notification_daemon"), QStringLiteral("-p"),
-                      QStringLiteral("{\"capabilities\": \"body actions\"}")});
+                      QStringLiteral("{\"capabilities\": \"%1\"}").arg(capacites)});
     QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(Service), 10000);
 }
 
@@ -263,6 +288,7 @@ QList<Notify> TestRappelsBus::notifications(const QString &methode) const
         n.corps = appel.value(5).toString();
         n.actions = appel.value(6).toStringList();
         n.indications = dictionnaire(appel.value(7));
+        n.delai = appel.value(8).toInt();
         liste << n;
     }
     return liste;
@@ -438,7 +464,7 @@ void TestRappelsBus::clicOuvreLeSemainierSurLeJour()
          << QVariantList{QVariant::fromValue(1u), QStringLiteral("default")};
     QCOMPARE(QDBusConnection::sessionBus().call(clic).type(), QDBusMessage::ReplyMessage);
     // The planner, started as a program of its own with the day and the book.
-    const QByteArray attendu = QByteArray(XOL_PROGRAMME) + '\0' + "--jour" + '\0' + "14/06/27" + '\0' + "--carnet"
+    const QByteArray attendu = QByteArray(XOL_PROGRAMME) + '\0' + "--jour" + '\0' + "14/06/2027" + '\0' + "--carnet"
                                + '\0' + m_carnet.toUtf8() + '\0';
     qint64 semainier = 0;
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -453,6 +479,163 @@ void TestRappelsBus::clicOuvreLeSemainierSurLeJour()
         10000);
     ::kill(pid_t(semainier), SIGKILL);
     oublierHorloge(semainier);
+}
+
+void TestRappelsBus::invoquer(uint id, const QString &action)
+{
+    QDBusMessage clic = QDBusMessage::createMethodCall(Service, Chemin, QStringLiteral("org.freedesktop.DBus.Mock"),
+                                                       QStringLiteral("EmitSignal"));
+    clic << QStringLiteral("org.freedesktop.Notifications") << QStringLiteral("ActionInvoked") << QStringLiteral("us")
+         << QVariantList{QVariant::fromValue(id), action};
+    QCOMPARE(QDBusConnection::sessionBus().call(clic).type(), QDBusMessage::ReplyMessage);
+}
+
+// The click of a reminder of 2069 hands the planner that year, never its two
+// digits (which read back as 1969).
+void TestRappelsBus::clicDUnRappelDe2069OuvreCetteAnnee()
+{
+    heure(QStringLiteral("2069-01-02 09:59:58"));
+    ajouter(QStringLiteral("2069-01-02"), QStringLiteral("10:15:00"), QStringLiteral("Réunion"));
+    demarrerService();
+    demarrerRappels();
+    QTRY_COMPARE_WITH_TIMEOUT(notifications().size(), 1, 15000);
+    invoquer(1, QStringLiteral("default"));
+    const QByteArray attendu = QByteArray(XOL_PROGRAMME) + '\0' + "--jour" + '\0' + "02/01/2069" + '\0' + "--carnet"
+                               + '\0' + m_carnet.toUtf8() + '\0';
+    qint64 semainier = 0;
+    QByteArray vues;
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        [&] {
+            for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+                QFile ligne(QStringLiteral("/proc/%1/cmdline").arg(pid));
+                if (!ligne.open(QIODevice::ReadOnly))
+                    continue;
+                const QByteArray lue = ligne.readAll();
+                if (lue == attendu)
+                    semainier = pid.toLongLong();
+                else if (lue.startsWith(XOL_PROGRAMME) && lue.contains("--jour"))
+                    vues = QByteArray(lue).replace('\0', ' ');
+            }
+            return semainier != 0;
+        }(),
+        vues.constData(), 10000);
+    ::kill(pid_t(semainier), SIGKILL);
+    oublierHorloge(semainier);
+}
+
+void TestRappelsBus::resteEtOffreSesReports_data()
+{
+    QTest::addColumn<QString>("capacites");
+    QTest::addColumn<QStringList>("actions");
+    QTest::newRow("avec les actions")
+        << "body actions"
+        << QStringList{"default", "Ouvrir le semainier", "reporter-5", "Rappeler dans 5 minutes", "reporter-15",
+                       "Rappeler dans 15 minutes"};
+    QTest::newRow("sans actions") << "body" << QStringList{};
+}
+
+// A reminder stays until it is closed (a server's own delay would let it go
+// unseen) and, where the server has actions, offers its snoozes.
+void TestRappelsBus::resteEtOffreSesReports()
+{
+    QFETCH(QString, capacites);
+    QFETCH(QStringList, actions);
+    ajouter(QStringLiteral("2027-06-14"), QStringLiteral("10:15:00"), QStringLiteral("Réunion"));
+    demarrerService(capacites);
+    demarrerRappels();
+    QTRY_COMPARE_WITH_TIMEOUT(notifications().size(), 1, 15000);
+    const Notify n = notifications().first();
+    QCOMPARE(n.delai, 0);
+    QCOMPARE(n.indications.value(QStringLiteral("urgency")).toInt(), 1);
+    QCOMPARE(n.actions, actions);
+}
+
+qint64 TestRappelsBus::reporterLeRappel(const QString &action)
+{
+    heure(QStringLiteral("2027-06-14 10:00:53"));
+    ajouter(QStringLiteral("2027-06-14"), QStringLiteral("10:15:55"), QStringLiteral("Réunion"));
+    demarrerService();
+    demarrerRappels();
+    [&] { QTRY_COMPARE_WITH_TIMEOUT(notifications().size(), 1, 15000); }();
+    invoquer(1, action);
+    // Snoozed: off the screen, kept in the state file before that.
+    [&] { QTRY_COMPARE_WITH_TIMEOUT(appels(QStringLiteral("CloseNotification")).size(), 1, 10000); }();
+    if (QTest::currentTestFailed())
+        return 0;
+    const qint64 demande = appels(QStringLiteral("CloseNotification")).first().value(0).toLongLong();
+    QFile etat(EtatRappels::fichierPour(m_dossier->filePath(QStringLiteral("etat/xol")), m_carnet));
+    [&] { QVERIFY2(etat.open(QIODevice::ReadOnly), qPrintable(etat.fileName())); }();
+    const QList<QByteArray> lignes = etat.readAll().split('\n');
+    for (const QByteArray &ligne : lignes)
+        if (ligne.count('\t') == 3 && ligne.startsWith("Réunion\t2027-06-14\t10:15:55\t"))
+            return ligne.split('\t').last().toLongLong();
+    [&] { QFAIL(qPrintable(QStringLiteral("no snooze in the state file (asked at %1)").arg(demande))); }();
+    return 0;
+}
+
+void TestRappelsBus::temoin(qint64 moment, const QString &libelle)
+{
+    const QDateTime rendezVous = QDateTime::fromSecsSinceEpoch(moment + 15 * 60);
+    ajouter(rendezVous.date().toString(Qt::ISODate), rendezVous.time().toString(QStringLiteral("HH:mm:ss")), libelle);
+}
+
+QStringList TestRappelsBus::resumes() const
+{
+    QStringList liste;
+    for (const Notify &n : notifications())
+        liste << n.resume.section(QLatin1Char(' '), 1);
+    return liste;
+}
+
+void TestRappelsBus::reportRevientASonMomentUneFois_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("minutes");
+    QTest::newRow("5 minutes") << "reporter-5" << 5;
+    QTest::newRow("15 minutes") << "reporter-15" << 15;
+}
+
+void TestRappelsBus::reportRevientASonMomentUneFois()
+{
+    QFETCH(QString, action);
+    QFETCH(int, minutes);
+    const qint64 moment = reporterLeRappel(action);
+    const qint64 demande = appels(QStringLiteral("CloseNotification")).value(0).value(0).toLongLong();
+    QVERIFY2(qAbs(moment - (demande + minutes * 60)) <= Ecart, qPrintable(QString::number(moment - demande)));
+    revientASonMoment(moment);
+}
+
+// Each look below is brought by a reminder written into the book (another
+// program's commit is looked at at once): the clock moved to a minute
+// before the snooze's moment, then past it.
+void TestRappelsBus::revientASonMoment(qint64 moment)
+{
+    heure(QDateTime::fromSecsSinceEpoch(moment - 60).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    temoin(moment - 58, QStringLiteral("Avant"));
+    QTRY_VERIFY_WITH_TIMEOUT(resumes().contains(QStringLiteral("Avant")), 15000);
+    QCOMPARE(resumes(), (QStringList{"Réunion", "Avant"}));
+    const qint64 apres = moment + 5;
+    heure(QDateTime::fromSecsSinceEpoch(apres).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    temoin(moment + 30, QStringLiteral("Après"));
+    QTRY_VERIFY_WITH_TIMEOUT(resumes().contains(QStringLiteral("Après")), 45000);
+    // Back once, on its own, after its moment.
+    QCOMPARE(resumes().count(QStringLiteral("Réunion")), 2);
+    QCOMPARE(resumes().size(), 4);
+    const Notify revenu = notifications()[resumes().lastIndexOf(QStringLiteral("Réunion"))];
+    QVERIFY2(revenu.quand >= apres - Ecart, qPrintable(QDateTime::fromSecsSinceEpoch(revenu.quand).toString(Qt::ISODate)));
+    QCOMPARE(revenu.remplace, 0u);
+    QCOMPARE(revenu.delai, 0);
+    QVERIFY2(revenu.corps.isEmpty(), qPrintable(revenu.corps));
+}
+
+void TestRappelsBus::reportGardeAuRedemarrage()
+{
+    const qint64 moment = reporterLeRappel(QStringLiteral("reporter-5"));
+    QVERIFY(moment != 0);
+    arreter(m_rappels.front().get());
+    demarrerRappels();
+    QTRY_COMPARE(appels(QStringLiteral("GetCapabilities")).size(), 2);
+    revientASonMoment(moment);
 }
 
 void TestRappelsBus::sansServicePuisUnService()

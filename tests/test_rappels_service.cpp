@@ -8,9 +8,11 @@
 #include "app/lanceurrappels.h"
 #include "app/optionslancement.h"
 #include "rappels/avertisseur.h"
+#include "rappels/carnetrappels.h"
 #include "rappels/echeancier.h"
 #include "rappels/etatrappels.h"
 #include "rappels/servicerappels.h"
+#include "store/connexion.h"
 #include "tests/outils.h"
 
 #include <QCoreApplication>
@@ -188,6 +190,9 @@ private slots:
     void clicOuvreLeSemainierSurLeCarnetDuRappel();
     void corpsEchappeQuandLeServiceLitDuBalisage_data();
     void corpsEchappeQuandLeServiceLitDuBalisage();
+    void groupeReporteChacunDeSesRendezVous();
+    void reportDuAuDemarrageEnvoyeOuOublie_data();
+    void reportDuAuDemarrageEnvoyeOuOublie();
 
 private:
     QTemporaryDir m_dossier;                // the suite's
@@ -395,7 +400,7 @@ void TestRappelsService::clicOuvreLeSemainierSurLeCarnetDuRappel()
     // What xol --rappels starts on a click: the planner on that day's week,
     // on the reminder's book, read back as the planner reads its command line.
     const QStringList arguments = LanceurRappels::argumentsSemainier(options, jour);
-    QCOMPARE(arguments, QStringList({"--jour", jour.toString(QStringLiteral("dd/MM/yy"))}) + carnetDuSemainier);
+    QCOMPARE(arguments, QStringList({"--jour", jour.toString(QStringLiteral("dd/MM/yyyy"))}) + carnetDuSemainier);
     const OptionsLancement semainier = OptionsLancement::lire(QStringList{"xol"} + arguments);
     QVERIFY2(semainier.erreur.isEmpty(), qPrintable(semainier.erreur));
     QVERIFY(!semainier.rappels);
@@ -455,6 +460,75 @@ void TestRappelsService::corpsEchappeQuandLeServiceLitDuBalisage()
     QCOMPARE(remplacement.remplace, 1u);
     QVERIFY2(remplacement.corps.contains(dansLeCorps), qPrintable(remplacement.corps));
     QVERIFY2(balisage == !remplacement.corps.contains(QLatin1Char('<')), qPrintable(remplacement.corps));
+}
+
+// A group of late reminders snoozed: off the screen, and each of its
+// appointments kept to come back at that moment.
+void TestRappelsService::groupeReporteChacunDeSesRendezVous()
+{
+    CarnetTest carnet;
+    remplir(carnet, true);
+    AvertisseurFactice avertisseur;
+    ServiceRappels service(carnet.chemin(), m_etat->path(), 15, &avertisseur);
+    service.demarrer();
+    QTRY_COMPARE(avertisseur.envois.size(), 1);
+    QTRY_COMPARE(avertisseur.sansReponse(), 0);
+    const QDateTime avant = QDateTime::currentDateTime();
+    emit avertisseur.actionDemandee(1, Avertisseur::actionReport(15));
+    const QDateTime apres = QDateTime::currentDateTime();
+    QCOMPARE(avertisseur.fermetures, QList<quint32>{1});
+    EtatRappels etat(m_etat->path(), carnet.chemin());
+    etat.charger();
+    QCOMPARE(etat.reportes().size(), Echeancier::RetardsSepares + 1);
+    for (const QDateTime &quand : etat.reportes())
+        QVERIFY2(quand >= avant.addSecs(15 * 60 - 1) && quand <= apres.addSecs(15 * 60),
+                 qPrintable(quand.toString(Qt::ISODate)));
+    QCOMPARE(avertisseur.envois.size(), 1);
+}
+
+void TestRappelsService::reportDuAuDemarrageEnvoyeOuOublie_data()
+{
+    QTest::addColumn<bool>("present");
+    QTest::newRow("rendez-vous toujours là") << true;
+    QTest::newRow("rendez-vous supprimé") << false;
+}
+
+// A snooze whose moment passed while no reminder process ran comes at the
+// first look, once; one whose appointment went is forgotten.
+void TestRappelsService::reportDuAuDemarrageEnvoyeOuOublie()
+{
+    QFETCH(bool, present);
+    // Due now: the first look's mark.
+    CarnetTest carnet({rendezVousDans(-5, 15, QStringLiteral("Témoin")), rendezVousDans(3600, 15, QStringLiteral("Réunion"))});
+    QString cle = QStringLiteral("parti@test\t2027-01-04\t09:00:00");
+    if (present) {
+        const QDateTime maintenant = QDateTime::currentDateTime();
+        for (const RendezVous &r : CarnetRappels(Connexion::ouvrir(carnet.chemin())).autour(maintenant, maintenant.addSecs(7200)))
+            if (r.libelle == QStringLiteral("Réunion"))
+                cle = Echeancier::cle(r);
+    }
+    {
+        EtatRappels etat(m_etat->path(), carnet.chemin());
+        QVERIFY(etat.ajouter({cle}));
+        QVERIFY(etat.reporter(cle, QDateTime::currentDateTime().addSecs(-30)));
+    }
+    QVERIFY2(present != cle.startsWith(QStringLiteral("parti@")), qPrintable(cle));
+    AvertisseurFactice avertisseur;
+    ServiceRappels service(carnet.chemin(), m_etat->path(), 15, &avertisseur);
+    service.demarrer();
+    QTRY_VERIFY(!avertisseur.envois.isEmpty());
+    QTRY_COMPARE(avertisseur.sansReponse(), 0);
+    QStringList resumes;
+    for (const Avertisseur::Notification &n : std::as_const(avertisseur.envois))
+        resumes << n.resume.section(QLatin1Char(' '), 1);
+    QCOMPARE(resumes, present ? QStringList({"Témoin", "Réunion"}) : QStringList{"Témoin"});
+    EtatRappels relu(m_etat->path(), carnet.chemin());
+    relu.charger();
+    QVERIFY(relu.reportes().isEmpty());
+    // Looked at again: nothing more.
+    service.regarder();
+    QTRY_COMPARE(avertisseur.sansReponse(), 0);
+    QCOMPARE(avertisseur.envois.size(), resumes.size());
 }
 
 QTEST_GUILESS_MAIN(TestRappelsService)

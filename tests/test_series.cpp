@@ -92,6 +92,8 @@ private slots:
     void purgeeRestaureeRevientDansSaSerie();
     void purgeEmporteLaSerieFinie_data();
     void purgeEmporteLaSerieFinie();
+    void horizonJamaisApresLaDerniereAnneeLue_data();
+    void horizonJamaisApresLaDerniereAnneeLue();
 };
 
 void TestSeries::occurrencesLuesParSqlite3_data()
@@ -743,6 +745,40 @@ void TestSeries::purgeEmporteLaSerieFinie()
     QCOMPARE(series.prolonger(Aujourdhui.addDays(1)), sansFin ? 1 : 0);
     const ArchivesPurges::Bilan encore = ArchivesPurges::restaurer(*connexion, archive);
     QCOMPARE(encore.remis + encore.series, 0);
+}
+
+void TestSeries::horizonJamaisApresLaDerniereAnneeLue_data()
+{
+    QTest::addColumn<QDate>("cree");      // the day the series is made, its first day
+    QTest::addColumn<QDate>("prolonge");  // the day it is made further; invalid: not
+    QTest::newRow("créée à six mois de la fin") << QDate(2067, 7, 1) << QDate();
+    QTest::newRow("prolongée à six mois de la fin") << QDate(2066, 1, 1) << QDate(2067, 7, 1);
+    QTest::newRow("prolongée la dernière année") << QDate(2066, 1, 1) << QDate(2068, 12, 30);
+}
+
+// The views read "dd/mm/yy" back by the pivot: a row of 2069 would show as
+// 1969. Two years ahead stops at the last day they read.
+void TestSeries::horizonJamaisApresLaDerniereAnneeLue()
+{
+    QFETCH(QDate, cree);
+    QFETCH(QDate, prolonge);
+    CarnetTest carnet;
+    {
+        SeriesCarnet series(Connexion::ouvrir(carnet.chemin()));
+        series.creer(regle("FREQ=DAILY", cree), Equipe, cree);
+        if (prolonge.isValid())
+            series.prolonger(prolonge);
+        QCOMPARE(series.prolonger(QDate(2068, 12, 31)), 0);
+    }
+    QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT max(Date) FROM RendezVous WHERE Serie IS NOT NULL"),
+             QStringList{"2068-12-31"});
+    QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT Horizon FROM Series"), QStringList{"2068-12-31"});
+    // Every day once up to it, each read back as itself.
+    QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT count(*) FROM \"Rendez-vous triés\" WHERE \"Libellé\" = 'Équipe'"),
+             QStringList{QString::number(cree.daysTo(QDate(2068, 12, 31)) + 1)});
+    QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT Date FROM \"Rendez-vous triés\" WHERE \"Libellé\" = 'Équipe' "
+                                              "ORDER BY Id DESC LIMIT 1"),
+             QStringList{"31/12/68"});
 }
 
 QTEST_GUILESS_MAIN(TestSeries)

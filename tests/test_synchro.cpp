@@ -4,6 +4,7 @@
 // accounts, and a second one over TLS with a certificate made here),
 // GNOME Keyring on the test's private session bus as the Secret Service,
 // vdirsyncer with a folder of its own as a second device.
+#include "app/avissynchro.h"
 #include "app/fenetres.h"
 #include "compte/frmcompte.h"
 #include "planner/frmsem.h"
@@ -14,6 +15,10 @@
 #include "tests/outils.h"
 #include "tests/serveurtest.h"
 
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -113,6 +118,9 @@ private slots:
     void etatDUnAncienXolDeplaceAuTourSuivant();
     void lesTachesDuServeurRestentLa_data();
     void lesTachesDuServeurRestentLa();
+    void echecDitSurLeBureauQuand_data();
+    void echecDitSurLeBureauQuand();
+    void f5SurUnServeurArreteLeDitSurLeBureau();
 
 private:
     QProcessEnvironment environnement() const;
@@ -970,6 +978,132 @@ void TestSynchro::lesTachesDuServeurRestentLa()
     synchroniserAutre();
     QCOMPARE(contenuFichier(m_autre->filePath(QStringLiteral("agenda/tache.ics"))), tache);
     QVERIFY(titres(m_autre->filePath(QStringLiteral("agenda"))).contains(QStringLiteral("Dentiste")));
+}
+
+void TestSynchro::echecDitSurLeBureauQuand_data()
+{
+    // Each round: "F5" or "auto", "échec" or "réussi", its minute; and what
+    // the desktop is told after it ("" for nothing).
+    QTest::addColumn<QStringList>("tours");
+    QTest::addColumn<QStringList>("avis");
+    const QString f5 = QStringLiteral("Synchronisation impossible");
+    const QString heure = QStringLiteral("Synchronisation impossible depuis une heure");
+    QTest::newRow("F5 en échec, chaque fois") << QStringList{"F5 échec 0", "F5 échec 1"} << QStringList{f5, f5};
+    QTest::newRow("F5 réussi") << QStringList{"F5 réussi 0"} << QStringList{""};
+    QTest::newRow("automatiques, moins d'une heure")
+        << QStringList{"auto échec 0", "auto échec 30", "auto échec 59"} << QStringList{"", "", ""};
+    QTest::newRow("automatiques, une heure, dit une fois")
+        << QStringList{"auto échec 0", "auto échec 60", "auto échec 90", "F5 échec 95", "auto échec 200"}
+        << QStringList{"", heure, "", f5, ""};
+    QTest::newRow("une réussite remet à zéro")
+        << QStringList{"auto échec 0", "auto réussi 50", "auto échec 70", "auto échec 129", "auto échec 130"}
+        << QStringList{"", "", "", "", heure};
+    QTest::newRow("redit après une réussite")
+        << QStringList{"auto échec 0", "auto échec 61", "auto réussi 62", "auto échec 63", "auto échec 123"}
+        << QStringList{"", heure, "", "", heure};
+}
+
+void TestSynchro::echecDitSurLeBureauQuand()
+{
+    QFETCH(QStringList, tours);
+    QFETCH(QStringList, avis);
+    AvisSynchro decision;
+    const QDateTime debut(QDate(2027, 1, 4), QTime(9, 0), Qt::UTC);
+    const QString raison = QStringLiteral("le serveur refuse l'utilisateur ou le mot de passe.");
+    for (int i = 0; i < tours.size(); ++i) {
+        const QStringList tour = tours[i].split(QLatin1Char(' '));
+        const auto dit = decision.finDeTour(tour[0] == QLatin1String("F5"),
+                                            tour[1] == QStringLiteral("échec") ? raison : QString(),
+                                            debut.addSecs(tour[2].toInt() * 60));
+        QCOMPARE(dit ? dit->resume : QString(), avis[i]);
+        if (dit) {
+            QVERIFY2(dit->corps.startsWith(raison), qPrintable(dit->corps));
+            QVERIFY2(dit->corps.contains(QStringLiteral("Rien n'est perdu")), qPrintable(dit->corps));
+        }
+    }
+}
+
+// F5 on a book whose server is down: the round's reason on the desktop, once,
+// through the session bus's notification service (python3-dbusmock's, which
+// records every call).
+void TestSynchro::f5SurUnServeurArreteLeDitSurLeBureau()
+{
+    const QString service = QStringLiteral("org.freedesktop.Notifications");
+    QProcess notifications;
+    lieAuTest(notifications);
+    notifications.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    notifications.start(QStringLiteral("/usr/bin/python3"),
+                        {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
+                         QStringLiteral("notification_daemon"), QStringLiteral("-p"),
+                         QStringLiteral("{\"capabilities\": \"body actions\"}")});
+    QTRY_VERIFY2_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(service),
+                              "python3-dbusmock's notification daemon (scripts/dependances.sh installs it)", 10000);
+    const auto appels = [&service](const QString &methode) {
+        QList<QVariantList> liste;
+        QDBusMessage question = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/Notifications"),
+                                                               QStringLiteral("org.freedesktop.DBus.Mock"),
+                                                               QStringLiteral("GetMethodCalls"));
+        question << methode;
+        const QDBusMessage reponse = QDBusConnection::sessionBus().call(question);
+        if (reponse.type() != QDBusMessage::ReplyMessage)
+            return liste;
+        const QDBusArgument tableau = reponse.arguments().at(0).value<QDBusArgument>();
+        tableau.beginArray();
+        while (!tableau.atEnd()) {
+            qulonglong quand = 0;
+            QVariantList arguments;
+            tableau.beginStructure();
+            tableau >> quand >> arguments;
+            tableau.endStructure();
+            liste << arguments;
+        }
+        tableau.endArray();
+        return liste;
+    };
+
+    // A server of its own, the book connected to it, then stopped: its port is closed.
+    Radicale arrete;
+    QVERIFY2(arrete.demarrer(environnement(), Utilisateur + QLatin1Char(':') + QString::fromLatin1(MotDePasse)),
+             qPrintable(arrete.erreur));
+    arrete.creerAgenda(Utilisateur, QStringLiteral("perso"), QStringLiteral("Perso"));
+    const Sortie compte = xolIcal({QStringLiteral("compte"), QStringLiteral("http://127.0.0.1:%1/").arg(arrete.port()),
+                                   Utilisateur, QStringLiteral("--mot-de-passe-entree"), QStringLiteral("--collection"),
+                                   QStringLiteral("perso")},
+                                  MotDePasse + "\n");
+    QVERIFY2(compte.code == 0, qPrintable(compte.texte));
+    arrete.arreter();
+
+    qputenv("PATH", QFileInfo(QStringLiteral(XOL_ICAL)).absolutePath().toUtf8() + ':' + qgetenv("PATH"));
+    fenetres().definirCarnet(m_carnet->chemin());
+    FrmSem *semainier = fenetres().afficherSemainier(QDate(2026, 12, 14));
+    QVERIFY(semainier);
+    // The account's first round ran while the server was up.
+    QTRY_VERIFY2_WITH_TIMEOUT(semainier->toolTip().startsWith(QStringLiteral("Dernière synchronisation : ")),
+                              qPrintable(semainier->toolTip()), 10000);
+    QVERIFY(appels(QStringLiteral("GetCapabilities")).isEmpty());
+
+    semainier->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(semainier));
+    QTest::keyClick(semainier, Qt::Key_F5);
+    QTRY_VERIFY2_WITH_TIMEOUT(semainier->toolTip().startsWith(QStringLiteral("Synchronisation impossible : ")),
+                              qPrintable(semainier->toolTip()), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(appels(QStringLiteral("Notify")).size(), 1, 10000);
+    const QVariantList notify = appels(QStringLiteral("Notify")).first();
+    const QString raison = Synchronisation::etat(m_carnet->chemin()).erreur;
+    QVERIFY2(raison.contains(QStringLiteral("injoignable")), qPrintable(raison));
+    QCOMPARE(notify.value(0).toString(), QStringLiteral("Xol"));
+    QCOMPARE(notify.value(3).toString(), QStringLiteral("Synchronisation impossible"));
+    // The round's own words say that nothing is lost.
+    QCOMPARE(notify.value(4).toString(), raison);
+    QVERIFY2(raison.contains(QStringLiteral("rien n'est perdu")), qPrintable(raison));
+    // A notice, not a reminder: no snooze, the server's own delay.
+    QCOMPARE(notify.value(5).toStringList(), QStringList());
+    QCOMPARE(notify.value(7).toInt(), -1);
+    QCOMPARE(semainier->toolTip(), QStringLiteral("Synchronisation impossible : ") + raison);
+
+    notifications.kill();
+    notifications.waitForFinished();
+    QTRY_VERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(service));
 }
 
 QTEST_MAIN(TestSynchro)

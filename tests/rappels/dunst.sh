@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # xol --rappels with a real notification daemon: dunst under Xvfb on a private
 # session bus. An appointment 15 minutes and two seconds ahead of the
-# program's clock is reminded, shown by dunst, closed, then read back from
-# dunst's history.
+# program's clock is reminded, shown by dunst, still shown after dunst's own
+# delay (a second here) has passed, closed, then read back from dunst's
+# history.
 #   dunst.sh XOL XOL_BASE SOURCES
 set -euo pipefail
 xol=$1
@@ -22,13 +23,16 @@ jour=2027-06-14
 heure=10:15:00
 sqlite3 "$dossier/buro.mdb" "INSERT INTO RendezVous (Date, Heure, \"Libellé\", \"Lieu du rendez-vous\")
     VALUES ('$jour', '$heure', 'Réunion budget', 'Salle 3')"
+# Dunst's own delay, a second for every urgency: a reminder stays past it.
+printf '[urgency_low]\ntimeout = 1\n[urgency_normal]\ntimeout = 1\n[urgency_critical]\ntimeout = 1\n' >"$dossier/dunstrc"
+export DUNSTRC="$dossier/dunstrc"
 export XDG_STATE_HOME="$dossier/etat" XDG_CONFIG_HOME="$dossier/config" XDG_RUNTIME_DIR="$dossier/run"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export XOL="$xol" CARNET="$dossier/buro.mdb" RESUME="${heure:0:5} Réunion budget" FAUX="$faketime"
 xvfb-run -a -s "-screen 0 1024x768x24" \
     dbus-run-session --config-file="$sources/tests/rappels/session.conf" -- bash -c '
     set -u
-    dunst >/dev/null 2>&1 &
+    dunst -config "$DUNSTRC" >/dev/null 2>&1 &
     for _ in $(seq 100); do dunstctl count >/dev/null 2>&1 && break; sleep 0.1; done
     LD_PRELOAD="$FAUX" FAKETIME="@2027-06-14 09:59:58" "$XOL" --rappels --carnet "$CARNET" --avance 15 &
     rappels=$!
@@ -38,6 +42,10 @@ xvfb-run -a -s "-screen 0 1024x768x24" \
         sleep 0.1
     done
     [ $code -eq 0 ] || echo "dunst never showed the reminder"
+    if [ $code -eq 0 ]; then
+        sleep 2.5
+        [ "$(dunstctl count displayed)" -ge 1 ] || { code=1; echo "the reminder went by itself"; }
+    fi
     dunstctl close-all
     sleep 0.3
     historique=$(dunstctl history)
