@@ -203,8 +203,8 @@ void ImportIcal::borner(const SerieIcal &serie, BorneFichier &borne) const
     // Counted as SeriesCarnet will make them, its texts cut as they will be.
     RendezVousIcal modele = serie.modele;
     ajuster(modele);
-    const SeriesCarnet::Textes textes{modele.libelle, modele.lieu, modele.telephone, modele.remarque};
-    const int plafond = SeriesCarnet::plafond(modele.uid, textes);
+    const QStringList textes{modele.libelle, modele.lieu, modele.telephone, modele.remarque};
+    const int plafond = BorneSerie::plafond(modele.uid, textes);
     const QDate horizon = m_aujourdhui.addYears(SeriesCarnet::HorizonAnnees);
     qsizetype lignes = 0;
     try {
@@ -212,7 +212,7 @@ void ImportIcal::borner(const SerieIcal &serie, BorneFichier &borne) const
     } catch (const Erreur &) {
         return;  // an unreadable rule is refused when its series is written
     }
-    borne.ajouter(int(lignes), lignes * SeriesCarnet::octetsLigne(modele.uid, textes), modele.ligne, modele.libelle);
+    borne.ajouter(int(lignes), lignes * BorneSerie::octetsLigne(modele.uid, textes), modele.ligne, modele.libelle);
 }
 
 void ImportIcal::ecrireSerie(const SerieIcal &serie, const QList<RendezVousIcal> &changees, BilanImport &bilan)

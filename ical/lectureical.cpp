@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ical/lectureical.h"
 
-#include "ical/seriescarnet.h"
 #include "store/erreur.h"
 #include "store/raisonsysteme.h"
 
@@ -470,8 +469,8 @@ void LectureEnCours::repeter(icalcomponent *ev, const RendezVousIcal &modele, ic
     } catch (const Erreur &e) {
         throw erreurEvenement(ev, e.description() + QLatin1Char('.'));
     }
-    const SeriesCarnet::Textes textes{modele.libelle, modele.lieu, modele.telephone, modele.remarque};
-    const int plafond = SeriesCarnet::plafond(modele.uid, textes);
+    const QStringList textes{modele.libelle, modele.lieu, modele.telephone, modele.remarque};
+    const int plafond = BorneSerie::plafond(modele.uid, textes);
     // The first occurrence is the event as written, even past the horizon.
     const QList<Repetition::Occurrence> liste = repetition->occurrences(
         serie.regle.jour.addDays(-1), std::max(m_fin, serie.regle.jour.addDays(1)), plafond, m_aujourdhui);
@@ -502,7 +501,7 @@ void LectureEnCours::repeter(icalcomponent *ev, const RendezVousIcal &modele, ic
         m_repetes << r;
         ++occurrences;
     }
-    m_borne.ajouter(faites, faites * SeriesCarnet::octetsLigne(modele.uid, textes), m_debutComposant, modele.libelle);
+    m_borne.ajouter(faites, faites * BorneSerie::octetsLigne(modele.uid, textes), m_debutComposant, modele.libelle);
 }
 
 QByteArray LectureEnCours::momentEcrit(icalproperty *p, const icaltimetype &t, icalcomponent *ev)
@@ -554,6 +553,22 @@ SerieIcal LectureEnCours::serieDe(icalcomponent *ev, RendezVousIcal modele, ical
 }
 
 } // namespace
+
+qint64 BorneSerie::octetsLigne(const QString &uid, const QStringList &textes)
+{
+    // Measured: a row of short texts and identity takes some 180 bytes with
+    // its indexes and its search index; the texts count twice (the search
+    // index keeps them too).
+    qint64 octets = 180 + 2 * (uid.toUtf8().size() + 16);
+    for (const QString &texte : textes)
+        octets += 2 * texte.toUtf8().size();
+    return octets;
+}
+
+int BorneSerie::plafond(const QString &uid, const QStringList &textes)
+{
+    return int(std::min<qint64>(LignesMaximum, std::max<qint64>(1, OctetsMaximum / octetsLigne(uid, textes))));
+}
 
 void BorneFichier::ajouter(int lignes, qint64 octets, int ligne, const QString &libelle)
 {

@@ -31,6 +31,19 @@ struct SerieIcal {
     Repetition::Regle regle;
 };
 
+// What one series makes at most in one go: rows, and bytes, so that a long
+// identity or long texts make fewer rows. A series over either keeps the
+// occurrences from today on (reported).
+struct BorneSerie {
+    static constexpr int LignesMaximum = 100000;
+    static constexpr qint64 OctetsMaximum = 32LL * 1024 * 1024;
+    // What one of its rows takes in the book, about: its texts (title,
+    // place, telephone, remark), its identity (in the row and its index),
+    // the columns and SQLite's own.
+    static qint64 octetsLigne(const QString &uid, const QStringList &textes);
+    static int plafond(const QString &uid, const QStringList &textes);
+};
+
 // What the repeating events of one file add to the book, held against the
 // file's bound as each comes: a 6 KB invitation cannot make millions of rows.
 class BorneFichier

@@ -252,7 +252,7 @@ void SeriesCarnet::faire(qint64 serie, const QString &uid, Repetition::Regle reg
     Repetition repetition(regle);
     // Capped, a series keeps today's occurrences and those ahead (the
     // horizon is today's, two years on), not its oldest.
-    const int cap = plafond(uid, textes);
+    const int cap = BorneSerie::plafond(uid, {textes.libelle, textes.lieu, textes.telephone, textes.remarque});
     const QList<Repetition::Occurrence> occurrences = repetition.occurrences(du, au, cap, au.addYears(-HorizonAnnees));
     if (repetition.tronquee() && occurrences.isEmpty())
         m_remarques << QStringLiteral("Série %1 (« %2 ») : la règle en ferait trop, aucun rendez-vous n'est fait.")
@@ -275,21 +275,6 @@ void SeriesCarnet::faire(qint64 serie, const QString &uid, Repetition::Regle reg
     horizon.bindValue(0, au.toString(Qt::ISODate));
     horizon.bindValue(1, serie);
     Connexion::executer(horizon);
-}
-
-qint64 SeriesCarnet::octetsLigne(const QString &uid, const Textes &textes)
-{
-    // Measured: a row of short texts and identity takes some 180 bytes with
-    // its indexes and its search index; the texts count twice (the search
-    // index keeps them too).
-    const qint64 textesOctets = textes.libelle.toUtf8().size() + textes.lieu.toUtf8().size()
-                                + textes.telephone.toUtf8().size() + textes.remarque.toUtf8().size();
-    return 180 + 2 * (uid.toUtf8().size() + 16) + 2 * textesOctets;
-}
-
-int SeriesCarnet::plafond(const QString &uid, const Textes &textes)
-{
-    return int(std::min<qint64>(OccurrencesMaximum, std::max<qint64>(1, OctetsMaximum / octetsLigne(uid, textes))));
 }
 
 // --- one occurrence's change reaching the series ---------------------------

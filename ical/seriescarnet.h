@@ -30,10 +30,8 @@ public:
     static constexpr int HorizonAnnees = 2;
     // Rows one series makes at most in one go: a rule more frequent than
     // daily cannot turn into millions of rows.
-    static constexpr int OccurrencesMaximum = 100000;
-    // And bytes: a long identity or long texts make fewer rows. A series
-    // over either keeps the occurrences from today on (reported).
-    static constexpr qint64 OctetsMaximum = 32LL * 1024 * 1024;
+    // (Fewer for long texts: BorneSerie.)
+    static constexpr int OccurrencesMaximum = BorneSerie::LignesMaximum;
 
     struct Textes {
         QString libelle;
@@ -85,12 +83,6 @@ public:
     // rows kept beside it). Its key; 0 when the book already has its UID.
     // Throws Erreur (an unreadable rule).
     static qint64 remettre(Connexion &connexion, const SerieIcal &serie, const QDate &horizon);
-
-    // What one row of a series takes in the book, about: its texts, its
-    // identity (in the row and its index), the columns and SQLite's own.
-    static qint64 octetsLigne(const QString &uid, const Textes &textes);
-    // The rows one series of these texts makes at most in one go.
-    static int plafond(const QString &uid, const Textes &textes);
 
     // What making occurrences had to say (a rule capped, one unreadable).
     const QStringList &remarques() const { return m_remarques; }
