@@ -137,10 +137,7 @@ BilanImport ImportIcal::importer(const QString &chemin)
         QList<SerieIcal> series;
         QHash<QString, QList<RendezVousIcal>> changees;
         BorneFichier borne;
-        lecture.recevoirSeries([&](const SerieIcal &s) {
-            borner(s, borne);
-            series << s;
-        });
+        lecture.recevoirSeries([&](const SerieIcal &s) { borner(s, borne); series << s; });
         const auto ecrire = [&](const RendezVousIcal &lu) {
             RendezVousIcal r = lu;
             const QString coupure = ajuster(r);

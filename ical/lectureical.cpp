@@ -129,6 +129,8 @@ public:
 
 private:
     icalcomponent *donner(QByteArray &ligne);
+    // An EXDATE or RDATE line of several values given one value a line.
+    bool donnerUneParUne(const QByteArray &ligne, const QByteArray &nom, qsizetype valeur);
     void composant(Composant c);
     void verifierZone(icalcomponent *zone, const QByteArray &nom);
     void evenement(icalcomponent *ev);
@@ -205,16 +207,8 @@ void LectureEnCours::ligne(QByteArray &ligne, int numero)
         m_ouverts.append(quoi);
     else if (fin)
         m_ouverts.removeLast();
-    if ((nom == "EXDATE" || nom == "RDATE") && ligne.indexOf(',', valeur) > 0) {
-        // libical keeps 500 values of one line and drops the rest in silence:
-        // it is given one line a value (a value holds no comma).
-        const QByteArray tete = ligne.left(valeur + 1);
-        for (const QByteArray &v : ligne.mid(valeur + 1).split(',')) {
-            QByteArray une = tete + v;
-            donner(une);
-        }
+    if (donnerUneParUne(ligne, nom, valeur))
         return;
-    }
     icalcomponent *fait = donner(ligne);
     if (m_ouverts.size() == 1) {
         if (!fait)
@@ -226,6 +220,20 @@ void LectureEnCours::ligne(QByteArray &ligne, int numero)
 icalcomponent *LectureEnCours::donner(QByteArray &ligne)
 {
     return icalparser_add_line(m_parseur.get(), ligne.data());
+}
+
+bool LectureEnCours::donnerUneParUne(const QByteArray &ligne, const QByteArray &nom, qsizetype valeur)
+{
+    if ((nom != "EXDATE" && nom != "RDATE") || ligne.indexOf(',', valeur) < 0)
+        return false;
+    // libical keeps 500 values of one line and drops the rest in silence:
+    // it is given one line a value (a value holds no comma).
+    const QByteArray tete = ligne.left(valeur + 1);
+    for (const QByteArray &v : ligne.mid(valeur + 1).split(',')) {
+        QByteArray une = tete + v;
+        donner(une);
+    }
+    return true;
 }
 
 void LectureEnCours::finir(int derniere)
