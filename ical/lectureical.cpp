@@ -521,6 +521,10 @@ QByteArray LectureEnCours::momentEcrit(icalproperty *p, const icaltimetype &t, i
 SerieIcal LectureEnCours::serieDe(icalcomponent *ev, RendezVousIcal modele, icaltimetype debut, icaltimezone *zone,
                                   icalproperty *regle)
 {
+    if (!QDate(debut.year, debut.month, debut.day).isValid()
+        || (!debut.is_date && !QTime(debut.hour, debut.minute, debut.second).isValid()))
+        throw erreurEvenement(ev, QStringLiteral("jour ou heure impossible (%1).")
+                                      .arg(QString::fromUtf8(icaltime_as_ical_string(debut))));
     SerieIcal serie;
     serie.regle.rrule = QByteArray(icalproperty_get_value_as_string(regle));
     serie.regle.jour = QDate(debut.year, debut.month, debut.day);

@@ -542,6 +542,11 @@ void TestIcal::fichierFautifNEcritRien_data()
     QByteArray jourImpossible = contenuFichier(fixture("fuseaux.ics"));
     jourImpossible.replace("DTSTART:20260701T080000Z", "DTSTART:20260231T080000Z");
     QTest::newRow("jour impossible") << jourImpossible << "Événement de la ligne 29 (« Appel en UTC »)";
+    // The same in a repeating event: its series names it too.
+    QByteArray serieImpossible = contenuFichier(fixture("hebdomadaire.ics"));
+    serieImpossible.replace("DTSTART;TZID=Europe/Paris:20261201T090000", "DTSTART;TZID=Europe/Paris:20261131T090000");
+    QTest::newRow("jour impossible d'une série")
+        << serieImpossible << "Événement de la ligne 4 (« Point hebdomadaire ») : jour ou heure impossible";
     QByteArray fuseauInconnu = contenuFichier(fixture("fuseaux.ics"));
     fuseauInconnu.replace("DTSTART;TZID=Europe/Paris:", "DTSTART;TZID=Mars/Olympus:");
     QTest::newRow("fuseau inconnu") << fuseauInconnu << "fuseau horaire inconnu « Mars/Olympus »";
