@@ -156,7 +156,6 @@ private:
     QHash<QByteArray, std::shared_ptr<icaltimezone>> m_zones;
     QSet<QString> m_remplaces;  // occurrences given by their own VEVENT (RECURRENCE-ID)
     QList<RendezVousIcal> m_repetes;  // occurrences made from rules, given at the file's end
-    bool m_enAttente = false;
     QMap<QByteArray, int> m_ignores;
     int m_imbriques = 0;  // VEVENTs found inside another VEVENT
 };
@@ -381,10 +380,7 @@ void LectureEnCours::donnerRendezVous(RendezVousIcal &r, const icaltimetype &t, 
     r.jour = date;
     r.heure = heure;
     r.journee = t.is_date;
-    if (m_enAttente)
-        m_repetes << r;
-    else
-        m_recevoir(r);
+    m_recevoir(r);
 }
 
 void LectureEnCours::evenement(icalcomponent *ev)
