@@ -126,23 +126,35 @@ qint64 tailleDuJeu(const icalrecurrencetype &r)
         const qint64 n = valeurs(t, taille).size();
         return n > 0 ? n : sinon;
     };
-    const qint64 joursSemaine = nombre(r.by_day, ICAL_BY_DAY_SIZE, 1);
+    // Each part given bounds the days of a period; none: the first's day alone.
+    const bool parJour = r.by_day[0] != ICAL_RECURRENCE_ARRAY_MAX;
+    const bool parJourDuMois = r.by_month_day[0] != ICAL_RECURRENCE_ARRAY_MAX;
+    const qint64 mois = nombre(r.by_month, ICAL_BY_MONTH_SIZE, r.freq == ICAL_YEARLY_RECURRENCE ? 12 : 1);
     qint64 jours = 1;
     switch (r.freq) {
     case ICAL_WEEKLY_RECURRENCE:
-        jours = std::min<qint64>(7, joursSemaine);
+        jours = parJour ? std::min<qint64>(7, nombre(r.by_day, ICAL_BY_DAY_SIZE, 1)) : 1;
         break;
     case ICAL_MONTHLY_RECURRENCE:
-        jours = std::min<qint64>(31, std::min(nombre(r.by_month_day, ICAL_BY_MONTHDAY_SIZE, 31), 5 * joursSemaine));
-        if (r.by_day[0] == ICAL_RECURRENCE_ARRAY_MAX && r.by_month_day[0] == ICAL_RECURRENCE_ARRAY_MAX)
-            jours = 1;
+    case ICAL_YEARLY_RECURRENCE: {
+        const bool annee = r.freq == ICAL_YEARLY_RECURRENCE;
+        const bool parAnnee = annee && r.by_year_day[0] != ICAL_RECURRENCE_ARRAY_MAX;
+        const bool parSemaine = annee && r.by_week_no[0] != ICAL_RECURRENCE_ARRAY_MAX;
+        if (!parJour && !parJourDuMois && !parAnnee && !parSemaine) {
+            jours = annee ? mois : 1;
+            break;
+        }
+        jours = annee ? 366 : 31;
+        if (parJourDuMois)
+            jours = std::min(jours, nombre(r.by_month_day, ICAL_BY_MONTHDAY_SIZE, 31) * (annee ? mois : 1));
+        if (parJour)
+            jours = std::min(jours, nombre(r.by_day, ICAL_BY_DAY_SIZE, 1) * (annee ? 53 : 5));
+        if (parAnnee)
+            jours = std::min(jours, nombre(r.by_year_day, ICAL_BY_YEARDAY_SIZE, 366));
+        if (parSemaine)
+            jours = std::min(jours, 7 * nombre(r.by_week_no, ICAL_BY_WEEKNO_SIZE, 53));
         break;
-    case ICAL_YEARLY_RECURRENCE:
-        jours = 366;
-        if (r.by_day[0] == ICAL_RECURRENCE_ARRAY_MAX && r.by_month_day[0] == ICAL_RECURRENCE_ARRAY_MAX
-            && r.by_year_day[0] == ICAL_RECURRENCE_ARRAY_MAX && r.by_week_no[0] == ICAL_RECURRENCE_ARRAY_MAX)
-            jours = nombre(r.by_month, ICAL_BY_MONTH_SIZE, 1);
-        break;
+    }
     default:
         break;  // a day, an hour, a minute or a second: one day at most
     }

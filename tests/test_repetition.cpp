@@ -321,6 +321,10 @@ void TestRepetition::regleSansOccurrence_data()
     QTest::newRow("semaine 53") << QByteArray("FREQ=YEARLY;BYWEEKNO=53") << false;
     QTest::newRow("cinquième vendredi") << QByteArray("FREQ=MONTHLY;BYDAY=5FR") << false;
     QTest::newRow("dernier jour ouvrable") << QByteArray("FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1") << false;
+    QTest::newRow("BYSETPOS sur sept jours du mois") << QByteArray("FREQ=MONTHLY;BYMONTHDAY=1,2,3,4,5,6,7;BYSETPOS=6")
+                                                     << false;
+    QTest::newRow("BYSETPOS sur les lundis de l'année") << QByteArray("FREQ=YEARLY;BYDAY=MO;BYSETPOS=52") << false;
+    QTest::newRow("BYSETPOS après les mois choisis") << QByteArray("FREQ=YEARLY;BYMONTH=1,2;BYSETPOS=3") << true;
     QTest::newRow("BYSETPOS sur les heures") << QByteArray("FREQ=DAILY;BYHOUR=9,12,15;BYSETPOS=3") << false;
     QTest::newRow("vendredi 13") << QByteArray("FREQ=MONTHLY;BYDAY=FR;BYMONTHDAY=13") << false;
     QTest::newRow("chaque seconde") << QByteArray("FREQ=SECONDLY") << false;
