@@ -178,6 +178,41 @@ QString positions(const icalrecurrencetype &r)
         .arg(partie("BYSETPOS", rangs));
 }
 
+// The filters of the day together (BYMONTH, BYMONTHDAY, BYYEARDAY, BYWEEKNO
+// of a yearly rule, BYDAY's weekdays): some day of a 28-year cycle (every
+// weekday on every day of a leap year and not) meets them all, or none ever
+// will. Looked for only with two filters or more, and it stops at the first.
+QString aucunJourEnsemble(const icalrecurrencetype &r)
+{
+    const QList<int> mois = valeurs(r.by_month, ICAL_BY_MONTH_SIZE);
+    const QList<int> joursDuMois = valeurs(r.by_month_day, ICAL_BY_MONTHDAY_SIZE);
+    const QList<int> joursDeLAnnee = valeurs(r.by_year_day, ICAL_BY_YEARDAY_SIZE);
+    const QList<int> semaines = r.freq == ICAL_YEARLY_RECURRENCE ? valeurs(r.by_week_no, ICAL_BY_WEEKNO_SIZE) : QList<int>();
+    QList<int> joursSemaine;
+    for (int j : valeurs(r.by_day, ICAL_BY_DAY_SIZE))
+        joursSemaine << (int(icalrecurrencetype_day_day_of_week(short(j))) + 5) % 7 + 1;  // libical's SUNDAY is 1
+    const int filtres = int(!mois.isEmpty()) + int(!joursDuMois.isEmpty()) + int(!joursDeLAnnee.isEmpty())
+                        + int(!semaines.isEmpty()) + int(!joursSemaine.isEmpty());
+    if (filtres < 2)
+        return {};
+    const auto parmi = [](const QList<int> &liste, int positif, int negatif) {
+        return liste.isEmpty() || liste.contains(positif) || liste.contains(negatif);
+    };
+    for (QDate jour(2017, 1, 1); jour.year() <= 2044; jour = jour.addDays(1)) {
+        int anneeIso = 0;
+        const int semaine = jour.weekNumber(&anneeIso);
+        const int semainesDeLAnnee = QDate(anneeIso, 12, 28).weekNumber();
+        if ((mois.isEmpty() || std::any_of(mois.cbegin(), mois.cend(),
+                                           [&](int m) { return icalrecurrencetype_month_month(short(m)) == jour.month(); }))
+            && parmi(joursDuMois, jour.day(), jour.day() - jour.daysInMonth() - 1)
+            && parmi(joursDeLAnnee, jour.dayOfYear(), jour.dayOfYear() - jour.daysInYear() - 1)
+            && parmi(semaines, semaine, semaine - semainesDeLAnnee - 1)
+            && (joursSemaine.isEmpty() || joursSemaine.contains(jour.dayOfWeek())))
+            return {};
+    }
+    return QStringLiteral("aucun jour ne réunit ce que la règle demande");
+}
+
 } // namespace
 
 QString Repetition::sansOccurrence(const QByteArray &rrule)
@@ -185,7 +220,7 @@ QString Repetition::sansOccurrence(const QByteArray &rrule)
     const icalrecurrencetype r = icalrecurrencetype_from_string(rrule.constData());
     if (r.freq == ICAL_NO_RECURRENCE)
         return {};  // unreadable: the constructor says so
-    for (const auto &verifier : {jourDuMois, jourDeLAnnee, semaine, rangDuJour, positions}) {
+    for (const auto &verifier : {jourDuMois, jourDeLAnnee, semaine, rangDuJour, positions, aucunJourEnsemble}) {
         const QString raison = verifier(r);
         if (!raison.isEmpty())
             return raison;

@@ -314,7 +314,13 @@ void TestRepetition::regleSansOccurrence_data()
     QTest::newRow("sixième lundi du mois") << QByteArray("FREQ=MONTHLY;BYDAY=6MO") << true;
     QTest::newRow("BYSETPOS après le jeu") << QByteArray("FREQ=WEEKLY;BYDAY=MO,TU;BYSETPOS=3") << true;
     QTest::newRow("BYSETPOS d'un mois sans liste") << QByteArray("FREQ=MONTHLY;BYSETPOS=2") << true;
+    QTest::newRow("semaine 53 en juin") << QByteArray("FREQ=YEARLY;BYWEEKNO=53;BYMONTH=6") << true;
+    QTest::newRow("jour 60 un 15") << QByteArray("FREQ=YEARLY;BYYEARDAY=60;BYMONTHDAY=15") << true;
     QTest::newRow("29 février") << QByteArray("FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29") << false;
+    QTest::newRow("29 février un lundi") << QByteArray("FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=29;BYDAY=MO") << false;
+    QTest::newRow("semaine 1 en décembre") << QByteArray("FREQ=YEARLY;BYWEEKNO=1;BYMONTH=12") << false;
+    QTest::newRow("dernière semaine, dernier dimanche")
+        << QByteArray("FREQ=YEARLY;BYWEEKNO=-1;BYDAY=SU;BYMONTH=12") << false;
     QTest::newRow("le 31 de janvier ou d'avril") << QByteArray("FREQ=DAILY;BYMONTH=1,4;BYMONTHDAY=31") << false;
     QTest::newRow("jour 366") << QByteArray("FREQ=YEARLY;BYYEARDAY=366") << false;
     QTest::newRow("jour 60 en mars") << QByteArray("FREQ=DAILY;BYYEARDAY=60;BYMONTH=3") << false;
