@@ -136,7 +136,8 @@ BilanImport ImportIcal::importer(const QString &chemin)
         // read whole: a changed occurrence may come before its series.
         QList<SerieIcal> series;
         QHash<QString, QList<RendezVousIcal>> changees;
-        lecture.recevoirSeries([&series](const SerieIcal &s) { series << s; });
+        BorneFichier borne;
+        lecture.recevoirSeries([&](const SerieIcal &s) { borner(s, borne); series << s; });
         const auto ecrire = [&](const RendezVousIcal &lu) {
             RendezVousIcal r = lu;
             const QString coupure = ajuster(r);
@@ -192,6 +193,23 @@ BilanImport ImportIcal::importer(const QString &chemin)
     bilan.occurrences += lecture.occurrences();
     bilan.remarques = lecture.remarques() + bilan.remarques;
     return bilan;
+}
+
+void ImportIcal::borner(const SerieIcal &serie, BorneFichier &borne) const
+{
+    // Counted as SeriesCarnet will make them, its texts cut as they will be.
+    RendezVousIcal modele = serie.modele;
+    ajuster(modele);
+    const QStringList textes{modele.libelle, modele.lieu, modele.telephone, modele.remarque};
+    const int plafond = BorneSerie::plafond(modele.uid, textes);
+    const QDate horizon = m_aujourdhui.addYears(SeriesCarnet::HorizonAnnees);
+    qsizetype lignes = 0;
+    try {
+        lignes = Repetition(serie.regle).occurrences(serie.regle.jour.addDays(-1), horizon, plafond, m_aujourdhui).size();
+    } catch (const Erreur &) {
+        return;  // an unreadable rule is refused when its series is written
+    }
+    borne.ajouter(int(lignes), lignes * BorneSerie::octetsLigne(modele.uid, textes), modele.ligne, modele.libelle);
 }
 
 void ImportIcal::ecrireSerie(const SerieIcal &serie, const QList<RendezVousIcal> &changees, BilanImport &bilan)
@@ -259,7 +277,7 @@ BilanImport ImportIcal::examiner(const QString &chemin, const QDate &aujourdhui)
 {
     BilanImport bilan;
     bilan.finRepetitions = aujourdhui.addYears(AnneesRepetees);
-    LectureIcal lecture(bilan.finRepetitions);
+    LectureIcal lecture(bilan.finRepetitions, aujourdhui);
     // A changed occurrence comes twice (in its series and on its own): counted once.
     QSet<QString> uids;
     lecture.lire(chemin, [&bilan, &uids](const RendezVousIcal &r) {

@@ -63,6 +63,8 @@ public:
     void ecrireSerie(const SerieIcal &serie, const QList<RendezVousIcal> &changees, BilanImport &bilan);
 
 private:
+    // The rows the series will make, held against the file's bound before any is written.
+    void borner(const SerieIcal &serie, BorneFichier &borne) const;
 
     std::shared_ptr<Connexion> m_connexion;
     QDate m_aujourdhui;

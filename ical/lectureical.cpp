@@ -13,6 +13,7 @@
 #include <QSet>
 #include <libical/ical.h>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -25,9 +26,6 @@ struct LibererParseur {
 };
 struct LibererZone {
     void operator()(icaltimezone *z) const { icaltimezone_free(z, 1); }
-};
-struct LibererIterateur {
-    void operator()(icalrecur_iterator *i) const { icalrecur_iterator_free(i); }
 };
 using Composant = std::unique_ptr<icalcomponent, LibererComposant>;
 
@@ -116,9 +114,9 @@ QString cleOccurrence(icaltimetype t, icaltimezone *zone)
 class LectureEnCours
 {
 public:
-    LectureEnCours(const QDate &fin, const LectureIcal::Recepteur &recevoir,
+    LectureEnCours(const QDate &fin, const QDate &aujourdhui, const LectureIcal::Recepteur &recevoir,
                    const LectureIcal::RecepteurSeries &series)
-        : m_fin(fin), m_recevoir(recevoir), m_series(series), m_parseur(icalparser_new())
+        : m_fin(fin), m_aujourdhui(aujourdhui), m_recevoir(recevoir), m_series(series), m_parseur(icalparser_new())
     {
     }
 
@@ -131,19 +129,24 @@ public:
 
 private:
     icalcomponent *donner(QByteArray &ligne);
+    // An EXDATE or RDATE line of several values given one value a line.
+    bool donnerUneParUne(const QByteArray &ligne, const QByteArray &nom, qsizetype valeur);
     void composant(Composant c);
+    void verifierZone(icalcomponent *zone, const QByteArray &nom);
     void evenement(icalcomponent *ev);
     icaltimezone *zoneDe(icalproperty *p, const icaltimetype &t, icalcomponent *ev);
     void verifier(icalcomponent *ev);
     void repeter(icalcomponent *ev, const RendezVousIcal &modele, icaltimetype debut, icaltimezone *zone,
                  icalproperty *regle);
-    void donnerSerie(icalcomponent *ev, RendezVousIcal modele, icaltimetype debut, icaltimezone *zone,
-                     icalproperty *regle);
+    SerieIcal serieDe(icalcomponent *ev, RendezVousIcal modele, icaltimetype debut, icaltimezone *zone,
+                      icalproperty *regle);
     QByteArray momentEcrit(icalproperty *p, const icaltimetype &t, icalcomponent *ev);
     void donnerRendezVous(RendezVousIcal &r, const icaltimetype &t, icaltimezone *zone, icalcomponent *ev);
     Erreur erreurEvenement(icalcomponent *ev, const QString &texte) const;
 
     QDate m_fin;
+    QDate m_aujourdhui;
+    BorneFichier m_borne;
     const LectureIcal::Recepteur &m_recevoir;
     const LectureIcal::RecepteurSeries &m_series;
     std::unique_ptr<icalparser, LibererParseur> m_parseur;
@@ -153,7 +156,6 @@ private:
     QHash<QByteArray, std::shared_ptr<icaltimezone>> m_zones;
     QSet<QString> m_remplaces;  // occurrences given by their own VEVENT (RECURRENCE-ID)
     QList<RendezVousIcal> m_repetes;  // occurrences made from rules, given at the file's end
-    bool m_enAttente = false;
     QMap<QByteArray, int> m_ignores;
     int m_imbriques = 0;  // VEVENTs found inside another VEVENT
 };
@@ -204,6 +206,8 @@ void LectureEnCours::ligne(QByteArray &ligne, int numero)
         m_ouverts.append(quoi);
     else if (fin)
         m_ouverts.removeLast();
+    if (donnerUneParUne(ligne, nom, valeur))
+        return;
     icalcomponent *fait = donner(ligne);
     if (m_ouverts.size() == 1) {
         if (!fait)
@@ -215,6 +219,20 @@ void LectureEnCours::ligne(QByteArray &ligne, int numero)
 icalcomponent *LectureEnCours::donner(QByteArray &ligne)
 {
     return icalparser_add_line(m_parseur.get(), ligne.data());
+}
+
+bool LectureEnCours::donnerUneParUne(const QByteArray &ligne, const QByteArray &nom, qsizetype valeur)
+{
+    if ((nom != "EXDATE" && nom != "RDATE") || ligne.indexOf(',', valeur) < 0)
+        return false;
+    // libical keeps 500 values of one line and drops the rest in silence:
+    // it is given one line a value (a value holds no comma).
+    const QByteArray tete = ligne.left(valeur + 1);
+    for (const QByteArray &v : ligne.mid(valeur + 1).split(',')) {
+        QByteArray une = tete + v;
+        donner(une);
+    }
+    return true;
 }
 
 void LectureEnCours::finir(int derniere)
@@ -249,6 +267,7 @@ void LectureEnCours::composant(Composant c)
         if (!tzid)
             throw erreurLigne(m_debutComposant, QStringLiteral("VTIMEZONE sans TZID."));
         const QByteArray nom = icalproperty_get_tzid(tzid);
+        verifierZone(c.get(), nom);
         std::shared_ptr<icaltimezone> zone(icaltimezone_new(), LibererZone());
         if (!icaltimezone_set_component(zone.get(), c.get()))
             throw erreurLigne(m_debutComposant, QStringLiteral("VTIMEZONE illisible."));
@@ -265,6 +284,42 @@ void LectureEnCours::composant(Composant c)
     default:
         ++m_ignores[icalcomponent_kind_to_string(icalcomponent_isa(c.get()))];
         break;
+    }
+}
+
+// libical lists every change of time of a zone from its first up to the
+// year it converts, in one call: a rule with none (31 February) or with one
+// a second would hold the program for ever. Each is counted first, bounded.
+void LectureEnCours::verifierZone(icalcomponent *zone, const QByteArray &nom)
+{
+    for (icalcomponent *regime = icalcomponent_get_first_component(zone, ICAL_ANY_COMPONENT); regime;
+         regime = icalcomponent_get_next_component(zone, ICAL_ANY_COMPONENT)) {
+        icalproperty *dtstart = icalcomponent_get_first_property(regime, ICAL_DTSTART_PROPERTY);
+        for (icalproperty *p = icalcomponent_get_first_property(regime, ICAL_RRULE_PROPERTY); p;
+             p = icalcomponent_get_next_property(regime, ICAL_RRULE_PROPERTY)) {
+            const QByteArray regle = icalproperty_get_value_as_string(p);
+            QString raison = Repetition::sansOccurrence(regle);
+            const icaltimetype t = dtstart ? icalproperty_get_dtstart(dtstart) : icaltime_null_time();
+            if (raison.isEmpty() && !icaltime_is_null_time(t)) {
+                Repetition::Regle r;
+                r.rrule = regle;
+                r.jour = QDate(t.year, t.month, t.day);
+                r.heure = t.is_date ? QTime() : QTime(t.hour, t.minute, t.second);
+                try {
+                    Repetition changements(r);
+                    changements.occurrences(r.jour, QDate(LectureIcal::FinZones, 12, 31), LectureIcal::ChangementsMaximum);
+                    if (changements.tronquee())
+                        raison = QStringLiteral("plus de %1 changements d'heure jusqu'en %2")
+                                     .arg(LectureIcal::ChangementsMaximum)
+                                     .arg(LectureIcal::FinZones);
+                } catch (const Erreur &e) {
+                    raison = e.description();
+                }
+            }
+            if (!raison.isEmpty())
+                throw erreurLigne(m_debutComposant, QStringLiteral("fuseau horaire « %1 » refusé (RRULE:%2) : %3.")
+                                                        .arg(QString::fromUtf8(nom), QString::fromUtf8(regle), raison));
+        }
     }
 }
 
@@ -325,10 +380,7 @@ void LectureEnCours::donnerRendezVous(RendezVousIcal &r, const icaltimetype &t, 
     r.jour = date;
     r.heure = heure;
     r.journee = t.is_date;
-    if (m_enAttente)
-        m_repetes << r;
-    else
-        m_recevoir(r);
+    m_recevoir(r);
 }
 
 void LectureEnCours::evenement(icalcomponent *ev)
@@ -402,7 +454,7 @@ void LectureEnCours::evenement(icalcomponent *ev)
     }
     if (icalproperty *regle = icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY)) {
         if (m_series)
-            donnerSerie(ev, r, debut, zone, regle);
+            m_series(serieDe(ev, r, debut, zone, regle));
         else
             repeter(ev, r, debut, zone, regle);
         return;
@@ -413,49 +465,47 @@ void LectureEnCours::evenement(icalcomponent *ev)
 void LectureEnCours::repeter(icalcomponent *ev, const RendezVousIcal &modele, icaltimetype debut,
                              icaltimezone *zone, icalproperty *regle)
 {
-    QSet<QString> exclues;
-    for (icalproperty *p = icalcomponent_get_first_property(ev, ICAL_EXDATE_PROPERTY); p;
-         p = icalcomponent_get_next_property(ev, ICAL_EXDATE_PROPERTY)) {
-        const icaltimetype exclue = icalproperty_get_exdate(p);
-        // A day alone excludes the occurrence of that day.
-        exclues.insert(exclue.is_date ? cleOccurrence(exclue, nullptr) : cleOccurrence(exclue, zoneDe(p, exclue, ev)));
+    // The same occurrences as the series the book would keep of it, bounded alike.
+    const SerieIcal serie = serieDe(ev, modele, debut, zone, regle);
+    std::optional<Repetition> repetition;
+    try {
+        repetition.emplace(serie.regle);
+    } catch (const Erreur &e) {
+        throw erreurEvenement(ev, e.description() + QLatin1Char('.'));
     }
-    const icalrecurrencetype recurrence = icalproperty_get_rrule(regle);
-    if (zone)
-        debut = icaltime_set_timezone(&debut, zone);
-    std::unique_ptr<icalrecur_iterator, LibererIterateur> iterateur(icalrecur_iterator_new(recurrence, debut));
-    if (!iterateur)
-        throw erreurEvenement(ev, QStringLiteral("règle de répétition (RRULE) illisible."));
-
-    const QString uid = modele.uid;
+    const QStringList textes{modele.libelle, modele.lieu, modele.telephone, modele.remarque};
+    const int plafond = BorneSerie::plafond(modele.uid, textes);
+    // The first occurrence is the event as written, even past the horizon.
+    const QList<Repetition::Occurrence> liste = repetition->occurrences(
+        serie.regle.jour.addDays(-1), std::max(m_fin, serie.regle.jour.addDays(1)), plafond, m_aujourdhui);
+    if (repetition->tronquee())
+        remarques << QStringLiteral("Événement de la ligne %1 (« %2 ») : %3 rendez-vous au plus, "
+                                    "la règle en ferait davantage.")
+                         .arg(m_debutComposant)
+                         .arg(extrait(modele.libelle.toUtf8()))
+                         .arg(plafond);
     int faites = 0;
-    for (icaltimetype t = icalrecur_iterator_next(iterateur.get()); !icaltime_is_null_time(t);
-         t = icalrecur_iterator_next(iterateur.get())) {
-        const QDate jour = versLocal(t, zone).first;
-        // The first occurrence is the event as written, even past the horizon.
-        if (faites > 0 && jour > m_fin)
+    for (const Repetition::Occurrence &o : liste) {
+        if (faites > 0 && o.jour > m_fin)
             break;
-        if (faites >= LectureIcal::OccurrencesMaximum) {
-            remarques << QStringLiteral("Événement de la ligne %1 (« %2 ») : répétition arrêtée après %3 rendez-vous.")
-                             .arg(m_debutComposant)
-                             .arg(extrait(modele.libelle.toUtf8()))
-                             .arg(faites);
-            break;
-        }
-        const QString cle = cleOccurrence(t, zone);
-        if (exclues.contains(cle) || exclues.contains(cle.left(8)))
-            continue;
+        // Its key as a RECURRENCE-ID names it: a zoned moment in UTC.
+        const QByteArray cle = o.heure.isNull() || !zone
+                                   ? o.original
+                                   : QDateTime(o.jour, o.heure, Qt::LocalTime).toUTC().toString(
+                                         QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1();
         RendezVousIcal r = modele;
-        r.uid = uid + QLatin1Char('#') + cle;
+        r.uid = modele.uid + QLatin1Char('#') + QString::fromLatin1(cle);
+        ++faites;
         if (m_remplaces.contains(r.uid))
             continue;
+        r.jour = o.jour;
+        r.heure = o.heure.isNull() ? QTime(0, 0) : o.heure;
+        r.journee = o.heure.isNull();
         // Held to the file's end: the VEVENT that changes it may come after.
-        m_enAttente = true;
-        donnerRendezVous(r, t, zone, ev);
-        m_enAttente = false;
-        ++faites;
+        m_repetes << r;
         ++occurrences;
     }
+    m_borne.ajouter(faites, faites * BorneSerie::octetsLigne(modele.uid, textes), m_debutComposant, modele.libelle);
 }
 
 QByteArray LectureEnCours::momentEcrit(icalproperty *p, const icaltimetype &t, icalcomponent *ev)
@@ -464,9 +514,13 @@ QByteArray LectureEnCours::momentEcrit(icalproperty *p, const icaltimetype &t, i
     return cleOccurrence(t, zoneDe(p, t, ev)).toLatin1();
 }
 
-void LectureEnCours::donnerSerie(icalcomponent *ev, RendezVousIcal modele, icaltimetype debut, icaltimezone *zone,
-                                 icalproperty *regle)
+SerieIcal LectureEnCours::serieDe(icalcomponent *ev, RendezVousIcal modele, icaltimetype debut, icaltimezone *zone,
+                                  icalproperty *regle)
 {
+    if (!QDate(debut.year, debut.month, debut.day).isValid()
+        || (!debut.is_date && !QTime(debut.hour, debut.minute, debut.second).isValid()))
+        throw erreurEvenement(ev, QStringLiteral("jour ou heure impossible (%1).")
+                                      .arg(QString::fromUtf8(icaltime_as_ical_string(debut))));
     SerieIcal serie;
     serie.regle.rrule = QByteArray(icalproperty_get_value_as_string(regle));
     serie.regle.jour = QDate(debut.year, debut.month, debut.day);
@@ -503,12 +557,50 @@ void LectureEnCours::donnerSerie(icalcomponent *ev, RendezVousIcal modele, icalt
     modele.heure = heure;
     modele.journee = debut.is_date;
     serie.modele = modele;
-    m_series(serie);
+    return serie;
 }
 
 } // namespace
 
-LectureIcal::LectureIcal(const QDate &finRepetitions) : m_fin(finRepetitions) {}
+qint64 BorneSerie::octetsLigne(const QString &uid, const QStringList &textes)
+{
+    // Measured: a row of short texts and identity takes some 180 bytes with
+    // its indexes and its search index; the texts count twice (the search
+    // index keeps them too).
+    qint64 octets = 180 + 2 * (uid.toUtf8().size() + 16);
+    for (const QString &texte : textes)
+        octets += 2 * texte.toUtf8().size();
+    return octets;
+}
+
+int BorneSerie::plafond(const QString &uid, const QStringList &textes)
+{
+    return int(std::min<qint64>(LignesMaximum, std::max<qint64>(1, OctetsMaximum / octetsLigne(uid, textes))));
+}
+
+void BorneFichier::ajouter(int lignes, qint64 octets, int ligne, const QString &libelle)
+{
+    m_lignes += lignes;
+    m_octets += octets;
+    if (m_lignes <= LignesMaximum && m_octets <= OctetsMaximum)
+        return;
+    const auto mo = [](qint64 n) { return QString::number((n + 1024 * 1024 - 1) / (1024 * 1024)); };
+    throw Erreur(LectureIcal::FichierIcal,
+                 QStringLiteral("Événement de la ligne %1%2 : avec lui, les événements répétés de ce fichier "
+                                "feraient %3 rendez-vous (%4 Mo) dans le carnet, plus que les %5 (%6 Mo) qu'un "
+                                "fichier peut ajouter.")
+                     .arg(ligne)
+                     .arg(libelle.isEmpty() ? QString() : QStringLiteral(" (« %1 »)").arg(extrait(libelle.toUtf8())))
+                     .arg(m_lignes)
+                     .arg(mo(m_octets))
+                     .arg(LignesMaximum)
+                     .arg(mo(OctetsMaximum)));
+}
+
+LectureIcal::LectureIcal(const QDate &finRepetitions, const QDate &aujourdhui)
+    : m_fin(finRepetitions), m_aujourdhui(aujourdhui)
+{
+}
 
 QString LectureIcal::uidSansUid(const QByteArray &dtstart, const QString &libelle, const QString &lieu)
 {
@@ -535,7 +627,7 @@ void LectureIcal::lire(QIODevice &fichier, const QString &chemin, const Recepteu
     // A read error shows only on a file; a buffer in memory has none.
     auto *disque = qobject_cast<QFileDevice *>(&fichier);
     const auto enErreur = [disque] { return disque && disque->error() != QFileDevice::NoError; };
-    LectureEnCours lecture(m_fin, recevoir, m_series);
+    LectureEnCours lecture(m_fin, m_aujourdhui, recevoir, m_series);
     // Folded lines are joined here, so that an error names the line where its
     // property begins.
     QByteArray logique;

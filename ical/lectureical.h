@@ -31,6 +31,35 @@ struct SerieIcal {
     Repetition::Regle regle;
 };
 
+// What one series makes at most in one go: rows, and bytes, so that a long
+// identity or long texts make fewer rows. A series over either keeps the
+// occurrences from today on (reported).
+struct BorneSerie {
+    static constexpr int LignesMaximum = 100000;
+    static constexpr qint64 OctetsMaximum = 32LL * 1024 * 1024;
+    // What one of its rows takes in the book, about: its texts (title,
+    // place, telephone, remark), its identity (in the row and its index),
+    // the columns and SQLite's own.
+    static qint64 octetsLigne(const QString &uid, const QStringList &textes);
+    static int plafond(const QString &uid, const QStringList &textes);
+};
+
+// What the repeating events of one file add to the book, held against the
+// file's bound as each comes: a 6 KB invitation cannot make millions of rows.
+class BorneFichier
+{
+public:
+    static constexpr int LignesMaximum = 500000;
+    static constexpr qint64 OctetsMaximum = 128LL * 1024 * 1024;
+    // Throws Erreur (LectureIcal::FichierIcal) naming the event (its line and
+    // title) that takes the file past the bound.
+    void ajouter(int lignes, qint64 octets, int ligne, const QString &libelle);
+
+private:
+    qint64 m_lignes = 0;
+    qint64 m_octets = 0;
+};
+
 // Reads an iCalendar file with libical, one event at a time (the calendar is
 // never whole in memory), and hands each appointment it makes to a receiver:
 // one per event, one per occurrence of a repeating event up to a last day
@@ -42,8 +71,9 @@ public:
     using Recepteur = std::function<void(const RendezVousIcal &)>;
     using RecepteurSeries = std::function<void(const SerieIcal &)>;
 
-    // Repeating events are expanded up to this day, included.
-    explicit LectureIcal(const QDate &finRepetitions);
+    // Repeating events are expanded up to this day, included; one capped
+    // keeps its occurrences from aujourdhui on (none: its first ones).
+    explicit LectureIcal(const QDate &finRepetitions, const QDate &aujourdhui = QDate());
 
     // Throws Erreur (FichierIcal) naming the line or the event that is wrong;
     // the receiver has then been given only what came before it.
@@ -66,13 +96,16 @@ public:
     // gets the same one, so that a second import updates it.
     static QString uidSansUid(const QByteArray &dtstart, const QString &libelle, const QString &lieu);
 
-    // More occurrences than this for one repeating event are not made (reported).
-    static constexpr int OccurrencesMaximum = 100000;
+    // A time zone whose changes of time come more often than this up to
+    // FinZones is refused: libical would list every one of them.
+    static constexpr int ChangementsMaximum = 2000;
+    static constexpr int FinZones = 2040;
     // The Erreur number of a file that is not readable iCalendar.
     static constexpr int FichierIcal = 3001;
 
 private:
     QDate m_fin;
+    QDate m_aujourdhui;
     RecepteurSeries m_series;
     int m_evenements = 0;
     int m_occurrences = 0;

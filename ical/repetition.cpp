@@ -4,7 +4,9 @@
 #include "store/erreur.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <algorithm>
+#include <deque>
 #include <libical/ical.h>
 
 namespace {
@@ -49,7 +51,15 @@ qint64 pasEntreDeux(const icalrecurrencetype &r)
 {
     const auto donne = [](const short *valeurs) { return valeurs[0] != ICAL_RECURRENCE_ARRAY_MAX; };
     qint64 ecart = 0;  // seconds
-    if (donne(r.by_month) || donne(r.by_year_day) || donne(r.by_week_no) || donne(r.by_month_day)
+    // Filters of the day together meet rarely: the 13th on a Friday up to
+    // 14 months apart, 29 February on a Monday 28 years.
+    const int filtres = int(donne(r.by_month)) + int(donne(r.by_year_day)) + int(donne(r.by_week_no))
+                        + int(donne(r.by_month_day)) + int(donne(r.by_day));
+    if (filtres >= 3)
+        ecart = 29 * 366 * 86400LL;
+    else if (filtres == 2)
+        ecart = 2 * 366 * 86400LL;
+    else if (donne(r.by_month) || donne(r.by_year_day) || donne(r.by_week_no) || donne(r.by_month_day)
         || donne(r.by_set_pos))
         ecart = 366 * 86400LL;
     else if (donne(r.by_day))
@@ -85,6 +95,7 @@ Repetition::Repetition(Regle regle) : m_regle(std::move(regle))
     if (!m_zone.isValid())
         throw illisible(QStringLiteral("fuseau horaire inconnu (%1)").arg(m_regle.fuseau));
     lireExclusions();
+    m_sansOccurrence = sansOccurrence(m_regle.rrule);
 }
 
 Repetition::~Repetition() = default;
@@ -139,6 +150,7 @@ void Repetition::lireExclusions()
             if (cle.isEmpty())
                 throw illisible(QStringLiteral("EXDATE %1").arg(QString::fromLatin1(valeur)));
             m_exclues << cle;
+            m_exclusions.insert(cle);
         }
     }
 }
@@ -180,18 +192,48 @@ bool Repetition::versLocal(const QDate &jour, const QTime &heure, QDate &jourLoc
     return true;
 }
 
-QList<Repetition::Occurrence> Repetition::occurrences(const QDate &du, const QDate &au, int plafond)
-{
-    m_tronquee = false;
-    QList<Occurrence> faites;
-    if (!du.isValid() || !au.isValid() || du > au || plafond <= 0)
-        return faites;
-    // libical walks such a rule second by second inside one call: one that
-    // could walk for minutes is kept, and makes nothing.
-    if (plusQueQuotidienne() && pasEntreDeux(*m_recurrence) > PasMaximum) {
-        m_tronquee = true;
-        return faites;
+// The occurrences kept while the rule is walked: every one from the pivot
+// on (one more than the cap tells that it cut the list), and the latest
+// before it, as many as the cap.
+struct Repetition::Fenetre {
+    QDate pivot;
+    int plafond = 0;
+    std::deque<Occurrence> avant;
+    QList<Occurrence> apres;
+    bool perdues = false;
+
+    // False: enough from the pivot on, the walk may stop.
+    bool garder(const Occurrence &o)
+    {
+        if (o.jour < pivot) {
+            avant.push_back(o);
+            if (int(avant.size()) > plafond) {
+                avant.pop_front();
+                perdues = true;
+            }
+            return true;
+        }
+        apres << o;
+        return apres.size() <= plafond;
     }
+};
+
+// One reading's bound on steps and time, shared by its walks.
+struct Repetition::Budget {
+    int pas = 0;
+    QDeadlineTimer limite{Repetition::DureeMaximumMs};
+};
+
+bool Repetition::prendre(const QDate &jourMur, const QTime &heureMur, const QByteArray &original, Occurrence &o) const
+{
+    if (m_exclusions.contains(original) || m_exclusions.contains(original.left(8)))
+        return false;
+    o.original = original;
+    return versLocal(jourMur, heureMur, o.jour, o.heure);
+}
+
+bool Repetition::marcher(const QDate &du, const QDate &au, Fenetre &fenetre, Budget &budget) const
+{
     const icaltimetype debut = tempsIcal(m_regle.jour, m_regle.heure);
     std::unique_ptr<icalrecur_iterator, LibererIterateur> iterateur(icalrecur_iterator_new(*m_recurrence, debut));
     if (!iterateur)
@@ -202,8 +244,29 @@ QList<Repetition::Occurrence> Repetition::occurrences(const QDate &du, const QDa
     if (m_recurrence->count == 0 && depart > m_regle.jour)
         icalrecur_iterator_set_start(iterateur.get(), tempsIcal(depart, m_regle.heure.isNull() ? QTime() : QTime(0, 0)));
     const QDate finMur = au.addDays(MargeJours);
+    for (icaltimetype t = icalrecur_iterator_next(iterateur.get()); !icaltime_is_null_time(t);
+         t = icalrecur_iterator_next(iterateur.get())) {
+        const QDate jour = jourDe(t);
+        if (jour > finMur)
+            return true;
+        if (++budget.pas > PasMaximum || budget.limite.hasExpired())
+            return false;
+        if (jour < depart)
+            continue;
+        Occurrence o;
+        if (!prendre(jour, heureDe(t), original(jour, heureDe(t)), o) || o.jour < du || o.jour > au)
+            continue;
+        if (!fenetre.garder(o))
+            return true;
+    }
+    return true;
+}
 
-    QList<Occurrence> ajoutees;
+QList<Repetition::Occurrence> Repetition::ajouts() const
+{
+    // The first occurrence is the one written, whatever the rule says of it
+    // (an UNTIL before it, a day the rule would not take).
+    QList<Occurrence> ajoutees{Occurrence{m_regle.jour, m_regle.heure, original(m_regle.jour, m_regle.heure)}};
     for (const QByteArray &liste : std::as_const(m_regle.rdates)) {
         for (QByteArray valeur : liste.split(',')) {
             valeur = valeur.trimmed().split('/').first();  // a period counts from its start
@@ -213,56 +276,70 @@ QList<Repetition::Occurrence> Repetition::occurrences(const QDate &du, const QDa
             QDate jour = jourDe(t);
             QTime heure = heureDe(t);
             if (icaltime_is_utc(t)) {
-                QDateTime vrai(jour, heure, Qt::UTC);
-                const QDateTime mur = vrai.toTimeZone(m_zone);
+                const QDateTime mur = QDateTime(jour, heure, Qt::UTC).toTimeZone(m_zone);
                 jour = mur.date();
                 heure = mur.time();
             }
             ajoutees << Occurrence{jour, heure, original(jour, heure)};
         }
     }
+    return ajoutees;
+}
 
-    const auto garder = [&](const QDate &jourMur, const QTime &heureMur, const QByteArray &original) {
-        if (m_exclues.contains(original) || m_exclues.contains(original.left(8)))
-            return;
-        Occurrence o;
-        o.original = original;
-        if (!versLocal(jourMur, heureMur, o.jour, o.heure) || o.jour < du || o.jour > au)
-            return;
-        faites << o;
-    };
-    int pas = 0;
-    for (icaltimetype t = icalrecur_iterator_next(iterateur.get()); !icaltime_is_null_time(t);
-         t = icalrecur_iterator_next(iterateur.get())) {
-        const QDate jour = jourDe(t);
-        if (jour > finMur)
-            break;
-        if (++pas > PasMaximum) {
-            m_tronquee = true;
-            break;
-        }
-        if (jour < depart)
-            continue;
-        garder(jour, heureDe(t), original(jour, heureDe(t)));
-        // One more than asked tells that the cap cut the list.
-        if (faites.size() > plafond + ajoutees.size())
-            break;
+QList<Repetition::Occurrence> Repetition::occurrences(const QDate &du, const QDate &au, int plafond,
+                                                      const QDate &autour)
+{
+    m_tronquee = false;
+    if (!du.isValid() || !au.isValid() || du > au || plafond <= 0)
+        return {};
+    // libical walks such a rule second by second inside one call: one that
+    // could walk for minutes is kept, and makes nothing.
+    if (m_sansOccurrence.isEmpty() && plusQueQuotidienne() && pasEntreDeux(*m_recurrence) > PasMaximum) {
+        m_tronquee = true;
+        return {};
     }
-    // The first occurrence is the one written, whatever the rule says of it
-    // (an UNTIL before it, a day the rule would not take).
-    ajoutees.prepend(Occurrence{m_regle.jour, m_regle.heure, original(m_regle.jour, m_regle.heure)});
-    for (const Occurrence &a : std::as_const(ajoutees)) {
-        const bool deja = std::any_of(faites.cbegin(), faites.cend(),
-                                      [&a](const Occurrence &o) { return o.original == a.original; });
-        if (!deja)
-            garder(a.jour, a.heure, a.original);
+    const QList<Occurrence> ajoutees = ajouts();
+    Fenetre fenetre;
+    fenetre.pivot = autour.isValid() ? std::clamp(autour, du, au) : du;
+    fenetre.plafond = plafond;
+    Budget budget;
+    bool arretee = false;
+    // A rule that can have no occurrence is not walked: libical would not return.
+    if (m_sansOccurrence.isEmpty()) {
+        if (m_recurrence->count == 0 && fenetre.pivot > du) {
+            // From the pivot first, then the room left to the latest before it;
+            // a walk stopped short of the pivot keeps none of the oldest.
+            arretee = !marcher(fenetre.pivot, au, fenetre, budget);
+            if (!arretee && fenetre.apres.size() < plafond && !marcher(du, fenetre.pivot.addDays(-1), fenetre, budget)) {
+                arretee = true;
+                fenetre.avant.clear();
+            }
+        } else {
+            arretee = !marcher(du, au, fenetre, budget);
+        }
+    }
+    QList<Occurrence> faites(fenetre.avant.cbegin(), fenetre.avant.cend());
+    faites << fenetre.apres;
+    QSet<QByteArray> deja;
+    for (const Occurrence &o : std::as_const(faites))
+        deja.insert(o.original);
+    for (const Occurrence &a : ajoutees) {
+        Occurrence o;
+        if (!deja.contains(a.original) && prendre(a.jour, a.heure, a.original, o) && o.jour >= du && o.jour <= au) {
+            deja.insert(a.original);
+            faites << o;
+        }
     }
     std::stable_sort(faites.begin(), faites.end(), [](const Occurrence &a, const Occurrence &b) {
         return a.jour != b.jour ? a.jour < b.jour : a.heure < b.heure;
     });
+    m_tronquee = arretee || fenetre.perdues || faites.size() > plafond;
     if (faites.size() > plafond) {
-        faites.resize(plafond);
-        m_tronquee = true;
+        // The window from the pivot on, reaching back before it where there is room.
+        const auto pivot = std::find_if(faites.cbegin(), faites.cend(),
+                                        [&fenetre](const Occurrence &o) { return o.jour >= fenetre.pivot; });
+        const qsizetype debut = std::min(qsizetype(pivot - faites.cbegin()), faites.size() - plafond);
+        faites = faites.mid(debut, plafond);
     }
     return faites;
 }

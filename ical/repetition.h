@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QTime>
 #include <QTimeZone>
@@ -51,11 +52,22 @@ public:
     // makes nothing for a long stretch (FREQ=SECONDLY;BYMONTH=2 from 1970)
     // cannot hold the program.
     static constexpr int PasMaximum = 2'000'000;
+    // And the time one reading takes at most, between two steps.
+    static constexpr int DureeMaximumMs = 10'000;
 
     // The occurrences whose local day lies from du to au (both included), in
-    // order, at most plafond of them; tronquee() then says more would have come.
-    QList<Occurrence> occurrences(const QDate &du, const QDate &au, int plafond);
+    // order, at most plafond of them; tronquee() then says more would have
+    // come. Capped, the list keeps the occurrences from autour on (today: a
+    // series from 1990 keeps this year's, not 1990's), and the latest before
+    // it where there is room; no autour keeps the first ones.
+    QList<Occurrence> occurrences(const QDate &du, const QDate &au, int plafond, const QDate &autour = QDate());
     bool tronquee() const { return m_tronquee; }
+
+    // Why a rule can have no occurrence at all (31 February, BYSETPOS past
+    // the set, BYYEARDAY beyond 366...), decided from its parts without
+    // iterating; empty when it can have some. Such a rule makes its first
+    // occurrence alone (and its RDATEs).
+    static QString sansOccurrence(const QByteArray &rrule);
 
     // HOURLY, MINUTELY or SECONDLY: kept, reported, its occurrences capped.
     bool plusQueQuotidienne() const;
@@ -76,13 +88,25 @@ public:
     static QByteArray original(const QDate &jour, const QTime &heure);
 
 private:
+    struct Fenetre;
+    struct Budget;
     void lireExclusions();
     bool versLocal(const QDate &jour, const QTime &heure, QDate &jourLocal, QTime &heureLocale) const;
+    // A wall time of the rule as an occurrence of the book, unless excluded
+    // or a time the book cannot show.
+    bool prendre(const QDate &jourMur, const QTime &heureMur, const QByteArray &original, Occurrence &o) const;
+    // The rule walked over the local days du to au into the window; false
+    // when the bound on steps or time stopped it.
+    bool marcher(const QDate &du, const QDate &au, Fenetre &fenetre, Budget &budget) const;
+    // The RDATEs and the first occurrence, as wall times of the series' zone.
+    QList<Occurrence> ajouts() const;
 
     Regle m_regle;
     std::unique_ptr<icalrecurrencetype> m_recurrence;
     QTimeZone m_zone;  // the series' zone, or the machine's for a floating one
     bool m_flottante = true;
     QList<QByteArray> m_exclues;  // originals excluded ("yyyyMMdd" alone: the whole day)
+    QSet<QByteArray> m_exclusions;  // the same, looked up for each occurrence
+    QString m_sansOccurrence;
     bool m_tronquee = false;
 };

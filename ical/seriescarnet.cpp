@@ -256,11 +256,20 @@ void SeriesCarnet::faire(qint64 serie, const QString &uid, Repetition::Regle reg
     exclues.finish();
 
     Repetition repetition(regle);
-    const QList<Repetition::Occurrence> occurrences = repetition.occurrences(du, au, OccurrencesMaximum);
-    if (repetition.tronquee())
-        m_remarques << QStringLiteral("Série %1 (« %2 ») : %3 rendez-vous au plus, la règle en ferait davantage.")
+    // Capped, a series keeps today's occurrences and those ahead (the
+    // horizon is today's, two years on), not its oldest.
+    const int cap = BorneSerie::plafond(uid, {textes.libelle, textes.lieu, textes.telephone, textes.remarque});
+    const QList<Repetition::Occurrence> occurrences = repetition.occurrences(du, au, cap, au.addYears(-HorizonAnnees));
+    if (repetition.tronquee() && occurrences.isEmpty())
+        m_remarques << QStringLiteral("Série %1 (« %2 ») : la règle en ferait trop, aucun rendez-vous n'est fait.")
+                           .arg(uid, textes.libelle);
+    else if (repetition.tronquee())
+        m_remarques << QStringLiteral("Série %1 (« %2 ») : %3 rendez-vous au plus, la règle en ferait davantage ; "
+                                      "ceux du %4 au %5 sont faits.")
                            .arg(uid, textes.libelle)
-                           .arg(OccurrencesMaximum);
+                           .arg(cap)
+                           .arg(occurrences.first().jour.toString(QStringLiteral("dd/MM/yyyy")),
+                                occurrences.last().jour.toString(QStringLiteral("dd/MM/yyyy")));
     for (const Repetition::Occurrence &o : occurrences) {
         const QString original = QString::fromLatin1(o.original);
         ecritures.ajouts.ajouter({o.jour.toString(Qt::ISODate),

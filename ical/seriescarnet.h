@@ -34,7 +34,8 @@ public:
     static QDate horizon(const QDate &aujourdhui);
     // Rows one series makes at most in one go: a rule more frequent than
     // daily cannot turn into millions of rows.
-    static constexpr int OccurrencesMaximum = 100000;
+    // (Fewer for long texts: BorneSerie.)
+    static constexpr int OccurrencesMaximum = BorneSerie::LignesMaximum;
 
     struct Textes {
         QString libelle;

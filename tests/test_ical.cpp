@@ -4,16 +4,20 @@
 #include "ical/exportical.h"
 #include "ical/importical.h"
 #include "store/connexion.h"
+#include "store/erreur.h"
 #include "store/horloge.h"
 #include "tests/horlogetest.h"
 #include "tests/outils.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <ctime>
 #include <sqlite3.h>
 
@@ -70,6 +74,63 @@ Resultat xolIcal(const QStringList &arguments, const QString &dossier,
     return {processus.exitStatus() == QProcess::NormalExit ? processus.exitCode() : -1,
             QString::fromUtf8(processus.readAllStandardOutput()),
             QString::fromUtf8(processus.readAllStandardError())};
+}
+
+// The real xol-ical under a deadline: a run that has not ended by then is
+// killed, and code stays -1 (the test fails, it does not hang).
+Resultat xolIcalBorne(const QStringList &arguments, const QString &dossier, int ms)
+{
+    QProcess processus;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Paris"));
+    processus.setProcessEnvironment(env);
+    processus.setWorkingDirectory(dossier);
+    processus.start(QStringLiteral(XOL_ICAL), arguments);
+    if (!processus.waitForFinished(ms)) {
+        processus.kill();
+        processus.waitForFinished();
+        return {-1, QString(), QStringLiteral("xol-ical n'a pas fini en %1 ms").arg(ms)};
+    }
+    return {processus.exitStatus() == QProcess::NormalExit ? processus.exitCode() : -1,
+            QString::fromUtf8(processus.readAllStandardOutput()),
+            QString::fromUtf8(processus.readAllStandardError())};
+}
+
+// A calendar of these lines.
+QByteArray calendrier(const QByteArray &contenu)
+{
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Essai//FR\r\n" + contenu + "END:VCALENDAR\r\n";
+}
+
+QByteArray evenement(const QByteArray &uid, const QByteArray &proprietes, const QByteArray &titre = "Essai")
+{
+    return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20261201T080000Z\r\n" + proprietes + "SUMMARY:" + titre
+           + "\r\nEND:VEVENT\r\n";
+}
+
+// Wall times a step apart from a first one (no clock change between them),
+// as iCalendar writes them.
+QList<QByteArray> moments(const QDateTime &premier, qint64 pasSecondes, int nombre)
+{
+    const QDateTime mur(premier.date(), premier.time(), Qt::UTC);
+    QList<QByteArray> liste;
+    for (int i = 0; i < nombre; ++i)
+        liste << mur.addSecs(pasSecondes * i).toString(QStringLiteral("yyyyMMdd'T'HHmmss")).toLatin1();
+    return liste;
+}
+
+QByteArray lignes(const QByteArray &nom, const QList<QByteArray> &valeurs)
+{
+    QByteArray texte;
+    for (const QByteArray &v : valeurs)
+        texte += nom + ':' + v + "\r\n";
+    return texte;
+}
+
+QByteArray zone(const QByteArray &regle)
+{
+    return "BEGIN:VTIMEZONE\r\nTZID:Fou\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nRRULE:" + regle
+           + "\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
 }
 
 void executerSur(const QString &chemin, const QString &sql)
@@ -182,6 +243,11 @@ private slots:
     void examinerNeTouchePasAuCarnet();
     void grandFichierParGroupes_data();
     void grandFichierParGroupes();
+    void invitationsHostiles_data();
+    void invitationsHostiles();
+    void examinerFichierHostile_data();
+    void examinerFichierHostile();
+    void miroirFuseauHostile();
 
 private:
     QString m_dossierInitial;
@@ -476,6 +542,11 @@ void TestIcal::fichierFautifNEcritRien_data()
     QByteArray jourImpossible = contenuFichier(fixture("fuseaux.ics"));
     jourImpossible.replace("DTSTART:20260701T080000Z", "DTSTART:20260231T080000Z");
     QTest::newRow("jour impossible") << jourImpossible << "Événement de la ligne 29 (« Appel en UTC »)";
+    // The same in a repeating event: its series names it too.
+    QByteArray serieImpossible = contenuFichier(fixture("hebdomadaire.ics"));
+    serieImpossible.replace("DTSTART;TZID=Europe/Paris:20261201T090000", "DTSTART;TZID=Europe/Paris:20261131T090000");
+    QTest::newRow("jour impossible d'une série")
+        << serieImpossible << "Événement de la ligne 4 (« Point hebdomadaire ») : jour ou heure impossible";
     QByteArray fuseauInconnu = contenuFichier(fixture("fuseaux.ics"));
     fuseauInconnu.replace("DTSTART;TZID=Europe/Paris:", "DTSTART;TZID=Mars/Olympus:");
     QTest::newRow("fuseau inconnu") << fuseauInconnu << "fuseau horaire inconnu « Mars/Olympus »";
@@ -763,6 +834,170 @@ void TestIcal::grandFichierParGroupes()
              deuxFois >= 0 ? QStringList{"Ostéopathe revu"} : QStringList{});
     executerSur(carnet.chemin(), QStringLiteral("INSERT INTO RendezVousRecherche(RendezVousRecherche, rank) "
                                                 "VALUES('integrity-check', 1)"));
+}
+
+// Hostile invitations, through the real xol-ical under a deadline: every
+// EXDATE and RDATE kept however written, a capped series around today, a file
+// over its bound refused naming its event (nothing written), rules and zones
+// that libical would walk for ever, lists read once.
+void TestIcal::invitationsHostiles_data()
+{
+    QTest::addColumn<QByteArray>("contenu");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("dit");     // in the report or the error
+    QTest::addColumn<QString>("requete");
+    QTest::addColumn<QString>("attendu");
+    const QDateTime neufHeures(QDate(2020, 1, 1), QTime(9, 0));
+    const QList<QByteArray> septCents = moments(neufHeures, 86400, 700);
+    const QByteArray quotidien = "DTSTART:20200101T090000\r\nRRULE:FREQ=DAILY;COUNT=800\r\n";
+    const QString compte = QStringLiteral("SELECT count(*) || '|' || ifnull(min(Date), '') FROM RendezVous");
+    QTest::newRow("700 EXDATE sur une ligne")
+        << calendrier(evenement("exdates@essai", quotidien + "EXDATE:" + septCents.join(',') + "\r\n")) << 0
+        << "100 rendez-vous" << compte << "100|2021-12-01";
+    QTest::newRow("EXDATE mêlées")
+        << calendrier(evenement("exdates@essai", quotidien + "EXDATE:" + septCents.mid(0, 600).join(',') + "\r\n"
+                                                     + lignes("EXDATE", septCents.mid(600))))
+        << 0 << "100 rendez-vous" << compte << "100|2021-12-01";
+    QTest::newRow("700 RDATE sur une ligne")
+        << calendrier(evenement("rdates@essai", "DTSTART:20200101T090000\r\nRRULE:FREQ=YEARLY;COUNT=1\r\nRDATE:"
+                                                    + moments(neufHeures.addSecs(3600), 86400, 700).join(',') + "\r\n"))
+        << 0 << "701 rendez-vous" << compte << "701|2020-01-01";
+    QTest::newRow("chaque heure depuis 1990")
+        << calendrier(evenement("horaire@essai", "DTSTART:19900101T090000\r\nRRULE:FREQ=HOURLY\r\n")) << 0
+        << "100000 rendez-vous au plus, la règle en ferait davantage ; ceux du"
+        << "SELECT count(*), min(Date) > '2015-01-01', max(Date) >= date('now', '+2 years', '-2 days'), "
+           "(SELECT count(*) FROM RendezVous WHERE Date = date('now')) >= 23 FROM RendezVous"
+        << "100000|1|1|1";
+    QByteArray cinquante;
+    for (int i = 0; i < 50; ++i)
+        cinquante += evenement("minute-" + QByteArray::number(i) + "@essai",
+                               "DTSTART:20270105T090000\r\nRRULE:FREQ=MINUTELY\r\n", "Chaque minute");
+    QTest::newRow("50 événements de chaque minute")
+        << calendrier(evenement("simple@essai", "DTSTART:20270105T090000\r\n") + cinquante) << 1
+        << "Événement de la ligne 45 (« Chaque minute ») : avec lui, les événements répétés de ce fichier feraient"
+        << compte << "0|";
+    QTest::newRow("identité longue chaque minute")
+        << calendrier(evenement(QByteArray(5000, 'u') + "@essai", "DTSTART:20270105T090000\r\nRRULE:FREQ=MINUTELY\r\n"))
+        << 0 << "rendez-vous au plus, la règle en ferait davantage"
+        << "SELECT count(*) < 5000, sum(length(Uid)) < 32 * 1024 * 1024 FROM RendezVous" << "1|1";
+    const QByteArray dansFou = "DTSTART;TZID=Fou:20270105T090000\r\n";
+    QTest::newRow("fuseau changé chaque seconde")
+        << calendrier(zone("FREQ=SECONDLY") + evenement("fou@essai", dansFou)) << 1
+        << "Ligne 4 : fuseau horaire « Fou » refusé (RRULE:FREQ=SECONDLY)" << compte << "0|";
+    QTest::newRow("fuseau changé le 30 février")
+        << calendrier(zone("FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30") + evenement("fou@essai", dansFou)) << 1
+        << "Ligne 4 : fuseau horaire « Fou » refusé" << compte << "0|";
+    QTest::newRow("chaque minute le 31 février")
+        << calendrier(evenement("fevrier@essai", "DTSTART:20270105T090000\r\nRRULE:FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=31\r\n"))
+        << 0 << "1 rendez-vous" << compte << "1|2027-01-05";
+    QTest::newRow("100000 EXDATE sur une règle de chaque minute")
+        << calendrier(evenement("exclues@essai", "DTSTART:20270105T090000\r\nRRULE:FREQ=MINUTELY\r\n"
+                                                     + lignes("EXDATE", moments(QDateTime(QDate(2027, 1, 5), QTime(9, 0)), 60, 100000))))
+        << 0 << "100000 rendez-vous au plus" << "SELECT count(*) FROM RendezVous WHERE Date < '2027-03-15'" << "0";
+    // Each RDATE was looked for among the rule's occurrences: 150,000 lines
+    // on a rule of as many. The latest 100,000 of them are kept.
+    QTest::newRow("150000 lignes RDATE")
+        << calendrier(evenement("ajouts@essai", "DTSTART:20200101T090000\r\nRRULE:FREQ=MINUTELY;COUNT=150000\r\n"
+                                                    + lignes("RDATE", moments(QDateTime(QDate(2020, 4, 1), QTime(9, 30)), 300, 150000))))
+        << 0 << "100000 rendez-vous au plus" << compte << "100000|2020-09-22";
+}
+
+void TestIcal::invitationsHostiles()
+{
+    QFETCH(QByteArray, contenu);
+    QFETCH(int, code);
+    QFETCH(QString, dit);
+    QFETCH(QString, requete);
+    QFETCH(QString, attendu);
+    CarnetTest carnet;
+    const QString fichier = carnet.dossier() + QStringLiteral("/invitation.ics");
+    QFile f(fichier);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(contenu);
+    f.close();
+    const QByteArray avant = contenuFichier(carnet.chemin());
+    const Resultat r = xolIcalBorne({QStringLiteral("importer"), fichier}, carnet.dossier(), 30000);
+    QVERIFY2(r.code == code, qPrintable(QString::number(r.code) + QLatin1Char(' ') + r.erreurs + r.sortie.left(2000)));
+    QVERIFY2((r.sortie + r.erreurs).contains(dit), qPrintable(r.erreurs + r.sortie.left(2000)));
+    QCOMPARE(::requete(carnet.chemin(), requete).join(QLatin1Char('\n')), attendu);
+    // Refused: the book as it was, byte for byte.
+    if (code != 0)
+        QCOMPARE(contenuFichier(carnet.chemin()), avant);
+}
+
+// The invitation's question reads the file first, expanding its repeating
+// events: bounded as the import is (on a thread with a deadline).
+void TestIcal::examinerFichierHostile_data()
+{
+    QTest::addColumn<QByteArray>("contenu");
+    QTest::addColumn<int>("rendezVous");  // -1: refused
+    QTest::addColumn<QString>("dit");
+    QByteArray cinquante;
+    for (int i = 0; i < 50; ++i)
+        cinquante += evenement("minute-" + QByteArray::number(i) + "@essai",
+                               "DTSTART:20270105T090000\r\nRRULE:FREQ=MINUTELY\r\n", "Chaque minute");
+    QTest::newRow("50 événements de chaque minute")
+        << calendrier(cinquante) << -1 << "Événement de la ligne 39 (« Chaque minute ») : avec lui";
+    QTest::newRow("chaque minute le 31 février")
+        << calendrier(evenement("fevrier@essai", "DTSTART:20270105T090000\r\nRRULE:FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=31\r\n"))
+        << 1 << "";
+    QTest::newRow("fuseau changé chaque seconde")
+        << calendrier(zone("FREQ=SECONDLY") + evenement("fou@essai", "DTSTART;TZID=Fou:20270105T090000\r\n")) << -1
+        << "Ligne 4 : fuseau horaire « Fou » refusé";
+    const QDateTime neufHeures(QDate(2026, 12, 1), QTime(9, 0));
+    // The 100 left after the 700 excluded, up to the horizon (13/12/28): 44.
+    QTest::newRow("700 EXDATE sur une ligne")
+        << calendrier(evenement("exdates@essai", "DTSTART:20261201T090000\r\nRRULE:FREQ=DAILY;COUNT=800\r\nEXDATE:"
+                                                     + moments(neufHeures, 86400, 700).join(',') + "\r\n"))
+        << 44 << "";
+}
+
+void TestIcal::examinerFichierHostile()
+{
+    QFETCH(QByteArray, contenu);
+    QFETCH(int, rendezVous);
+    QFETCH(QString, dit);
+    QTemporaryDir dossier;
+    const QString fichier = dossier.filePath(QStringLiteral("invitation.ics"));
+    QFile f(fichier);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(contenu);
+    f.close();
+    BilanImport bilan;
+    QString erreur;
+    QThread *fil = QThread::create([&] {
+        try {
+            bilan = ImportIcal::examiner(fichier, jourTest);
+        } catch (const Erreur &e) {
+            erreur = e.description();
+        }
+    });
+    fil->start();
+    QVERIFY2(fil->wait(QDeadlineTimer(30000)), "the file was read for more than 30 s");
+    delete fil;
+    if (rendezVous < 0) {
+        QVERIFY2(erreur.contains(dit), qPrintable(erreur));
+    } else {
+        QVERIFY2(erreur.isEmpty(), qPrintable(erreur));
+        QCOMPARE(bilan.rendezVous, rendezVous);
+    }
+}
+
+// A zone changed every second in a file of the sync's folder: the round ends,
+// the file set aside as unreadable.
+void TestIcal::miroirFuseauHostile()
+{
+    CarnetTest carnet(rendezVous({"2026-12-13"}));
+    const QString vdir = carnet.dossier() + QStringLiteral("/vdir");
+    QVERIFY(QDir().mkpath(vdir));
+    QFile f(vdir + QStringLiteral("/fou.ics"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(calendrier(zone("FREQ=SECONDLY") + evenement("fou@essai", "DTSTART;TZID=Fou:20270105T090000\r\n")));
+    f.close();
+    const Resultat r = xolIcalBorne({QStringLiteral("miroir"), vdir}, carnet.dossier(), 30000);
+    QVERIFY2(r.code == 0, qPrintable(QString::number(r.code) + QLatin1Char(' ') + r.erreurs));
+    QVERIFY2(r.sortie.contains(QStringLiteral("fuseau horaire « Fou » refusé")), qPrintable(r.sortie));
+    QCOMPARE(::requete(carnet.chemin(), QStringLiteral("SELECT \"Libellé\" FROM RendezVous")), QStringList{"R1"});
 }
 
 #include "test_ical.moc"

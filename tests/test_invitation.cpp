@@ -11,11 +11,17 @@
 #include "tests/horlogetest.h"
 #include "tests/outils.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -34,6 +40,49 @@ QStringList libelles(QTableView *grille)
     return liste;
 }
 
+// Ends the suite, failed, when the step under way on the windows' thread is
+// not done within ms: that thread cannot be given a deadline otherwise.
+class Garde
+{
+public:
+    explicit Garde(int ms)
+        : m_fil([this, ms] {
+              std::unique_lock verrou(m_mutex);
+              if (!m_fin.wait_for(verrou, std::chrono::milliseconds(ms), [this] { return m_fini; })) {
+                  std::fprintf(stderr, "FAIL! : the invitation was not done within %d ms\n", ms);
+                  std::abort();
+              }
+          })
+    {
+    }
+    ~Garde()
+    {
+        {
+            std::lock_guard verrou(m_mutex);
+            m_fini = true;
+        }
+        m_fin.notify_all();
+        m_fil.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_fin;
+    bool m_fini = false;
+    std::thread m_fil;
+};
+
+QByteArray calendrier(const QByteArray &evenements)
+{
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Essai//FR\r\n" + evenements + "END:VCALENDAR\r\n";
+}
+
+QByteArray repete(const QByteArray &uid, const QByteArray &regle)
+{
+    return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTART:20261216T090000\r\nRRULE:" + regle
+           + "\r\nSUMMARY:Répété\r\nEND:VEVENT\r\n";
+}
+
 } // namespace
 
 class TestInvitation : public QObject
@@ -49,6 +98,8 @@ private slots:
     void nonNAjouteRien();
     void fichierIllisibleRienAjoute();
     void importMontreDansLesFenetresOuvertes();
+    void invitationHostile_data();
+    void invitationHostile();
 
 private:
     std::unique_ptr<CarnetTest> m_carnet;
@@ -130,6 +181,50 @@ void TestInvitation::importMontreDansLesFenetresOuvertes()
     importation.importer(fixture(QStringLiteral("fuseaux.ics")));
     QTRY_COMPARE(libelles(f->grille(3)), QStringList{"Réunion à Paris"});
     QCOMPARE(libelles(f->grille(1)), QStringList{"R1"});
+}
+
+// An invitation that would blow up the book is refused before the question,
+// naming its event; one whose rule can have no occurrence is its first
+// appointment alone. Neither holds the windows.
+void TestInvitation::invitationHostile_data()
+{
+    QTest::addColumn<QByteArray>("contenu");
+    QTest::addColumn<QString>("texte");
+    QTest::addColumn<int>("nombre");  // in the book afterwards
+    QByteArray cinquante;
+    for (int i = 0; i < 50; ++i)
+        cinquante += repete("minute-" + QByteArray::number(i) + "@essai", "FREQ=MINUTELY");
+    QTest::newRow("50 événements de chaque minute")
+        << calendrier(cinquante)
+        << QStringLiteral("Rien n'est ajouté au carnet.\r\nÉvénement de la ligne 34 (« Répété ») : avec lui, "
+                          "les événements répétés de ce fichier feraient 600000 rendez-vous")
+        << 1;
+    QTest::newRow("chaque minute le 31 février")
+        << calendrier(repete("fevrier@essai", "FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=31"))
+        << QStringLiteral("« hostile.ics » contient 1 rendez-vous : mercredi 16 décembre 2026 à 09:00, « Répété ».")
+        << 2;
+}
+
+void TestInvitation::invitationHostile()
+{
+    QFETCH(QByteArray, contenu);
+    QFETCH(QString, texte);
+    QFETCH(int, nombre);
+    const QString fichier = m_carnet->dossier() + QStringLiteral("/hostile.ics");
+    QFile f(fichier);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(contenu);
+    f.close();
+    m_boites->reponses = {Messages::Oui};
+    FrmSem *semainier = nullptr;
+    {
+        Garde garde(60000);
+        semainier = Invitation::ouvrir(fichier, fenetres());
+    }
+    QVERIFY(semainier && semainier->isVisible());
+    QVERIFY(!m_boites->demandes.isEmpty());
+    QVERIFY2(m_boites->demandes.first().texte.startsWith(texte), qPrintable(m_boites->demandes.first().texte));
+    QCOMPARE(m_carnet->nombre(), nombre);
 }
 
 QTEST_MAIN(TestInvitation)

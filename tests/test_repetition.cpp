@@ -5,8 +5,14 @@
 #include "ical/repetition.h"
 #include "store/erreur.h"
 
+#include <algorithm>
+#include <functional>
+
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QTest>
+#include <QThread>
+#include <memory>
 
 namespace {
 
@@ -37,6 +43,27 @@ QStringList textes(const QList<Repetition::Occurrence> &occurrences)
     return t;
 }
 
+// Runs travail on a thread of its own: false when it has not ended within
+// the deadline (the thread is then left running, and the suite fails).
+bool finitAvant(int ms, const std::function<void()> &travail)
+{
+    auto *fil = QThread::create(travail);
+    fil->start();
+    if (!fil->wait(QDeadlineTimer(ms)))
+        return false;
+    delete fil;
+    return true;
+}
+
+Repetition::Regle regleDe(const QByteArray &rrule, const QDate &jour, const QTime &heure = QTime(9, 0))
+{
+    Repetition::Regle r;
+    r.rrule = rrule;
+    r.jour = jour;
+    r.heure = heure;
+    return r;
+}
+
 } // namespace
 
 class TestRepetition : public QObject
@@ -50,6 +77,13 @@ private slots:
     void plusQueQuotidiennePlafonnee();
     void regleIllisibleRefusee_data();
     void regleIllisibleRefusee();
+    void regleSansOccurrence_data();
+    void regleSansOccurrence();
+    void sansOccurrenceDonneLaPremiereSeule_data();
+    void sansOccurrenceDonneLaPremiereSeule();
+    void plafonneeGardeAujourdhuiEtLaSuite_data();
+    void plafonneeGardeAujourdhuiEtLaSuite();
+    void exclusionsEtAjoutsNombreux();
 };
 
 void TestRepetition::occurrencesDeLaRegle_data()
@@ -261,6 +295,130 @@ void TestRepetition::regleIllisibleRefusee()
         QVERIFY2(e.description().startsWith(QStringLiteral("règle de répétition illisible")),
                  qPrintable(e.description()));
     }
+}
+
+// Rules that can have no occurrence are told from their parts alone; rules
+// that have some, however rare, are not.
+void TestRepetition::regleSansOccurrence_data()
+{
+    QTest::addColumn<QByteArray>("rrule");
+    QTest::addColumn<bool>("aucune");
+    QTest::newRow("31 février chaque minute") << QByteArray("FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=31") << true;
+    QTest::newRow("30 février chaque année") << QByteArray("FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30") << true;
+    QTest::newRow("le 31 des mois de 30 jours")
+        << QByteArray("FREQ=DAILY;BYMONTH=4,6,9,11;BYMONTHDAY=31") << true;
+    QTest::newRow("-30 en février") << QByteArray("FREQ=MONTHLY;BYMONTH=2;BYMONTHDAY=-30") << true;
+    QTest::newRow("jour 380 de l'année") << QByteArray("FREQ=YEARLY;BYYEARDAY=380,-370") << true;
+    QTest::newRow("jour 200 en janvier") << QByteArray("FREQ=DAILY;BYYEARDAY=200;BYMONTH=1") << true;
+    QTest::newRow("semaine 54") << QByteArray("FREQ=YEARLY;BYWEEKNO=54") << true;
+    QTest::newRow("sixième lundi du mois") << QByteArray("FREQ=MONTHLY;BYDAY=6MO") << true;
+    QTest::newRow("BYSETPOS après le jeu") << QByteArray("FREQ=WEEKLY;BYDAY=MO,TU;BYSETPOS=3") << true;
+    QTest::newRow("BYSETPOS d'un mois sans liste") << QByteArray("FREQ=MONTHLY;BYSETPOS=2") << true;
+    QTest::newRow("semaine 53 en juin") << QByteArray("FREQ=YEARLY;BYWEEKNO=53;BYMONTH=6") << true;
+    QTest::newRow("jour 60 un 15") << QByteArray("FREQ=YEARLY;BYYEARDAY=60;BYMONTHDAY=15") << true;
+    QTest::newRow("29 février") << QByteArray("FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29") << false;
+    QTest::newRow("29 février un lundi") << QByteArray("FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=29;BYDAY=MO") << false;
+    QTest::newRow("semaine 1 en décembre") << QByteArray("FREQ=YEARLY;BYWEEKNO=1;BYMONTH=12") << false;
+    QTest::newRow("dernière semaine, dernier dimanche")
+        << QByteArray("FREQ=YEARLY;BYWEEKNO=-1;BYDAY=SU;BYMONTH=12") << false;
+    QTest::newRow("le 31 de janvier ou d'avril") << QByteArray("FREQ=DAILY;BYMONTH=1,4;BYMONTHDAY=31") << false;
+    QTest::newRow("jour 366") << QByteArray("FREQ=YEARLY;BYYEARDAY=366") << false;
+    QTest::newRow("jour 60 en mars") << QByteArray("FREQ=DAILY;BYYEARDAY=60;BYMONTH=3") << false;
+    QTest::newRow("semaine 53") << QByteArray("FREQ=YEARLY;BYWEEKNO=53") << false;
+    QTest::newRow("cinquième vendredi") << QByteArray("FREQ=MONTHLY;BYDAY=5FR") << false;
+    QTest::newRow("dernier jour ouvrable") << QByteArray("FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1") << false;
+    QTest::newRow("BYSETPOS sur sept jours du mois") << QByteArray("FREQ=MONTHLY;BYMONTHDAY=1,2,3,4,5,6,7;BYSETPOS=6")
+                                                     << false;
+    QTest::newRow("BYSETPOS sur les lundis de l'année") << QByteArray("FREQ=YEARLY;BYDAY=MO;BYSETPOS=52") << false;
+    QTest::newRow("BYSETPOS après les mois choisis") << QByteArray("FREQ=YEARLY;BYMONTH=1,2;BYSETPOS=3") << true;
+    QTest::newRow("BYSETPOS sur les heures") << QByteArray("FREQ=DAILY;BYHOUR=9,12,15;BYSETPOS=3") << false;
+    QTest::newRow("vendredi 13") << QByteArray("FREQ=MONTHLY;BYDAY=FR;BYMONTHDAY=13") << false;
+    QTest::newRow("chaque seconde") << QByteArray("FREQ=SECONDLY") << false;
+}
+
+void TestRepetition::regleSansOccurrence()
+{
+    QFETCH(QByteArray, rrule);
+    QFETCH(bool, aucune);
+    const QString raison = Repetition::sansOccurrence(rrule);
+    QVERIFY2(raison.isEmpty() != aucune, qPrintable(raison));
+}
+
+// libical would walk such a rule for minutes in one call, or for ever: its
+// first occurrence alone, at once (bounded: a hang fails the suite).
+void TestRepetition::sansOccurrenceDonneLaPremiereSeule_data()
+{
+    QTest::addColumn<QByteArray>("rrule");
+    QTest::newRow("chaque minute le 31 février") << QByteArray("FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=31");
+    QTest::newRow("chaque jour le 30 février") << QByteArray("FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30");
+    QTest::newRow("chaque année le 31 novembre") << QByteArray("FREQ=YEARLY;BYMONTH=11;BYMONTHDAY=31");
+}
+
+void TestRepetition::sansOccurrenceDonneLaPremiereSeule()
+{
+    QFETCH(QByteArray, rrule);
+    Repetition repetition(regleDe(rrule, QDate(2027, 1, 5)));
+    QList<Repetition::Occurrence> faites;
+    QVERIFY2(finitAvant(30000, [&] { faites = repetition.occurrences(QDate(2027, 1, 1), QDate(2029, 1, 1), 1000); }),
+             "the rule was walked");
+    QCOMPARE(textes(faites), QStringList{"2027-01-05 09:00"});
+    QVERIFY(!repetition.tronquee());
+}
+
+// Capped, a series from 1990 keeps today's occurrences and those ahead, not
+// 1990's; one with a COUNT (walked from its first) the same.
+void TestRepetition::plafonneeGardeAujourdhuiEtLaSuite_data()
+{
+    QTest::addColumn<QByteArray>("rrule");
+    QTest::addColumn<QString>("premiere");
+    QTest::addColumn<QString>("derniere");
+    QTest::newRow("chaque minute") << QByteArray("FREQ=MINUTELY") << "2027-01-03 00:00" << "2027-03-13 10:39";
+    // Ahead fills less than the cap: the room goes to the latest before today.
+    QTest::newRow("chaque heure") << QByteArray("FREQ=HOURLY") << "2017-08-09 08:00" << "2029-01-04 23:00";
+    QTest::newRow("chaque heure, avec COUNT") << QByteArray("FREQ=HOURLY;COUNT=400000") << "2017-08-09 08:00"
+                                              << "2029-01-04 23:00";
+}
+
+void TestRepetition::plafonneeGardeAujourdhuiEtLaSuite()
+{
+    QFETCH(QByteArray, rrule);
+    QFETCH(QString, premiere);
+    QFETCH(QString, derniere);
+    Repetition repetition(regleDe(rrule, QDate(1990, 1, 1), QTime(0, 0)));
+    const QDate aujourdhui(2027, 1, 4);
+    const auto faites = repetition.occurrences(QDate(1989, 12, 31), QDate(2029, 1, 4), 100000, aujourdhui.addDays(-1));
+    QCOMPARE(faites.size(), 100000);
+    QVERIFY(repetition.tronquee());
+    // A floating series: the same wall times in Paris and in New York.
+    QCOMPARE(texte(faites.first()), premiere);
+    QCOMPARE(texte(faites.last()), derniere);
+    QVERIFY(std::any_of(faites.cbegin(), faites.cend(), [&](const auto &o) { return o.jour == aujourdhui; }));
+}
+
+// Thousands of EXDATEs and RDATEs on a rule of minutes: each kept, each
+// looked up at once (bounded: a list searched for each occurrence fails).
+void TestRepetition::exclusionsEtAjoutsNombreux()
+{
+    Repetition::Regle regle = regleDe("FREQ=MINUTELY", QDate(2027, 1, 5), QTime(0, 0));
+    const QDateTime debut(QDate(2027, 1, 5), QTime(0, 0));
+    for (int i = 0; i < 40000; ++i)
+        regle.exdates << Repetition::original(debut.addSecs(120 * i).date(), debut.addSecs(120 * i).time());
+    QList<QByteArray> ajouts;
+    for (int i = 0; i < 40000; ++i) {
+        const QDateTime a = debut.addSecs(120 * i + 30);
+        ajouts << Repetition::original(a.date(), a.time());
+    }
+    regle.rdates << ajouts.join(',');
+    Repetition repetition(regle);
+    QList<Repetition::Occurrence> faites;
+    QVERIFY2(finitAvant(60000, [&] { faites = repetition.occurrences(QDate(2027, 1, 5), QDate(2027, 3, 31), 100000); }),
+             "the lists were searched for each occurrence");
+    QCOMPARE(faites.size(), 100000);
+    // Every other minute excluded, and an added one at half past each excluded minute.
+    QCOMPARE(texte(faites[0]), QStringLiteral("2027-01-05 00:00"));
+    QCOMPARE(faites[0].original, QByteArray("20270105T000030"));
+    QCOMPARE(faites[1].original, QByteArray("20270105T000100"));
+    QCOMPARE(faites[2].original, QByteArray("20270105T000230"));
 }
 
 QTEST_GUILESS_MAIN(TestRepetition)

@@ -94,6 +94,8 @@ private slots:
     void purgeEmporteLaSerieFinie();
     void horizonJamaisApresLaDerniereAnneeLue_data();
     void horizonJamaisApresLaDerniereAnneeLue();
+    void semainierSurUneRegleSansOccurrence();
+    void plafonneeGardeAujourdhui();
 };
 
 void TestSeries::occurrencesLuesParSqlite3_data()
@@ -782,4 +784,42 @@ void TestSeries::horizonJamaisApresLaDerniereAnneeLue()
 }
 
 QTEST_GUILESS_MAIN(TestSeries)
+// The real program on a book holding a rule that has no occurrence but its
+// first (libical would walk it for minutes inside one call): the planner
+// makes the series' rows once on screen, and ends doing so.
+void TestSeries::semainierSurUneRegleSansOccurrence()
+{
+    CarnetTest carnet(rendezVous({"2027-01-04"}));
+    programmeSqlite(carnet.chemin(), "INSERT INTO Series (Uid, Regle, Date, Heure, \"Libellé\") VALUES ('fevrier@xol', "
+                                     "'FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=31', '2027-01-05', '09:00:00', 'Février')");
+    QProcess xol;
+    xol.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    xol.start(QStringLiteral(XOL_PROGRAMME), {QStringLiteral("--carnet"), carnet.chemin()});
+    QVERIFY(xol.waitForStarted());
+    const auto fait = [&carnet] {
+        QProcess lire;
+        lire.start(QStringLiteral("sqlite3"), {carnet.chemin(), QStringLiteral("SELECT Horizon IS NOT NULL FROM Series")});
+        lire.waitForFinished(10000);
+        return QString::fromUtf8(lire.readAllStandardOutput()).trimmed();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(fait(), QStringLiteral("1"), 30000);
+    xol.kill();
+    xol.waitForFinished();
+    QCOMPARE(lesJoursDe(carnet.chemin(), "Février", 10), QStringList{"05/01/27 09:00:00"});
+}
+
+// Capped, a series made today from 1990 has today's occurrences and those
+// up to its horizon, not 1990's.
+void TestSeries::plafonneeGardeAujourdhui()
+{
+    CarnetTest carnet;
+    SeriesCarnet series(Connexion::ouvrir(carnet.chemin()));
+    series.creer(regle("FREQ=MINUTELY", QDate(1990, 1, 5), QTime(9, 0)), Equipe, Aujourdhui);
+    QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT count(*), min(Date), max(Date) FROM RendezVous"),
+             QStringList{"100000|2027-01-01|2027-03-11"});
+    QCOMPARE(series.remarques().size(), 1);
+    QVERIFY2(series.remarques().first().contains(QStringLiteral("ceux du 01/01/2027 au 11/03/2027 sont faits")),
+             qPrintable(series.remarques().first()));
+}
+
 #include "test_series.moc"
