@@ -7,7 +7,7 @@ set -euo pipefail
 paquets=(
     cmake g++ make pkg-config
     qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n libgl-dev
-    libsqlite3-dev sqlite3 libical-dev
+    libsqlite3-dev sqlite3 libical-dev qtkeychain-qt6-dev
     fonts-comic-neue fonts-liberation2
     vdirsyncer libsecret-tools
 )

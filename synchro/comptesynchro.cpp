@@ -3,6 +3,7 @@
 
 #include "synchro/dossierprive.h"
 #include "synchro/proprietesdav.h"
+#include "synchro/synchronisation.h"
 #include "synchro/trousseau.h"
 #include "store/dossieretat.h"
 #include "store/erreur.h"
@@ -59,6 +60,13 @@ QString commentaire(const QString &texte)
     for (const QChar c : texte)
         s += c.unicode() < 0x20 || c.unicode() == 0x7f ? QChar(u'?') : c;
     return s;
+}
+
+// xol-ical, which vdirsyncer runs for the password (and its conflicts).
+QString programmeXolIcal()
+{
+    const QString programme = Synchronisation::programme();
+    return programme.isEmpty() ? QStringLiteral("xol-ical") : programme;
 }
 
 QString fichierCompte(const QString &dossier)
@@ -258,7 +266,8 @@ QString CompteSynchro::texteConfiguration(const Reglages &r, const QString &coll
     const QString adresse = r.partage() ? QUrl(r.url).resolved(QUrl(r.collection)).toString() : r.url;
     texte += QStringLiteral("\n[storage xol_serveur]\ntype = \"caldav\"\nurl = %1\nusername = %2\npassword.fetch = %3\n")
                  .arg(chaine(adresse), chaine(r.utilisateur),
-                      liste(QStringList{QStringLiteral("command")} + Trousseau::commandeLecture(m_id)));
+                      liste(QStringList{QStringLiteral("command")}
+                            + Trousseau::commandeLecture(programmeXolIcal(), m_id)));
     if (!r.certificat.isEmpty())
         texte += QStringLiteral("verify = %1\n").arg(chaine(QFileInfo(r.certificat).absoluteFilePath()));
     // Appointments only: vdirsyncer then lists the calendar with a CalDAV

@@ -5,10 +5,12 @@
 #include <QString>
 #include <QStringList>
 
-// The desktop's Secret Service (GNOME Keyring, KeePassXC), reached through
-// secret-tool: a password goes to it on secret-tool's standard input, never
-// on a command line another user could read, and never into a file of ours.
-// Each password is found by two attributes: service "xol" and compte ID.
+// The desktop's keyring through QtKeychain, in this process: the Secret
+// Service (GNOME Keyring, KeePassXC) or KWallet. A password never goes on a
+// command line another user could read, nor into a file. Each is kept under
+// the service "xol" and its account's ID; one an earlier Xol kept through
+// secret-tool (attributes service "xol", compte ID) is taken over at its
+// first read.
 namespace Trousseau {
 
 // Empty when a Secret Service answers; otherwise why not, in French, naming
@@ -26,7 +28,7 @@ bool present(const QString &compte);
 QByteArray lire(const QString &compte);
 
 // The command that gives the password on its output, as vdirsyncer's
-// password.fetch runs it.
-QStringList commandeLecture(const QString &compte);
+// password.fetch runs it: xol-ical (programme) mot-de-passe ID.
+QStringList commandeLecture(const QString &programme, const QString &compte);
 
 } // namespace Trousseau

@@ -477,8 +477,8 @@ void TestBureau::agendaPartageRefuse()
     QVERIFY(!CompteSynchro(m_dupont->chemin()).connecte());
     QVERIFY(!QFileInfo::exists(CompteSynchro(m_dupont->chemin()).dossierConfiguration()));
     const Sortie secrets = lancer(QStringLiteral("secret-tool"),
-                                  {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("service"),
-                                   QStringLiteral("xol"), QStringLiteral("compte"),
+                                  {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("server"),
+                                   QStringLiteral("xol"), QStringLiteral("user"),
                                    CompteSynchro(m_dupont->chemin()).id()},
                                   environnement());
     QVERIFY2(!secrets.texte.contains(QString::fromLatin1(compte.motDePasse)), qPrintable(secrets.texte));

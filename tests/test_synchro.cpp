@@ -116,6 +116,7 @@ private slots:
     void etiquetteDemandeeEtGardee_data();
     void etiquetteDemandeeEtGardee();
     void etatDUnAncienXolDeplaceAuTourSuivant();
+    void motDePasseDUnAncienXolRepris();
     void lesTachesDuServeurRestentLa_data();
     void lesTachesDuServeurRestentLa();
     void echecDitSurLeBureauQuand_data();
@@ -164,7 +165,7 @@ Sortie TestSynchro::connecter(const QStringList &plus) const
 QString TestSynchro::secretsGardes() const
 {
     return lancer(QStringLiteral("secret-tool"),
-                  {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("service"), QStringLiteral("xol")},
+                  {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("server"), QStringLiteral("xol")},
                   environnement())
         .texte;
 }
@@ -622,8 +623,9 @@ void TestSynchro::semainierSynchroniseApresLaDerniereModification()
     // F5: at once; with a password the server refuses, the planner says so.
     const CompteSynchro compte(m_carnet->chemin());
     const Sortie faux = lancer(QStringLiteral("secret-tool"),
-                               {QStringLiteral("store"), QStringLiteral("--label=Xol"), QStringLiteral("service"),
-                                QStringLiteral("xol"), QStringLiteral("compte"), compte.id()},
+                               {QStringLiteral("store"), QStringLiteral("--label=Xol"), QStringLiteral("server"),
+                                QStringLiteral("xol"), QStringLiteral("user"), compte.id(), QStringLiteral("type"),
+                                QStringLiteral("plaintext")},
                                environnement(), "plus-le-bon");
     QCOMPARE(faux.code, 0);
     semainier->activateWindow();
@@ -930,6 +932,43 @@ void TestSynchro::etatDUnAncienXolDeplaceAuTourSuivant()
     QVERIFY(!donnees.exists(QStringLiteral("derniere.ini")));
     QVERIFY(Synchronisation::etat(m_carnet->chemin()).derniere > derniere);
     QVERIFY(contenuFichier(compte.configurationVdirsyncer()).contains(etat.path().toUtf8()));
+}
+
+// A book connected by an earlier Xol: its password kept by secret-tool
+// (service xol, compte ID) and fetched by vdirsyncer with secret-tool. Its
+// next round reads it once, keeps it through the keyring's library and
+// forgets the old entry; vdirsyncer now asks xol-ical for it.
+void TestSynchro::motDePasseDUnAncienXolRepris()
+{
+    m_carnet->ajouter({QStringLiteral("2026-12-17"), QStringLiteral("08:00:00"), QStringLiteral("Dentiste")});
+    QVERIFY(connecter({QStringLiteral("--collection"), m_agenda}).code == 0);
+    const CompteSynchro compte(m_carnet->chemin());
+    const auto secretTool = [this](const QStringList &arguments, const QByteArray &entree = {}) {
+        return lancer(QStringLiteral("secret-tool"), arguments, environnement(), entree);
+    };
+    const QStringList ancien{QStringLiteral("service"), QStringLiteral("xol"), QStringLiteral("compte"), compte.id()};
+    const QStringList nouveau{QStringLiteral("server"), QStringLiteral("xol"), QStringLiteral("user"), compte.id()};
+    QCOMPARE(secretTool(QStringList{QStringLiteral("lookup")} + nouveau).texte.toUtf8(), MotDePasse);
+    // As the earlier Xol left it.
+    QCOMPARE(secretTool(QStringList{QStringLiteral("clear")} + nouveau).code, 0);
+    QCOMPARE(secretTool(QStringList{QStringLiteral("store"), QStringLiteral("--label=Xol")} + ancien, MotDePasse).code,
+             0);
+    QByteArray configuration = contenuFichier(compte.configurationVdirsyncer());
+    const QByteArray commande = "[\"command\", \"" + QByteArray(XOL_ICAL) + "\", \"mot-de-passe\", \""
+                                + compte.id().toUtf8() + "\"]";
+    QVERIFY2(configuration.contains(commande), configuration.constData());
+    configuration.replace(commande, "[\"command\", \"secret-tool\", \"lookup\", \"service\", \"xol\", \"compte\", \""
+                                        + compte.id().toUtf8() + "\"]");
+    ecrire(compte.configurationVdirsyncer(), configuration);
+    m_carnet->ajouter({QStringLiteral("2026-12-18"), QStringLiteral("09:00:00"), QStringLiteral("Banque")});
+
+    const Sortie tour = xolIcal({QStringLiteral("synchroniser")});
+    QVERIFY2(tour.code == 0, qPrintable(tour.texte));
+    QCOMPARE(secretTool(QStringList{QStringLiteral("lookup")} + nouveau).texte.toUtf8(), MotDePasse);
+    QCOMPARE(secretTool(QStringList{QStringLiteral("lookup")} + ancien).code, 1);
+    QVERIFY(contenuFichier(compte.configurationVdirsyncer()).contains(commande));
+    synchroniserAutre();
+    QCOMPARE(titres(m_autre->filePath(QStringLiteral("agenda"))), QStringList({"Banque", "Dentiste"}));
 }
 
 void TestSynchro::lesTachesDuServeurRestentLa_data()

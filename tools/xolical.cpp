@@ -10,6 +10,7 @@
 //   xol-ical compte [URL UTILISATEUR] [--collection NOM] [--certificat FICHIER.pem]
 //                   [--mot-de-passe-entree] [--retirer]
 //   xol-ical synchroniser
+//   xol-ical mot-de-passe ID              (vdirsyncer's password command)
 // on buro.mdb in the working folder, or the book given with --carnet CHEMIN.
 // It never creates a book and never changes the file it imports.
 #include "ical/archivepurge.h"
@@ -22,6 +23,7 @@
 #include "store/recherche.h"
 #include "synchro/comptesynchro.h"
 #include "synchro/synchronisation.h"
+#include "synchro/trousseau.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -331,6 +333,17 @@ int compte(const Contexte &c)
     return int(bilan.issue);
 }
 
+int motDePasse(const Contexte &c)
+{
+    const QByteArray lu = Trousseau::lire(c.arguments[0]);
+    if (lu.isEmpty()) {
+        ecrireErreur(QStringLiteral("le trousseau ne donne pas le mot de passe du compte %1.").arg(c.arguments[0]));
+        return 1;
+    }
+    std::fwrite(lu.constData(), 1, size_t(lu.size()), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 int synchroniser(const Contexte &c)
 {
     if (c.tous) {
@@ -404,6 +417,10 @@ const Verbe Verbes[] = {
      "agenda qu'un autre compte du serveur partage. Seul, dit le compte relié ;\n"
      "--retirer défait tout, sans toucher aux rendez-vous.",
      0, 2, false, compte},
+    {"mot-de-passe", nullptr,
+     "pour vdirsyncer (password.fetch = [\"command\", \"xol-ical\", \"mot-de-passe\",\n"
+     "\"ID\"]) : écrit le mot de passe du compte ID, gardé dans le trousseau.",
+     1, 1, false, motDePasse},
     {"synchroniser", "[--carnet CHEMIN] synchroniser [--tous]",
      "un tour de synchronisation avec le compte du carnet (miroir, vdirsyncer,\n"
      "miroir), un seul à la fois par carnet. Code 0 : fait ; 3 : serveur\n"
