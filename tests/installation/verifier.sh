@@ -48,7 +48,7 @@ type)
     # The machine's database beside the package's, as a desktop sees them.
     export XDG_DATA_HOME=$prefixe/share XDG_DATA_DIRS=/usr/share
     update-mime-database "$prefixe/share/mime"
-    type() { gio info -a standard::content-type "$1" | sed -n 's/^ *standard::content-type: //p'; }
+    type_mime() { gio info -a standard::content-type "$1" | sed -n 's/^ *standard::content-type: //p'; }
     essais=$dossier/essais
     mkdir "$essais"
     "$base" "$essais/buro.mdb" >/dev/null
@@ -61,10 +61,10 @@ type)
     # An Access (Jet) file's header.
     { printf '\0\1\0\0Standard Jet DB\0'; head -c 2048 /dev/zero; } >"$essais/access.mdb"
     for f in buro.mdb exemple.mdb "carnet sans extension"; do
-        [ "$(type "$essais/$f")" = application/x-xol-carnet ] || echec "$f is $(type "$essais/$f")"
+        [ "$(type_mime "$essais/$f")" = application/x-xol-carnet ] || echec "$f is $(type_mime "$essais/$f")"
     done
     for f in x.mdb sqlite.mdb autre.mdb access.mdb; do
-        [ "$(type "$essais/$f")" = application/vnd.ms-access ] || echec "$f is $(type "$essais/$f")"
+        [ "$(type_mime "$essais/$f")" = application/vnd.ms-access ] || echec "$f is $(type_mime "$essais/$f")"
     done
     # The desktop opens a book with xol, on that book.
     entree=$prefixe/share/applications/xol-carnet.desktop
