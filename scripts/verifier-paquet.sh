@@ -241,6 +241,13 @@ lanceur=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' 
 [ "/usr/share/applications/$lanceur" = "$entree" ] || echec "la métadonnée lance « $lanceur »"
 binaires=$(sed -n 's|.*<binary>\(.*\)</binary>.*|\1|p' "$metainfo" | sort | tr '\n' ' ')
 [ "$binaires" = "xol xol-base xol-ical " ] || echec "binaires de la métadonnée : $binaires"
+# English first, as the package's description, with the French kept as its
+# translation; and the book's type among what it opens.
+resume=$(sed -n 's|.*<summary>\(.*\)</summary>.*|\1|p' "$metainfo")
+grep -q '^Appointment book' <<<"$resume" || echec "le résumé AppStream n'est pas en anglais : $resume"
+grep -q '<summary xml:lang="fr">Carnet de rendez-vous' "$metainfo" || echec "le résumé AppStream n'a plus sa traduction française"
+grep -q '<p xml:lang="fr">' "$metainfo" || echec "la description AppStream n'a plus sa traduction française"
+grep -q '<mediatype>application/x-xol-carnet</mediatype>' "$metainfo" || echec "la métadonnée n'ouvre pas les carnets"
 
 echo "== Paquet : retrait"
 restes() {
