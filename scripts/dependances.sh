@@ -17,7 +17,8 @@ if [ "${1:-}" != "--programme" ]; then
         clang libclang-rt-14-dev
         radicale xandikos khal gnome-keyring openssl
         dbus-daemon at-spi2-core python3-pyatspi
-        dpkg-dev file lintian appstream groff-base man-db
+        dpkg-dev debhelper autopkgtest file lintian appstream groff-base man-db
+        shared-mime-info libglib2.0-bin
         python3-dbusmock python3-dbus dunst libnotify-bin faketime poppler-utils qt6-base-dev-tools
     )
 fi

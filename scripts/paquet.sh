@@ -1,38 +1,44 @@
 #!/bin/bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds Xol's Debian package (.deb) with CPack from a Release build of the
-# programs alone (no tests, no benchmarks) in build-paquet/, and prints the
-# package's path on its last line. The folder is kept: a second run rebuilds
-# only what changed.
+# Builds Xol's Debian source and binary packages with debhelper
+# (dpkg-buildpackage, debian/) in build-paquet/, and prints the path of the
+# program's .deb on its last line. The sources are copied there first
+# (dpkg-buildpackage writes its outputs beside the tree it builds, and its
+# clean step would touch the working tree): the checkout stays as it was.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 racine=$PWD
 construction=$racine/build-paquet
 
-# Debian's own compiler and linker flags (hardening: stack protector,
-# fortified functions, full RELRO, immediate binding), without -g: the
-# package's binaries are stripped anyway.
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-export DEB_CXXFLAGS_MAINT_STRIP=-g
-drapeaux_cxx="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
-drapeaux_liens="$(dpkg-buildflags --get LDFLAGS)"
-
-cmake -S . -B "$construction" \
-    -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX=/usr \
-    -DBUILD_TESTING=OFF -DXOL_BENCH=OFF \
-    -DCMAKE_CXX_FLAGS="$drapeaux_cxx" \
-    -DCMAKE_EXE_LINKER_FLAGS="$drapeaux_liens" >/dev/null
-cmake --build "$construction" -j2 >&2
-
-# CPack writes its package (and nothing else) into a folder of its own, so
-# that the one .deb found there is the one just made.
-sortie=$construction/paquets
-rm -rf "$sortie"
-(cd "$construction" && cpack -G DEB -B "$sortie" >&2)
-paquets=("$sortie"/*.deb)
-if [ ${#paquets[@]} -ne 1 ] || [ ! -f "${paquets[0]}" ]; then
-    echo "paquet.sh : CPack n'a pas produit un et un seul paquet dans $sortie" >&2
+source=$(dpkg-parsechangelog -l debian/changelog -S Source)
+version=$(dpkg-parsechangelog -l debian/changelog -S Version)
+amont=${version%-*}
+projet=$(sed -n 's/^project(Xol VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+if [ "$amont" != "$projet" ]; then
+    echo "paquet.sh : debian/changelog est à la version $version, le projet à $projet" >&2
     exit 1
 fi
-echo "${paquets[0]}"
+
+rm -rf "$construction"
+arbre=$construction/$source-$amont
+mkdir -p "$arbre"
+# The upstream tarball: the project's files as git knows them (tracked, or
+# new and not ignored), without debian/; then debian/ beside them in the tree.
+git ls-files -z --cached --others --exclude-standard -- . ':!:debian' |
+    while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done |
+    tar -c --null --no-recursion -T - | tar -x -C "$arbre"
+# Reproducible: the same files in the same order, owned by nobody in particular,
+# dated by the changelog.
+date_source=$(dpkg-parsechangelog -l debian/changelog -S Timestamp)
+tar -C "$construction" --sort=name --owner=0 --group=0 --numeric-owner \
+    --mtime="@$date_source" -c "$source-$amont" | gzip -9n >"$construction/${source}_$amont.orig.tar.gz"
+cp -a debian "$arbre/debian"
+
+(cd "$arbre" && DEB_BUILD_OPTIONS="parallel=$(nproc)" dpkg-buildpackage -us -uc >&2)
+architecture=$(dpkg-architecture -q DEB_HOST_ARCH)
+paquet=$construction/${source}_${version}_$architecture.deb
+if [ ! -f "$paquet" ]; then
+    echo "paquet.sh : dpkg-buildpackage n'a pas produit $paquet" >&2
+    exit 1
+fi
+echo "$paquet"

@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is needed, builds Xol and runs every test: the suites, the same
 # suites under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz
-# targets for a bounded time, and the Debian package built, installed and
-# removed.
+# targets for a bounded time, and the Debian packages built with debhelper,
+# checked, their autopkgtest run, then purged.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/dependances.sh
