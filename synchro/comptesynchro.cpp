@@ -3,7 +3,6 @@
 
 #include "synchro/dossierprive.h"
 #include "synchro/proprietesdav.h"
-#include "synchro/synchronisation.h"
 #include "synchro/trousseau.h"
 #include "store/dossieretat.h"
 #include "store/erreur.h"
@@ -62,19 +61,26 @@ QString commentaire(const QString &texte)
     return s;
 }
 
-// xol-ical, which vdirsyncer runs for the password (and its conflicts).
-QString programmeXolIcal()
-{
-    const QString programme = Synchronisation::programme();
-    return programme.isEmpty() ? QStringLiteral("xol-ical") : programme;
-}
-
 QString fichierCompte(const QString &dossier)
 {
     return QDir(dossier).filePath(QStringLiteral("compte.ini"));
 }
 
 } // namespace
+
+QString CompteSynchro::programmeXolIcal()
+{
+    const QString voisin = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("xol-ical"));
+    if (QFileInfo(voisin).isExecutable())
+        return voisin;
+    return QStandardPaths::findExecutable(QStringLiteral("xol-ical"));
+}
+
+QString CompteSynchro::commandeXolIcal()
+{
+    const QString programme = programmeXolIcal();
+    return programme.isEmpty() ? QStringLiteral("xol-ical") : programme;
+}
 
 CompteSynchro::CompteSynchro(const QString &carnet)
     : m_carnet(QFileInfo(carnet).absoluteFilePath())
@@ -267,7 +273,7 @@ QString CompteSynchro::texteConfiguration(const Reglages &r, const QString &coll
     texte += QStringLiteral("\n[storage xol_serveur]\ntype = \"caldav\"\nurl = %1\nusername = %2\npassword.fetch = %3\n")
                  .arg(chaine(adresse), chaine(r.utilisateur),
                       liste(QStringList{QStringLiteral("command")}
-                            + Trousseau::commandeLecture(programmeXolIcal(), m_id)));
+                            + Trousseau::commandeLecture(commandeXolIcal(), m_id)));
     if (!r.certificat.isEmpty())
         texte += QStringLiteral("verify = %1\n").arg(chaine(QFileInfo(r.certificat).absoluteFilePath()));
     // Appointments only: vdirsyncer then lists the calendar with a CalDAV

@@ -40,6 +40,12 @@ public:
     // carnet: the book's path.
     explicit CompteSynchro(const QString &carnet);
 
+    // xol-ical beside the running program (as installed or built), else the
+    // one on the PATH; empty when there is none.
+    static QString programmeXolIcal();
+    // What vdirsyncer runs for the password: that xol-ical, or by its name.
+    static QString commandeXolIcal();
+
     const QString &id() const { return m_id; }
     const QString &carnet() const { return m_carnet; }
     bool connecte() const;

@@ -9,10 +9,8 @@
 #include "synchro/trousseau.h"
 #include "synchro/vdirsyncer.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QDir>
 #include <QTimer>
 #include <QFile>
@@ -62,10 +60,7 @@ bool Synchronisation::enCours(const QString &carnet)
 
 QString Synchronisation::programme()
 {
-    const QString voisin = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("xol-ical"));
-    if (QFileInfo(voisin).isExecutable())
-        return voisin;
-    return QStandardPaths::findExecutable(QStringLiteral("xol-ical"));
+    return CompteSynchro::programmeXolIcal();
 }
 
 Synchronisation::Synchronisation(QString carnet) : m_carnet(std::move(carnet)) {}
