@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "synchro/vdirsyncer.h"
 
+#include <algorithm>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -54,6 +55,17 @@ def signaler(status_name=None, e=None):
         utilitaires.cli_logger.critical('MemoryError')
     return rapport(status_name, e)
 utilitaires.handle_cli_error = signaler
+# The programs it runs (the password's command) are not held to its bound.
+import subprocess
+PopenDebut = subprocess.Popen
+def sansBorne():
+    resource.setrlimit(resource.RLIMIT_AS, (resource.getrlimit(resource.RLIMIT_AS)[1],) * 2)
+class Popen(PopenDebut):
+    def __init__(self, *a, **k):
+        k.setdefault('preexec_fn', sansBorne)
+        super().__init__(*a, **k)
+subprocess.Popen = Popen
+
 programme = sys.argv[1]
 sys.argv = ['vdirsyncer'] + sys.argv[2:]
 runpy.run_path(programme, run_name='__main__')
@@ -98,8 +110,14 @@ Sortie lancer(const QString &configuration, const QStringList &arguments, int li
     processus.setChildProcessModifier([] {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         ::umask(077);
-        const rlimit memoire{MemoireMaximum, MemoireMaximum};
-        ::setrlimit(RLIMIT_AS, &memoire);
+        // Its own bound, not the programs it runs: the soft limit alone, which
+        // the guard raises again in them (xol-ical for the password).
+        rlimit memoire{};
+        if (::getrlimit(RLIMIT_AS, &memoire) == 0) {
+            memoire.rlim_cur = memoire.rlim_max == RLIM_INFINITY ? MemoireMaximum
+                                                                 : std::min(MemoireMaximum, memoire.rlim_max);
+            ::setrlimit(RLIMIT_AS, &memoire);
+        }
     });
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VDIRSYNCER_CONFIG"), configuration);

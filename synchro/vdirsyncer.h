@@ -22,7 +22,8 @@ struct Sortie {
     bool interdit = false;  // the server refused a request (403)
 };
 
-// The address space vdirsyncer may take: its runs take about 300 MB.
+// The address space vdirsyncer may take: a sync of a 10,000-event calendar
+// peaks at about 80 MB resident; an answer without end took 15 GB in 24 s.
 constexpr rlim_t MemoireMaximum = rlim_t(1536) << 20;
 
 // Runs "vdirsyncer ARGUMENTS" on that configuration file; killed past limiteMs.
