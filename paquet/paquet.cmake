@@ -50,8 +50,10 @@ L'interface est en français.]])
 # of the standard buttons (Oui, Non) whatever the machine's language.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, fonts-comic-neue, qt6-translations-l10n")
-# The faces substituted for the layout's "MS Sans Serif" and "Small Fonts".
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2")
+# The faces substituted for the layout's "MS Sans Serif" and "Small Fonts";
+# Qt's Wayland platform, through which a window raised for a second launch
+# carries the desktop's activation token (else Xol runs through XWayland).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2, qt6-wayland")
 # xol-ical miroir keeps a folder that vdirsyncer carries to a calendar server;
 # xol-ical compte keeps the account's password in the desktop's keyring.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "vdirsyncer, libsecret-tools, gnome-keyring | keepassxc")

@@ -51,7 +51,8 @@ attendus=(
     ./usr/bin/xol-ical
     ./usr/lib/systemd/user/xol-synchro.service
     ./usr/lib/systemd/user/xol-synchro.timer
-    ./usr/share/applications/xol.desktop
+    ./usr/share/applications/org.example.xol.desktop
+    ./usr/share/dbus-1/services/org.example.xol.service
     ./usr/share/doc/xol/changelog.gz
     ./usr/share/doc/xol/copyright
     ./usr/share/icons/hicolor/128x128/apps/xol.png
@@ -132,7 +133,7 @@ for page in xol xol-base xol-ical; do
     [ -z "$alertes" ] || echec "la page $page a des défauts :
 $alertes"
 done
-entree=/usr/share/applications/xol.desktop
+entree=/usr/share/applications/org.example.xol.desktop
 sortie=$(desktop-file-validate "$entree" /etc/xdg/autostart/xol-rappels.desktop 2>&1) && [ -z "$sortie" ] ||
     echec "desktop-file-validate :
 $sortie"
