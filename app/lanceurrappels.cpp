@@ -98,9 +98,23 @@ int LanceurRappels::executer(int argc, char *argv[])
     });
     Notificateur notificateur(bus);
     ServiceRappels service(carnet, EtatRappels::dossierEtat(), avance(options), &notificateur);
-    QObject::connect(&service, &ServiceRappels::semaineDemandee, &application, [&options](const QDate &jour) {
-        // The planner as a program of its own, never through a shell.
-        QProcess::startDetached(QCoreApplication::applicationFilePath(), argumentsSemainier(options, jour));
+    QObject::connect(&service, &ServiceRappels::semaineDemandee, &application,
+                     [&options, &notificateur](const QDate &jour) {
+        // The planner as a program of its own, never through a shell; the
+        // click's token lets the desktop raise its window (Wayland's, or
+        // X11's startup notification), the one of an Xol already open too.
+        QProcess planificateur;
+        planificateur.setProgram(QCoreApplication::applicationFilePath());
+        planificateur.setArguments(argumentsSemainier(options, jour));
+        const QString jeton = notificateur.prendreJeton();
+        if (!jeton.isEmpty()) {
+            QProcessEnvironment environnement = QProcessEnvironment::systemEnvironment();
+            environnement.insert(qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ? QStringLiteral("XDG_ACTIVATION_TOKEN")
+                                                                              : QStringLiteral("DESKTOP_STARTUP_ID"),
+                                 jeton);
+            planificateur.setProcessEnvironment(environnement);
+        }
+        planificateur.startDetached();
     });
     service.demarrer();
     // Days pass while it runs: the repeating appointments' occurrences are
