@@ -348,6 +348,14 @@ void TestLancement::entreeDuMenuDuBureau()
     // The user's own book, and an invitation double-clicked goes into it.
     QCOMPARE(fichier.value("Desktop Entry/Exec").toString(), QStringLiteral("xol --carnet-personnel %f"));
     QVERIFY(fichier.value("Desktop Entry/MimeType").toString().contains(QStringLiteral("text/calendar")));
+    // Started over D-Bus by its name, through the service file of the same
+    // name, on the same book, waiting for the desktop's call.
+    QCOMPARE(fichier.value("Desktop Entry/DBusActivatable").toString(), QStringLiteral("true"));
+    QSettings service(QStringLiteral(XOL_SOURCES "/app/org.example.xol.service"), QSettings::IniFormat);
+    QCOMPARE(service.value("D-BUS Service/Name").toString(), RequeteLancement::Identifiant);
+    QCOMPARE(service.value("D-BUS Service/Exec").toString(),
+             QStringLiteral("/usr/bin/xol --carnet-personnel --gapplication-service"));
+    QCOMPARE(RequeteLancement::Chemin, "/" + QString(RequeteLancement::Identifiant).replace('.', '/'));
 }
 
 void TestLancement::aideEnFrancais()

@@ -45,6 +45,7 @@ private slots:
     void clicDUnRappelAuXolOuvert();
     void invitationAuXolOuvert();
     void autreCarnetSonProcessus();
+    void serviceAttendSonPremierAppel();
 
 private:
     QProcess *lancer(const QStringList &arguments);
@@ -293,6 +294,41 @@ void TestUnXol::autreCarnetSonProcessus()
     QCOMPARE(nomsXol().size(), 2);
     QCOMPARE(premier->state(), QProcess::Running);
     QCOMPARE(second->state(), QProcess::Running);
+}
+
+// Started by the bus (the desktop entry's D-Bus activation): no window until
+// the desktop's call, which the object answers as org.freedesktop.Application;
+// a call it does not take is refused, said why, and shows nothing.
+void TestUnXol::serviceAttendSonPremierAppel()
+{
+    lancer({QStringLiteral("--carnet"), m_carnet, QStringLiteral("--gapplication-service")});
+    QTRY_COMPARE_WITH_TIMEOUT(nomsXol().size(), 1, 20000);
+    const QString nom = nomsXol().constFirst();
+    const auto appeler = [&nom](const QString &methode, const QVariantList &arguments) {
+        QDBusMessage message = QDBusMessage::createMethodCall(nom, QStringLiteral("/org/example/xol"),
+                                                              QStringLiteral("org.freedesktop.Application"), methode);
+        message.setArguments(arguments);
+        return QDBusConnection::sessionBus().call(message);
+    };
+    QDBusMessage description = QDBusMessage::createMethodCall(
+        nom, QStringLiteral("/org/example/xol"), QStringLiteral("org.freedesktop.DBus.Introspectable"),
+        QStringLiteral("Introspect"));
+    const QString xml = QDBusConnection::sessionBus().call(description).arguments().value(0).toString();
+    for (const char *partie : {"<interface name=\"org.freedesktop.Application\">", "<method name=\"Activate\">",
+                               "<method name=\"Open\">", "<method name=\"ActivateAction\">"})
+        QVERIFY2(xml.contains(QLatin1String(partie)), qPrintable(xml));
+    const QDBusMessage refus = appeler(QStringLiteral("Open"), {QStringList{QStringLiteral("http://exemple.org/i.ics")}, QVariantMap{}});
+    QCOMPARE(refus.type(), QDBusMessage::ErrorMessage);
+    QCOMPARE(refus.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
+    QVERIFY2(refus.errorMessage().contains(QStringLiteral("pas un fichier local")), qPrintable(refus.errorMessage()));
+    // Its loop has answered: a window made at its start would be on the screen by now.
+    QCOMPARE(semainiers(), 0);
+    const QDBusMessage semaine = appeler(QStringLiteral("ActivateAction"),
+        {QStringLiteral("semaine"), QVariantList{QStringLiteral("2027-03-29")},
+         QVariantMap{{QStringLiteral("activation-token"), QStringLiteral("jeton-essai")}}});
+    QVERIFY2(semaine.type() == QDBusMessage::ReplyMessage, qPrintable(semaine.errorMessage()));
+    QTRY_VERIFY_WITH_TIMEOUT(fenetres().contains(titre(QDate(2027, 3, 29))), 20000);
+    QCOMPARE(semainiers(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestUnXol)
