@@ -34,6 +34,18 @@ void executer(const RequeteLancement::Demande &demande, Fenetres &fenetres)
         fenetres.montrerSemaine(demande.jour);
 }
 
+// Qt's own French texts (standard buttons) are first needed by a message
+// box. A question asked before any window (an invitation, a personal book to
+// create, or anything a call may bring) needs them at once; otherwise the
+// planner's first frame does not wait for them.
+void traduire(QApplication &application, bool questionAvantFenetre)
+{
+    if (questionAvantFenetre)
+        Demarrage::traduire(application);
+    else
+        QTimer::singleShot(0, &application, [&application] { Demarrage::traduire(application); });
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -68,15 +80,8 @@ int main(int argc, char *argv[])
     // Without a session bus (or with one that does not answer) Xol starts as it always did.
     if (instance.prendre(nom) == InstanceUnique::Prise && (options.service || instance.transmettre(nom, demande)))
         return 0;
-    // Qt's own French texts (standard buttons) are first needed by a message
-    // box. A question asked before any window (an invitation, a personal book
-    // to create) needs them at once; otherwise the planner's first frame does
-    // not wait for them.
-    if (demande.genre == RequeteLancement::Invitation || options.carnet == OptionsLancement::Personnel
-        || options.service)
-        Demarrage::traduire(application);
-    else
-        QTimer::singleShot(0, &application, [&application] { Demarrage::traduire(application); });
+    traduire(application, demande.genre == RequeteLancement::Invitation
+                              || options.carnet == OptionsLancement::Personnel || options.service);
     Fenetres fenetres;
     // Closing the last main window ends the program through its own close step.
     application.setQuitOnLastWindowClosed(false);
