@@ -66,6 +66,9 @@ int main(int argc, char *argv[])
     // The printed week needs no display: Qt's platform without a screen.
     if (avantQt.sansFenetre)
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Read before Qt's X11 platform takes DESKTOP_STARTUP_ID out of it: the
+    // launch's focus token goes on to an Xol already open.
+    const QProcessEnvironment environnement = QProcessEnvironment::systemEnvironment();
     QApplication application(argc, argv);
     Demarrage::preparer(application);
     const OptionsLancement options = OptionsLancement::lire(application.arguments());
@@ -73,8 +76,7 @@ int main(int argc, char *argv[])
         return options.refuser();
     if (!options.imprimer.isEmpty())
         return ImpressionCommande::executer(options);
-    const RequeteLancement::Demande demande =
-        RequeteLancement::depuis(options, QProcessEnvironment::systemEnvironment());
+    const RequeteLancement::Demande demande = RequeteLancement::depuis(options, environnement);
     InstanceUnique instance;
     const QString nom = RequeteLancement::nomBus(ChoixCarnet::cheminNomme(options), ChoixCarnet::cheminPersonnel());
     // Without a session bus (or with one that does not answer) Xol starts as it always did.

@@ -50,7 +50,7 @@ private slots:
 private:
     QProcess *lancer(const QStringList &arguments);
     // The program launched again: it must end at once, by itself, with 0.
-    void relancer(const QStringList &arguments);
+    void relancer(const QStringList &arguments, const QString &variable = {});
     // The names of the screen's windows, one a line.
     QStringList fenetres() const;
     // How many windows are named a week of the planner.
@@ -122,10 +122,13 @@ QProcess *TestUnXol::lancer(const QStringList &arguments)
     return m_processus.back().get();
 }
 
-void TestUnXol::relancer(const QStringList &arguments)
+void TestUnXol::relancer(const QStringList &arguments, const QString &variable)
 {
     QProcess second;
-    second.setProcessEnvironment(m_environnement);
+    QProcessEnvironment environnement = m_environnement;
+    if (!variable.isEmpty())
+        environnement.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
+    second.setProcessEnvironment(environnement);
     second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     second.start(QStringLiteral(XOL_PROGRAMME), arguments);
     const bool fini = second.waitForFinished(30000);
@@ -178,9 +181,13 @@ void TestUnXol::secondLancementAuPremier_data()
 {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QDate>("semaine");  // invalid: the week shown stays
-    QTest::newRow("jour iso") << QStringList{"--jour", "2027-03-29"} << QDate(2027, 3, 29);
-    QTest::newRow("jour jj/mm/aaaa") << QStringList{"--jour", "29/03/2027"} << QDate(2027, 3, 29);
-    QTest::newRow("sans jour") << QStringList{} << QDate();
+    QTest::addColumn<QString>("jeton");  // the launch's focus token, NAME=value; empty: none
+    QTest::addColumn<QString>("cle");    // its key in the call's platform_data
+    QTest::newRow("jour iso, démarrage X11") << QStringList{"--jour", "2027-03-29"} << QDate(2027, 3, 29)
+                                             << "DESKTOP_STARTUP_ID=xol-essai_TIME42" << "desktop-startup-id";
+    QTest::newRow("jour jj/mm/aaaa, jeton Wayland") << QStringList{"--jour", "29/03/2027"} << QDate(2027, 3, 29)
+                                                    << "XDG_ACTIVATION_TOKEN=jeton-essai" << "activation-token";
+    QTest::newRow("sans jour") << QStringList{} << QDate() << "" << "";
 }
 
 // The second launch on the book ends at once; the first one, still the only
@@ -189,11 +196,25 @@ void TestUnXol::secondLancementAuPremier()
 {
     QFETCH(QStringList, options);
     QFETCH(QDate, semaine);
+    QFETCH(QString, jeton);
+    QFETCH(QString, cle);
     QProcess *premier = lancer({QStringLiteral("--carnet"), m_carnet});
     const QString depart = titre(QDate::currentDate());
     QTRY_VERIFY_WITH_TIMEOUT(fenetres().contains(depart), 20000);
     QCOMPARE(nomsXol().size(), 1);
-    relancer(QStringList{QStringLiteral("--carnet"), m_carnet} + options);
+    // The calls as the bus carries them: the token goes with the request.
+    m_processus.push_back(std::make_unique<QProcess>());
+    QProcess *moniteur = m_processus.back().get();
+    moniteur->start(QStringLiteral("dbus-monitor"),
+                    {QStringLiteral("--session"), QStringLiteral("type=method_call,interface=org.freedesktop.Application")});
+    QByteArray vu;
+    QTRY_VERIFY_WITH_TIMEOUT((vu += moniteur->readAllStandardOutput()).contains("NameLost"), 10000);
+    relancer(QStringList{QStringLiteral("--carnet"), m_carnet} + options, jeton);
+    if (!jeton.isEmpty()) {
+        const QByteArray valeur = '"' + jeton.section(QLatin1Char('='), 1).toUtf8() + '"';
+        QTRY_VERIFY2_WITH_TIMEOUT((vu += moniteur->readAllStandardOutput()).contains(valeur), vu.constData(), 10000);
+        QVERIFY2(vu.contains('"' + cle.toUtf8() + '"'), vu.constData());
+    }
     if (semaine.isValid())
         QTRY_VERIFY2_WITH_TIMEOUT(fenetres().contains(titre(semaine)), qPrintable(fenetres().join(QLatin1Char('|'))),
                                   20000);
