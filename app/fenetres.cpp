@@ -234,6 +234,26 @@ FrmSem *Fenetres::afficherSemainier(const QDate &premierJour)
     return fenetre;
 }
 
+QWidget *Fenetres::montrerSemaine(const QDate &premierJour)
+{
+    if (!m_semainier && !m_saisie)
+        return afficherSemainier(premierJour);
+    // The entry window keeps its current appointment: it only comes forward.
+    QWidget *fenetre = m_semainier ? static_cast<QWidget *>(m_semainier) : m_saisie;
+    if (m_semainier && premierJour.isValid()) {
+        // As the zoom's close box: what was typed there is written, the planner shows again.
+        if (m_zoom && m_zoom->isVisible())
+            m_zoom->close();
+        m_semainier->montrerSemaineDu(premierJour);
+    } else if (m_semainier && !m_semainier->isVisible() && m_zoom && m_zoom->isVisible()) {
+        fenetre = m_zoom;
+    }
+    fenetre->show();
+    fenetre->raise();
+    fenetre->activateWindow();
+    return fenetre;
+}
+
 FrmXOL *Fenetres::afficherSaisie()
 {
     auto *fenetre = new FrmXOL(cheminCarnet());

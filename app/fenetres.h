@@ -34,6 +34,11 @@ public:
     // Loads a new planner (its load runs) and shows it; on the week that
     // starts on premierJour when that is given.
     FrmSem *afficherSemainier(const QDate &premierJour = {});
+    // A launch handed over (a second xol, a reminder's click, an invitation):
+    // the main window that is up comes forward, the planner on the week that
+    // starts on premierJour when that is given; with no main window, the
+    // planner is loaded as at the start.
+    QWidget *montrerSemaine(const QDate &premierJour = {});
     // Loads a new entry window (its load runs) and shows it.
     FrmXOL *afficherSaisie();
     // Shows the About window, creating it if there is none.

@@ -61,8 +61,8 @@ QDate Invitation::proposer(const QString &fichier, const QString &cheminCarnet, 
     }
 }
 
-FrmSem *Invitation::ouvrir(const QString &fichier, Fenetres &fenetres)
+QWidget *Invitation::ouvrir(const QString &fichier, Fenetres &fenetres)
 {
     const QDate premier = proposer(fichier, fenetres.cheminCarnet(), Horloge::dateReelle());
-    return fenetres.afficherSemainier(premier);
+    return fenetres.montrerSemaine(premier);
 }

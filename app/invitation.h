@@ -5,7 +5,7 @@
 #include <QString>
 
 class Fenetres;
-class FrmSem;
+class QWidget;
 
 // An invitation opened with the program (xol FICHIER.ics): the question
 // whether to add its appointments to the book, the import, and the planner
@@ -17,10 +17,10 @@ public:
     // appointment's day when the appointments were added, else no date.
     static QDate proposer(const QString &fichier, const QString &cheminCarnet, const QDate &aujourdhui);
 
-    // The whole opening: proposer on the working folder's book, then the
-    // planner, moved to the first appointment's week as if that day had been
-    // picked on its calendar.
-    static FrmSem *ouvrir(const QString &fichier, Fenetres &fenetres);
+    // The whole opening: proposer on the shown book, then the planner (the
+    // one up, brought forward, or a new one), moved to the first
+    // appointment's week as if that day had been picked on its calendar.
+    static QWidget *ouvrir(const QString &fichier, Fenetres &fenetres);
 
     // Whether a command-line argument names a calendar file.
     static bool estCalendrier(const QString &argument);

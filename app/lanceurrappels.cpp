@@ -37,6 +37,24 @@ QString cheminVerrou(const QString &carnet)
     return dossier + QStringLiteral("/xol-rappels-") + EtatRappels::empreinte(carnet) + QStringLiteral(".lock");
 }
 
+// The planner as a program of its own, never through a shell; the click's
+// token lets the desktop raise its window (Wayland's activation, or X11's
+// startup notification), the one of an Xol already open on the book too.
+void ouvrirSemainier(const QStringList &arguments, const QString &jeton)
+{
+    QProcess planificateur;
+    planificateur.setProgram(QCoreApplication::applicationFilePath());
+    planificateur.setArguments(arguments);
+    if (!jeton.isEmpty()) {
+        QProcessEnvironment environnement = QProcessEnvironment::systemEnvironment();
+        environnement.insert(qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ? QStringLiteral("XDG_ACTIVATION_TOKEN")
+                                                                          : QStringLiteral("DESKTOP_STARTUP_ID"),
+                             jeton);
+        planificateur.setProcessEnvironment(environnement);
+    }
+    planificateur.startDetached();
+}
+
 } // namespace
 
 int LanceurRappels::avance(const OptionsLancement &options)
@@ -98,10 +116,10 @@ int LanceurRappels::executer(int argc, char *argv[])
     });
     Notificateur notificateur(bus);
     ServiceRappels service(carnet, EtatRappels::dossierEtat(), avance(options), &notificateur);
-    QObject::connect(&service, &ServiceRappels::semaineDemandee, &application, [&options](const QDate &jour) {
-        // The planner as a program of its own, never through a shell.
-        QProcess::startDetached(QCoreApplication::applicationFilePath(), argumentsSemainier(options, jour));
-    });
+    QObject::connect(&service, &ServiceRappels::semaineDemandee, &application,
+                     [&options, &notificateur](const QDate &jour) {
+                         ouvrirSemainier(argumentsSemainier(options, jour), notificateur.prendreJeton());
+                     });
     service.demarrer();
     // Days pass while it runs: the repeating appointments' occurrences are
     // made two years ahead, at its start and then every hour (nothing to do

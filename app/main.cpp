@@ -2,18 +2,51 @@
 // Xol: a desktop appointment book. Opens buro.mdb in the working directory (or
 // the book the command line names, see xol --help) on the weekly planner; given
 // a calendar file (xol FICHIER.ics), offers first to add its appointments.
+// One Xol a book: a launch on a book already open hands its request to the
+// process that has it (InstanceUnique) and ends.
 #include "app/choixcarnet.h"
 #include "app/demarrage.h"
 #include "app/fenetres.h"
 #include "app/impressioncommande.h"
+#include "app/instanceunique.h"
 #include "app/invitation.h"
 #include "app/lanceurrappels.h"
 #include "app/optionslancement.h"
-#include "planner/frmsem.h"
+#include "app/requetelancement.h"
 
 #include <QApplication>
+#include <QProcessEnvironment>
 #include <QTimer>
 #include <cstdio>
+#include <utility>
+
+namespace {
+
+// How long a process started by the bus waits for its first call.
+constexpr int AttenteServiceMs = 120 * 1000;
+
+// What a launch asks of the windows, this process's own or one handed over.
+void executer(const RequeteLancement::Demande &demande, Fenetres &fenetres)
+{
+    if (demande.genre == RequeteLancement::Invitation)
+        Invitation::ouvrir(demande.fichier, fenetres);
+    else
+        fenetres.montrerSemaine(demande.jour);
+}
+
+// Qt's own French texts (standard buttons) are first needed by a message
+// box. A question asked before any window (an invitation, a personal book to
+// create, or anything a call may bring) needs them at once; otherwise the
+// planner's first frame does not wait for them.
+void traduire(QApplication &application, bool questionAvantFenetre)
+{
+    if (questionAvantFenetre)
+        Demarrage::traduire(application);
+    else
+        QTimer::singleShot(0, &application, [&application] { Demarrage::traduire(application); });
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -33,6 +66,9 @@ int main(int argc, char *argv[])
     // The printed week needs no display: Qt's platform without a screen.
     if (avantQt.sansFenetre)
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Read before Qt's X11 platform takes DESKTOP_STARTUP_ID out of it: the
+    // launch's focus token goes on to an Xol already open.
+    const QProcessEnvironment environnement = QProcessEnvironment::systemEnvironment();
     QApplication application(argc, argv);
     Demarrage::preparer(application);
     const OptionsLancement options = OptionsLancement::lire(application.arguments());
@@ -40,27 +76,32 @@ int main(int argc, char *argv[])
         return options.refuser();
     if (!options.imprimer.isEmpty())
         return ImpressionCommande::executer(options);
-    const QString invitation = !options.autres.isEmpty() && Invitation::estCalendrier(options.autres.first())
-                                   ? options.autres.first()
-                                   : QString();
-    // Qt's own French texts (standard buttons) are first needed by a message
-    // box. A question asked before any window (an invitation, a personal book
-    // to create) needs them at once; otherwise the planner's first frame does
-    // not wait for them.
-    if (!invitation.isEmpty() || options.carnet == OptionsLancement::Personnel)
-        Demarrage::traduire(application);
-    else
-        QTimer::singleShot(0, &application, [&application] { Demarrage::traduire(application); });
+    const RequeteLancement::Demande demande = RequeteLancement::depuis(options, environnement);
+    InstanceUnique instance;
+    const QString nom = RequeteLancement::nomBus(ChoixCarnet::cheminNomme(options), ChoixCarnet::cheminPersonnel());
+    // Without a session bus (or with one that does not answer) Xol starts as it always did.
+    if (instance.prendre(nom) == InstanceUnique::Prise && (options.service || instance.transmettre(nom, demande)))
+        return 0;
+    traduire(application, demande.genre == RequeteLancement::Invitation
+                              || options.carnet == OptionsLancement::Personnel || options.service);
     Fenetres fenetres;
-    ChoixCarnet::appliquer(options, fenetres);
-
     // Closing the last main window ends the program through its own close step.
     application.setQuitOnLastWindowClosed(false);
-
-    if (!invitation.isEmpty()) {
-        Invitation::ouvrir(invitation, fenetres);
-    } else {
-        fenetres.afficherSemainier(options.jour);
-    }
+    bool commence = false;
+    const auto repondre = [&](const RequeteLancement::Demande &d) {
+        if (!std::exchange(commence, true))
+            ChoixCarnet::appliquer(options, fenetres);
+        executer(d, fenetres);
+    };
+    QObject::connect(&instance, &InstanceUnique::demandee, &application, repondre);
+    // Started by the bus: the desktop's call says what to show; none, and it ends.
+    if (options.service)
+        QTimer::singleShot(AttenteServiceMs, &application, [&commence] {
+            if (!commence)
+                QCoreApplication::exit(0);
+        });
+    else
+        repondre(demande);
+    instance.ouvrir();
     return application.exec();
 }

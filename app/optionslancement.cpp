@@ -15,6 +15,7 @@ const QCommandLineOption OptionCarnet(QStringLiteral("carnet"), QString(), QStri
 const QCommandLineOption OptionJour(QStringLiteral("jour"), QString(), QStringLiteral("JJ/MM/AA"));
 const QCommandLineOption OptionImprimer(QStringLiteral("imprimer"), QString(), QStringLiteral("FICHIER.pdf"));
 const QCommandLineOption OptionRappels(QStringLiteral("rappels"));
+const QCommandLineOption OptionService(QStringLiteral("gapplication-service"));
 const QCommandLineOption OptionAvance(QStringLiteral("avance"), QString(), QStringLiteral("MINUTES"));
 
 // The command line in one description: each way of starting xol or option,
@@ -33,7 +34,8 @@ const Description Descriptions[] = {
      "de données de Xol (~/.local/share/xol/) ; s'il\n"
      "n'existe pas, propose de le créer vide."},
     {&OptionCarnet, "xol --carnet CHEMIN", "ouvre le carnet CHEMIN ; il n'est jamais créé."},
-    {&OptionJour, "--jour JJ/MM/AA", "le semainier s'ouvre sur la semaine qui commence\nce jour-là."},
+    {&OptionJour, "--jour JJ/MM/AA", "le semainier s'ouvre sur la semaine qui commence\n"
+                                     "ce jour-là ; aussi JJ/MM/AAAA ou AAAA-MM-JJ\n(2027-03-28)."},
     {&OptionImprimer, "--imprimer FICHIER.pdf",
      "écrit la semaine (celle qui commence aujourd'hui,\n"
      "ou le jour de --jour) en PDF, page A4 à l'italienne,\n"
@@ -43,6 +45,9 @@ const Description Descriptions[] = {
      "avec --rappels : combien de minutes avant le\n"
      "rendez-vous (15 par défaut, 0 : à l'heure) ; la\n"
      "dernière valeur donnée est gardée."},
+    {&OptionService, "--gapplication-service",
+     "lancé par le bus de session (activation D-Bus) :\n"
+     "attend la demande du bureau, sans fenêtre avant elle."},
     {&OptionAide, "xol --help", "affiche cette aide."},
 };
 
@@ -52,7 +57,7 @@ QString erreurValeur(const QString &nom)
     if (nom == QLatin1String("carnet"))
         return QStringLiteral("--carnet demande le chemin d'un carnet");
     if (nom == QLatin1String("jour"))
-        return QStringLiteral("--jour demande une date JJ/MM/AA");
+        return QStringLiteral("--jour demande une date JJ/MM/AA, JJ/MM/AAAA ou AAAA-MM-JJ");
     if (nom == QLatin1String("imprimer"))
         return QStringLiteral("--imprimer demande le nom du fichier PDF à écrire");
     return QStringLiteral("--avance demande un nombre de minutes de 0 à %1").arg(Echeancier::AvanceMaximum);
@@ -73,7 +78,7 @@ bool ecrite(const QStringList &arguments, const QString &nom, bool avecValeurCol
 // printed week is one of those years.
 bool lireJour(const QString &texte, bool imprime, QDate *jour)
 {
-    const std::optional<QDate> lu = LireDate(texte);
+    const std::optional<QDate> lu = LireJourCommande(texte);
     if (!lu || (imprime && !AnneeEnDeuxChiffres(lu->year())))
         return false;
     *jour = *lu;
@@ -125,6 +130,7 @@ OptionsLancement OptionsLancement::lire(const QStringList &arguments)
             signaler(erreurValeur(QStringLiteral("imprimer")));
     }
     options.rappels = lecteur.isSet(OptionRappels);
+    options.service = lecteur.isSet(OptionService);
     if (lecteur.isSet(OptionAvance)) {
         bool ok = false;
         options.avance = lecteur.value(OptionAvance).toInt(&ok);

@@ -9,7 +9,9 @@
 //   xol                      buro.mdb in the working directory
 //   xol --carnet-personnel   buro.mdb in the user's data folder for Xol
 //   xol --carnet CHEMIN      the book at CHEMIN
-//   xol --jour JJ/MM/AA      the planner opens on the week that starts that day
+//   xol --jour JOUR          the planner opens on the week that starts that day
+//                            (JJ/MM/AA, JJ/MM/AAAA or AAAA-MM-JJ)
+//   xol --gapplication-service   started by the bus: no window until its first call
 //   xol --imprimer FICHIER   that week (today's without --jour) as a PDF file, no window
 //   xol --rappels [--avance MINUTES]   no window: the book's reminders
 //   xol --help               the options, in French
@@ -26,6 +28,7 @@ public:
     bool rappels = false;    // --rappels
     int avance = -1;         // with --avance, in minutes; -1 when not given
     bool aide = false;
+    bool service = false;    // --gapplication-service
     QString erreur;          // a misused option, in French; empty when none
     // The error may be about an argument of Qt's own (-style, -platform...),
     // which only the reading after Qt has started can tell: the others are

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "rappels/notificateur.h"
 
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -8,6 +9,7 @@
 #include <QTimer>
 #include <QVariantMap>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -41,6 +43,9 @@ Notificateur::Notificateur(QDBusConnection bus, QObject *parent)
                   QStringLiteral("ActionInvoked"), this, SLOT(surAction(uint, QString)));
     m_bus.connect(QLatin1String(Service), QLatin1String(Chemin), QLatin1String(Interface),
                   QStringLiteral("NotificationClosed"), this, SLOT(surFermeture(uint, uint)));
+    // Sent just before the click it goes with: the desktop's leave to raise a window.
+    m_bus.connect(QLatin1String(Service), QLatin1String(Chemin), QLatin1String(Interface),
+                  QStringLiteral("ActivationToken"), this, SLOT(surJeton(uint, QString)));
     // A service started only on demand registers nothing until asked: while
     // none answers, it is asked again now and then (never while one answers,
     // so that an idle process wakes only for the clock).
@@ -137,6 +142,16 @@ void Notificateur::fermer(quint32 id)
     QDBusMessage appel = appelDe(QStringLiteral("CloseNotification"));
     appel << id;
     m_bus.asyncCall(appel);
+}
+
+void Notificateur::surJeton(uint, const QString &jeton)
+{
+    m_jeton = jeton;
+}
+
+QString Notificateur::prendreJeton()
+{
+    return std::exchange(m_jeton, QString());
 }
 
 void Notificateur::surAction(uint id, const QString &action)

@@ -42,9 +42,13 @@ public:
     void demarrer() override;
     void envoyer(const Notification &notification, std::function<void(quint32)> reponse) override;
     void fermer(quint32 id) override;
+    // The activation token the service sent with the last click (just
+    // before the click itself), taken once; empty when it sent none.
+    QString prendreJeton();
 
 private slots:
     void surAction(uint id, const QString &action);
+    void surJeton(uint id, const QString &jeton);
     void surFermeture(uint id, uint raison);
 
 private:
@@ -58,4 +62,5 @@ private:
     bool m_absenceDite = false;
     QStringList m_capacites;
     QString m_avisAbsence;
+    QString m_jeton;
 };

@@ -93,8 +93,9 @@ attendus=(
     ./usr/bin/xol-ical
     ./usr/lib/systemd/user/xol-synchro.service
     ./usr/lib/systemd/user/xol-synchro.timer
+    ./usr/share/applications/org.example.xol.desktop
     ./usr/share/applications/xol-carnet.desktop
-    ./usr/share/applications/xol.desktop
+    ./usr/share/dbus-1/services/org.example.xol.service
     ./usr/share/doc/xol/changelog.Debian.gz
     ./usr/share/doc/xol/copyright
     ./usr/share/icons/hicolor/scalable/apps/xol.svg
@@ -219,7 +220,7 @@ for page in xol xol-base xol-ical; do
         grep -qxF "$chemin" <<<"$(man "${option[@]}" -aw "$page")" || echec "man ${option[*]} -w $page ne trouve pas $chemin"
     done
 done
-entree=/usr/share/applications/xol.desktop
+entree=/usr/share/applications/org.example.xol.desktop
 sortie=$(desktop-file-validate "$entree" /usr/share/applications/xol-carnet.desktop /etc/xdg/autostart/xol-rappels.desktop 2>&1) &&
     [ -z "$sortie" ] || echec "desktop-file-validate :
 $sortie"

@@ -55,6 +55,18 @@ std::optional<QDate> LireDate(const QString &texte)
     return date;
 }
 
+std::optional<QDate> LireJourCommande(const QString &texte)
+{
+    static const QRegularExpression iso(QStringLiteral("^\\s*(\\d{4})-(\\d{2})-(\\d{2})\\s*$"));
+    const auto m = iso.match(texte);
+    if (!m.hasMatch())
+        return LireDate(texte);
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
 QString DateLongue(const QDate &date, const QLocale &locale)
 {
     return locale.toString(date, QStringLiteral("dddd d MMMM yyyy"));

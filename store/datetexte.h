@@ -29,6 +29,10 @@ bool AnneeEnDeuxChiffres(int annee);
 // (dd/mm/yy, d/m/yy, dd,mm,yy, dd/mm/yyyy). No value for a text that names no day.
 std::optional<QDate> LireDate(const QString &texte);
 
+// A day on a command line: what LireDate reads, or the ISO form yyyy-mm-dd
+// (2027-03-28) that scripts and other programs write.
+std::optional<QDate> LireJourCommande(const QString &texte);
+
 // "samedi 24 juillet 1999".
 QString DateLongue(const QDate &date, const QLocale &locale = francais());
 

@@ -219,6 +219,7 @@ private slots:
 
     // The command.
     void allerRetourGardeChaqueChamp();
+    void exportEntreDeuxDates_data();
     void exportEntreDeuxDates();
     void exportFormeDesEvenements();
     void exportSansHeureNiDate();
@@ -421,10 +422,33 @@ void TestIcal::allerRetourGardeChaqueChamp()
     QCOMPARE(requete(cible.chemin(), avecUid), requete(source.chemin(), avecUid));
 }
 
+void TestIcal::exportEntreDeuxDates_data()
+{
+    QTest::addColumn<QString>("du");
+    QTest::addColumn<QString>("au");
+    QTest::addColumn<QString>("refus");  // empty: the export runs
+    QTest::newRow("jj/mm/aa") << "05/12/26" << "10/12/26" << "";
+    QTest::newRow("jj/mm/aaaa") << "05/12/2026" << "10/12/2026" << "";
+    QTest::newRow("iso") << "2026-12-05" << "2026-12-10" << "";
+    QTest::newRow("iso et jj/mm/aa") << "2026-12-05" << "10/12/26" << "";
+    QTest::newRow("iso impossible") << "2026-02-30" << "10/12/26" << "date invalide : 2026-02-30";
+    QTest::newRow("iso sans zéros") << "2026-12-5" << "10/12/26" << "date invalide : 2026-12-5";
+    QTest::newRow("iso inversées") << "2026-12-10" << "2026-12-05" << "--du 2026-12-10 est après --au 2026-12-05";
+}
+
 void TestIcal::exportEntreDeuxDates()
 {
+    QFETCH(QString, du);
+    QFETCH(QString, au);
+    QFETCH(QString, refus);
     CarnetTest carnet(rendezVous({"2026-12-01", "2026-12-05", "2026-12-07", "2026-12-10", "2026-12-11"}));
-    const Resultat r = xolIcal({"exporter", "-", "--du", "05/12/26", "--au", "10/12/26"}, carnet.dossier());
+    const Resultat r = xolIcal({"exporter", "-", "--du", du, "--au", au}, carnet.dossier());
+    if (!refus.isEmpty()) {
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.erreurs.contains(refus), qPrintable(r.erreurs));
+        QVERIFY(r.sortie.isEmpty());
+        return;
+    }
     QVERIFY2(r.code == 0, qPrintable(r.erreurs));
     QCOMPARE(r.sortie.count(QStringLiteral("BEGIN:VEVENT")), 3);
     QVERIFY(r.sortie.contains(QStringLiteral("DTSTART:20261205T100000")));

@@ -126,7 +126,7 @@ void TestInvitation::cleanup()
 void TestInvitation::ouiAjouteEtOuvreLaSemaineDuPremier()
 {
     m_boites->reponses = {Messages::Oui};
-    FrmSem *f = Invitation::ouvrir(fixture(QStringLiteral("invitation.ics")), fenetres());
+    FrmSem *f = qobject_cast<FrmSem *>(Invitation::ouvrir(fixture(QStringLiteral("invitation.ics")), fenetres()));
     QVERIFY(f && f->isVisible());
     QCOMPARE(m_boites->demandes.size(), 1);
     const Messages::Demande &question = m_boites->demandes.first();
@@ -152,7 +152,7 @@ void TestInvitation::nonNAjouteRien()
 {
     m_boites->reponses = {Messages::Non};
     const QByteArray avant = contenuFichier(m_carnet->chemin());
-    FrmSem *f = Invitation::ouvrir(fixture(QStringLiteral("invitation.ics")), fenetres());
+    FrmSem *f = qobject_cast<FrmSem *>(Invitation::ouvrir(fixture(QStringLiteral("invitation.ics")), fenetres()));
     QCOMPARE(m_boites->demandes.size(), 1);
     QCOMPARE(contenuFichier(m_carnet->chemin()), avant);
     QCOMPARE(f->titre(1)->text(), TitreJour(jourTest));
@@ -161,7 +161,7 @@ void TestInvitation::nonNAjouteRien()
 
 void TestInvitation::fichierIllisibleRienAjoute()
 {
-    FrmSem *f = Invitation::ouvrir(fixture(QStringLiteral("ligne-cassee.ics")), fenetres());
+    FrmSem *f = qobject_cast<FrmSem *>(Invitation::ouvrir(fixture(QStringLiteral("ligne-cassee.ics")), fenetres()));
     QCOMPARE(m_boites->demandes.size(), 1);
     const QString texte = m_boites->demandes.first().texte;
     QVERIFY2(texte.startsWith(QStringLiteral("Rien n'est ajouté au carnet.")) && texte.contains(QStringLiteral("Ligne 14 :")),
@@ -219,7 +219,7 @@ void TestInvitation::invitationHostile()
     FrmSem *semainier = nullptr;
     {
         Garde garde(60000);
-        semainier = Invitation::ouvrir(fichier, fenetres());
+        semainier = qobject_cast<FrmSem *>(Invitation::ouvrir(fichier, fenetres()));
     }
     QVERIFY(semainier && semainier->isVisible());
     QVERIFY(!m_boites->demandes.isEmpty());

@@ -5,6 +5,7 @@
 #include "app/demarrage.h"
 #include "app/fenetres.h"
 #include "app/optionslancement.h"
+#include "app/requetelancement.h"
 #include "planner/frmsem.h"
 #include "store/horloge.h"
 #include "widgets/codesrapport.h"
@@ -18,7 +19,9 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QRegularExpression>
 #include <QTest>
+#include <QUrl>
 
 namespace {
 const QDate dimanche(2026, 12, 13);
@@ -53,6 +56,12 @@ private slots:
     void optionsRefuseesSansEcran_data();
     void optionsRefuseesSansEcran();
     void rappelsSansBusDeSessionLeDisent();
+    void requeteDUnLancement_data();
+    void requeteDUnLancement();
+    void appelRecu_data();
+    void appelRecu();
+    void nomDeBusDUnCarnet_data();
+    void nomDeBusDUnCarnet();
 
 private:
     FrmSem *lancer(const QStringList &arguments);
@@ -160,6 +169,14 @@ void TestLancement::optionJour_data()
     QTest::newRow("imprimé, dernière année") << QStringList{"--jour", "31/12/2068", "--imprimer", "s.pdf"}
                                              << QDate(2068, 12, 31);
     QTest::newRow("du texte") << QStringList{"--jour", "demain"} << QDate();
+    // The ISO form scripts write.
+    QTest::newRow("iso") << QStringList{"--jour", "2027-03-28"} << QDate(2027, 3, 28);
+    QTest::newRow("iso avec =") << QStringList{"--jour=2027-03-29"} << QDate(2027, 3, 29);
+    QTest::newRow("iso après 2068") << QStringList{"--jour", "2069-01-02"} << QDate(2069, 1, 2);
+    QTest::newRow("iso imprimé") << QStringList{"--imprimer", "s.pdf", "--jour", "2068-12-31"} << QDate(2068, 12, 31);
+    QTest::newRow("iso impossible") << QStringList{"--jour", "2027-02-29"} << QDate();
+    QTest::newRow("iso sans zéros") << QStringList{"--jour", "2027-3-28"} << QDate();
+    QTest::newRow("iso à l'envers") << QStringList{"--jour", "28-03-2027"} << QDate();
 }
 
 void TestLancement::optionJour()
@@ -318,7 +335,7 @@ void TestLancement::dossierCourantInchange()
 
 void TestLancement::entreeDuMenuDuBureau()
 {
-    const QString entree = QStringLiteral(XOL_SOURCES "/app/xol.desktop");
+    const QString entree = QStringLiteral(XOL_SOURCES "/app/org.example.xol.desktop");
     if (QStandardPaths::findExecutable("desktop-file-validate").isEmpty())
         QSKIP("desktop-file-validate is needed (desktop-file-utils, scripts/dependances.sh)");
     QProcess validation;
@@ -331,6 +348,14 @@ void TestLancement::entreeDuMenuDuBureau()
     // The user's own book, and an invitation double-clicked goes into it.
     QCOMPARE(fichier.value("Desktop Entry/Exec").toString(), QStringLiteral("xol --carnet-personnel %f"));
     QVERIFY(fichier.value("Desktop Entry/MimeType").toString().contains(QStringLiteral("text/calendar")));
+    // Started over D-Bus by its name, through the service file of the same
+    // name, on the same book, waiting for the desktop's call.
+    QCOMPARE(fichier.value("Desktop Entry/DBusActivatable").toString(), QStringLiteral("true"));
+    QSettings service(QStringLiteral(XOL_SOURCES "/app/org.example.xol.service"), QSettings::IniFormat);
+    QCOMPARE(service.value("D-BUS Service/Name").toString(), RequeteLancement::Identifiant);
+    QCOMPARE(service.value("D-BUS Service/Exec").toString(),
+             QStringLiteral("/usr/bin/xol --carnet-personnel --gapplication-service"));
+    QCOMPARE(RequeteLancement::Chemin, "/" + QString(RequeteLancement::Identifiant).replace('.', '/'));
 }
 
 void TestLancement::aideEnFrancais()
@@ -400,6 +425,159 @@ void TestLancement::rappelsSansBusDeSessionLeDisent()
     QCOMPARE(xol.exitStatus(), QProcess::NormalExit);
     QCOMPARE(xol.exitCode(), 1);
     QVERIFY2(erreurs.contains("aucun bus de session D-Bus"), qPrintable(erreurs));
+}
+
+void TestLancement::requeteDUnLancement_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("environnement");  // NOM=valeur
+    QTest::addColumn<QString>("methode");
+    QTest::addColumn<QVariantList>("appel");  // platform_data last
+    const QVariantMap rien;
+    QTest::newRow("xol") << QStringList{} << QStringList{} << "Activate" << QVariantList{rien};
+    QTest::newRow("personnel, jeton Wayland")
+        << QStringList{"--carnet-personnel"} << QStringList{"XDG_ACTIVATION_TOKEN=jeton-1"} << "Activate"
+        << QVariantList{QVariantMap{{"activation-token", "jeton-1"}}};
+    QTest::newRow("jour iso, démarrage X11")
+        << QStringList{"--carnet", "b.mdb", "--jour", "2027-03-29"} << QStringList{"DESKTOP_STARTUP_ID=xol-2_TIME1"}
+        << "ActivateAction"
+        << QVariantList{"semaine", QVariantList{"2027-03-29"}, QVariantMap{{"desktop-startup-id", "xol-2_TIME1"}}};
+    // The reminder's click: the four-digit year goes over the bus as ISO.
+    QTest::newRow("clic d'un rappel") << QStringList{"--jour", "02/01/2069", "--carnet", "/b.mdb"} << QStringList{}
+                                      << "ActivateAction" << QVariantList{"semaine", QVariantList{"2069-01-02"}, rien};
+    QTest::newRow("invitation") << QStringList{"--carnet-personnel", "/tmp/a b/invitation é.ics"} << QStringList{}
+                                << "Open" << QVariantList{QStringList{"file:///tmp/a b/invitation é.ics"}, rien};
+    QTest::newRow("invitation relative") << QStringList{"sous/../r.ICS"} << QStringList{} << "Open"
+                                         << QVariantList{QStringList{"file://COURANT/r.ICS"}, rien};
+    QTest::newRow("invitation et jour") << QStringList{"--jour", "2027-03-29", "/i.ics"} << QStringList{} << "Open"
+                                        << QVariantList{QStringList{"file:///i.ics"}, rien};
+    // As the program alone: a file that is no calendar is not opened.
+    QTest::newRow("autre fichier") << QStringList{"/notes.txt"} << QStringList{} << "Activate" << QVariantList{rien};
+}
+
+// A launch made into a call, and the call read back as the launch asked.
+void TestLancement::requeteDUnLancement()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environnement);
+    QFETCH(QString, methode);
+    QFETCH(QVariantList, appel);
+    QProcessEnvironment env;
+    for (const QString &variable : environnement)
+        env.insert(variable.section('=', 0, 0), variable.section('=', 1));
+    const OptionsLancement options = OptionsLancement::lire(QStringList{"xol"} + arguments);
+    QVERIFY2(options.erreur.isEmpty(), qPrintable(options.erreur));
+    const RequeteLancement::Demande demande = RequeteLancement::depuis(options, env);
+    const RequeteLancement::Appel fait = RequeteLancement::appel(demande);
+    // A relative file is made absolute from the launch's own working folder.
+    if (!appel.isEmpty() && appel[0].toStringList().value(0).contains("COURANT"))
+        appel[0] = QStringList{appel[0].toStringList()[0].replace("COURANT", QDir::currentPath())};
+    QCOMPARE(fait.methode, methode);
+    QCOMPARE(fait.arguments, appel);
+    const RequeteLancement::Demande relue = RequeteLancement::lire(fait.methode, fait.arguments);
+    QVERIFY2(relue == demande, qPrintable(relue.raison));
+    QCOMPARE(relue.jour, options.jour.isValid() && demande.genre == RequeteLancement::Semaine ? options.jour : QDate());
+}
+
+void TestLancement::appelRecu_data()
+{
+    QTest::addColumn<QString>("methode");
+    QTest::addColumn<QVariantList>("arguments");
+    QTest::addColumn<int>("genre");
+    QTest::addColumn<QString>("attendu");  // the day, the file or a word of the refusal
+    const QVariantMap rien;
+    QTest::newRow("activer") << "Activate" << QVariantList{rien} << int(RequeteLancement::Montrer) << "";
+    QTest::newRow("semaine") << "ActivateAction" << QVariantList{"semaine", QVariantList{"2027-03-29"}, rien}
+                             << int(RequeteLancement::Semaine) << "2027-03-29";
+    QTest::newRow("fichier local") << "Open" << QVariantList{QStringList{"file:///home/u/a%20b.ics"}, rien}
+                                   << int(RequeteLancement::Invitation) << "/home/u/a b.ics";
+    QTest::newRow("localhost") << "Open" << QVariantList{QStringList{"file://localhost/i.ics"}, rien}
+                               << int(RequeteLancement::Invitation) << "/i.ics";
+    QTest::newRow("http") << "Open" << QVariantList{QStringList{"http://exemple.org/i.ics"}, rien}
+                          << int(RequeteLancement::Refusee) << "pas un fichier local";
+    QTest::newRow("fichier d'un autre hôte") << "Open" << QVariantList{QStringList{"file://serveur/i.ics"}, rien}
+                                             << int(RequeteLancement::Refusee) << "pas un fichier local";
+    QTest::newRow("chemin nu") << "Open" << QVariantList{QStringList{"/tmp/i.ics"}, rien}
+                               << int(RequeteLancement::Refusee) << "pas un fichier local";
+    QTest::newRow("relatif") << "Open" << QVariantList{QStringList{"file:i.ics"}, rien}
+                             << int(RequeteLancement::Refusee) << "pas un fichier local";
+    QTest::newRow("pas un calendrier") << "Open" << QVariantList{QStringList{"file:///etc/passwd"}, rien}
+                                       << int(RequeteLancement::Refusee) << "pas un fichier de calendrier";
+    QTest::newRow("deux fichiers") << "Open" << QVariantList{QStringList{"file:///a.ics", "file:///b.ics"}, rien}
+                                   << int(RequeteLancement::Refusee) << "un seul fichier";
+    QTest::newRow("aucun fichier") << "Open" << QVariantList{QStringList{}, rien}
+                                   << int(RequeteLancement::Refusee) << "un seul fichier";
+    QTest::newRow("action inconnue") << "ActivateAction" << QVariantList{"quitter", QVariantList{}, rien}
+                                     << int(RequeteLancement::Refusee) << "action inconnue : quitter";
+    QTest::newRow("jour impossible") << "ActivateAction" << QVariantList{"semaine", QVariantList{"2027-02-29"}, rien}
+                                     << int(RequeteLancement::Refusee) << "AAAA-MM-JJ";
+    QTest::newRow("jour jj/mm/aa") << "ActivateAction" << QVariantList{"semaine", QVariantList{"29/03/27"}, rien}
+                                   << int(RequeteLancement::Refusee) << "AAAA-MM-JJ";
+    QTest::newRow("sans jour") << "ActivateAction" << QVariantList{"semaine", QVariantList{}, rien}
+                               << int(RequeteLancement::Refusee) << "AAAA-MM-JJ";
+    QTest::newRow("autre méthode") << "Quit" << QVariantList{rien} << int(RequeteLancement::Refusee)
+                                   << "appel inconnu";
+    QTest::newRow("arguments en trop") << "Activate" << QVariantList{rien, rien} << int(RequeteLancement::Refusee)
+                                       << "appel inconnu";
+}
+
+// What the running process takes from a call: a local calendar file, the
+// one action it knows with a real day; anything else is refused, said why.
+void TestLancement::appelRecu()
+{
+    QFETCH(QString, methode);
+    QFETCH(QVariantList, arguments);
+    QFETCH(int, genre);
+    QFETCH(QString, attendu);
+    const RequeteLancement::Demande demande = RequeteLancement::lire(methode, arguments);
+    QCOMPARE(int(demande.genre), genre);
+    switch (demande.genre) {
+    case RequeteLancement::Refusee:
+        QVERIFY2(demande.raison.contains(attendu), qPrintable(demande.raison));
+        break;
+    case RequeteLancement::Semaine:
+        QCOMPARE(demande.jour, QDate::fromString(attendu, Qt::ISODate));
+        break;
+    case RequeteLancement::Invitation:
+        QCOMPARE(demande.fichier, attendu);
+        break;
+    case RequeteLancement::Montrer:
+        QVERIFY(demande.jour.isNull() && demande.fichier.isEmpty());
+        break;
+    }
+}
+
+void TestLancement::nomDeBusDUnCarnet_data()
+{
+    QTest::addColumn<QString>("carnet");
+    QTest::addColumn<QString>("memeNomQue");  // another way to write the same book; empty: none
+    QTest::newRow("personnel") << "PERSONNEL" << "";
+    QTest::newRow("autre") << "a/buro.mdb" << "a/./b/../buro.mdb";
+    QTest::newRow("lien") << "a/buro.mdb" << "lien/buro.mdb";
+    QTest::newRow("absent") << "absent/c.mdb" << "absent//c.mdb";
+}
+
+// The user's own book is the id; any other has a name of its own, the same
+// for every path to it, made of the characters a bus name takes.
+void TestLancement::nomDeBusDUnCarnet()
+{
+    QFETCH(QString, carnet);
+    QFETCH(QString, memeNomQue);
+    const QString personnel = QDir(dossierXol()).filePath("buro.mdb");
+    QVERIFY(QDir().mkpath(m_travail->filePath("a/b")));
+    QVERIFY(QFile(m_travail->filePath("a/buro.mdb")).open(QIODevice::WriteOnly));
+    QVERIFY(QFile::link(m_travail->filePath("a"), m_travail->filePath("lien")));
+    const QString chemin = carnet == "PERSONNEL" ? personnel : m_travail->filePath(carnet);
+    const QString nom = RequeteLancement::nomBus(chemin, personnel);
+    if (carnet == "PERSONNEL") {
+        QCOMPARE(nom, QStringLiteral("org.example.xol"));
+        return;
+    }
+    static const QRegularExpression valide(QStringLiteral("^org\\.example\\.xol\\.carnet_[0-9a-f]{64}$"));
+    QVERIFY2(valide.match(nom).hasMatch(), qPrintable(nom));
+    QVERIFY(nom.size() <= 255);
+    QCOMPARE(RequeteLancement::nomBus(m_travail->filePath(memeNomQue), personnel), nom);
+    QVERIFY(RequeteLancement::nomBus(m_travail->filePath("a/autre.mdb"), personnel) != nom);
 }
 
 QTEST_MAIN(TestLancement)

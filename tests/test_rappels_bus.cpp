@@ -207,6 +207,8 @@ QProcessEnvironment TestRappelsBus::environnement() const
     env.insert(QStringLiteral("XDG_STATE_HOME"), m_dossier->filePath(QStringLiteral("etat")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dossier->filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dossier->filePath(QStringLiteral("run")));
+    // An X11 session's: a click's token goes on as its startup id.
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     return env;
 }
 
@@ -458,6 +460,12 @@ void TestRappelsBus::clicOuvreLeSemainierSurLeJour()
     demarrerService();
     demarrerRappels();
     QTRY_COMPARE_WITH_TIMEOUT(notifications().size(), 1, 15000);
+    // The desktop's leave to raise a window comes just before the click.
+    QDBusMessage jeton = QDBusMessage::createMethodCall(Service, Chemin, QStringLiteral("org.freedesktop.DBus.Mock"),
+                                                        QStringLiteral("EmitSignal"));
+    jeton << QStringLiteral("org.freedesktop.Notifications") << QStringLiteral("ActivationToken") << QStringLiteral("us")
+          << QVariantList{QVariant::fromValue(1u), QStringLiteral("jeton-du-clic")};
+    QCOMPARE(QDBusConnection::sessionBus().call(jeton).type(), QDBusMessage::ReplyMessage);
     QDBusMessage clic = QDBusMessage::createMethodCall(Service, Chemin, QStringLiteral("org.freedesktop.DBus.Mock"),
                                                        QStringLiteral("EmitSignal"));
     clic << QStringLiteral("org.freedesktop.Notifications") << QStringLiteral("ActionInvoked") << QStringLiteral("us")
@@ -477,8 +485,13 @@ void TestRappelsBus::clicOuvreLeSemainierSurLeJour()
             return semainier != 0;
         }(),
         10000);
+    // It carries the token on (X11's startup id here: the suite has no Wayland display).
+    QFile environnement(QStringLiteral("/proc/%1/environ").arg(semainier));
+    QVERIFY(environnement.open(QIODevice::ReadOnly));
+    const QList<QByteArray> variables = environnement.readAll().split('\0');
     ::kill(pid_t(semainier), SIGKILL);
     oublierHorloge(semainier);
+    QVERIFY2(variables.contains("DESKTOP_STARTUP_ID=jeton-du-clic"), variables.join(' ').right(400).constData());
 }
 
 void TestRappelsBus::invoquer(uint id, const QString &action)

@@ -370,7 +370,8 @@ int synchroniser(const Contexte &c)
 const Verbe Verbes[] = {
     {"exporter", "[--carnet CHEMIN] exporter FICHIER.ics [--du JJ/MM/AA] [--au JJ/MM/AA]",
      "écrit les rendez-vous du carnet (tous, ou ceux des jours du --du au --au,\n"
-     "tous deux compris) dans FICHIER.ics ; « - » écrit sur la sortie standard.",
+     "tous deux compris) dans FICHIER.ics ; « - » écrit sur la sortie standard.\n"
+     "Les jours s'écrivent JJ/MM/AA, JJ/MM/AAAA ou AAAA-MM-JJ (2027-03-28).",
      1, 1, true, exporter},
     {"importer", "[--carnet CHEMIN] importer FICHIER.ics",
      "ajoute au carnet les événements de FICHIER.ics ; un événement dont l'UID\n"
@@ -543,9 +544,9 @@ int main(int argc, char *argv[])
     for (auto [texte, date] : {std::pair{&texteDu, &contexte.du}, std::pair{&texteAu, &contexte.au}}) {
         if (texte->isEmpty())
             continue;
-        const auto lue = LireDate(*texte);
+        const auto lue = LireJourCommande(*texte);
         if (!lue)
-            return usage(QStringLiteral("date invalide : %1 (JJ/MM/AA attendu).").arg(*texte));
+            return usage(QStringLiteral("date invalide : %1 (JJ/MM/AA, JJ/MM/AAAA ou AAAA-MM-JJ attendu).").arg(*texte));
         *date = *lue;
     }
     if ((lecteur.isSet(OptionDu) || lecteur.isSet(OptionAu)) && !verbe->dates)

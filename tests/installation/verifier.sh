@@ -70,7 +70,7 @@ type)
     entree=$prefixe/share/applications/xol-carnet.desktop
     grep -qx 'MimeType=application/x-xol-carnet;' "$entree" || echec "$entree does not open a book"
     grep -qx 'Exec=xol --carnet %f' "$entree" || echec "$entree: $(grep ^Exec= "$entree")"
-    desktop-file-validate "$entree" "$prefixe/share/applications/xol.desktop"
+    desktop-file-validate "$entree" "$prefixe/share/applications/org.example.xol.desktop"
     ;;
 *)
     echec "verifier.sh icones|type BUILD XOL_BASE"
