@@ -6,6 +6,9 @@
 #include "store/horloge.h"
 #include "tests/horlogetest.h"
 
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -295,4 +298,27 @@ CarnetDesFenetres::~CarnetDesFenetres()
 {
     fermerFenetres();
     HorlogeTest::fixerDateReelle({});
+}
+
+QList<QVariantList> appelsEnregistres(const QString &service, const QString &chemin, const QString &methode)
+{
+    QList<QVariantList> liste;
+    QDBusMessage question = QDBusMessage::createMethodCall(service, chemin, QStringLiteral("org.freedesktop.DBus.Mock"),
+                                                           QStringLiteral("GetMethodCalls"));
+    question << methode;
+    const QDBusMessage reponse = QDBusConnection::sessionBus().call(question);
+    if (reponse.type() != QDBusMessage::ReplyMessage)
+        return liste;
+    const QDBusArgument tableau = reponse.arguments().at(0).value<QDBusArgument>();
+    tableau.beginArray();
+    while (!tableau.atEnd()) {
+        qulonglong quand = 0;
+        QVariantList arguments;
+        tableau.beginStructure();
+        tableau >> quand >> arguments;
+        tableau.endStructure();
+        liste << (QVariantList{qint64(quand)} + arguments);
+    }
+    tableau.endArray();
+    return liste;
 }

@@ -10,6 +10,7 @@ class QWidget;
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QVariantList>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -131,3 +132,8 @@ public:
 
     CarnetTest carnet;
 };
+
+// What python3-dbusmock's mock at that service and path recorded of a
+// method: each call's moment (its first value) followed by its arguments.
+// Empty when the mock does not answer.
+QList<QVariantList> appelsEnregistres(const QString &service, const QString &chemin, const QString &methode);

@@ -5,6 +5,7 @@
 // file (a jump forward is a suspend: the monotonic clock is left alone); the
 // book changed by the sqlite3 program.
 #include "rappels/etatrappels.h"
+#include "tests/outils.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -256,25 +257,7 @@ QProcess *TestRappelsBus::demarrerRappels(const QStringList &options)
 
 QList<QVariantList> TestRappelsBus::appels(const QString &methode) const
 {
-    QList<QVariantList> liste;
-    QDBusMessage question = QDBusMessage::createMethodCall(Service, Chemin, QStringLiteral("org.freedesktop.DBus.Mock"),
-                                                           QStringLiteral("GetMethodCalls"));
-    question << methode;
-    const QDBusMessage reponse = QDBusConnection::sessionBus().call(question);
-    if (reponse.type() != QDBusMessage::ReplyMessage)
-        return liste;
-    const QDBusArgument tableau = reponse.arguments().at(0).value<QDBusArgument>();
-    tableau.beginArray();
-    while (!tableau.atEnd()) {
-        qulonglong quand = 0;
-        QVariantList arguments;
-        tableau.beginStructure();
-        tableau >> quand >> arguments;
-        tableau.endStructure();
-        liste << (QVariantList{qint64(quand)} + arguments);
-    }
-    tableau.endArray();
-    return liste;
+    return appelsEnregistres(Service, Chemin, methode);
 }
 
 QList<Notify> TestRappelsBus::notifications(const QString &methode) const

@@ -1077,26 +1077,11 @@ void TestSynchro::f5SurUnServeurArreteLeDitSurLeBureau()
                          QStringLiteral("{\"capabilities\": \"body actions\"}")});
     QTRY_VERIFY2_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(service),
                               "python3-dbusmock's notification daemon (scripts/dependances.sh installs it)", 10000);
+    // Each call's arguments, without its moment.
     const auto appels = [&service](const QString &methode) {
-        QList<QVariantList> liste;
-        QDBusMessage question = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/Notifications"),
-                                                               QStringLiteral("org.freedesktop.DBus.Mock"),
-                                                               QStringLiteral("GetMethodCalls"));
-        question << methode;
-        const QDBusMessage reponse = QDBusConnection::sessionBus().call(question);
-        if (reponse.type() != QDBusMessage::ReplyMessage)
-            return liste;
-        const QDBusArgument tableau = reponse.arguments().at(0).value<QDBusArgument>();
-        tableau.beginArray();
-        while (!tableau.atEnd()) {
-            qulonglong quand = 0;
-            QVariantList arguments;
-            tableau.beginStructure();
-            tableau >> quand >> arguments;
-            tableau.endStructure();
-            liste << arguments;
-        }
-        tableau.endArray();
+        QList<QVariantList> liste = appelsEnregistres(service, QStringLiteral("/org/freedesktop/Notifications"), methode);
+        for (QVariantList &appel : liste)
+            appel.removeFirst();
         return liste;
     };
 
