@@ -2,6 +2,9 @@
 #include "tests/outils.h"
 
 #include "app/fenetres.h"
+#include "entry/frmxol.h"
+#include "planner/frmsem.h"
+#include "planner/frmzoom.h"
 #include "store/creation.h"
 #include "store/horloge.h"
 #include "tests/horlogetest.h"
@@ -13,6 +16,8 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QTest>
 #include <QTableView>
 #include <QFile>
 #include <cstring>
@@ -321,4 +326,22 @@ QList<QVariantList> appelsEnregistres(const QString &service, const QString &che
     }
     tableau.endArray();
     return liste;
+}
+
+QWidget *montrerFenetre(const QString &fenetre)
+{
+    QWidget *f = nullptr;
+    if (fenetre == QLatin1String("saisie")) {
+        f = fenetres().afficherSaisie();
+    } else {
+        FrmSem *semainier = fenetres().afficherSemainier();
+        f = semainier;
+        if (fenetre == QLatin1String("zoom")) {
+            if (!QTest::qWaitForWindowExposed(semainier))
+                return nullptr;
+            QTest::mouseClick(semainier->findChild<QPushButton *>(QStringLiteral("cmdZoom2")), Qt::LeftButton);
+            f = fenetres().zoom();
+        }
+    }
+    return f && QTest::qWaitForWindowExposed(f) ? f : nullptr;
 }

@@ -113,6 +113,11 @@ QString integrite(const QString &chemin);
 // The window traffic of the test under way, made at its first use; as main's,
 // but owned by the test: fermerFenetres() deletes it with every window.
 Fenetres &fenetres();
+
+// The window of that name shown as its user gets it: the planner, its zoom
+// ("+" of the second day) or the entry window ("saisie"); null when it is
+// not shown.
+QWidget *montrerFenetre(const QString &fenetre);
 void fermerFenetres();
 
 // A cell of a grid typed into as a person does: the window made active, a

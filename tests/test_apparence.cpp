@@ -63,23 +63,6 @@ auto remettrePalette()
     return qScopeGuard([avant = QApplication::palette()] { QApplication::setPalette(avant); });
 }
 
-// The window of that name shown as its user gets it: the planner, its zoom
-// ("+" of the second day) or the entry window.
-QWidget *montrer(const QString &fenetre)
-{
-    QWidget *f = nullptr;
-    if (fenetre == QLatin1String("saisie")) {
-        f = fenetres().afficherSaisie();
-    } else {
-        FrmSem *semainier = fenetres().afficherSemainier();
-        f = semainier;
-        if (fenetre == QLatin1String("zoom")) {
-            QTest::mouseClick(semainier->findChild<QPushButton *>(QStringLiteral("cmdZoom2")), Qt::LeftButton);
-            f = fenetres().zoom();
-        }
-    }
-    return f && QTest::qWaitForWindowExposed(f) ? f : nullptr;
-}
 } // namespace
 
 class TestApparence : public QObject
@@ -287,17 +270,8 @@ void TestApparence::entetesDesGrilles()
     QFETCH(QString, grille);
     QFETCH(bool, colonnes);
     QFETCH(bool, lignes);
-    QWidget *f = nullptr;
-    if (fenetre == QLatin1String("saisie")) {
-        f = fenetres().afficherSaisie();
-    } else {
-        FrmSem *semainier = fenetres().afficherSemainier();
-        f = semainier;
-        if (fenetre == QLatin1String("zoom")) {
-            QTest::mouseClick(semainier->findChild<QPushButton *>(QStringLiteral("cmdZoom2")), Qt::LeftButton);
-            f = fenetres().zoom();
-        }
-    }
+    QWidget *f = montrerFenetre(fenetre);
+    QVERIFY(f);
     auto *vue = f->findChild<QTableView *>(grille);
     QVERIFY(vue);
     QVERIFY(vue->isVisible());
@@ -392,7 +366,7 @@ void TestApparence::legendesLisibles()
     const auto remettre = remettrePalette();
     if (palette == QLatin1String("sombre"))
         QApplication::setPalette(paletteSombre());
-    QWidget *f = montrer(fenetre);
+    QWidget *f = montrerFenetre(fenetre);
     QVERIFY(f);
     if (palette == QLatin1String("sombre en cours"))
         QApplication::setPalette(paletteSombre());
@@ -432,14 +406,14 @@ void TestApparence::memesCouleursSousToutePalette()
     QFETCH(bool, enCours);
     Enregistreur enregistreur;
     const auto remettre = remettrePalette();
-    QWidget *f = montrer(fenetre);
+    QWidget *f = montrerFenetre(fenetre);
     QVERIFY(f);
     const QImage attendue = f->grab().toImage();
     if (!enCours) {
         m_banc.reset();
         m_banc = std::make_unique<CarnetDesFenetres>(dimanche, rendezVous({"2026-12-13", "2026-12-14"}));
         QApplication::setPalette(paletteSombre());
-        f = montrer(fenetre);
+        f = montrerFenetre(fenetre);
         QVERIFY(f);
     } else {
         QApplication::setPalette(paletteSombre());

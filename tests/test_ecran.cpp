@@ -71,18 +71,7 @@ void TestEcran::fenetreDansLEcran()
     QFETCH(QString, fenetre);
     QFETCH(QStringList, commandes);
     Enregistreur enregistreur;
-    QWidget *f = nullptr;
-    if (fenetre == QLatin1String("saisie")) {
-        f = fenetres().afficherSaisie();
-    } else {
-        FrmSem *semainier = fenetres().afficherSemainier();
-        f = semainier;
-        if (fenetre == QLatin1String("zoom")) {
-            QVERIFY(QTest::qWaitForWindowExposed(semainier));
-            QTest::mouseClick(semainier->findChild<QPushButton *>(QStringLiteral("cmdZoom2")), Qt::LeftButton);
-            f = fenetres().zoom();
-        }
-    }
+    QWidget *f = montrerFenetre(fenetre);
     QVERIFY(f);
     QVERIFY(QTest::qWaitForWindowExposed(f));
     // Framed by the window manager: the frame's size is known once it is drawn round the window.
