@@ -13,11 +13,12 @@ cd "$racine"
 # other.
 declare -A rang=(
     [store]=0
-    [binding]=1 [ical]=1 [rappels]=1
-    [widgets]=2 [synchro]=2
-    [purge]=3 [impression]=3 [repetition]=3
-    [planner]=4 [entry]=4 [about]=4 [search]=4 [compte]=4
-    [app]=5 [tools]=5
+    [serie]=1 [binding]=1 [rappels]=1
+    [ical]=2
+    [archives]=3 [widgets]=3 [synchro]=3
+    [purge]=4 [impression]=4 [repetition]=4
+    [planner]=5 [entry]=5 [about]=5 [search]=5 [compte]=5
+    [app]=6 [tools]=6
 )
 
 fautes=0
@@ -32,7 +33,7 @@ for dossier in "${!rang[@]}"; do
             nom=$cible
             # A generated form belongs to the folder of its .ui file.
             if [[ $cible == ui_*.h ]]; then
-                forme=$(find "${!rang[@]}" -name "$(basename "${cible#ui_}" .h).ui" 2>/dev/null | head -n 1)
+                forme=$(find "${!rang[@]}" -name "$(basename "${cible#ui_}" .h).ui" 2>/dev/null | head -n 1 || true)
                 [ -n "$forme" ] && cible=${forme%.ui}.h
             fi
             vers=${cible%%/*}
