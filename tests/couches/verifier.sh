@@ -13,8 +13,8 @@ if [ $? -eq 0 ]; then
 fi
 echo "$sortie"
 for attendu in \
-    'store/carnet.h includes widgets/cadre.h: store (layer 0) may not use widgets (layer 2)' \
-    'planner/semaine.cpp includes entry/fiche.h: planner (layer 4) may not use entry (layer 4)' \
+    'store/carnet.h includes widgets/cadre.h: store (layer 0) may not use widgets (layer 3)' \
+    'planner/semaine.cpp includes entry/fiche.h: planner (layer 5) may not use entry (layer 5)' \
     'circle of includes:' \
     'ical/lecture' \
     'ical/ecriture'; do
