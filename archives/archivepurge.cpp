@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ical/archivepurge.h"
+#include "archives/archivepurge.h"
 
 #include "ical/ecritureical.h"
 #include "store/descripteur.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ical/archivespurges.h"
+#include "archives/archivespurges.h"
 #include "store/champs.h"
 
-#include "ical/archivepurge.h"
+#include "archives/archivepurge.h"
 #include "ical/lectureical.h"
 #include "ical/seriescarnet.h"
 #include "store/erreur.h"

@@ -7,7 +7,7 @@
 #include "bench/mesures.h"
 #include "app/fenetres.h"
 #include "entry/frmxol.h"
-#include "ical/archivepurge.h"
+#include "archives/archivepurge.h"
 #include "planner/frmsem.h"
 #include "purge/purges.h"
 #include "store/connexion.h"

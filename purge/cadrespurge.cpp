@@ -3,7 +3,7 @@
 #include "ui_cadrespurge.h"
 
 #include "widgets/messages.h"
-#include "ical/archivepurge.h"
+#include "archives/archivepurge.h"
 #include "purge/interfaceliste.h"
 #include "purge/purges.h"
 #include "purge/selecteur.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "purge/purges.h"
 
-#include "ical/archivepurge.h"
+#include "archives/archivepurge.h"
 #include "ical/seriescarnet.h"
 #include "store/datetexte.h"
 #include "store/erreur.h"

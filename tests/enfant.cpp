@@ -13,7 +13,7 @@
 //                                                   -3 once every row is deleted, before the
 //                                                   indexes are made again, -4 once the search
 //                                                   index holds rows again, 0 never
-#include "ical/archivepurge.h"
+#include "archives/archivepurge.h"
 #include "ical/miroirical.h"
 #include "purge/purges.h"
 #include "store/datetexte.h"

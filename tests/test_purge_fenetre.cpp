@@ -4,8 +4,8 @@
 // texts word for word, and the grid hidden and shown again.
 #include "app/fenetres.h"
 #include "entry/frmxol.h"
-#include "ical/archivepurge.h"
-#include "ical/archivespurges.h"
+#include "archives/archivepurge.h"
+#include "archives/archivespurges.h"
 #include "purge/cadrespurge.h"
 #include "store/champs.h"
 #include "store/horloge.h"

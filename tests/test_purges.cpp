@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The purge selectors' rules and the two purge walks, called directly on small
 // real books.
-#include "ical/archivepurge.h"
-#include "ical/archivespurges.h"
+#include "archives/archivepurge.h"
+#include "archives/archivespurges.h"
 #include "purge/purges.h"
 #include "purge/selecteur.h"
 #include "store/datetexte.h"

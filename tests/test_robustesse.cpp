@@ -2,8 +2,8 @@
 // Whatever happens to the book, the machine or a second copy of the program,
 // nothing written is lost: killed writers, two writers at once, locks,
 // read-only books and folders, a book deleted while in use.
-#include "ical/archivepurge.h"
-#include "ical/archivespurges.h"
+#include "archives/archivepurge.h"
+#include "archives/archivespurges.h"
 #include "ical/lectureical.h"
 #include "store/connexion.h"
 #include "store/datetexte.h"

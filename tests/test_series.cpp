@@ -2,8 +2,8 @@
 // Repeating appointments in the book: a series kept as its rule, its
 // occurrences made as ordinary rows that any SQLite client reads through the
 // views, and what was deleted or changed alone never brought back.
-#include "ical/archivepurge.h"
-#include "ical/archivespurges.h"
+#include "archives/archivepurge.h"
+#include "archives/archivespurges.h"
 #include "ical/choixrepetition.h"
 #include "ical/exportical.h"
 #include "ical/importical.h"

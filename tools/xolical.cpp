@@ -13,8 +13,8 @@
 //   xol-ical mot-de-passe ID              (vdirsyncer's password command)
 // on buro.mdb in the working folder, or the book given with --carnet CHEMIN.
 // It never creates a book and never changes the file it imports.
-#include "ical/archivepurge.h"
-#include "ical/archivespurges.h"
+#include "archives/archivepurge.h"
+#include "archives/archivespurges.h"
 #include "ical/exportical.h"
 #include "ical/importical.h"
 #include "ical/miroirical.h"
