@@ -114,6 +114,101 @@ bool memesChamps(const RendezVous &a, const RendezVous &b)
     return true;
 }
 
+// One archive put back, inside the caller's transaction: its statements
+// prepared once, and what it did counted in the report.
+class Restauration
+{
+public:
+    Restauration(Connexion &connexion, Bilan &bilan)
+        : m_bilan(bilan),
+          m_chercher(connexion.brut(), lectureChamps().selection("RendezVous", "WHERE Uid = ?")),
+          m_ajouter(connexion.preparer(sqlAjouter())),
+          m_serie(connexion.brut(), SqlSerie),
+          m_levee(connexion.brut(), "DELETE FROM \"Exceptions des séries\" WHERE Serie = ? AND Occurrence = ?"),
+          m_changee(connexion.brut(),
+                    "UPDATE \"Exceptions des séries\" SET Supprimee = 0 WHERE Serie = ? AND Occurrence = ?")
+    {
+    }
+
+    // One archived appointment: left as it is when the book has it; an
+    // occurrence whose series is not in the book waits for the archive's
+    // series; any other goes back.
+    void remettre(const RendezVousIcal &r)
+    {
+        const RendezVous garde = commeStocke(r);
+        if (dansLeCarnet(r, garde))
+            return;
+        const SerieDOrigine origine = serieDOrigine(m_serie, garde);
+        if (m_attendre && !origine.cle && r.uid.lastIndexOf(QLatin1Char('#')) > 0) {
+            m_enAttente << r;
+            return;
+        }
+        ajouter(r, garde, origine);
+        if (origine.cle)
+            rendreASaSerie(origine);
+        ++m_bilan.remis;
+    }
+
+    // The archive's series are back: what waited for one that did not come
+    // goes in as a plain appointment.
+    void remettreEnAttente()
+    {
+        m_attendre = false;
+        for (const RendezVousIcal &r : std::as_const(m_enAttente))
+            remettre(r);
+    }
+
+private:
+    // Found by its UID: counted as there already, or as changed since.
+    bool dansLeCarnet(const RendezVousIcal &r, const RendezVous &garde)
+    {
+        m_chercher.lier(1, r.uid.toUtf8());
+        if (!m_chercher.etape())
+            return false;
+        const RendezVous dans = lectureChamps().lire(m_chercher);
+        m_chercher.reinitialiser();
+        if (memesChamps(dans, garde)) {
+            ++m_bilan.dejaLa;
+        } else {
+            m_bilan.modifies << QStringLiteral("%1 %2 « %3 »")
+                                    .arg(r.jour.toString(QStringLiteral("dd/MM/yyyy")),
+                                         r.journee ? QString() : r.heure.toString(QStringLiteral("HH:mm")),
+                                         r.libelle);
+        }
+        return true;
+    }
+
+    void ajouter(const RendezVousIcal &r, const RendezVous &garde, const SerieDOrigine &origine)
+    {
+        for (int c = 0; c < NbColonnes; ++c)
+            m_ajouter.bindValue(c, texteOuNul(garde.texte(Colonne(c))));
+        m_ajouter.bindValue(NbColonnes, r.uid);
+        m_ajouter.bindValue(NbColonnes + 1, origine.cle ? QVariant(origine.cle) : QVariant());
+        m_ajouter.bindValue(NbColonnes + 2,
+                            origine.cle ? QVariant(QString::fromLatin1(origine.occurrence)) : QVariant());
+        Connexion::executer(m_ajouter);
+    }
+
+    // Back in its series: the purge's deletion no longer excludes it; one
+    // changed alone stays so, for a change to the whole series to pass by.
+    void rendreASaSerie(const SerieDOrigine &origine)
+    {
+        Instruction &exception = origine.changee ? m_changee : m_levee;
+        exception.lier(1, origine.cle);
+        exception.lier(2, origine.occurrence);
+        exception.etape();
+    }
+
+    Bilan &m_bilan;
+    Instruction m_chercher;
+    QSqlQuery m_ajouter;
+    Instruction m_serie;     // SqlSerie
+    Instruction m_levee;     // the occurrence's exception lifted
+    Instruction m_changee;   // the exception kept, as a change alone
+    QList<RendezVousIcal> m_enAttente;
+    bool m_attendre = true;
+};
+
 } // namespace
 
 Archive lire(const QString &chemin)
@@ -186,64 +281,17 @@ Bilan restaurer(Connexion &connexion, const QString &archive)
     bilan.archive = archive;
     LectureIcal lecture(QDate::currentDate());
     Connexion::Transaction transaction(connexion);
-    Instruction chercher(connexion.brut(), lectureChamps().selection("RendezVous", "WHERE Uid = ?"));
-    QSqlQuery ajouter = connexion.preparer(sqlAjouter());
-    Instruction serie(connexion.brut(), SqlSerie);
-    Instruction levee(connexion.brut(),
-                      "DELETE FROM \"Exceptions des séries\" WHERE Serie = ? AND Occurrence = ?");
-    Instruction changee(connexion.brut(),
-                        "UPDATE \"Exceptions des séries\" SET Supprimee = 0 WHERE Serie = ? AND Occurrence = ?");
+    Restauration restauration(connexion, bilan);
     // A series the purge took whole comes after its occurrences: those wait
     // for it, and go in as plain appointments when it does not come.
     QList<SerieIcal> series;
     lecture.recevoirSeries([&series](const SerieIcal &s) { series << s; });
-    QList<RendezVousIcal> enAttente;
-    bool attendre = true;
-    const auto remettre = [&](const RendezVousIcal &r) {
-        const RendezVous garde = commeStocke(r);
-        chercher.lier(1, r.uid.toUtf8());
-        if (chercher.etape()) {
-            const RendezVous dans = lectureChamps().lire(chercher);
-            chercher.reinitialiser();
-            if (memesChamps(dans, garde)) {
-                ++bilan.dejaLa;
-            } else {
-                bilan.modifies << QStringLiteral("%1 %2 « %3 »")
-                                      .arg(r.jour.toString(QStringLiteral("dd/MM/yyyy")),
-                                           r.journee ? QString() : r.heure.toString(QStringLiteral("HH:mm")),
-                                           r.libelle);
-            }
-            return;
-        }
-        const SerieDOrigine origine = serieDOrigine(serie, garde);
-        if (attendre && !origine.cle && r.uid.lastIndexOf(QLatin1Char('#')) > 0) {
-            enAttente << r;
-            return;
-        }
-        for (int c = 0; c < NbColonnes; ++c)
-            ajouter.bindValue(c, texteOuNul(garde.texte(Colonne(c))));
-        ajouter.bindValue(NbColonnes, r.uid);
-        ajouter.bindValue(NbColonnes + 1, origine.cle ? QVariant(origine.cle) : QVariant());
-        ajouter.bindValue(NbColonnes + 2, origine.cle ? QVariant(QString::fromLatin1(origine.occurrence)) : QVariant());
-        Connexion::executer(ajouter);
-        // Back in its series: the purge's deletion no longer excludes it; one
-        // changed alone stays so, for a change to the whole series to pass by.
-        if (origine.cle) {
-            Instruction &exception = origine.changee ? changee : levee;
-            exception.lier(1, origine.cle);
-            exception.lier(2, origine.occurrence);
-            exception.etape();
-        }
-        ++bilan.remis;
-    };
-    lecture.lire(archive, remettre);
+    lecture.lire(archive, [&restauration](const RendezVousIcal &r) { restauration.remettre(r); });
     const QDate horizon = SeriesCarnet::horizon(QDate::currentDate());
     for (const SerieIcal &s : std::as_const(series))
         if (SeriesCarnet::remettre(connexion, s, horizon))
             ++bilan.series;
-    attendre = false;
-    for (const RendezVousIcal &r : std::as_const(enAttente))
-        remettre(r);
+    restauration.remettreEnAttente();
     transaction.valider();
     bilan.remarques = lecture.remarques();
     return bilan;
