@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Inside the reading of an iCalendar file (LectureIcal), shared by the files
+// of its parts: the lines and components (lignesical.cpp), the time zones
+// (zonesical.cpp), the events (evenementsical.cpp), the bounds
+// (bornesical.cpp). Not for other callers.
+
+#include "ical/lectureical.h"
+#include "store/erreur.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <libical/ical.h>
+#include <memory>
+#include <utility>
+
+namespace LectureInterne {
+
+struct LibererComposant {
+    void operator()(icalcomponent *c) const { icalcomponent_free(c); }
+};
+struct LibererParseur {
+    void operator()(icalparser *p) const { icalparser_free(p); }
+};
+struct LibererZone {
+    void operator()(icaltimezone *z) const { icaltimezone_free(z, 1); }
+};
+using Composant = std::unique_ptr<icalcomponent, LibererComposant>;
+
+Erreur erreurLigne(int ligne, const QString &texte);
+// A text cut to 60 characters, for an error or a remark.
+QString extrait(const QByteArray &ligne);
+QString texteDe(const char *texte);
+
+// A day and time as the machine's local time: zoned times are converted,
+// floating ones are taken as they are, a day alone starts at midnight.
+std::pair<QDate, QTime> versLocal(const icaltimetype &t, icaltimezone *zone);
+// The occurrence's key inside its event: its start as written, in UTC when zoned,
+// so that a RECURRENCE-ID or an EXDATE names it whatever zone it is given in.
+QString cleOccurrence(icaltimetype t, icaltimezone *zone);
+
+// One file being read: the line-by-line state around libical's parser.
+class LectureEnCours
+{
+public:
+    LectureEnCours(const QDate &fin, const QDate &aujourdhui, const LectureIcal::Recepteur &recevoir,
+                   const LectureIcal::RecepteurSeries &series)
+        : m_fin(fin), m_aujourdhui(aujourdhui), m_recevoir(recevoir), m_series(series), m_parseur(icalparser_new())
+    {
+    }
+
+    void ligne(QByteArray &ligne, int numero);
+    void finir(int derniere);
+
+    int evenements = 0;
+    int occurrences = 0;
+    QStringList remarques;
+
+private:
+    // The lines and components (lignesical.cpp).
+    icalcomponent *donner(QByteArray &ligne);
+    // An EXDATE or RDATE line of several values given one value a line.
+    bool donnerUneParUne(const QByteArray &ligne, const QByteArray &nom, qsizetype valeur);
+    void composant(Composant c);
+
+    // The time zones (zonesical.cpp).
+    void verifierZone(icalcomponent *zone, const QByteArray &nom);
+    icaltimezone *zoneDe(icalproperty *p, const icaltimetype &t, icalcomponent *ev);
+
+    // The events (evenementsical.cpp).
+    void evenement(icalcomponent *ev);
+    void verifier(icalcomponent *ev);
+    void occurrenceChangee(icalcomponent *ev, icalproperty *rid, RendezVousIcal &r, const icaltimetype &debut,
+                           icaltimezone *zone);
+    void repeter(icalcomponent *ev, const RendezVousIcal &modele, icaltimetype debut, icaltimezone *zone,
+                 icalproperty *regle);
+    SerieIcal serieDe(icalcomponent *ev, RendezVousIcal modele, icaltimetype debut, icaltimezone *zone,
+                      icalproperty *regle);
+    QByteArray momentEcrit(icalproperty *p, const icaltimetype &t, icalcomponent *ev);
+    void donnerRendezVous(RendezVousIcal &r, const icaltimetype &t, icaltimezone *zone, icalcomponent *ev);
+    Erreur erreurEvenement(icalcomponent *ev, const QString &texte) const;
+
+    QDate m_fin;
+    QDate m_aujourdhui;
+    BorneFichier m_borne;
+    const LectureIcal::Recepteur &m_recevoir;
+    const LectureIcal::RecepteurSeries &m_series;
+    std::unique_ptr<icalparser, LibererParseur> m_parseur;
+    QList<QByteArray> m_ouverts;  // the components begun and not yet ended
+    bool m_calendrierVu = false;
+    int m_debutComposant = 0;
+    QHash<QByteArray, std::shared_ptr<icaltimezone>> m_zones;
+    QSet<QString> m_remplaces;  // occurrences given by their own VEVENT (RECURRENCE-ID)
+    QList<RendezVousIcal> m_repetes;  // occurrences made from rules, given at the file's end
+    QMap<QByteArray, int> m_ignores;
+    int m_imbriques = 0;  // VEVENTs found inside another VEVENT
+};
+
+} // namespace LectureInterne
