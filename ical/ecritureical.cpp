@@ -97,6 +97,103 @@ QByteArray estampilleMaintenant()
     return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1();
 }
 
+namespace {
+
+// A moment by a series' rule: a day alone, or a wall time of its zone.
+// UTC is no TZID: iCalendar writes its times ending in Z.
+void ajouterMoment(QByteArray &tampon, const char *nom, const QByteArray &valeur, const Repetee &repetee)
+{
+    QByteArray ligne = nom;
+    if (valeur.size() == 8)
+        ligne += ";VALUE=DATE";
+    else if (repetee.fuseau && estUtc(repetee.fuseau) && !valeur.endsWith('Z'))
+        return ajouterBrut(tampon, ligne.constData(), (valeur + 'Z').constData());
+    else if (repetee.fuseau && !valeur.endsWith('Z'))
+        ligne += QByteArray(";TZID=") + repetee.fuseau;
+    ajouterBrut(tampon, ligne.constData(), valeur.constData());
+}
+
+// DTSTART from the book's YYYY-MM-DD and HH:MM:SS (checked by its table).
+void ajouterDebut(QByteArray &tampon, const Textes &t, const Repetee *repetee)
+{
+    char debut[16] = {t.date[0], t.date[1], t.date[2], t.date[3], t.date[5], t.date[6], t.date[8], t.date[9]};
+    if (!t.heure || std::strlen(t.heure) < 8)
+        return ajouterBrut(tampon, "DTSTART;VALUE=DATE", debut);
+    const char heure[] = {'T', t.heure[0], t.heure[1], t.heure[3], t.heure[4], t.heure[6], t.heure[7], 0};
+    std::memcpy(debut + 8, heure, sizeof heure);
+    // A series' first occurrence in its own zone; a changed occurrence of
+    // a zoned series in UTC (a reader matches it to its series' moments
+    // only when both are fixed moments); anything else floating.
+    if (repetee && repetee->regle && repetee->fuseau) {
+        ajouterMoment(tampon, "DTSTART", debut, *repetee);
+    } else if (repetee && repetee->occurrence && repetee->fuseau) {
+        const QDateTime local(QDate::fromString(QString::fromLatin1(debut, 8), QStringLiteral("yyyyMMdd")),
+                              QTime::fromString(QString::fromLatin1(debut + 9, 6), QStringLiteral("HHmmss")));
+        ajouterBrut(tampon, "DTSTART",
+                    local.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1().constData());
+    } else {
+        ajouterBrut(tampon, "DTSTART", debut);
+    }
+}
+
+void ajouterRegle(QByteArray &tampon, const Repetee &repetee)
+{
+    ajouterBrut(tampon, "RRULE", repetee.regle);
+    for (const QByteArray &exclue : repetee.exclusions)
+        ajouterMoment(tampon, "EXDATE", exclue, repetee);
+    if (repetee.ajouts)
+        for (const QByteArray &ajout : QByteArray(repetee.ajouts).split(','))
+            ajouterMoment(tampon, "RDATE", ajout, repetee);
+}
+
+// A reader drops the blanks around a value (libical does, as iCalendar
+// allows): the text goes without them, and X-XOL-BLANCS says how many
+// there were before and after ("X-XOL-TELEPHONE=1/0" for the entry
+// window's blank telephone). An empty text is named in X-XOL-VIDES.
+struct Bords {
+    QByteArray vides;
+    QByteArray blancs;
+};
+
+void ajouterTexte(QByteArray &tampon, const char *nom, const char *valeur, Retours retours, Bords &bords)
+{
+    if (!valeur)
+        return;
+    const qsizetype longueur = qsizetype(std::strlen(valeur));
+    qsizetype avant = 0, apres = 0;
+    while (avant < longueur && valeur[avant] == ' ')
+        ++avant;
+    while (apres < longueur - avant && valeur[longueur - 1 - apres] == ' ')
+        ++apres;
+    if (avant + apres > 0) {
+        if (!bords.blancs.isEmpty())
+            bords.blancs += ',';
+        bords.blancs += QByteArray(nom) + '=' + QByteArray::number(avant) + '/' + QByteArray::number(apres);
+    }
+    if (avant + apres < longueur) {
+        ajouterPropriete(tampon, nom, valeur + avant, longueur - avant - apres, retours);
+    } else {
+        if (!bords.vides.isEmpty())
+            bords.vides += ',';
+        bords.vides += nom;
+    }
+}
+
+void ajouterTextes(QByteArray &tampon, const Textes &t, Retours retours)
+{
+    Bords bords;
+    ajouterTexte(tampon, "SUMMARY", t.libelle, retours, bords);
+    ajouterTexte(tampon, "LOCATION", t.lieu, retours, bords);
+    ajouterTexte(tampon, "DESCRIPTION", t.remarque, retours, bords);
+    ajouterTexte(tampon, "X-XOL-TELEPHONE", t.telephone, retours, bords);
+    if (!bords.vides.isEmpty())
+        ajouterBrut(tampon, "X-XOL-VIDES", bords.vides.constData());
+    if (!bords.blancs.isEmpty())
+        ajouterBrut(tampon, "X-XOL-BLANCS", bords.blancs.constData());
+}
+
+} // namespace
+
 void ajouterEvenement(QByteArray &tampon, const Textes &t, const QByteArray &estampille, Retours retours,
                       const Repetee *repetee)
 {
@@ -104,86 +201,13 @@ void ajouterEvenement(QByteArray &tampon, const Textes &t, const QByteArray &est
     if (t.uid)
         ajouterPropriete(tampon, "UID", t.uid, retours);
     ajouterBrut(tampon, "DTSTAMP", estampille.constData());
-    // A moment by a series' rule: a day alone, or a wall time of its zone.
-    // UTC is no TZID: iCalendar writes its times ending in Z.
-    const bool utc = repetee && repetee->fuseau && estUtc(repetee->fuseau);
-    const auto moment = [&tampon, repetee, utc](const char *nom, const QByteArray &valeur) {
-        QByteArray ligne = nom;
-        if (valeur.size() == 8)
-            ligne += ";VALUE=DATE";
-        else if (utc && !valeur.endsWith('Z'))
-            return ajouterBrut(tampon, ligne.constData(), (valeur + 'Z').constData());
-        else if (repetee->fuseau && !valeur.endsWith('Z'))
-            ligne += QByteArray(";TZID=") + repetee->fuseau;
-        ajouterBrut(tampon, ligne.constData(), valeur.constData());
-    };
     if (repetee && repetee->occurrence)
-        moment("RECURRENCE-ID", repetee->occurrence);
-    // YYYY-MM-DD and HH:MM:SS, checked by the book's table.
-    char debut[16] = {t.date[0], t.date[1], t.date[2], t.date[3], t.date[5], t.date[6], t.date[8], t.date[9]};
-    if (t.heure && std::strlen(t.heure) >= 8) {
-        const char heure[] = {'T', t.heure[0], t.heure[1], t.heure[3], t.heure[4], t.heure[6], t.heure[7], 0};
-        std::memcpy(debut + 8, heure, sizeof heure);
-        // A series' first occurrence in its own zone; a changed occurrence of
-        // a zoned series in UTC (a reader matches it to its series' moments
-        // only when both are fixed moments); anything else floating.
-        if (repetee && repetee->regle && repetee->fuseau) {
-            moment("DTSTART", debut);
-        } else if (repetee && repetee->occurrence && repetee->fuseau) {
-            const QDateTime local(QDate::fromString(QString::fromLatin1(debut, 8), QStringLiteral("yyyyMMdd")),
-                                  QTime::fromString(QString::fromLatin1(debut + 9, 6), QStringLiteral("HHmmss")));
-            ajouterBrut(tampon, "DTSTART",
-                        local.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1().constData());
-        } else {
-            ajouterBrut(tampon, "DTSTART", debut);
-        }
-    } else {
-        ajouterBrut(tampon, "DTSTART;VALUE=DATE", debut);
-    }
+        ajouterMoment(tampon, "RECURRENCE-ID", repetee->occurrence, *repetee);
+    ajouterDebut(tampon, t, repetee);
     tampon.append("DURATION:PT1H\r\n");
-    if (repetee && repetee->regle) {
-        ajouterBrut(tampon, "RRULE", repetee->regle);
-        for (const QByteArray &exclue : repetee->exclusions)
-            moment("EXDATE", exclue);
-        if (repetee->ajouts)
-            for (const QByteArray &ajout : QByteArray(repetee->ajouts).split(','))
-                moment("RDATE", ajout);
-    }
-    // A reader drops the blanks around a value (libical does, as iCalendar
-    // allows): the text goes without them, and X-XOL-BLANCS says how many
-    // there were before and after ("X-XOL-TELEPHONE=1/0" for the entry
-    // window's blank telephone).
-    QByteArray vides, blancs;
-    const auto texte = [&](const char *nom, const char *valeur) {
-        if (!valeur)
-            return;
-        const qsizetype longueur = qsizetype(std::strlen(valeur));
-        qsizetype avant = 0, apres = 0;
-        while (avant < longueur && valeur[avant] == ' ')
-            ++avant;
-        while (apres < longueur - avant && valeur[longueur - 1 - apres] == ' ')
-            ++apres;
-        if (avant + apres > 0) {
-            if (!blancs.isEmpty())
-                blancs += ',';
-            blancs += QByteArray(nom) + '=' + QByteArray::number(avant) + '/' + QByteArray::number(apres);
-        }
-        if (avant + apres < longueur) {
-            ajouterPropriete(tampon, nom, valeur + avant, longueur - avant - apres, retours);
-        } else {
-            if (!vides.isEmpty())
-                vides += ',';
-            vides += nom;
-        }
-    };
-    texte("SUMMARY", t.libelle);
-    texte("LOCATION", t.lieu);
-    texte("DESCRIPTION", t.remarque);
-    texte("X-XOL-TELEPHONE", t.telephone);
-    if (!vides.isEmpty())
-        ajouterBrut(tampon, "X-XOL-VIDES", vides.constData());
-    if (!blancs.isEmpty())
-        ajouterBrut(tampon, "X-XOL-BLANCS", blancs.constData());
+    if (repetee && repetee->regle)
+        ajouterRegle(tampon, *repetee);
+    ajouterTextes(tampon, t, retours);
     tampon.append("END:VEVENT\r\n");
 }
 
