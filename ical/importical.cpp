@@ -122,6 +122,81 @@ QString ImportIcal::ajuster(RendezVousIcal &r, int longueurLibelle)
              apercu(r.libelle), dit.join(QStringLiteral(" ; ")));
 }
 
+namespace {
+
+// The plain appointments of one import, written as they come: one whose UID
+// the book has updates it, any other is added, a group to a statement.
+class EcritureImport
+{
+public:
+    EcritureImport(Connexion &connexion, BilanImport &bilan)
+        : m_bilan(bilan), m_chercher(connexion.preparer(SqlChercher)), m_modifier(connexion.preparer(SqlModifier)),
+          m_ajouts(connexion, SqlAjouter, 7)
+    {
+    }
+
+    void ecrire(const RendezVousIcal &lu)
+    {
+        RendezVousIcal r = lu;
+        const QString coupure = ImportIcal::ajuster(r);
+        if (!coupure.isEmpty())
+            m_bilan.coupures << coupure;
+        const QList<QVariant> valeurs{r.jour.toString(Qt::ISODate), r.heure.toString(QStringLiteral("HH:mm:ss")),
+                                      texteOuNul(r.libelle), texteOuNul(r.lieu), texteOuNul(r.telephone),
+                                      texteOuNul(r.remarque)};
+        const std::optional<QVariant> id = chercher(r.uid);
+        if (id)
+            modifier(valeurs, *id);
+        else
+            m_ajouts.ajouter(valeurs + QList<QVariant>{r.uid}, r.uid);
+        compter(r, id.has_value());
+    }
+
+    // The rows still waiting, before anything reads the book again.
+    void vider() { m_ajouts.vider(); }
+
+private:
+    // The key of the appointment of this UID; none when the book has none.
+    std::optional<QVariant> chercher(const QString &uid)
+    {
+        // A changed occurrence comes twice: its first row written before it is looked for.
+        if (m_ajouts.attend(uid))
+            m_ajouts.vider();
+        m_chercher.bindValue(0, uid);
+        Connexion::executer(m_chercher);
+        std::optional<QVariant> id;
+        if (m_chercher.next())
+            id = m_chercher.value(0);
+        m_chercher.finish();
+        return id;
+    }
+
+    void modifier(const QList<QVariant> &valeurs, const QVariant &id)
+    {
+        for (int i = 0; i < 6; ++i)
+            m_modifier.bindValue(i, valeurs[i]);
+        m_modifier.bindValue(6, id);
+        Connexion::executer(m_modifier);
+    }
+
+    void compter(const RendezVousIcal &r, bool existe)
+    {
+        ++(existe ? m_bilan.misAJour : m_bilan.ajoutes);
+        ++m_bilan.rendezVous;
+        if (!AnneeEnDeuxChiffres(r.jour.year()))
+            ++m_bilan.horsSiecle;
+        if (avant(r, m_bilan.premier))
+            m_bilan.premier = r;
+    }
+
+    BilanImport &m_bilan;
+    QSqlQuery m_chercher;
+    QSqlQuery m_modifier;
+    AjoutsGroupes m_ajouts;
+};
+
+} // namespace
+
 BilanImport ImportIcal::importer(const QString &chemin)
 {
     BilanImport bilan;
@@ -129,64 +204,29 @@ BilanImport ImportIcal::importer(const QString &chemin)
     LectureIcal lecture(bilan.finRepetitions);
     {
         Connexion::Transaction transaction(*m_connexion);
-        QSqlQuery chercher = m_connexion->preparer(SqlChercher);
-        QSqlQuery modifier = m_connexion->preparer(SqlModifier);
-        AjoutsGroupes ajouts(*m_connexion, SqlAjouter, 7);
+        EcritureImport ecriture(*m_connexion, bilan);
         // Series and their changed occurrences are written once the file is
         // read whole: a changed occurrence may come before its series.
         QList<SerieIcal> series;
         QHash<QString, QList<RendezVousIcal>> changees;
         BorneFichier borne;
         lecture.recevoirSeries([&](const SerieIcal &s) { borner(s, borne); series << s; });
-        const auto ecrire = [&](const RendezVousIcal &lu) {
-            RendezVousIcal r = lu;
-            const QString coupure = ajuster(r);
-            if (!coupure.isEmpty())
-                bilan.coupures << coupure;
-            const QVariant valeurs[] = {r.jour.toString(Qt::ISODate), r.heure.toString(QStringLiteral("HH:mm:ss")),
-                                        texteOuNul(r.libelle), texteOuNul(r.lieu), texteOuNul(r.telephone),
-                                        texteOuNul(r.remarque)};
-            // A changed occurrence comes twice: its first row written before it is looked for.
-            if (ajouts.attend(r.uid))
-                ajouts.vider();
-            chercher.bindValue(0, r.uid);
-            Connexion::executer(chercher);
-            const bool existe = chercher.next();
-            const QVariant id = existe ? chercher.value(0) : QVariant();
-            chercher.finish();
-            if (existe) {
-                for (int i = 0; i < 6; ++i)
-                    modifier.bindValue(i, valeurs[i]);
-                modifier.bindValue(6, id);
-                Connexion::executer(modifier);
-            } else {
-                QList<QVariant> ligne(std::begin(valeurs), std::end(valeurs));
-                ligne << r.uid;
-                ajouts.ajouter(ligne, r.uid);
-            }
-            ++(existe ? bilan.misAJour : bilan.ajoutes);
-            ++bilan.rendezVous;
-            if (!AnneeEnDeuxChiffres(r.jour.year()))
-                ++bilan.horsSiecle;
-            if (avant(r, bilan.premier))
-                bilan.premier = r;
-        };
         lecture.lire(chemin, [&](const RendezVousIcal &lu) {
             if (lu.uidSerie.isEmpty())
-                ecrire(lu);
+                ecriture.ecrire(lu);
             else
                 changees[lu.uidSerie] << lu;
         });
-        ajouts.vider();
+        ecriture.vider();
         for (const SerieIcal &serie : std::as_const(series))
             ecrireSerie(serie, changees.take(serie.modele.uid), bilan);
         // Changed occurrences of a series the file does not hold: appointments of their own.
         for (auto it = changees.cbegin(); it != changees.cend(); ++it)
             for (RendezVousIcal r : it.value()) {
                 r.uid += QLatin1Char('#') + QString::fromLatin1(r.occurrence);
-                ecrire(r);
+                ecriture.ecrire(r);
             }
-        ajouts.vider();
+        ecriture.vider();
         transaction.valider();
     }
     bilan.evenements = lecture.evenements();
