@@ -85,6 +85,88 @@ bool lireJour(const QString &texte, bool imprime, QDate *jour)
     return true;
 }
 
+// The first error is the one told.
+void signaler(OptionsLancement &options, const QString &erreur)
+{
+    if (options.erreur.isEmpty())
+        options.erreur = erreur;
+}
+
+void lireCarnet(const QCommandLineParser &lecteur, OptionsLancement &options)
+{
+    const QStringList carnets = lecteur.values(OptionCarnet);
+    if (lecteur.isSet(OptionPersonnel))
+        options.carnet = OptionsLancement::Personnel;
+    if (carnets.isEmpty())
+        return;
+    if (lecteur.isSet(OptionPersonnel) || carnets.size() > 1)
+        signaler(options, QStringLiteral("un seul carnet peut être ouvert à la fois"));
+    options.carnet = OptionsLancement::Chemin;
+    options.chemin = carnets.last();
+    if (options.chemin.isEmpty())
+        signaler(options, erreurValeur(QStringLiteral("carnet")));
+}
+
+// --jour, and --imprimer with the file it writes.
+void lireSemaine(const QCommandLineParser &lecteur, const QStringList &arguments, OptionsLancement &options)
+{
+    const bool imprime = lecteur.isSet(OptionImprimer) || ecrite(arguments, QStringLiteral("imprimer"));
+    if (lecteur.isSet(OptionJour) && !lireJour(lecteur.value(OptionJour), imprime, &options.jour))
+        signaler(options, erreurValeur(QStringLiteral("jour")));
+    if (!imprime)
+        return;
+    options.sansFenetre = true;
+    options.imprimer = lecteur.value(OptionImprimer);
+    // "--imprimer --jour ...": an option where the file's name was expected.
+    if (options.imprimer.isEmpty()
+        || (options.imprimer.startsWith(QLatin1Char('-')) && ecrite(arguments, QStringLiteral("imprimer"), false)))
+        signaler(options, erreurValeur(QStringLiteral("imprimer")));
+}
+
+void lireRappels(const QCommandLineParser &lecteur, OptionsLancement &options)
+{
+    options.rappels = lecteur.isSet(OptionRappels);
+    if (!lecteur.isSet(OptionAvance))
+        return;
+    bool ok = false;
+    options.avance = lecteur.value(OptionAvance).toInt(&ok);
+    if (!ok || options.avance < 0 || options.avance > Echeancier::AvanceMaximum)
+        signaler(options, erreurValeur(QStringLiteral("avance")));
+}
+
+// A long option that is none of these is a mistake; a one-dash word may
+// be one of Qt's own (-style, -platform...), which Qt takes out before
+// the second reading: the first of those is returned.
+QString lireInconnues(const QCommandLineParser &lecteur, const QStringList &arguments, OptionsLancement &options)
+{
+    QString inconnue;
+    for (const QString &nom : lecteur.unknownOptionNames()) {
+        if (ecrite(arguments, nom))
+            signaler(options, QStringLiteral("option inconnue : --") + nom);
+        else if (inconnue.isEmpty())
+            inconnue = QLatin1Char('-') + nom;
+    }
+    return inconnue;
+}
+
+// What no single option tells: options that go only together, and what
+// is left of the command line.
+void conclure(OptionsLancement &options, const QString &inconnue)
+{
+    if (options.erreur.isEmpty() && options.avance >= 0 && !options.rappels)
+        options.erreur = QStringLiteral("--avance ne va qu'avec --rappels");
+    if (!options.erreur.isEmpty())
+        return;
+    // What is left may belong to Qt (an option of its own and its value):
+    // only its reading, once it has started, can tell.
+    options.pourQt = !inconnue.isEmpty();
+    if (options.pourQt)
+        options.erreur = QStringLiteral("option inconnue : ") + inconnue;
+    // The page goes to its file and the program ends: no calendar file to open.
+    else if (!options.imprimer.isEmpty() && !options.autres.isEmpty())
+        options.erreur = QStringLiteral("argument inattendu avec --imprimer : ") + options.autres.first();
+}
+
 } // namespace
 
 OptionsLancement OptionsLancement::lire(const QStringList &arguments)
@@ -97,70 +179,17 @@ OptionsLancement OptionsLancement::lire(const QStringList &arguments)
         if (d.option)
             lecteur.addOption(*d.option);
     const bool lu = lecteur.parse(arguments);
-    const auto signaler = [&options](const QString &erreur) {
-        if (options.erreur.isEmpty())
-            options.erreur = erreur;
-    };
     // The only failure that is no unknown option: the last one given without its value.
     if (!lu && lecteur.unknownOptionNames().isEmpty())
-        signaler(erreurValeur(arguments.last().section(QLatin1Char('-'), -1)));
+        signaler(options, erreurValeur(arguments.last().section(QLatin1Char('-'), -1)));
 
     options.aide = lecteur.isSet(OptionAide);
-    const QStringList carnets = lecteur.values(OptionCarnet);
-    if (lecteur.isSet(OptionPersonnel))
-        options.carnet = Personnel;
-    if (!carnets.isEmpty()) {
-        if (lecteur.isSet(OptionPersonnel) || carnets.size() > 1)
-            signaler(QStringLiteral("un seul carnet peut être ouvert à la fois"));
-        options.carnet = Chemin;
-        options.chemin = carnets.last();
-        if (options.chemin.isEmpty())
-            signaler(erreurValeur(QStringLiteral("carnet")));
-    }
-    if (lecteur.isSet(OptionJour)
-        && !lireJour(lecteur.value(OptionJour),
-                     lecteur.isSet(OptionImprimer) || ecrite(arguments, QStringLiteral("imprimer")), &options.jour))
-        signaler(erreurValeur(QStringLiteral("jour")));
-    if (lecteur.isSet(OptionImprimer) || ecrite(arguments, QStringLiteral("imprimer"))) {
-        options.sansFenetre = true;
-        options.imprimer = lecteur.value(OptionImprimer);
-        // "--imprimer --jour ...": an option where the file's name was expected.
-        if (options.imprimer.isEmpty()
-            || (options.imprimer.startsWith(QLatin1Char('-')) && ecrite(arguments, QStringLiteral("imprimer"), false)))
-            signaler(erreurValeur(QStringLiteral("imprimer")));
-    }
-    options.rappels = lecteur.isSet(OptionRappels);
+    lireCarnet(lecteur, options);
+    lireSemaine(lecteur, arguments, options);
+    lireRappels(lecteur, options);
     options.service = lecteur.isSet(OptionService);
-    if (lecteur.isSet(OptionAvance)) {
-        bool ok = false;
-        options.avance = lecteur.value(OptionAvance).toInt(&ok);
-        if (!ok || options.avance < 0 || options.avance > Echeancier::AvanceMaximum)
-            signaler(erreurValeur(QStringLiteral("avance")));
-    }
     options.autres = lecteur.positionalArguments();
-
-    // A long option that is none of these is a mistake; a one-dash word may
-    // be one of Qt's own (-style, -platform...), which Qt takes out before
-    // the second reading.
-    QString inconnue;
-    for (const QString &nom : lecteur.unknownOptionNames()) {
-        if (ecrite(arguments, nom))
-            signaler(QStringLiteral("option inconnue : --") + nom);
-        else if (inconnue.isEmpty())
-            inconnue = QLatin1Char('-') + nom;
-    }
-    if (options.erreur.isEmpty() && options.avance >= 0 && !options.rappels)
-        options.erreur = QStringLiteral("--avance ne va qu'avec --rappels");
-    if (!options.erreur.isEmpty())
-        return options;
-    // What is left may belong to Qt (an option of its own and its value):
-    // only its reading, once it has started, can tell.
-    options.pourQt = !inconnue.isEmpty();
-    if (options.pourQt)
-        options.erreur = QStringLiteral("option inconnue : ") + inconnue;
-    // The page goes to its file and the program ends: no calendar file to open.
-    else if (!options.imprimer.isEmpty() && !options.autres.isEmpty())
-        options.erreur = QStringLiteral("argument inattendu avec --imprimer : ") + options.autres.first();
+    conclure(options, lireInconnues(lecteur, arguments, options));
     return options;
 }
 
