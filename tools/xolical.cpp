@@ -21,9 +21,7 @@
 #include "store/datetexte.h"
 #include "store/fichierentier.h"
 #include "store/recherche.h"
-#include "synchro/comptesynchro.h"
-#include "synchro/synchronisation.h"
-#include "synchro/trousseau.h"
+#include "tools/xolical.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -34,24 +32,10 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <cstdio>
-#include <termios.h>
-#include <unistd.h>
+
+namespace XolIcal {
 
 namespace {
-
-// What the command line holds once read: the book and the verb's own arguments.
-struct Contexte {
-    QString carnet;
-    bool carnetNomme = false;
-    QDate du, au;
-    QStringList arguments;  // after the verb
-    // The account's options.
-    QString collection;
-    QString certificat;
-    bool motDePasseEntree = false;
-    bool retirer = false;
-    bool tous = false;
-};
 
 // One verb of the command line: its usage line, its description for --help,
 // how many arguments it takes, and what runs it.
@@ -80,19 +64,6 @@ QString aideDe(const QString &nom, const char *texte)
                                                          : nom + QLatin1Char('\n');
     QString aide = QStringLiteral("  ") + tete + QString::fromUtf8(texte);
     return aide.replace(QLatin1Char('\n'), QLatin1Char('\n') + Retrait) + QLatin1Char('\n');
-}
-
-QString texteAide();
-
-int usage(const QString &message)
-{
-    std::fprintf(stderr, "xol-ical : %s\n\n%s", qPrintable(message), qPrintable(texteAide()));
-    return 2;
-}
-
-void ecrireErreur(const QString &message)
-{
-    std::fprintf(stderr, "xol-ical : %s\n", message.toUtf8().constData());
 }
 
 bool memeFichier(const QString &a, const QString &b)
@@ -246,127 +217,6 @@ int conflit(const Contexte &c)
     return 0;
 }
 
-// One line of the standard input, without its end; echo off on a terminal.
-QByteArray lireLigne(bool cache)
-{
-    termios avant{};
-    const bool terminal = cache && ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &avant) == 0;
-    if (terminal) {
-        termios sansEcho = avant;
-        sansEcho.c_lflag &= ~tcflag_t(ECHO);
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &sansEcho);
-    }
-    QByteArray ligne;
-    for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar())
-        ligne += char(c);
-    if (terminal) {
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &avant);
-        std::fputs("\n", stderr);
-    }
-    if (ligne.endsWith('\r'))
-        ligne.chop(1);
-    return ligne;
-}
-
-int compte(const Contexte &c)
-{
-    CompteSynchro compte(c.carnet);
-    if (c.retirer) {
-        if (!c.arguments.isEmpty())
-            return usage(QStringLiteral("compte --retirer ne prend pas d'argument."));
-        compte.retirer();
-        std::printf("%s\n", qPrintable(QStringLiteral("Compte retiré : la configuration et le mot de passe sont "
-                                                       "effacés, les rendez-vous du carnet restent.")));
-        // The timer goes with the last account.
-        if (CompteSynchro::carnetsRelies().isEmpty())
-            CompteSynchro::activerMinuterie(false);
-        return 0;
-    }
-    if (c.arguments.isEmpty()) {
-        std::printf("%s\n", compte.description().toUtf8().constData());
-        if (compte.connecte()) {
-            const Synchronisation::Etat etat = Synchronisation::etat(c.carnet);
-            if (etat.derniere.isValid())
-                std::printf("%s\n", qPrintable(QStringLiteral("Dernière synchronisation : %1.")
-                                                    .arg(etat.derniere.toLocalTime().toString(
-                                                        QStringLiteral("dd/MM/yyyy HH:mm")))));
-            if (!etat.erreur.isEmpty())
-                std::printf("%s\n", qPrintable(QStringLiteral("Synchronisation impossible : %1").arg(etat.erreur)));
-        }
-        return 0;
-    }
-    if (c.arguments.size() != 2)
-        return usage(QStringLiteral("compte demande l'adresse du serveur et le nom d'utilisateur."));
-    // Checked before the password is asked for.
-    CompteSynchro::verifierAdresse(c.arguments[0]);
-    Connexion::ouvrir(c.carnet);
-    if (!c.motDePasseEntree)
-        std::fprintf(stderr, "Mot de passe de %s : ", c.arguments[1].toUtf8().constData());
-    const QByteArray motDePasse = lireLigne(!c.motDePasseEntree);
-    if (motDePasse.isEmpty()) {
-        ecrireErreur(QStringLiteral("aucun mot de passe : rien n'est écrit."));
-        return 1;
-    }
-    compte.connecter({c.arguments[0], c.arguments[1], c.collection, c.certificat}, motDePasse,
-                     [](const QList<Vdirsyncer::Collection> &collections) {
-                         std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral("Agendas de ce compte :")));
-                         for (int i = 0; i < collections.size(); ++i)
-                             std::fprintf(stderr, "  %d. %s%s\n", i + 1, collections[i].nom.toUtf8().constData(),
-                                          collections[i].affiche.isEmpty()
-                                              ? ""
-                                              : qPrintable(QStringLiteral(" (%1)").arg(collections[i].affiche)));
-                         std::fprintf(stderr, "Numéro de l'agenda à synchroniser : ");
-                         bool ok = false;
-                         const int choix = QString::fromUtf8(lireLigne(false)).trimmed().toInt(&ok);
-                         return ok && choix >= 1 && choix <= collections.size() ? collections[choix - 1].nom : QString();
-                     });
-    std::printf("%s\n", compte.description().toUtf8().constData());
-    const Synchronisation::Bilan bilan = Synchronisation(c.carnet).executer();
-    std::printf("%s\n", Synchronisation::rapport(bilan).toUtf8().constData());
-    const QString minuterie = CompteSynchro::activerMinuterie(true);
-    std::printf("%s\n", qPrintable(minuterie.isEmpty()
-                                        ? QStringLiteral("La synchronisation se fera d'elle-même toutes les 15 minutes "
-                                                         "(xol-synchro.timer).")
-                                        : QStringLiteral("La synchronisation régulière n'est pas activée (%1) : "
-                                                         "xol-ical synchroniser la fait à la demande.")
-                                              .arg(minuterie)));
-    return int(bilan.issue);
-}
-
-int motDePasse(const Contexte &c)
-{
-    const QByteArray lu = Trousseau::lire(c.arguments[0]);
-    if (lu.isEmpty()) {
-        ecrireErreur(QStringLiteral("le trousseau ne donne pas le mot de passe du compte %1.").arg(c.arguments[0]));
-        return 1;
-    }
-    std::fwrite(lu.constData(), 1, size_t(lu.size()), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
-}
-
-int synchroniser(const Contexte &c)
-{
-    if (c.tous) {
-        // Every connected book in turn; the worst ending is the run's.
-        int code = 0;
-        for (const QString &carnet : CompteSynchro::carnetsRelies()) {
-            const Synchronisation::Bilan bilan = Synchronisation(carnet).executer();
-            std::printf("%s\n%s\n", qPrintable(carnet), Synchronisation::rapport(bilan).toUtf8().constData());
-            if (bilan.issue == Synchronisation::Bilan::Echec)
-                code = 1;
-            else if (bilan.issue == Synchronisation::Bilan::Injoignable && code == 0)
-                code = 3;
-        }
-        return code;
-    }
-    const Synchronisation::Bilan bilan = Synchronisation(c.carnet).executer();
-    if (bilan.commence)
-        std::printf("%s\n", Synchronisation::rapport(bilan).toUtf8().constData());
-    if (bilan.issue != Synchronisation::Bilan::Faite)
-        ecrireErreur(QStringLiteral("synchronisation impossible : %1").arg(bilan.raison));
-    return int(bilan.issue);
-}
-
 const Verbe Verbes[] = {
     {"exporter", "[--carnet CHEMIN] exporter FICHIER.ics [--du JJ/MM/AA] [--au JJ/MM/AA]",
      "écrit les rendez-vous du carnet (tous, ou ceux des jours du --du au --au,\n"
@@ -499,10 +349,102 @@ void suivreMiseAJour()
     });
 }
 
+// What a failed reading of the options is told.
+QString erreurLecture(const QCommandLineParser &lecteur, const QStringList &arguments)
+{
+    const QStringList inconnues = lecteur.unknownOptionNames();
+    if (!inconnues.isEmpty())
+        return QStringLiteral("option inconnue : --%1").arg(inconnues.first());
+    // The only other failure: an option given last, without its value.
+    return QStringLiteral("%1 demande une valeur.").arg(arguments.last());
+}
+
+const Verbe *verbeNomme(const QString &nom)
+{
+    for (const Verbe &v : Verbes)
+        if (nom == QLatin1String(v.nom))
+            return &v;
+    return nullptr;
+}
+
+// The days of an export, read and checked before the book is opened.
+QString lireDates(const QCommandLineParser &lecteur, const Verbe &verbe, Contexte &contexte)
+{
+    const QString texteDu = lecteur.value(OptionDu), texteAu = lecteur.value(OptionAu);
+    for (auto [texte, date] : {std::pair{&texteDu, &contexte.du}, std::pair{&texteAu, &contexte.au}}) {
+        if (texte->isEmpty())
+            continue;
+        const auto lue = LireJourCommande(*texte);
+        if (!lue)
+            return QStringLiteral("date invalide : %1 (JJ/MM/AA, JJ/MM/AAAA ou AAAA-MM-JJ attendu).").arg(*texte);
+        *date = *lue;
+    }
+    if ((lecteur.isSet(OptionDu) || lecteur.isSet(OptionAu)) && !verbe.dates)
+        return QStringLiteral("--du et --au ne servent qu'à exporter.");
+    return {};
+}
+
+// The options of the account and of the sync, for their verbs only.
+QString lireOptionsCompte(const QCommandLineParser &lecteur, const Verbe &verbe, Contexte &contexte)
+{
+    const bool optionsCompte = lecteur.isSet(OptionCollection) || lecteur.isSet(OptionCertificat)
+                               || lecteur.isSet(OptionEntree) || lecteur.isSet(OptionRetirer);
+    if (optionsCompte && QLatin1String(verbe.nom) != QLatin1String("compte"))
+        return QStringLiteral("--collection, --certificat, --mot-de-passe-entree et --retirer ne servent "
+                              "qu'à compte.");
+    contexte.collection = lecteur.value(OptionCollection);
+    contexte.certificat = lecteur.value(OptionCertificat);
+    contexte.motDePasseEntree = lecteur.isSet(OptionEntree);
+    contexte.retirer = lecteur.isSet(OptionRetirer);
+    contexte.tous = lecteur.isSet(OptionTous);
+    if (contexte.tous && QLatin1String(verbe.nom) != QLatin1String("synchroniser"))
+        return QStringLiteral("--tous ne sert qu'à synchroniser.");
+    return {};
+}
+
+// The book, the verb and its arguments and options; what a misuse is told
+// (empty: none), before anything is opened.
+QString lireCommande(const QCommandLineParser &lecteur, Contexte &contexte, const Verbe *&verbe)
+{
+    contexte.carnetNomme = lecteur.isSet(OptionCarnet);
+    contexte.carnet = contexte.carnetNomme ? lecteur.value(OptionCarnet)
+                                           : QDir::current().filePath(QStringLiteral("buro.mdb"));
+    const QStringList positions = lecteur.positionalArguments();
+    verbe = verbeNomme(positions.value(0));
+    if (!verbe && positions.size() != 2)
+        return mauvaisNombre(Verbes[0]);
+    if (!verbe)
+        return QStringLiteral("commande inconnue : %1").arg(positions.value(0));
+    contexte.arguments = positions.mid(1);
+    if (contexte.arguments.size() < verbe->minimum
+        || (verbe->maximum >= 0 && contexte.arguments.size() > verbe->maximum))
+        return mauvaisNombre(*verbe);
+    QString erreur = lireDates(lecteur, *verbe, contexte);
+    if (erreur.isEmpty())
+        erreur = lireOptionsCompte(lecteur, *verbe, contexte);
+    if (erreur.isEmpty() && contexte.du.isValid() && contexte.au.isValid() && contexte.du > contexte.au)
+        erreur = QStringLiteral("--du %1 est après --au %2.").arg(lecteur.value(OptionDu), lecteur.value(OptionAu));
+    return erreur;
+}
+
 } // namespace
+
+int usage(const QString &message)
+{
+    std::fprintf(stderr, "xol-ical : %s\n\n%s", qPrintable(message), qPrintable(texteAide()));
+    return 2;
+}
+
+void ecrireErreur(const QString &message)
+{
+    std::fprintf(stderr, "xol-ical : %s\n", message.toUtf8().constData());
+}
+
+} // namespace XolIcal
 
 int main(int argc, char *argv[])
 {
+    using namespace XolIcal;
     QCoreApplication application(argc, argv);
     suivreMiseAJour();
     QCommandLineParser lecteur;
@@ -510,61 +452,17 @@ int main(int argc, char *argv[])
     for (const auto &option : {OptionCarnet, OptionDu, OptionAu, OptionAide, OptionCollection, OptionCertificat,
                                OptionEntree, OptionRetirer, OptionTous})
         lecteur.addOption(option);
-    if (!lecteur.parse(application.arguments())) {
-        const QStringList inconnues = lecteur.unknownOptionNames();
-        if (!inconnues.isEmpty())
-            return usage(QStringLiteral("option inconnue : --%1").arg(inconnues.first()));
-        // The only other failure: an option given last, without its value.
-        return usage(QStringLiteral("%1 demande une valeur.").arg(application.arguments().last()));
-    }
+    if (!lecteur.parse(application.arguments()))
+        return usage(erreurLecture(lecteur, application.arguments()));
     if (lecteur.isSet(OptionAide)) {
         std::fputs(qPrintable(texteAide()), stdout);
         return 0;
     }
     Contexte contexte;
-    contexte.carnetNomme = lecteur.isSet(OptionCarnet);
-    contexte.carnet = contexte.carnetNomme ? lecteur.value(OptionCarnet)
-                                           : QDir::current().filePath(QStringLiteral("buro.mdb"));
-    const QStringList positions = lecteur.positionalArguments();
-    const QString nom = positions.value(0);
     const Verbe *verbe = nullptr;
-    for (const Verbe &v : Verbes)
-        if (nom == QLatin1String(v.nom))
-            verbe = &v;
-    if (!verbe && positions.size() != 2)
-        return usage(mauvaisNombre(Verbes[0]));
-    if (!verbe)
-        return usage(QStringLiteral("commande inconnue : %1").arg(nom));
-    contexte.arguments = positions.mid(1);
-    if (contexte.arguments.size() < verbe->minimum
-        || (verbe->maximum >= 0 && contexte.arguments.size() > verbe->maximum))
-        return usage(mauvaisNombre(*verbe));
-    // The days of an export, read and checked before the book is opened.
-    const QString texteDu = lecteur.value(OptionDu), texteAu = lecteur.value(OptionAu);
-    for (auto [texte, date] : {std::pair{&texteDu, &contexte.du}, std::pair{&texteAu, &contexte.au}}) {
-        if (texte->isEmpty())
-            continue;
-        const auto lue = LireJourCommande(*texte);
-        if (!lue)
-            return usage(QStringLiteral("date invalide : %1 (JJ/MM/AA, JJ/MM/AAAA ou AAAA-MM-JJ attendu).").arg(*texte));
-        *date = *lue;
-    }
-    if ((lecteur.isSet(OptionDu) || lecteur.isSet(OptionAu)) && !verbe->dates)
-        return usage(QStringLiteral("--du et --au ne servent qu'à exporter."));
-    const bool optionsCompte = lecteur.isSet(OptionCollection) || lecteur.isSet(OptionCertificat)
-                               || lecteur.isSet(OptionEntree) || lecteur.isSet(OptionRetirer);
-    if (optionsCompte && QLatin1String(verbe->nom) != QLatin1String("compte"))
-        return usage(QStringLiteral("--collection, --certificat, --mot-de-passe-entree et --retirer ne servent "
-                                    "qu'à compte."));
-    contexte.collection = lecteur.value(OptionCollection);
-    contexte.certificat = lecteur.value(OptionCertificat);
-    contexte.motDePasseEntree = lecteur.isSet(OptionEntree);
-    contexte.retirer = lecteur.isSet(OptionRetirer);
-    contexte.tous = lecteur.isSet(OptionTous);
-    if (contexte.tous && QLatin1String(verbe->nom) != QLatin1String("synchroniser"))
-        return usage(QStringLiteral("--tous ne sert qu'à synchroniser."));
-    if (contexte.du.isValid() && contexte.au.isValid() && contexte.du > contexte.au)
-        return usage(QStringLiteral("--du %1 est après --au %2.").arg(texteDu, texteAu));
+    const QString erreur = lireCommande(lecteur, contexte, verbe);
+    if (!erreur.isEmpty())
+        return usage(erreur);
     try {
         return verbe->executer(contexte);
     } catch (const Erreur &e) {
