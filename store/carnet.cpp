@@ -12,12 +12,6 @@ Carnet::Carnet(const QString &chemin) : m_etat(std::make_shared<Etat>())
     m_etat->chemin = chemin;
 }
 
-Carnet::Carnet(std::shared_ptr<Connexion> connexion) : m_etat(std::make_shared<Etat>())
-{
-    m_etat->chemin = QDir::toNativeSeparators(connexion->chemin());
-    m_etat->connexion = std::move(connexion);
-}
-
 std::shared_ptr<Connexion> Carnet::connexion() const
 {
     if (m_etat->connexion)

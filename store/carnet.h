@@ -20,8 +20,6 @@ public:
     Carnet();
     // The book at that path, not opened yet.
     explicit Carnet(const QString &chemin);
-    // A book already open.
-    explicit Carnet(std::shared_ptr<Connexion> connexion);
 
     const QString &chemin() const { return m_etat->chemin; }
 
