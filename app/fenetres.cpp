@@ -127,7 +127,7 @@ void Fenetres::suivreSemaine(const QDate &premierJour)
 void Fenetres::prolongerSeries(const QDate &aujourdhui)
 {
     try {
-        SeriesCarnet(Connexion::ouvrir(cheminCarnet())).prolonger(aujourdhui);
+        SeriesCarnet(carnet().connexion()).prolonger(aujourdhui);
     } catch (const Erreur &) {
         // A book that cannot be written now: its occurrences are made at the next start.
     }
@@ -197,10 +197,10 @@ void Fenetres::relier(FrmZoom *fenetre)
 
 FrmCompte *Fenetres::afficherCompte(QWidget *demandeur)
 {
-    auto *dialogue = new FrmCompte(cheminCarnet(), demandeur);
+    auto *dialogue = new FrmCompte(carnet(), demandeur);
     // Connected or removed: the windows' own rounds follow, the planner says so.
     connect(dialogue, &FrmCompte::compteChange, this, [this] {
-        m_synchro.suivre(cheminCarnet());
+        m_synchro.suivre(carnet());
         montrerEtatSynchro(m_synchro.etat());
     });
     dialogue->show();
@@ -209,7 +209,7 @@ FrmCompte *Fenetres::afficherCompte(QWidget *demandeur)
 
 FrmSem *Fenetres::afficherSemainier(const QDate &premierJour)
 {
-    auto *fenetre = new FrmSem(cheminCarnet());
+    auto *fenetre = new FrmSem(carnet());
     m_semainier = fenetre;
     relier(fenetre);
     const bool sansZoom = zoom() == nullptr;
@@ -227,7 +227,7 @@ FrmSem *Fenetres::afficherSemainier(const QDate &premierJour)
     // The book's account looked at once the planner is on screen: a round
     // missed while Xol was closed runs then, never before the first frame.
     new ApresPremiereImage(fenetre, [this, fenetre] {
-        m_synchro.suivre(cheminCarnet());
+        m_synchro.suivre(carnet());
         fenetre->setToolTip(m_synchro.etat());
         m_synchro.rattraper();
     });
@@ -256,12 +256,12 @@ QWidget *Fenetres::montrerSemaine(const QDate &premierJour)
 
 FrmXOL *Fenetres::afficherSaisie()
 {
-    auto *fenetre = new FrmXOL(cheminCarnet());
+    auto *fenetre = new FrmXOL(carnet());
     m_saisie = fenetre;
     relier(fenetre);
     fenetre->charger();
     // Its saves count as the planner's do.
-    m_synchro.suivre(cheminCarnet());
+    m_synchro.suivre(carnet());
     return fenetre;
 }
 
@@ -281,7 +281,7 @@ FrmRecherche *Fenetres::afficherRecherche(QWidget *demandeur)
 {
     m_demandeurRecherche = demandeur;
     if (!m_recherche) {
-        m_recherche = new FrmRecherche(cheminCarnet());
+        m_recherche = new FrmRecherche(carnet());
         relier(m_recherche.data());
     }
     m_recherche->montrer();
@@ -303,7 +303,7 @@ FrmZoom *Fenetres::chargerZoom()
 {
     terminerZoomAttendu();
     if (!m_zoom) {
-        m_zoom = new FrmZoom(cheminCarnet());
+        m_zoom = new FrmZoom(carnet());
         relier(m_zoom.data());
         m_zoom->charger();
     }
@@ -338,6 +338,16 @@ void Fenetres::definirCarnet(const QString &chemin)
 QString Fenetres::cheminCarnet() const
 {
     return m_carnet.isEmpty() ? carnetDuDossierCourant() : m_carnet;
+}
+
+Carnet Fenetres::carnet()
+{
+    // Another book named, or another working directory: the windows made
+    // from now on are handed that one; those up keep theirs.
+    const QString chemin = cheminCarnet();
+    if (m_carnetOuvert.chemin() != chemin)
+        m_carnetOuvert = Carnet(chemin);
+    return m_carnetOuvert;
 }
 
 QString Fenetres::carnetDuDossierCourant()

@@ -20,6 +20,7 @@ class QWidget;
 // for the length of the program; its end deletes every window left, without
 // their unload step.
 #include "app/synchroauto.h"
+#include "store/carnet.h"
 
 class Fenetres : public QObject
 {
@@ -68,6 +69,9 @@ public:
     // The book's path: buro.mdb of the working directory, unless the command
     // line named another book (empty: back to the working directory's).
     QString cheminCarnet() const;
+    // The book at that path, as every window is handed it: one connection,
+    // opened at the first window's need and kept for the next ones.
+    Carnet carnet();
     void definirCarnet(const QString &chemin);
     static QString carnetDuDossierCourant();
 
@@ -94,6 +98,8 @@ private:
     void prolongerSeries(const QDate &aujourdhui);
 
     QString m_carnet;
+    // The book handed to the windows, for the path it was made for.
+    Carnet m_carnetOuvert;
     ZoomAttendu m_zoomAttendu = ZoomAttendu::Non;
     SynchroAuto m_synchro;
     // Where the book stands with its account, on the planner's tooltip.

@@ -35,7 +35,7 @@ bool Invitation::estCalendrier(const QString &argument)
            || argument.endsWith(QLatin1String(".ifb"), Qt::CaseInsensitive);
 }
 
-QDate Invitation::proposer(const QString &fichier, const QString &cheminCarnet, const QDate &aujourdhui)
+QDate Invitation::proposer(const QString &fichier, const Carnet &carnet, const QDate &aujourdhui)
 {
     try {
         // Read once without the book, so that the question names what would be added.
@@ -47,7 +47,7 @@ QDate Invitation::proposer(const QString &fichier, const QString &cheminCarnet, 
         }
         if (Messages::afficher(question(apercu, fichier), TitreInvitation, Messages::OuiNon) != Messages::Oui)
             return {};
-        ImportIcal importation(Connexion::ouvrir(cheminCarnet), aujourdhui);
+        ImportIcal importation(carnet.connexion(), aujourdhui);
         const BilanImport bilan = importation.importer(fichier);
         // Only what the user could not guess is shown: cut texts, expanded repetitions, far years.
         if (!bilan.coupures.isEmpty() || bilan.occurrences > 0 || bilan.horsSiecle > 0 || !bilan.remarques.isEmpty())
@@ -63,6 +63,6 @@ QDate Invitation::proposer(const QString &fichier, const QString &cheminCarnet, 
 
 QWidget *Invitation::ouvrir(const QString &fichier, Fenetres &fenetres)
 {
-    const QDate premier = proposer(fichier, fenetres.cheminCarnet(), Horloge::dateReelle());
+    const QDate premier = proposer(fichier, fenetres.carnet(), Horloge::dateReelle());
     return fenetres.montrerSemaine(premier);
 }

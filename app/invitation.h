@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "store/carnet.h"
+
 #include <QDate>
 #include <QString>
 
@@ -13,9 +15,10 @@ class QWidget;
 class Invitation
 {
 public:
-    // Asks, imports on "Oui", reports a file it cannot read. Returns the first
-    // appointment's day when the appointments were added, else no date.
-    static QDate proposer(const QString &fichier, const QString &cheminCarnet, const QDate &aujourdhui);
+    // Asks, imports on "Oui" into that book, reports a file it cannot read.
+    // Returns the first appointment's day when the appointments were added,
+    // else no date.
+    static QDate proposer(const QString &fichier, const Carnet &carnet, const QDate &aujourdhui);
 
     // The whole opening: proposer on the shown book, then the planner (the
     // one up, brought forward, or a new one), moved to the first

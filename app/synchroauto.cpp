@@ -31,12 +31,13 @@ SynchroAuto::~SynchroAuto()
     }
 }
 
-void SynchroAuto::suivre(const QString &carnet)
+void SynchroAuto::suivre(const Carnet &carnet)
 {
-    const QString chemin = QFileInfo(carnet).absoluteFilePath();
+    const QString chemin = QFileInfo(carnet.chemin()).absoluteFilePath();
     const bool actif = CompteSynchro(chemin).connecte();
     if (chemin == m_carnet && actif == m_actif)
         return;
+    m_livre = carnet;
     m_carnet = chemin;
     m_actif = actif;
     if (m_connexion) {
@@ -47,7 +48,7 @@ void SynchroAuto::suivre(const QString &carnet)
     m_attente.stop();
     if (m_actif) {
         try {
-            m_connexion = Connexion::ouvrir(m_carnet);
+            m_connexion = m_livre.connexion();
             // This process's commits only: the round's own come from xol-ical.
             connect(m_connexion.get(), &Connexion::modifications, this, [this] { m_attente.start(); });
             appliquerDroits();
@@ -60,7 +61,7 @@ void SynchroAuto::suivre(const QString &carnet)
 
 void SynchroAuto::maintenant()
 {
-    suivre(m_carnet);
+    suivre(m_livre);
     if (!m_actif)
         return;
     m_attente.stop();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/avissynchro.h"
+#include "store/carnet.h"
 
 #include <QObject>
 #include <QPointer>
@@ -42,7 +43,7 @@ public:
     ~SynchroAuto() override;
 
     // The book the windows show; its changes are listened to when it has an account.
-    void suivre(const QString &carnet);
+    void suivre(const Carnet &carnet);
     bool actif() const { return m_actif; }
 
     // F5: a round now (after the one running, if any).
@@ -66,7 +67,8 @@ private:
     void avertir(const AvisSynchro::Avis &avis);
     void envoyerAvis();
 
-    QString m_carnet;
+    Carnet m_livre;
+    QString m_carnet;  // its path, as xol-ical and the account name it
     bool m_actif = false;
     std::shared_ptr<Connexion> m_connexion;
     QTimer m_attente;

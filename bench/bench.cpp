@@ -207,7 +207,7 @@ QJsonObject mesurer(int taille, const QString &chemin)
 
     // The sorted view's keyset read, and the peak memory it leaves.
     SourceDonnees tries;
-    tries.setDatabaseName(chemin);
+    tries.setCarnet(Carnet(chemin));
     tries.setRecordSource(QStringLiteral("Rendez-vous triés"));
     tries.Refresh();
     r["memoire_pic_apres_refresh_mo"] = picMemoireMo();
@@ -217,7 +217,7 @@ QJsonObject mesurer(int taille, const QString &chemin)
     std::vector<std::unique_ptr<SourceDonnees>> semaine;
     for (int n = 0; n <= 6; ++n) {
         auto s = std::make_unique<SourceDonnees>();
-        s->setDatabaseName(chemin);
+        s->setCarnet(Carnet(chemin));
         s->setRecordSource(Vues::duJour(n));
         s->Refresh();
         semaine.push_back(std::move(s));
@@ -282,7 +282,7 @@ QJsonObject mesurer(int taille, const QString &chemin)
     for (int i = 0; i < 3; ++i) {
         nouvelleCopie();
         SourceDonnees source;
-        source.setDatabaseName(copie);
+        source.setCarnet(Carnet(copie));
         source.setRecordSource(QStringLiteral("Rendez-vous triés"));
         source.Refresh();
         QElapsedTimer chrono;
@@ -358,7 +358,7 @@ int purgeSeule(const QString &chemin, qint64 limite, bool archive)
     QElapsedTimer chrono;
     chrono.start();
     SourceDonnees source;
-    source.setDatabaseName(chemin);
+    source.setCarnet(Carnet(chemin));
     source.setRecordSource(QStringLiteral("Rendez-vous triés"));
     source.Refresh();
     const double ouvert = chrono.nsecsElapsed() / 1e6;

@@ -139,7 +139,7 @@ int main(int argc, char *argv[])
 
     // Each keystroke: the search window's field set, its list filled.
     {
-        FrmRecherche fenetre(chemin);
+        FrmRecherche fenetre{Carnet(chemin)};
         fenetre.show();
         auto *champ = fenetre.findChild<QLineEdit *>(QStringLiteral("txtRecherche"));
         QJsonArray frappes;

@@ -59,7 +59,7 @@ double lectureSemaine(const QString &chemin)
     std::vector<std::unique_ptr<SourceDonnees>> jours;
     for (int n = 0; n <= 6; ++n) {
         auto s = std::make_unique<SourceDonnees>();
-        s->setDatabaseName(chemin);
+        s->setCarnet(Carnet(chemin));
         s->setRecordSource(Vues::duJour(n));
         s->Refresh();
         jours.push_back(std::move(s));

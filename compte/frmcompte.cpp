@@ -14,8 +14,8 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
-FrmCompte::FrmCompte(QString carnet, QWidget *parent)
-    : QDialog(parent), m_carnet(std::move(carnet))
+FrmCompte::FrmCompte(const Carnet &carnet, QWidget *parent)
+    : QDialog(parent), m_carnet(carnet.chemin())
 {
     setObjectName(QStringLiteral("FrmCompte"));
     setWindowTitle(QStringLiteral("Compte de synchronisation"));

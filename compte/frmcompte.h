@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "store/carnet.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QProcess>
@@ -21,7 +23,8 @@ class FrmCompte : public QDialog
     Q_OBJECT
 
 public:
-    explicit FrmCompte(QString carnet, QWidget *parent = nullptr);
+    // The account of that book; the dialog reads and writes it by the book's path.
+    explicit FrmCompte(const Carnet &carnet, QWidget *parent = nullptr);
     ~FrmCompte() override;
 
     // What the dialog says now: the account, or what the last try answered.
@@ -47,7 +50,7 @@ private:
     void ecrireEtat(const QString &texte);
     void ajusterHauteur();
 
-    QString m_carnet;
+    QString m_carnet;  // the book's path
     QLineEdit *m_adresse;
     QLineEdit *m_utilisateur;
     QLineEdit *m_motDePasse;

@@ -42,7 +42,7 @@ constexpr int FocusImpossible = 5;
 
 // --- construction ------------------------------------------------------------
 
-FrmXOL::FrmXOL(const QString &carnet, QWidget *parent)
+FrmXOL::FrmXOL(const Carnet &carnet, QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::FrmXOL>())
     , m_carnet(carnet)
@@ -129,7 +129,7 @@ void FrmXOL::connecterCommandes()
 void FrmXOL::repeterRendezVous()
 {
     try {
-        FrmRepetition::repeterCourante(Data1.Recordset(), this);
+        FrmRepetition::repeterCourante(Data1, this);
     } catch (const Erreur &e) {
         Messages::rapport(CodesRapport::E40, e.numero(), e.description(), titreEnregistrement);
     }
@@ -185,7 +185,7 @@ void FrmXOL::chargerEtapes()
 {
     Apparence::placer(this);
     ui->cadresPurge->SubCombos();
-    Data1.setDatabaseName(m_carnet);
+    Data1.setCarnet(m_carnet);
     m_questionSerie = std::make_unique<QuestionSerie>(this, QStringLiteral("REMARQUE"), m_carnet);
     Data1.setEcritureSerie(m_questionSerie.get());
     m_formulaire->configurerGrille1();

@@ -29,8 +29,8 @@ class FrmXOL : public QWidget
     Q_OBJECT
 
 public:
-    // The window over the book at that path.
-    explicit FrmXOL(const QString &carnet, QWidget *parent = nullptr);
+    // The window over that book.
+    explicit FrmXOL(const Carnet &carnet, QWidget *parent = nullptr);
     ~FrmXOL() override;
 
     // The load (E1 on failure), then the showing.
@@ -134,7 +134,7 @@ private:
     QTimer m_apresPurge;     // Timer4: the grid back after a purge
     QTimer m_focusNouvelle;  // Timer5: the focus to "Nouvelle fiche"
 
-    const QString m_carnet;
+    const Carnet m_carnet;
     bool m_decharge = false;
     // A new appointment is being typed ("Enregistrer fiche" offered, not "Nouvelle fiche").
     bool m_enSaisie = false;

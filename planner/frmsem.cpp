@@ -55,7 +55,7 @@ QDate parTexteJJMMAA(const QDate &jour)
 
 } // namespace
 
-FrmSem::FrmSem(const QString &carnet, QWidget *parent)
+FrmSem::FrmSem(const Carnet &carnet, QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::FrmSem>())
     , m_carnet(carnet)
@@ -345,7 +345,7 @@ void FrmSem::imprimerSemaine()
     // Read once: the preview, a change of paper and the print show the same week.
     std::shared_ptr<const Semaine> semaine;
     try {
-        semaine = std::make_shared<const Semaine>(Semaine::lire(*Connexion::ouvrir(m_carnet), m_premierJour));
+        semaine = std::make_shared<const Semaine>(Semaine::lire(*m_carnet.connexion(), m_premierJour));
     } catch (const Erreur &e) {
         Messages::rapport(CodesRapport::E39, e.numero(), e.description(), QStringLiteral("Erreur d'impression."));
         return;

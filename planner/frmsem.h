@@ -22,8 +22,8 @@ class FrmSem : public QWidget
     Q_OBJECT
 
 public:
-    // The planner over the book at that path.
-    explicit FrmSem(const QString &carnet, QWidget *parent = nullptr);
+    // The planner over that book.
+    explicit FrmSem(const Carnet &carnet, QWidget *parent = nullptr);
     ~FrmSem() override;
 
     // The load (E35 on failure), the showing, then the first read of the
@@ -97,7 +97,7 @@ private:
     void decharger();
 
     const std::unique_ptr<Ui::FrmSem> ui;
-    const QString m_carnet;
+    const Carnet m_carnet;
     QDate m_premierJour;
     // The seven titles, grids and data sources, made with the form; they go
     // with the window, before its controls.

@@ -10,7 +10,7 @@
 
 #include <QCloseEvent>
 
-FrmZoom::FrmZoom(const QString &carnet, QWidget *parent)
+FrmZoom::FrmZoom(const Carnet &carnet, QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::FrmZoom>())
     , m_carnet(carnet)

@@ -22,8 +22,8 @@ class FrmZoom : public QWidget
     Q_OBJECT
 
 public:
-    // The zoom over the book at that path.
-    explicit FrmZoom(const QString &carnet, QWidget *parent = nullptr);
+    // The zoom over that book.
+    explicit FrmZoom(const Carnet &carnet, QWidget *parent = nullptr);
     ~FrmZoom() override;
 
     // Load: placement, data sources, column widths, titles. Failures are
@@ -58,7 +58,7 @@ private:
     void fermer();
 
     const std::unique_ptr<Ui::FrmZoom> ui;
-    const QString m_carnet;
+    const Carnet m_carnet;
     // The seven titles, grids and data sources, made with the form; they go
     // with the window, before its controls.
     std::unique_ptr<SeptJours> m_jours;

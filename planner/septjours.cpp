@@ -32,11 +32,11 @@ void SeptJours::rapportChargement(const Erreur &e)
     Messages::rapport(CodesRapport::E35, e.numero(), e.description(), QStringLiteral("Erreur chargement."));
 }
 
-void SeptJours::ouvrir(const QString &carnet, const OptionsGrille &options)
+void SeptJours::ouvrir(const Carnet &carnet, const OptionsGrille &options)
 {
     m_question = std::make_unique<QuestionSerie>(m_fenetre, QStringLiteral("REMARQUE"), carnet);
     for (int k = 0; k < 7; ++k) {
-        m_sources[k].setDatabaseName(carnet);
+        m_sources[k].setCarnet(carnet);
         m_sources[k].setEcritureSerie(m_question.get());
         configurerGrille(m_grilles[k], &m_sources[k], options);
     }
@@ -64,9 +64,8 @@ void SeptJours::menuDuJour(int k, const QPoint &ou)
 void SeptJours::repeter(int k, int ligne)
 {
     try {
-        ::Recordset &fiches = m_sources[k].Recordset();
-        fiches.allerA(ligne);
-        FrmRepetition::repeterCourante(fiches, m_fenetre);
+        m_sources[k].Recordset().allerA(ligne);
+        FrmRepetition::repeterCourante(m_sources[k], m_fenetre);
     } catch (const Erreur &e) {
         Messages::rapport(CodesRapport::E40, e.numero(), e.description(), QStringLiteral("Erreur d'enregistrement."));
     }

@@ -46,7 +46,7 @@ public:
     std::array<SourceDonnees, 7> &sources() { return m_sources; }
 
     // The book of the seven sources, and their grids set out.
-    void ouvrir(const QString &carnet, const OptionsGrille &options);
+    void ouvrir(const Carnet &carnet, const OptionsGrille &options);
 
 protected:
     bool eventFilter(QObject *objet, QEvent *evenement) override;

@@ -7,6 +7,7 @@
 #include "store/datetexte.h"
 #include "store/horloge.h"
 #include "store/recordset.h"
+#include "store/sourcedonnees.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -28,8 +29,9 @@ FrmRepetition::FrmRepetition(const QDate &premier, QWidget *parent)
 
 FrmRepetition::~FrmRepetition() = default;
 
-void FrmRepetition::repeterCourante(Recordset &fiches, QWidget *parent)
+void FrmRepetition::repeterCourante(SourceDonnees &donnees, QWidget *parent)
 {
+    Recordset &fiches = donnees.Recordset();
     // What was typed in the row is written first: the series starts from it.
     fiches.ecrire();
     const qint64 cle = fiches.cleCourante();
@@ -42,7 +44,7 @@ void FrmRepetition::repeterCourante(Recordset &fiches, QWidget *parent)
     const QByteArray regle = dialogue.choix().regle(jour);
     if (regle.isEmpty())
         return;
-    SeriesCarnet(Connexion::ouvrir(fiches.connexion().chemin())).repeter(cle, regle, Horloge::aujourdhui());
+    SeriesCarnet(donnees.carnet().connexion()).repeter(cle, regle, Horloge::aujourdhui());
 }
 
 void FrmRepetition::configurerChoix()

@@ -16,7 +16,7 @@ class FrmRepetition;
 // month on the same day or the same weekday, every year) and until when
 // (never, a date, a number of times). It only chooses; the window that opens
 // it writes the series.
-class Recordset;
+class SourceDonnees;
 
 class FrmRepetition : public QDialog
 {
@@ -29,9 +29,10 @@ public:
 
     ChoixRepetition choix() const;
 
-    // The dialog on the current row of a record set (what was typed in it
-    // written first); OK makes that appointment a series. Throws Erreur.
-    static void repeterCourante(Recordset &fiches, QWidget *parent);
+    // The dialog on the current row of a data source (what was typed in it
+    // written first); OK makes that appointment a series in the source's
+    // book. Throws Erreur.
+    static void repeterCourante(SourceDonnees &donnees, QWidget *parent);
 
 private:
     void configurerChoix();

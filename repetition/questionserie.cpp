@@ -10,7 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-QuestionSerie::QuestionSerie(QWidget *fenetre, QString titre, QString carnet)
+QuestionSerie::QuestionSerie(QWidget *fenetre, QString titre, Carnet carnet)
     : m_fenetre(fenetre), m_titre(std::move(titre)), m_carnet(std::move(carnet))
 {
 }
@@ -48,5 +48,5 @@ PorteeSerie QuestionSerie::demander(bool /*suppression*/)
 
 void QuestionSerie::ecrire(qint64 cle, PorteeSerie portee, const QMap<int, QString> &modifications)
 {
-    SeriesCarnet(Connexion::ouvrir(m_carnet)).changer(cle, portee, modifications, Horloge::aujourdhui());
+    SeriesCarnet(m_carnet.connexion()).changer(cle, portee, modifications, Horloge::aujourdhui());
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "store/carnet.h"
 #include "store/ecritureserie.h"
 
 #include <QString>
@@ -14,10 +15,10 @@ class QWidget;
 class QuestionSerie : public EcritureSerie
 {
 public:
-    // titre: the title of the window's other messages; carnet: the book's path.
-    QuestionSerie(QWidget *fenetre, QString titre, QString carnet);
+    // titre: the title of the window's other messages; carnet: the window's book.
+    QuestionSerie(QWidget *fenetre, QString titre, Carnet carnet);
 
-    void setCarnet(const QString &carnet) { m_carnet = carnet; }
+    void setCarnet(const Carnet &carnet) { m_carnet = carnet; }
 
     PorteeSerie demander(bool suppression) override;
     void ecrire(qint64 cle, PorteeSerie portee, const QMap<int, QString> &modifications) override;
@@ -25,5 +26,5 @@ public:
 private:
     QWidget *m_fenetre;
     QString m_titre;
-    QString m_carnet;
+    Carnet m_carnet;
 };

@@ -44,7 +44,7 @@ QString texteNombre(qint64 nombre, int affiches)
 
 } // namespace
 
-FrmRecherche::FrmRecherche(const QString &carnet, QWidget *parent)
+FrmRecherche::FrmRecherche(const Carnet &carnet, QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::FrmRecherche>()), m_carnet(carnet)
 {
     ui->setupUi(this);
@@ -75,7 +75,7 @@ void FrmRecherche::configurerFenetre()
 void FrmRecherche::ouvrirCarnet()
 {
     try {
-        m_connexion = Connexion::ouvrir(m_carnet);
+        m_connexion = m_carnet.connexion();
         m_recherche = std::make_unique<Recherche>(m_connexion);
     } catch (const Erreur &e) {
         ui->lblNombre->setText(e.description());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "store/carnet.h"
 #include "store/recherche.h"
 #include "store/suividirect.h"
 
@@ -28,8 +29,8 @@ public:
     // At most this many appointments in the list; the count says how many match.
     static constexpr int NombreAffiche = 200;
 
-    // The window over the book at that path.
-    explicit FrmRecherche(const QString &carnet, QWidget *parent = nullptr);
+    // The window over that book.
+    explicit FrmRecherche(const Carnet &carnet, QWidget *parent = nullptr);
     ~FrmRecherche() override;
 
     // Shown, brought forward, the field focused with its text selected.
@@ -61,7 +62,7 @@ private:
     void choisir();
 
     const std::unique_ptr<Ui::FrmRecherche> ui;
-    const QString m_carnet;
+    const Carnet m_carnet;
     std::shared_ptr<Connexion> m_connexion;
     std::unique_ptr<Recherche> m_recherche;
     // A write announced: the list is read again once the step that wrote is over.

@@ -6,7 +6,6 @@
 #include "store/modelegrille.h"
 #include "store/suividirect.h"
 
-#include <QDir>
 #include <QScopeGuard>
 
 SourceDonnees::SourceDonnees(QObject *parent)
@@ -23,12 +22,12 @@ SourceDonnees::~SourceDonnees()
     }
 }
 
-void SourceDonnees::setDatabaseName(const QString &chemin)
+void SourceDonnees::setCarnet(const Carnet &carnet)
 {
-    if (chemin == m_chemin)
+    if (carnet == m_carnet)
         return;
     fermer();
-    m_chemin = chemin;
+    m_carnet = carnet;
 }
 
 ::Recordset &SourceDonnees::Recordset()
@@ -53,7 +52,7 @@ void SourceDonnees::Refresh()
         m_recordset->ecrire();
     }
     if (!m_connexion) {
-        m_connexion = Connexion::ouvrir(QDir::toNativeSeparators(m_chemin));
+        m_connexion = m_carnet.connexion();
         ajusterSuivi();
         m_recordset = std::make_unique<::Recordset>(m_connexion, m_vue);
         m_recordset->setEcritureSerie(m_ecritureSerie);

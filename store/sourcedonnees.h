@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "store/carnet.h"
 #include "store/champs.h"
 #include "store/recordset.h"
 #include "store/suividirect.h"
@@ -13,8 +14,8 @@
 class Connexion;
 class ModeleGrille;
 
-// A data source (Data1...Data7): the book's path, the view it reads, its record
-// set and the grid model over it. Boxes and grids are kept in step with it by
+// A data source (Data1...Data7): the book it is handed, the view it reads, its
+// record set and the grid model over it. Boxes and grids are kept in step with it by
 // the binding layer (LiaisonSource), which listens to its signals.
 class SourceDonnees : public QObject
 {
@@ -24,8 +25,11 @@ public:
     explicit SourceDonnees(QObject *parent = nullptr);
     ~SourceDonnees() override;
 
-    void setDatabaseName(const QString &chemin);
-    const QString &DatabaseName() const { return m_chemin; }
+    // The book, opened at the first Refresh (where a failed open is thrown).
+    void setCarnet(const Carnet &carnet);
+    const Carnet &carnet() const { return m_carnet; }
+    // The book's path; empty when none was handed.
+    const QString &DatabaseName() const { return m_carnet.chemin(); }
     void setRecordSource(const QString &vue) { m_vue = vue; }
     const QString &RecordSource() const { return m_vue; }
 
@@ -87,7 +91,7 @@ signals:
     void saisieGardee(const QString &texte);
 
 private:
-    QString m_chemin;
+    Carnet m_carnet;
     QString m_vue;
     std::shared_ptr<Connexion> m_connexion;
     // Owned here alone, with no QObject parent: closed, failed or replaced,

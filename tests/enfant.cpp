@@ -36,7 +36,7 @@ void dire(const QString &ligne)
 SourceDonnees *ouvrir(const QString &livre)
 {
     auto *source = new SourceDonnees;
-    source->setDatabaseName(livre);
+    source->setCarnet(Carnet(livre));
     source->setRecordSource(Vues::Tries);
     source->Refresh();
     return source;

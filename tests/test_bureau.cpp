@@ -300,7 +300,7 @@ void TestBureau::fenetresDUnCarnetEnLectureSeule()
 
     // Any window's write of an appointment is refused, and says why.
     SourceDonnees source;
-    source.setDatabaseName(m_accueil->chemin());
+    source.setCarnet(Carnet(m_accueil->chemin()));
     source.setRecordSource(QStringLiteral("Rendez-vous triés"));
     source.Refresh();
     try {

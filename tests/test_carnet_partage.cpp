@@ -57,7 +57,7 @@ QList<RendezVousTest> semaine()
 // Qt's model tester at every change.
 void ouvrir(SourceDonnees &source, const CarnetTest &carnet, const QString &vue)
 {
-    source.setDatabaseName(carnet.chemin());
+    source.setCarnet(Carnet(carnet.chemin()));
     source.setRecordSource(vue);
     source.Refresh();
     new QAbstractItemModelTester(source.modele(), QAbstractItemModelTester::FailureReportingMode::QtTest,

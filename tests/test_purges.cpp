@@ -22,7 +22,7 @@ namespace {
 std::unique_ptr<SourceDonnees> trie(const CarnetTest &carnet)
 {
     auto s = std::make_unique<SourceDonnees>();
-    s->setDatabaseName(carnet.chemin());
+    s->setCarnet(Carnet(carnet.chemin()));
     s->setRecordSource(Vues::Tries);
     s->Refresh();
     return s;

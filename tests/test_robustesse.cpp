@@ -75,7 +75,7 @@ QSet<QString> uidsArchives(const QString &motif)
 std::unique_ptr<SourceDonnees> trie(const QString &chemin)
 {
     auto s = std::make_unique<SourceDonnees>();
-    s->setDatabaseName(chemin);
+    s->setCarnet(Carnet(chemin));
     s->setRecordSource(Vues::Tries);
     s->Refresh();
     return s;

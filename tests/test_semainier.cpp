@@ -89,6 +89,7 @@ private slots:
     void etapeEnEchecRapporteEtRetablitLaDate_data();
     void etapeEnEchecRapporteEtRetablitLaDate();
     void chargementSansCarnet();
+    void carnetArriveApresLeChargement();
     void zoomMontreUnSeulJour();
     void zoomRechargeApresSaFermeture();
     void zoomChargeApresLaPremiereImage();
@@ -316,6 +317,28 @@ void TestSemainier::chargementSansCarnet()
     QCOMPARE(m_boites->demandes.first().titre, QStringLiteral("Erreur chargement."));
     QVERIFY(QDir(vide.path()).entryList(QDir::Files).isEmpty());
     QCOMPARE(f->titre(1)->text(), TitreJour(jeudi));
+}
+
+void TestSemainier::carnetArriveApresLeChargement()
+{
+    // No book at the load: reported once. A book copied in afterwards is
+    // read at the next move, by the panes and by the zoom, and nothing more is said.
+    HorlogeTest::fixerDateReelle(jeudi);
+    QTemporaryDir vide;
+    QDir::setCurrent(vide.path());
+    FrmSem *f = fenetres().afficherSemainier();
+    QCOMPARE(m_boites->demandes.size(), 1);
+    QVERIFY(m_boites->demandes.first().texte.startsWith("E35  3024 "));
+    QVERIFY(QTest::qWaitForWindowExposed(f));
+    m_carnet = std::make_unique<CarnetTest>(unParJour(jeudi));
+    QVERIFY(QFile::copy(m_carnet->chemin(), QDir(vide.path()).filePath("buro.mdb")));
+    QTest::mouseClick(f->findChild<QPushButton *>("cmdPlus"), Qt::LeftButton);
+    QVERIFY2(m_boites->demandes.size() == 1, qPrintable(m_boites->textes().join('|')));
+    verifierSemaine(f, jeudi.addDays(1));
+    QTest::mouseClick(f->findChild<QPushButton *>("cmdZoom2"), Qt::LeftButton);
+    QVERIFY(fenetres().zoom()->isVisible());
+    QCOMPARE(libelles(fenetres().zoom()->grille(2)), attendusDu(jeudi.addDays(2)));
+    QCOMPARE(m_boites->demandes.size(), 1);
 }
 
 void TestSemainier::zoomMontreUnSeulJour()

@@ -656,7 +656,7 @@ void TestSeries::purgeeRestaureeRevientDansSaSerie()
     QString archive;
     {
         SourceDonnees source;
-        source.setDatabaseName(carnet.chemin());
+        source.setCarnet(Carnet(carnet.chemin()));
         source.setRecordSource(Vues::Tries);
         source.Refresh();
         ArchivePurge copie(carnet.chemin(), QStringLiteral("avant_test"), QStringLiteral("purge de test"));
@@ -719,7 +719,7 @@ void TestSeries::purgeEmporteLaSerieFinie()
     const int purgees = deplacee ? 7 : 8;
     {
         SourceDonnees source;
-        source.setDatabaseName(carnet.chemin());
+        source.setCarnet(Carnet(carnet.chemin()));
         source.setRecordSource(Vues::Tries);
         source.Refresh();
         ArchivePurge copie(carnet.chemin(), QStringLiteral("avant_test"), QStringLiteral("purge de test"));

@@ -32,7 +32,7 @@ QString iso(const QDate &d)
 std::unique_ptr<SourceDonnees> source(const CarnetTest &carnet, const QString &vue = Vues::Tries)
 {
     auto s = std::make_unique<SourceDonnees>();
-    s->setDatabaseName(carnet.chemin());
+    s->setCarnet(Carnet(carnet.chemin()));
     s->setRecordSource(vue);
     s->Refresh();
     return s;
@@ -436,7 +436,7 @@ void TestStore::carnetAbsentNEstPasCree()
     QTemporaryDir dossier;
     const QString chemin = dossier.filePath("buro.mdb");
     SourceDonnees s;
-    s.setDatabaseName(chemin);
+    s.setCarnet(Carnet(chemin));
     s.setRecordSource(Vues::Tries);
     try {
         s.Refresh();
@@ -563,7 +563,7 @@ void TestStore::fichierEtrangerLaisseIntact()
         f.write(contenu);
     }
     SourceDonnees s;
-    s.setDatabaseName(chemin);
+    s.setCarnet(Carnet(chemin));
     s.setRecordSource(Vues::Tries);
     try {
         s.Refresh();
