@@ -6,6 +6,7 @@
 #include "ical/lectureical.h"
 #include "ical/seriescarnet.h"
 #include "store/erreur.h"
+#include "store/horloge.h"
 #include "store/instruction.h"
 #include "store/raisonsysteme.h"
 
@@ -184,7 +185,7 @@ Bilan restaurer(Connexion &connexion, const QString &archive)
 {
     Bilan bilan;
     bilan.archive = archive;
-    LectureIcal lecture(QDate::currentDate());
+    LectureIcal lecture(Horloge::aujourdhui());
     Connexion::Transaction transaction(connexion);
     Instruction chercher(connexion.brut(), lectureChamps().selection("RendezVous", "WHERE Uid = ?"));
     QSqlQuery ajouter = connexion.preparer(sqlAjouter());
@@ -237,7 +238,7 @@ Bilan restaurer(Connexion &connexion, const QString &archive)
         ++bilan.remis;
     };
     lecture.lire(archive, remettre);
-    const QDate horizon = SeriesCarnet::horizon(QDate::currentDate());
+    const QDate horizon = SeriesCarnet::horizon(Horloge::aujourdhui());
     for (const SerieIcal &s : std::as_const(series))
         if (SeriesCarnet::remettre(connexion, s, horizon))
             ++bilan.series;
