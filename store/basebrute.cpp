@@ -11,7 +11,8 @@ BaseBrute::BaseBrute(const char *chemin, int options)
 
 BaseBrute::~BaseBrute()
 {
-    // Let go even with a statement left unfinalized: SQLite closes it with the last one.
+    // Its statements' guards have gone before it; were one left, SQLite
+    // would close the handle with it rather than leave both for ever.
     sqlite3_close_v2(m_base);
 }
 
