@@ -5,7 +5,8 @@
 
 struct sqlite3;
 
-// A book of an older format (1 to 4) made one of format `version`, inside
+// A book of an older format (1 to 4) made one of this program's (marked
+// `version`, Connexion::VersionCarnet, which the steps below reach), inside
 // the caller's one write transaction: another copy of the program sees the
 // old book or the new one, and a failure leaves the old one as it was.
 // Every appointment stays. Another copy may have upgraded it while this one
