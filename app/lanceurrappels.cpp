@@ -9,6 +9,7 @@
 #include "rappels/servicerappels.h"
 #include "store/connexion.h"
 #include "store/datetexte.h"
+#include "store/horloge.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -126,7 +127,7 @@ int LanceurRappels::executer(int argc, char *argv[])
     // but a look at the series on most of them).
     const auto prolonger = [carnet] {
         try {
-            SeriesCarnet(Connexion::ouvrir(carnet)).prolonger(QDate::currentDate());
+            SeriesCarnet(Connexion::ouvrir(carnet)).prolonger(Horloge::dateReelle());
         } catch (const Erreur &) {
             // Missing or busy: the next hour tries again.
         }

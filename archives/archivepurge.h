@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "store/codeserreur.h"
 #include "store/suppressions.h"
 
 #include <QByteArray>
@@ -33,7 +34,7 @@
 class ArchivePurge : public DestinationSuppressions
 {
 public:
-    static constexpr int ArchiveImpossible = 3051;
+    static constexpr int ArchiveImpossible = CodeErreur::ArchiveImpossible;
 
     // nature: the kind of purge as the file name carries it ("avant_01-01-26",
     // "entre_01-01-25_et_01-01-26"); description: the same for a person.

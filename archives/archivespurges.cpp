@@ -6,6 +6,7 @@
 #include "ical/lectureical.h"
 #include "ical/seriescarnet.h"
 #include "store/erreur.h"
+#include "store/horloge.h"
 #include "store/instruction.h"
 #include "store/raisonsysteme.h"
 
@@ -279,7 +280,7 @@ Bilan restaurer(Connexion &connexion, const QString &archive)
 {
     Bilan bilan;
     bilan.archive = archive;
-    LectureIcal lecture(QDate::currentDate());
+    LectureIcal lecture(Horloge::aujourdhui());
     Connexion::Transaction transaction(connexion);
     Restauration restauration(connexion, bilan);
     // A series the purge took whole comes after its occurrences: those wait
@@ -287,7 +288,7 @@ Bilan restaurer(Connexion &connexion, const QString &archive)
     QList<SerieIcal> series;
     lecture.recevoirSeries([&series](const SerieIcal &s) { series << s; });
     lecture.lire(archive, [&restauration](const RendezVousIcal &r) { restauration.remettre(r); });
-    const QDate horizon = SeriesCarnet::horizon(QDate::currentDate());
+    const QDate horizon = SeriesCarnet::horizon(Horloge::aujourdhui());
     for (const SerieIcal &s : std::as_const(series))
         if (SeriesCarnet::remettre(connexion, s, horizon))
             ++bilan.series;

@@ -10,6 +10,7 @@
 
 #include "widgets/grille.h"
 #include "widgets/messages.h"
+#include "store/codeserreur.h"
 #include "store/connexion.h"
 #include "store/datetexte.h"
 #include "store/horloge.h"
@@ -36,7 +37,7 @@ const QString texteConseil = QStringLiteral(
     "S'il vous plait, modifiez la saisie d'heure ou de date qui pose problème, sinon cliquer sur 'INITIALISER'");
 
 // Putting the focus on a control that cannot take it.
-constexpr int FocusImpossible = 5;
+constexpr int FocusImpossible = CodeErreur::FocusImpossible;
 
 } // namespace
 

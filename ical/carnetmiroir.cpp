@@ -6,6 +6,7 @@
 #include "store/champs.h"
 #include "store/instruction.h"
 #include "store/connexion.h"
+#include "store/horloge.h"
 
 #include <QCryptographicHash>
 #include <QMap>
@@ -238,7 +239,7 @@ void CarnetMiroir::ecrire(const EvenementMiroir &e, bool existe, QStringList &re
 {
     if (e.repete()) {
         // The series of that UID, or the appointment it was, is replaced whole.
-        ImportIcal import(m_connexion, QDate::currentDate());
+        ImportIcal import(m_connexion, Horloge::aujourdhui());
         BilanImport bilan;
         import.ecrireSerie({e.rendezVous, *e.regle}, e.changees, bilan);
         remarques << bilan.remarques;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ical/repetition.h"
+#include "store/codeserreur.h"
 #include "store/rendezvous.h"
 
 #include <QDate>
@@ -101,7 +102,7 @@ public:
     static constexpr int ChangementsMaximum = 2000;
     static constexpr int FinZones = 2040;
     // The Erreur number of a file that is not readable iCalendar.
-    static constexpr int FichierIcal = 3001;
+    static constexpr int FichierIcal = CodeErreur::FichierIcal;
 
 private:
     QDate m_fin;

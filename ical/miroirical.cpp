@@ -6,6 +6,7 @@
 #include "store/erreur.h"
 #include "store/raisonsysteme.h"
 #include "store/fichierentier.h"
+#include "store/horloge.h"
 
 #include <cerrno>
 #include <QBuffer>
@@ -40,7 +41,7 @@ QString lireEvenement(const QByteArray &contenu, const QString &nom, EvenementMi
 {
     QList<RendezVousIcal> simples;  // plain appointments and changed occurrences
     QList<SerieIcal> series;
-    LectureIcal lecture(QDate::currentDate());
+    LectureIcal lecture(Horloge::aujourdhui());
     lecture.recevoirSeries([&series](const SerieIcal &serie) { series << serie; });
     try {
         QBuffer tampon;

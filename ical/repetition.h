@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "store/codeserreur.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QList>
@@ -47,7 +49,7 @@ public:
     Repetition(Repetition &&) noexcept;
     Repetition &operator=(Repetition &&) noexcept;
 
-    static constexpr int RegleIllisible = 3300;
+    static constexpr int RegleIllisible = CodeErreur::RegleIllisible;
     // Steps of the iterator that one reading takes at most: a rule that
     // makes nothing for a long stretch (FREQ=SECONDLY;BYMONTH=2 from 1970)
     // cannot hold the program.

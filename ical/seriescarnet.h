@@ -3,6 +3,7 @@
 
 #include "ical/lectureical.h"
 #include "ical/repetition.h"
+#include "store/codeserreur.h"
 #include "store/connexion.h"
 #include "store/ecritureserie.h"
 
@@ -57,9 +58,9 @@ public:
     // are made up to the horizon, in one transaction; the series' key. Throws
     // Erreur: no day, already repeating (DejaRepete), an unreadable rule.
     qint64 repeter(qint64 rendezVous, const QByteArray &regle, const QDate &aujourdhui);
-    static constexpr int DejaRepete = 3301;
+    static constexpr int DejaRepete = CodeErreur::DejaRepete;
     // A deletion would leave the book empty.
-    static constexpr int DerniereLigne = 3302;
+    static constexpr int DerniereLigne = CodeErreur::DerniereLigne;
 
     // Every series' occurrences made up to the horizon of aujourdhui, in one
     // transaction; the number of rows added. Throws Erreur.

@@ -56,7 +56,7 @@ void FrmRepetition::configurerChoix()
     if (m_premier.isValid())
         jours[m_premier.dayOfWeek() - 1]->setChecked(true);
     ui->optFinJamais->setChecked(true);
-    ui->dtpFin->setDate(m_premier.isValid() ? m_premier.addMonths(1) : QDate::currentDate());
+    ui->dtpFin->setDate(m_premier.isValid() ? m_premier.addMonths(1) : Horloge::aujourdhui());
     ui->dtpFin->setMinimumDate(m_premier.isValid() ? m_premier : QDate(1969, 1, 1));
     connect(ui->cmdBoutons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(ui->cmdBoutons, &QDialogButtonBox::rejected, this, &QDialog::reject);

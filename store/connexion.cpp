@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/connexion.h"
 
-#include "store/creation.h"
 #include "store/horloge.h"
 #include "store/indexrecherche.h"
 #include "store/instruction.h"
+#include "store/miseajourcarnet.h"
 #include "store/suividirect.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlDriver>
@@ -20,7 +18,6 @@
 #include <algorithm>
 #include <cstring>
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -36,31 +33,6 @@ QHash<QString, std::weak_ptr<Connexion>> &connexionsOuvertes()
     return table;
 }
 
-QString descriptionSqlite(int code, const QString &detail)
-{
-    switch (code) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return QStringLiteral("Le carnet de rendez-vous est verrouillé par un autre programme.");
-    case SQLITE_READONLY:
-        return QStringLiteral("Le carnet de rendez-vous est en lecture seule.");
-    case SQLITE_IOERR:
-        return QStringLiteral("Erreur d'entrée-sortie sur le carnet de rendez-vous.");
-    case SQLITE_CORRUPT:
-        return QStringLiteral("Le carnet de rendez-vous est endommagé.");
-    case SQLITE_CANTOPEN:
-        return QStringLiteral("Impossible d'ouvrir le carnet de rendez-vous.");
-    case SQLITE_CONSTRAINT:
-        return QStringLiteral("Date ou heure invalide.");
-    case SQLITE_NOTADB:
-        return QStringLiteral("Ce fichier n'est pas un carnet de rendez-vous.");
-    case SQLITE_FULL:
-        return QStringLiteral("Le disque est plein.");
-    default:
-        return QStringLiteral("Erreur de la base de données : %1").arg(detail);
-    }
-}
-
 // A path as a file: URI, so that '?', '#' and '%' in folder names stay part of it.
 QString uriDe(const QString &chemin)
 {
@@ -70,33 +42,7 @@ QString uriDe(const QString &chemin)
            + QStringLiteral("?mode=rw&vfs=") + QLatin1String(Horloge::NomVfs);
 }
 
-// Version 1 to 2: the appointment's iCalendar identity, as store/schema.sql
-// makes it for a new book.
-const char *const MiseAJourVersion2[] = {
-    "ALTER TABLE RendezVous ADD COLUMN Uid TEXT",
-    "UPDATE RendezVous SET Uid = lower(hex(randomblob(16))) || '@xol'",
-    "CREATE UNIQUE INDEX RendezVousParUid ON RendezVous (Uid)",
-    "CREATE TRIGGER \"RendezVous identité\" AFTER INSERT ON RendezVous WHEN NEW.Uid IS NULL\n"
-    "BEGIN\n"
-    "    UPDATE RendezVous SET Uid = lower(hex(randomblob(16))) || '@xol' WHERE Id = NEW.Id;\n"
-    "END",
-};
-
 } // namespace
-
-Erreur erreurSqlite(sqlite3 *base)
-{
-    return Erreur(sqlite3_errcode(base) & 0xff,
-                  descriptionSqlite(sqlite3_errcode(base) & 0xff, QString::fromUtf8(sqlite3_errmsg(base))));
-}
-
-Erreur Connexion::erreurDe(const QSqlError &erreur)
-{
-    bool ok = false;
-    const int code = erreur.nativeErrorCode().toInt(&ok);
-    const int primaire = ok ? (code & 0xff) : SQLITE_ERROR;
-    return Erreur(primaire, descriptionSqlite(primaire, erreur.databaseText()));
-}
 
 std::shared_ptr<Connexion> Connexion::ouvrir(const QString &chemin)
 {
@@ -118,7 +64,7 @@ std::shared_ptr<Connexion> Connexion::ouvrir(const QString &chemin)
 }
 
 Connexion::Connexion(QString chemin, QString nomConnexion)
-    : m_chemin(std::move(chemin)), m_nom(std::move(nomConnexion))
+    : m_chemin(std::move(chemin)), m_nom(std::move(nomConnexion)), m_remplacement(m_chemin)
 {
     Horloge::installer();
     m_base = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_nom);
@@ -159,20 +105,11 @@ int Connexion::lireEntier(const QString &pragma)
     return texteDe(pragma).toInt();
 }
 
-Erreur Connexion::bibliothequesDifferentes(const QString &deQt, const QString &duProgramme)
-{
-    return Erreur(Erreur::FormatInconnu,
-                  QStringLiteral("Le pilote SQLite de Qt utilise une autre bibliothèque SQLite (%1) que Xol (%2) : "
-                                 "le carnet n'est pas ouvert. Installez le pilote de Qt de la distribution, qui "
-                                 "utilise la bibliothèque SQLite du système.")
-                      .arg(deQt, duProgramme));
-}
-
 void Connexion::verifierCarnet()
 {
     const QString duProgramme = QString::fromLatin1(sqlite3_sourceid());
     // Noted first: a file refused stays refused until another takes its place.
-    m_identite = identiteDe(m_chemin);
+    m_remplacement.noterOuvert();
     if (!m_base.open()) {
         // A driver on another SQLite library does not know the program's file layer.
         if (m_base.lastError().driverText().contains(QLatin1String("no such vfs"))
@@ -200,8 +137,11 @@ void Connexion::verifierCarnet()
     if (version < 1)
         throw Erreur(Erreur::FormatInconnu,
                      QStringLiteral("Ce fichier n'est pas un carnet de rendez-vous de Xol."));
-    if (version < VersionCarnet)
-        mettreAJour();
+    if (version < VersionCarnet) {
+        Transaction transaction(*this);
+        mettreAJourCarnet(brut(), VersionCarnet, LotMiseAJour, suiviMiseAJour());
+        transaction.valider();
+    }
     verifierIndexRecherche();
     // Rows are read in date order, scattered over the file: a larger page cache
     // keeps a walk over the whole book from re-reading pages.
@@ -287,20 +227,23 @@ void Connexion::reglerCache(qint64 taille) const
 
 Connexion::Lecture::Lecture(Connexion &connexion) : m_base(connexion.brut())
 {
-    if (sqlite3_exec(m_base, "SAVEPOINT lecture", nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw erreurSqlite(m_base);
+    executerTexte(m_base, "SAVEPOINT lecture");
 }
 
 Connexion::Lecture::~Lecture()
 {
-    sqlite3_exec(m_base, "RELEASE lecture", nullptr, nullptr, nullptr);
+    try {
+        executerTexte(m_base, "RELEASE lecture");
+    } catch (const Erreur &) {
+        // A destructor cannot report; a read has nothing to undo.
+    }
 }
 
 bool Connexion::verifierAutresProgrammes()
 {
     if (m_profondeur > 0)
         return false;  // inside our own write, the file cannot have moved
-    if (remplace() || refusARevoir()) {
+    if (m_remplacement.remplace() || m_remplacement.aRevoir()) {
         reouvrir();
         return true;
     }
@@ -327,71 +270,6 @@ SuiviDirect &Connexion::suivi()
     if (!m_suivi)
         m_suivi = new SuiviDirect(m_chemin, [this] { verifierAutresProgrammes(); }, this);
     return *m_suivi;
-}
-
-void Connexion::mettreAJour()
-{
-    // One transaction: another copy of the program sees the old book or the
-    // new one, and a failure leaves the old one as it was.
-    Transaction transaction(*this);
-    // Another copy may have upgraded it while this one waited for the lock.
-    const int version = lireEntier(QStringLiteral("PRAGMA user_version"));
-    if (version >= VersionCarnet) {
-        transaction.valider();
-        return;
-    }
-    QStringList etapes;
-    if (version < 2)
-        for (const char *etape : MiseAJourVersion2)
-            etapes << QString::fromUtf8(etape);
-    // Version 3: the triggers that read "dd/mm/yy" texts take this program's
-    // two-digit years; every stored day stays as it is.
-    const QStringList declencheurs = declencheursDateLue();
-    if (declencheurs.isEmpty())
-        throw Erreur(Erreur::FormatInconnu, QStringLiteral("Le schéma du carnet est illisible."));
-    etapes << declencheurs;
-    for (const QString &etape : std::as_const(etapes)) {
-        QSqlQuery requete(m_base);
-        if (!requete.exec(etape))
-            throw erreurDe(requete.lastError());
-    }
-    // Version 4: the search index, filled from every appointment.
-    if (version < 4)
-        IndexRecherche(brut()).creer(LotMiseAJour, suiviMiseAJour());
-    // Version 5: repeating appointments; every row is a plain appointment.
-    if (version < 5)
-        creerRepetitions();
-    QSqlQuery marque(m_base);
-    if (!marque.exec(QStringLiteral("PRAGMA user_version = %1").arg(VersionCarnet)))
-        throw erreurDe(marque.lastError());
-    transaction.valider();
-}
-
-void Connexion::creerRepetitions()
-{
-    const QByteArray schema = schemaRepetitions().toUtf8();
-    if (schema.isEmpty())
-        throw Erreur(Erreur::FormatInconnu, QStringLiteral("Le schéma du carnet est illisible."));
-    // A book marked older but holding some of it (a format number set back
-    // by hand) keeps its series: only what it lacks is made.
-    for (const char *colonne : {"Serie INTEGER", "Occurrence TEXT"}) {
-        const QByteArray nom = QByteArray(colonne).split(' ').first();
-        Instruction existe(brut(), "SELECT count(*) FROM pragma_table_info('RendezVous') WHERE name = ?");
-        existe.lier(1, nom);
-        if (existe.etape() && existe.entier(0) > 0)
-            continue;
-        if (sqlite3_exec(brut(), (QByteArray("ALTER TABLE RendezVous ADD COLUMN ") + colonne).constData(), nullptr,
-                         nullptr, nullptr)
-            != SQLITE_OK)
-            throw erreurSqlite(brut());
-    }
-    const char *const declencheurs =
-        "DROP TRIGGER IF EXISTS \"RendezVous occurrence supprimée\";"
-        "DROP TRIGGER IF EXISTS \"RendezVous occurrence modifiée\";"
-        "DROP TRIGGER IF EXISTS \"Series suppression\";";
-    if (sqlite3_exec(brut(), declencheurs, nullptr, nullptr, nullptr) != SQLITE_OK
-        || sqlite3_exec(brut(), schema.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw erreurSqlite(brut());
 }
 
 void Connexion::refuserModifications(const QString &raison)
@@ -441,8 +319,7 @@ void Connexion::definirSuiviMiseAJour(SuiviMiseAJour suivi)
 
 QSqlQuery Connexion::preparer(const QString &sql) const
 {
-    if (m_refus)
-        throw *m_refus;
+    m_remplacement.verifierRefus();
     QSqlQuery requete(m_base);
     requete.setForwardOnly(true);
     if (!requete.prepare(sql))
@@ -460,16 +337,13 @@ void Connexion::commencer()
 {
     if (m_profondeur == 0) {
         verifierPresence();
-        if (remplace()) {
+        if (m_remplacement.remplace()) {
             // What is about to be written was read from the old file: it goes
             // to neither. The book at the path is taken up once this step is over.
             QMetaObject::invokeMethod(
                 this, [this] { try { verifierAutresProgrammes(); } catch (const Erreur &) {} },
                 Qt::QueuedConnection);
-            throw Erreur(Erreur::FichierIntrouvable,
-                         QStringLiteral("Le carnet de rendez-vous « %1 » a été remplacé par un autre fichier : "
-                                        "rien n'y a été écrit.")
-                             .arg(QDir::toNativeSeparators(m_chemin)));
+            throw m_remplacement.rienEcrit();
         }
         QSqlQuery debut(m_base);
         if (!debut.exec(QStringLiteral("BEGIN IMMEDIATE")))
@@ -510,36 +384,15 @@ void Connexion::verifierPresence() const
     if (!QFileInfo::exists(m_chemin))
         throw Erreur(Erreur::FichierIntrouvable,
                      QStringLiteral("Le carnet de rendez-vous « %1 » est introuvable.").arg(m_chemin));
-    if (m_refus)
-        throw *m_refus;
+    m_remplacement.verifierRefus();
 }
 
-std::optional<Connexion::Identite> Connexion::identiteDe(const QString &chemin)
+void Connexion::fermerBase()
 {
-    struct stat etat;
-    if (::stat(QFile::encodeName(chemin).constData(), &etat) != 0)
-        return std::nullopt;
-    return Identite{quint64(etat.st_dev), quint64(etat.st_ino)};
-}
-
-bool Connexion::remplace() const
-{
-    // A file gone is not replaced yet: its absence is reported as such.
-    const std::optional<Identite> ici = identiteDe(m_chemin);
-    return ici && ici != m_identite;
-}
-
-std::pair<qint64, qint64> Connexion::tailleEtDate(const QString &chemin)
-{
-    struct stat etat;
-    if (::stat(QFile::encodeName(chemin).constData(), &etat) != 0)
-        return {-1, -1};
-    return {qint64(etat.st_size), qint64(etat.st_mtim.tv_sec) * 1000000000 + etat.st_mtim.tv_nsec};
-}
-
-bool Connexion::refusARevoir() const
-{
-    return m_refus && (m_refusTu || tailleEtDate(m_chemin) != m_refusTel);
+    if (m_base.isOpen()) {
+        sqlite3_update_hook(brut(), nullptr, nullptr);
+        m_base.close();
+    }
 }
 
 void Connexion::reouvrir()
@@ -547,32 +400,17 @@ void Connexion::reouvrir()
     // Nothing read or written stands for the new file: the old one is let go
     // whole, the new one checked (and upgraded) as any book at opening.
     emit avantReouverture();
-    if (m_base.isOpen()) {
-        sqlite3_update_hook(brut(), nullptr, nullptr);
-        m_base.close();
-    }
+    fermerBase();
     m_ecritures.clear();
-    const bool dejaRefuse = m_refus && !m_refusTu;
-    m_refus.reset();
-    m_refusTu = false;
+    const bool dejaDit = m_remplacement.oublierRefus();
     QString avis;
     try {
         verifierCarnet();
-        avis = QStringLiteral("Le carnet de rendez-vous « %1 » a été remplacé par un autre fichier, "
-                              "qui est ouvert à sa place.")
-                   .arg(QDir::toNativeSeparators(m_chemin));
+        avis = m_remplacement.texteOuvert();
     } catch (const Erreur &erreur) {
-        if (m_base.isOpen()) {
-            sqlite3_update_hook(brut(), nullptr, nullptr);
-            m_base.close();
-        }
-        m_refus = erreur;
-        m_refusTel = tailleEtDate(m_chemin);
-        // A book being made in place (a copy, xol-base) is refused until it
-        // is whole: said only once it has not changed for a second.
-        const qint64 age = QDateTime::currentMSecsSinceEpoch() - m_refusTel.second / 1000000;
-        if (age < DelaiRefusMs) {
-            m_refusTu = true;
+        fermerBase();
+        switch (m_remplacement.refuser(erreur, dejaDit)) {
+        case Remplacement::Suite::Attendre:
             QTimer::singleShot(DelaiRefusMs, this, [this] {
                 try {
                     verifierAutresProgrammes();
@@ -580,35 +418,21 @@ void Connexion::reouvrir()
                     // Refused: said by the look, and by the next command that needs the book.
                 }
             });
-        } else if (!dejaRefuse) {
-            avis = QStringLiteral("Le carnet de rendez-vous « %1 » a été remplacé par un autre fichier, "
-                                  "qui n'est pas ouvert :\r\n%2")
-                       .arg(QDir::toNativeSeparators(m_chemin), erreur.description());
+            break;
+        case Remplacement::Suite::Dire: avis = m_remplacement.texteRefuse(erreur); break;
+        case Remplacement::Suite::Taire: break;
         }
     }
     // Said before what each window says of its own edit.
     if (!avis.isEmpty())
-        if (const AvisRemplacement &dire = avisRemplacement())
-            dire(avis);
+        Remplacement::dire(avis);
     emit carnetRemplace();
-}
-
-Connexion::AvisRemplacement &Connexion::avisRemplacement()
-{
-    static AvisRemplacement avis;
-    return avis;
-}
-
-void Connexion::definirAvisRemplacement(AvisRemplacement avis)
-{
-    avisRemplacement() = std::move(avis);
 }
 
 sqlite3 *Connexion::brut() const
 {
     // A file refused in place of the book leaves no handle: whoever asks is told why.
-    if (m_refus)
-        throw *m_refus;
+    m_remplacement.verifierRefus();
     const QVariant handle = m_base.driver()->handle();
     return *static_cast<sqlite3 *const *>(handle.data());
 }

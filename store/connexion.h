@@ -3,6 +3,8 @@
 
 #include "store/changements.h"
 #include "store/erreur.h"
+#include "store/erreurssqlite.h"
+#include "store/remplacement.h"
 
 #include <QObject>
 #include <QSqlDatabase>
@@ -42,7 +44,7 @@ public:
     static constexpr int AttenteVerrouMs = 5000;
     // A file refused in the book's place that changed less than this ago may
     // be a book being made: it is looked at again before anything is said.
-    static constexpr int DelaiRefusMs = 1000;
+    static constexpr int DelaiRefusMs = Remplacement::DelaiRefusMs;
     // SQLite's page cache (negative: KiB). Rows are read in date order,
     // scattered over the file: 32 MiB keeps a read of the whole book from
     // re-reading pages. A purge needs no more: it deletes in key order.
@@ -79,13 +81,15 @@ public:
     // What the program says when the book at the path is replaced under it
     // (a restored backup, a sync tool, a copy): once a process and a
     // replacement, whatever the windows and sources that hold it. None by default.
-    using AvisRemplacement = std::function<void(const QString &texte)>;
-    static void definirAvisRemplacement(AvisRemplacement avis);
+    using AvisRemplacement = Remplacement::Avis;
+    static void definirAvisRemplacement(AvisRemplacement avis) { Remplacement::definirAvis(std::move(avis)); }
 
-    static Erreur erreurDe(const QSqlError &erreur);
-    // The refusal of a book when Qt's driver and the program would use two
-    // SQLite libraries (their source ids).
-    static Erreur bibliothequesDifferentes(const QString &deQt, const QString &duProgramme);
+    // SQLite's failures in the user's words (store/erreurssqlite.h).
+    static Erreur erreurDe(const QSqlError &erreur) { return erreurDeQt(erreur); }
+    static Erreur bibliothequesDifferentes(const QString &deQt, const QString &duProgramme)
+    {
+        return ::bibliothequesDifferentes(deQt, duProgramme);
+    }
 
     // Rows changed since the book was opened, those changed by the views'
     // triggers included (a view's own change count leaves them out).
@@ -203,24 +207,10 @@ private:
     void valider();
     void annuler();
     void verifierCarnet();
-    // The file at the path, as the file system names it.
-    struct Identite {
-        quint64 appareil = 0;
-        quint64 noeud = 0;
-        bool operator==(const Identite &) const = default;
-    };
-    static std::optional<Identite> identiteDe(const QString &chemin);
-    bool remplace() const;
-    // The refused file changed since (a book being made in place), or was
-    // refused too young to be said: it is looked at again.
-    bool refusARevoir() const;
-    static std::pair<qint64, qint64> tailleEtDate(const QString &chemin);
     void reouvrir();
-    static AvisRemplacement &avisRemplacement();
+    void fermerBase();
     int lireEntier(const QString &pragma);
     QString texteDe(const QString &requete);
-    void mettreAJour();
-    void creerRepetitions();
     // The search index (IndexRecherche) looked at, a damaged one rebuilt, or
     // why it cannot be noted: at the opening and after each commit of
     // another program.
@@ -246,9 +236,6 @@ private:
     SuiviDirect *m_suivi = nullptr;  // a child, made when first asked for
     QString m_indexInutilisable;
     QString m_modificationsRefusees;
-    // The file opened (or refused) at the path; another there is a replacement.
-    std::optional<Identite> m_identite;
-    std::optional<Erreur> m_refus;  // the file put in its place is no book
-    std::pair<qint64, qint64> m_refusTel;  // its size and time when refused
-    bool m_refusTu = false;                // refused while still being written, not said yet
+    // The file at the path against the one open, and a refused one in its place.
+    Remplacement m_remplacement;
 };

@@ -2,6 +2,7 @@
 #include "store/creation.h"
 
 #include "store/raisonsysteme.h"
+#include "store/basebrute.h"
 #include "store/datetexte.h"
 #include "store/instruction.h"
 
@@ -194,6 +195,104 @@ int poserSansEcraser(const QByteArray &provisoire, const QByteArray &chemin)
     return ::rename(provisoire.constData(), chemin.constData()) == 0 ? 0 : errno;
 }
 
+// The failure of a step of the making, in the step's words and SQLite's own.
+struct EchecCreation {
+    QString texte;
+};
+
+EchecCreation echecDe(sqlite3 *base, const QString &etape)
+{
+    return {etape + QStringLiteral(" : ") + QString::fromUtf8(sqlite3_errmsg(base))};
+}
+
+// A few appointments a day over the weeks around the day; a large book
+// covers more days, within the years a two-digit year can name. Throws Erreur.
+void ecrireExemples(sqlite3 *base, int nombreExemples, const QDate &autour)
+{
+    Instruction instruction(base,
+                            "INSERT INTO RendezVous (Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", "
+                            "Telephone, Remarque) VALUES (?, ?, ?, ?, ?, ?)");
+    sqlite3_stmt *ajout = instruction.get();
+    std::mt19937 alea(20261213u + unsigned(nombreExemples));
+    const QDate premierPossible(PremiereAnneeDeuxChiffres, 1, 1), dernierPossible(DerniereAnneeDeuxChiffres, 12, 31);
+    qint64 etendue = std::max<qint64>(28, nombreExemples / 3);
+    etendue = std::min<qint64>(etendue, premierPossible.daysTo(dernierPossible));
+    QDate debut = autour.addDays(-etendue / 2);
+    if (debut < premierPossible)
+        debut = premierPossible;
+    if (debut.addDays(etendue) > dernierPossible)
+        debut = dernierPossible.addDays(-etendue);
+    std::uniform_int_distribution<qint64> jour(0, etendue);
+    std::uniform_int_distribution<int> quart(8 * 4, 19 * 4);
+    for (int i = 0; i < nombreExemples; ++i) {
+        // The day itself always gets the first appointments, so a sample
+        // book shows something in today's pane.
+        const QDate date = i < 3 ? autour : debut.addDays(jour(alea));
+        const int q = quart(alea);
+        const QByteArray d = date.toString(Qt::ISODate).toUtf8();
+        const QByteArray h = QStringLiteral("%1:%2:00").arg(q / 4, 2, 10, QLatin1Char('0'))
+                                 .arg((q % 4) * 15, 2, 10, QLatin1Char('0')).toUtf8();
+        const QByteArray tel = telephone(alea).toUtf8();
+        sqlite3_bind_text(ajout, 1, d.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(ajout, 2, h.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(ajout, 3, libelles[alea() % std::size(libelles)], -1, SQLITE_STATIC);
+        sqlite3_bind_text(ajout, 4, lieux[alea() % std::size(lieux)], -1, SQLITE_STATIC);
+        sqlite3_bind_text(ajout, 5, tel.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(ajout, 6, remarques[alea() % std::size(remarques)], -1, SQLITE_STATIC);
+        instruction.etape();
+    }
+}
+
+// The book made whole in the file at provisoire: the schema, then the sample
+// appointments in one transaction (a new file, which a failure removes
+// whole), then closed. Throws EchecCreation.
+void remplirCarnet(const QByteArray &provisoire, int nombreExemples, const QDate &autour)
+{
+    BaseBrute base(provisoire.constData(), SQLITE_OPEN_READWRITE);
+    if (!base.ouverte())
+        throw echecDe(base.get(), QStringLiteral("Ouverture impossible"));
+    const QByteArray schema = texteSchema().toUtf8();
+    try {
+        if (schema.isEmpty())
+            throw echecDe(base.get(), QStringLiteral("Schéma refusé"));
+        executerTexte(base.get(), schema);
+    } catch (const Erreur &) {
+        throw echecDe(base.get(), QStringLiteral("Schéma refusé"));
+    }
+    const QString ecriture = QStringLiteral("Écriture impossible");
+    try {
+        if (nombreExemples > 0) {
+            TransactionBrute transaction(base.get());
+            try {
+                ecrireExemples(base.get(), nombreExemples, autour);
+                transaction.valider();
+            } catch (const Erreur &) {
+                // Told before the rollback takes SQLite's words away.
+                throw echecDe(base.get(), ecriture);
+            }
+        }
+        base.fermer();
+    } catch (const Erreur &) {
+        throw echecDe(base.get(), ecriture);
+    }
+}
+
+// A hidden file beside the path, made empty; its name, or the failure's words.
+std::optional<QByteArray> fichierProvisoire(const QString &chemin, QString *message)
+{
+    const QFileInfo info(chemin);
+    QByteArray provisoire = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName()
+                                              + QStringLiteral(".XXXXXX"));
+    const int descripteur = ::mkstemp(provisoire.data());
+    if (descripteur < 0) {
+        const int numero = errno;
+        echec(message, QStringLiteral("Impossible de créer %1 : %2").arg(chemin, raisonFichier(chemin, numero)));
+        return std::nullopt;
+    }
+    ::close(descripteur);
+    return provisoire;
+}
+
 } // namespace
 
 bool creerCarnet(const QString &chemin, int nombreExemples, const QDate &autour, QString *message)
@@ -207,83 +306,20 @@ bool creerCarnet(const QString &chemin, int nombreExemples, const QDate &autour,
     // Made whole under a hidden name beside it, then put at the path in one
     // step: a program that follows the path (a window, the reminders) never
     // opens a book half made, which it would take for an old one to upgrade.
-    const QFileInfo info(chemin);
-    QByteArray provisoire = QFile::encodeName(info.absolutePath() + QStringLiteral("/.")
-                                              + info.fileName() + QStringLiteral(".XXXXXX"));
-    const int descripteur = ::mkstemp(provisoire.data());
-    if (descripteur < 0) {
-        const int numero = errno;
-        return echec(message, QStringLiteral("Impossible de créer %1 : %2").arg(chemin, raisonFichier(chemin, numero)));
+    const std::optional<QByteArray> provisoire = fichierProvisoire(chemin, message);
+    if (!provisoire)
+        return false;
+    try {
+        remplirCarnet(*provisoire, nombreExemples, autour);
+    } catch (const EchecCreation &e) {
+        ::unlink(provisoire->constData());
+        return echec(message, e.texte);
     }
-    ::close(descripteur);
-
-    sqlite3 *base = nullptr;
-    auto fermer = [&](const QString &texte) {
-        const QString detail = base ? QString::fromUtf8(sqlite3_errmsg(base)) : QString();
-        sqlite3_close(base);
-        ::unlink(provisoire.constData());
-        return echec(message, texte + QStringLiteral(" : ") + detail);
-    };
-    if (sqlite3_open_v2(provisoire.constData(), &base, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        return fermer(QStringLiteral("Ouverture impossible"));
-    const QByteArray schema = texteSchema().toUtf8();
-    if (schema.isEmpty() || sqlite3_exec(base, schema.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        return fermer(QStringLiteral("Schéma refusé"));
-
-    // A new file: a failure removes it whole, so one plain transaction does.
-    if (nombreExemples > 0) {
-        bool ecrit = true;
-        sqlite3_exec(base, "BEGIN", nullptr, nullptr, nullptr);
-        try {
-            Instruction instruction(base,
-                                    "INSERT INTO RendezVous (Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", "
-                                    "Telephone, Remarque) VALUES (?, ?, ?, ?, ?, ?)");
-            sqlite3_stmt *ajout = instruction.get();
-            std::mt19937 alea(20261213u + unsigned(nombreExemples));
-            // A few appointments a day over the weeks around the day; a large book
-            // covers more days, within the years a two-digit year can name.
-            const QDate premierPossible(PremiereAnneeDeuxChiffres, 1, 1),
-                dernierPossible(DerniereAnneeDeuxChiffres, 12, 31);
-            qint64 etendue = std::max<qint64>(28, nombreExemples / 3);
-            etendue = std::min<qint64>(etendue, premierPossible.daysTo(dernierPossible));
-            QDate debut = autour.addDays(-etendue / 2);
-            if (debut < premierPossible)
-                debut = premierPossible;
-            if (debut.addDays(etendue) > dernierPossible)
-                debut = dernierPossible.addDays(-etendue);
-            std::uniform_int_distribution<qint64> jour(0, etendue);
-            std::uniform_int_distribution<int> quart(8 * 4, 19 * 4);
-            for (int i = 0; i < nombreExemples; ++i) {
-                // The day itself always gets the first appointments, so a sample
-                // book shows something in today's pane.
-                const QDate date = i < 3 ? autour : debut.addDays(jour(alea));
-                const int q = quart(alea);
-                const QByteArray d = date.toString(Qt::ISODate).toUtf8();
-                const QByteArray h = QStringLiteral("%1:%2:00").arg(q / 4, 2, 10, QLatin1Char('0'))
-                                         .arg((q % 4) * 15, 2, 10, QLatin1Char('0')).toUtf8();
-                const QByteArray tel = telephone(alea).toUtf8();
-                sqlite3_bind_text(ajout, 1, d.constData(), -1, SQLITE_TRANSIENT);
-                sqlite3_bind_text(ajout, 2, h.constData(), -1, SQLITE_TRANSIENT);
-                sqlite3_bind_text(ajout, 3, libelles[alea() % std::size(libelles)], -1, SQLITE_STATIC);
-                sqlite3_bind_text(ajout, 4, lieux[alea() % std::size(lieux)], -1, SQLITE_STATIC);
-                sqlite3_bind_text(ajout, 5, tel.constData(), -1, SQLITE_TRANSIENT);
-                sqlite3_bind_text(ajout, 6, remarques[alea() % std::size(remarques)], -1, SQLITE_STATIC);
-                instruction.etape();
-            }
-        } catch (const Erreur &) {
-            ecrit = false;
-        }
-        if (!ecrit || sqlite3_exec(base, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-            return fermer(QStringLiteral("Écriture impossible"));
-    }
-    if (sqlite3_close(base) != SQLITE_OK)
-        return fermer(QStringLiteral("Écriture impossible"));
-    base = nullptr;
     // The rows are on the disk before the name makes them a book.
-    if (QFile fait(QString::fromLocal8Bit(provisoire)); fait.open(QIODevice::ReadWrite))
+    if (QFile fait(QString::fromLocal8Bit(*provisoire)); fait.open(QIODevice::ReadWrite))
         ::fsync(fait.handle());
-    if (const int numero = poserSansEcraser(provisoire, QFile::encodeName(chemin)); numero != 0) {
-        ::unlink(provisoire.constData());
+    if (const int numero = poserSansEcraser(*provisoire, QFile::encodeName(chemin)); numero != 0) {
+        ::unlink(provisoire->constData());
         if (numero == EEXIST)
             return existe();
         return echec(message, QStringLiteral("Impossible de créer %1 : %2").arg(chemin, raisonFichier(chemin, numero)));

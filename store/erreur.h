@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "store/codeserreur.h"
+
 #include <QString>
 #include <exception>
 
@@ -19,15 +21,15 @@ public:
     const QString &description() const { return m_description; }
     const char *what() const noexcept override { return m_utf8.constData(); }
 
-    // Numbers of the failures that the store itself detects; the engine's own
-    // failures carry SQLite's result code (5 busy, 8 read-only, 19 refused...).
+    // Numbers of the failures that the store itself detects (store/codeserreur.h);
+    // the engine's own failures carry SQLite's result code.
     enum : int {
-        AucunEnregistrement = 3021,
-        FichierIntrouvable = 3024,
-        FormatInconnu = 3343,
-        EnregistrementDisparu = 3167,
-        LectureSeule = 3027,  // the appointments may be read, not changed
-        DateInvalide = 13,
+        AucunEnregistrement = CodeErreur::AucunEnregistrement,
+        FichierIntrouvable = CodeErreur::FichierIntrouvable,
+        FormatInconnu = CodeErreur::FormatInconnu,
+        EnregistrementDisparu = CodeErreur::EnregistrementDisparu,
+        LectureSeule = CodeErreur::LectureSeule,
+        DateInvalide = CodeErreur::DateInvalide,
     };
 
 private:

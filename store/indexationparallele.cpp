@@ -38,12 +38,6 @@ const char *const SqlTablesIndex = "SELECT name FROM sqlite_master WHERE type = 
                                    "AND name LIKE 'RendezVousRecherche\\_%' ESCAPE '\\' "
                                    "AND name <> 'RendezVousRecherche_config' ORDER BY name";
 
-void executer(sqlite3 *base, const char *sql)
-{
-    if (sqlite3_exec(base, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw erreurSqlite(base);
-}
-
 QByteArray nomSql(const QByteArray &nom)
 {
     return '"' + QByteArray(nom).replace('"', "\"\"") + '"';
@@ -59,7 +53,9 @@ void ajouterChamp(QByteArray &octets, const char *texte, int taille)
 
 } // namespace
 
-IndexationParallele::IndexationParallele(sqlite3 *livre) : m_livre(livre)
+IndexationParallele::IndexationParallele(sqlite3 *livre)
+    // The copy: private to this object, never written to a disk.
+    : m_livre(livre), m_copie(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
 {
     {
         Instruction definition(livre, SqlDefinition);
@@ -81,37 +77,27 @@ IndexationParallele::IndexationParallele(sqlite3 *livre) : m_livre(livre)
     if (m_definition.isEmpty() || m_vue.isEmpty())
         throw Erreur(Erreur::FormatInconnu, QStringLiteral("L'index de recherche du carnet est introuvable."));
 
-    // The copy: private to this object, never written to a disk.
-    if (sqlite3_open_v2(":memory:", &m_copie, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        const Erreur erreur = erreurSqlite(m_copie);
-        sqlite3_close(m_copie);
-        m_copie = nullptr;
-        throw erreur;
-    }
-    try {
-        executer(m_copie, "PRAGMA journal_mode = OFF");
-        executer(m_copie, SqlTableCopie);
-        executer(m_copie, m_vue.constData());
-        executer(m_copie, m_definition.constData());
-        Instruction reglage(m_copie, "INSERT INTO RendezVousRecherche (RendezVousRecherche, rank) VALUES (?, ?)");
+    m_copie.exiger();
+    sqlite3 *copie = m_copie.get();
+    executerTexte(copie, "PRAGMA journal_mode = OFF");
+    executerTexte(copie, SqlTableCopie);
+    executerTexte(copie, m_vue);
+    executerTexte(copie, m_definition);
+    {
+        Instruction reglage(copie, "INSERT INTO RendezVousRecherche (RendezVousRecherche, rank) VALUES (?, ?)");
         for (const auto &[cle, valeur] : m_reglages) {
             reglage.lier(1, cle);
             reglage.lier(2, valeur);
             reglage.etape();
         }
-        executer(m_copie, "BEGIN");
-    } catch (...) {
-        sqlite3_close(m_copie);
-        m_copie = nullptr;
-        throw;
     }
     m_indexeur = std::thread([this] { indexer(); });
 }
 
 IndexationParallele::~IndexationParallele()
 {
+    // The thread goes before the copy it writes to (closed after this body).
     arreter();
-    sqlite3_close(m_copie);
 }
 
 void IndexationParallele::arreter()
@@ -183,9 +169,11 @@ void IndexationParallele::lireRestants(const std::vector<qint64> &supprimees, qi
 void IndexationParallele::indexer()
 {
     try {
-        Instruction ajout(m_copie, SqlAjout);
-        Instruction indexation(m_copie, SqlIndexer);
-        Instruction vider(m_copie, SqlVider);
+        // All the copy's rows in one transaction, rolled back by an abandon.
+        TransactionBrute transaction(m_copie.get());
+        Instruction ajout(m_copie.get(), SqlAjout);
+        Instruction indexation(m_copie.get(), SqlIndexer);
+        Instruction vider(m_copie.get(), SqlVider);
         for (;;) {
             Lot lot;
             {
@@ -218,7 +206,7 @@ void IndexationParallele::indexer()
             vider.etape();
             m_indexes += qint64(lot.cles.size());
         }
-        executer(m_copie, "COMMIT");
+        transaction.valider();
     } catch (...) {
         std::lock_guard verrou(m_garde);
         m_echec = std::current_exception();
@@ -235,8 +223,8 @@ void IndexationParallele::remplacer(const std::function<void()> &pendant)
     // The book's index made again from its own text, empty, its settings as
     // they were, while the thread ends: dropping the old one's pages is the
     // purge's thread's work, the thread's is the words.
-    executer(m_livre, "DROP TABLE RendezVousRecherche");
-    executer(m_livre, m_definition.constData());
+    executerTexte(m_livre, "DROP TABLE RendezVousRecherche");
+    executerTexte(m_livre, m_definition);
     {
         Instruction reglage(m_livre, "INSERT OR REPLACE INTO \"RendezVousRecherche_config\" (k, v) VALUES (?, ?)");
         for (const auto &[cle, valeur] : m_reglages) {
@@ -265,13 +253,13 @@ void IndexationParallele::remplacer(const std::function<void()> &pendant)
     // Then given the copy's stored rows.
     std::vector<QByteArray> tables;
     {
-        Instruction liste(m_copie, SqlTablesIndex);
+        Instruction liste(m_copie.get(), SqlTablesIndex);
         while (liste.etape())
             tables.emplace_back(liste.texte(0));
     }
     for (const QByteArray &table : tables) {
-        executer(m_livre, ("DELETE FROM " + nomSql(table)).constData());
-        Instruction lecture(m_copie, "SELECT * FROM " + nomSql(table));
+        executerTexte(m_livre, "DELETE FROM " + nomSql(table));
+        Instruction lecture(m_copie.get(), "SELECT * FROM " + nomSql(table));
         const int colonnes = sqlite3_column_count(lecture.get());
         QByteArray places = "?";
         for (int i = 1; i < colonnes; ++i)

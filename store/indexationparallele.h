@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "store/basebrute.h"
+
 #include <QByteArray>
 #include <atomic>
 #include <condition_variable>
@@ -12,8 +14,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-
-struct sqlite3;
 
 // The search index made again from the rows a large purge keeps, on a thread
 // of its own, while the purge's thread deletes the other rows and builds the
@@ -64,7 +64,7 @@ private:
     void verifier();
 
     sqlite3 *m_livre;
-    sqlite3 *m_copie = nullptr;
+    BaseBrute m_copie;
     QByteArray m_definition;
     QByteArray m_vue;
     qint64 m_derniere = std::numeric_limits<qint64>::min();

@@ -57,9 +57,8 @@ void IndexRecherche::creer(int lot, const Suivi &suivi)
     const QByteArray schema = schemaRecherche().toUtf8();
     if (schema.isEmpty())
         throw Erreur(Erreur::FormatInconnu, QStringLiteral("Le schéma du carnet est illisible."));
-    if (sqlite3_exec(base, SqlAncien, nullptr, nullptr, nullptr) != SQLITE_OK
-        || sqlite3_exec(base, schema.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw erreurSqlite(base);
+    executerTexte(base, SqlAncien);
+    executerTexte(base, schema);
     // By runs of keys, so that a long upgrade can say how far it is.
     Instruction compte(base, SqlCompte);
     const qint64 total = compte.etape() ? compte.entier(0) : 0;

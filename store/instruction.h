@@ -2,14 +2,11 @@
 #pragma once
 
 #include "store/erreur.h"
+#include "store/erreurssqlite.h"
 
 #include <QByteArray>
 #include <QString>
 #include <sqlite3.h>
-
-// The failure of a statement run on SQLite's handle, worded as every failure
-// of the book is (store/connexion.cpp: a busy book is "verrouillé" everywhere).
-Erreur erreurSqlite(sqlite3 *base);
 
 // A statement run on SQLite's handle directly, where a million rows make Qt's
 // layer the larger cost: prepared at once (a failure throws) and finalized by
@@ -31,11 +28,22 @@ public:
         : Instruction(base, sql.constData(), options)
     {
     }
+    // The first statement of a text of several; suite then points past it.
+    // A text left with no statement (blanks, a comment) prepares none: vide().
+    Instruction(sqlite3 *base, const char *sql, const char **suite) : m_base(base)
+    {
+        if (sqlite3_prepare_v3(base, sql, -1, 0, &m_s, suite) != SQLITE_OK) {
+            const Erreur erreur = erreurSqlite(base);
+            sqlite3_finalize(m_s);
+            throw erreur;
+        }
+    }
     Instruction(const Instruction &) = delete;
     Instruction &operator=(const Instruction &) = delete;
     ~Instruction() { sqlite3_finalize(m_s); }
 
     sqlite3_stmt *get() const { return m_s; }
+    bool vide() const { return !m_s; }
 
     // A value for a place of the statement (from 1), the text copied; throws
     // Erreur when SQLite refuses it (no such place, a text too long).
@@ -79,3 +87,12 @@ private:
     sqlite3 *m_base;
     sqlite3_stmt *m_s = nullptr;
 };
+
+// Runs every statement of a text (a block of the schema, a fixed command),
+// one after the other, each through an Instruction; the rows are ignored.
+// Throws Erreur at the first failure, the statements before it run.
+void executerTexte(sqlite3 *base, const char *sql);
+inline void executerTexte(sqlite3 *base, const QByteArray &sql)
+{
+    executerTexte(base, sql.constData());
+}

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/recherche.h"
 
+#include "store/basebrute.h"
 #include "store/instruction.h"
 
 #include <QByteArray>
@@ -74,17 +75,9 @@ const QByteArray &sqlTous()
 class DecoupageIndex
 {
 public:
-    DecoupageIndex()
+    DecoupageIndex() : m_base(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY)
     {
-        if (sqlite3_open_v2(":memory:", &m_base, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) != SQLITE_OK)
-            return;
-        fts5_api *api = nullptr;
-        sqlite3_stmt *demande = nullptr;
-        if (sqlite3_prepare_v2(m_base, "SELECT fts5(?1)", -1, &demande, nullptr) == SQLITE_OK) {
-            sqlite3_bind_pointer(demande, 1, &api, "fts5_api_ptr", nullptr);
-            sqlite3_step(demande);
-        }
-        sqlite3_finalize(demande);
+        fts5_api *api = fts5De(m_base);
         void *donnees = nullptr;
         if (!api || api->xFindTokenizer(api, "unicode61", &donnees, &m_type) != SQLITE_OK)
             return;
@@ -94,9 +87,9 @@ public:
     }
     ~DecoupageIndex()
     {
+        // Before the handle that holds the tokenizer's module.
         if (m_decoupeur)
             m_type.xDelete(m_decoupeur);
-        sqlite3_close(m_base);
     }
     DecoupageIndex(const DecoupageIndex &) = delete;
     DecoupageIndex &operator=(const DecoupageIndex &) = delete;
@@ -120,7 +113,26 @@ public:
     }
 
 private:
-    sqlite3 *m_base = nullptr;
+    // FTS5's own interface, as SQLite hands it to a statement; none when this
+    // SQLite has no FTS5 (mots then says so).
+    static fts5_api *fts5De(const BaseBrute &base)
+    {
+        if (!base.ouverte())
+            return nullptr;
+        fts5_api *api = nullptr;
+        try {
+            Instruction demande(base.get(), "SELECT fts5(?1)");
+            if (sqlite3_bind_pointer(demande.get(), 1, &api, "fts5_api_ptr", nullptr) != SQLITE_OK)
+                return nullptr;
+            demande.etape();
+            demande.reinitialiser();
+        } catch (const Erreur &) {
+            return nullptr;
+        }
+        return api;
+    }
+
+    BaseBrute m_base;
     fts5_tokenizer m_type{};
     Fts5Tokenizer *m_decoupeur = nullptr;
 };

@@ -26,12 +26,6 @@ QByteArray nomSql(const QByteArray &nom)
     return '"' + QByteArray(nom).replace('"', "\"\"") + '"';
 }
 
-void executer(sqlite3 *base, const QByteArray &sql)
-{
-    if (sqlite3_exec(base, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw erreurSqlite(base);
-}
-
 qint64 entier(sqlite3 *base, const char *sql)
 {
     Instruction requete(base, sql);
@@ -92,6 +86,44 @@ private:
     sqlite3 *m_base;
 };
 
+// The keys staged in a table of this connection's own, then the rows
+// deleted by one statement, which hands each to the destination (an
+// archive) as it reads it: the search index's pending words are written
+// once, and the deleted rows' pages are read once. No progress is told
+// from inside the statement: the dialog's events must not reach the book
+// in the middle of it.
+void supprimerCles(sqlite3 *base, const std::vector<qint64> &cles, DestinationSuppressions *destination)
+{
+    executerTexte(base, "CREATE TEMP TABLE IF NOT EXISTS \"Clés supprimées\" (Id INTEGER PRIMARY KEY)");
+    executerTexte(base, "DELETE FROM temp.\"Clés supprimées\"");
+    {
+        Instruction ajout(base, "INSERT INTO temp.\"Clés supprimées\" (Id) VALUES (?)");
+        for (const qint64 cle : cles) {
+            ajout.lier(1, cle);
+            ajout.etape();
+        }
+    }
+    {
+        Remise remise{destination, nullptr};
+        std::optional<FonctionRemise> fonction;
+        if (destination)
+            fonction.emplace(base, remise);
+        QByteArray sql = "DELETE FROM RendezVous WHERE Id IN (SELECT Id FROM temp.\"Clés supprimées\")";
+        if (destination)
+            sql += QByteArray(" AND ") + NomRemise + '(' + lectureRemise().liste() + ')';
+        Instruction suppression(base, sql);
+        try {
+            suppression.etape();
+        } catch (const Erreur &) {
+            // The destination's own failure, not the statement's word for it.
+            if (remise.echec)
+                std::rethrow_exception(remise.echec);
+            throw;
+        }
+    }
+    executerTexte(base, "DELETE FROM temp.\"Clés supprimées\"");
+}
+
 } // namespace
 
 SuppressionsGroupees::SuppressionsGroupees(Connexion &connexion, DestinationSuppressions *destination)
@@ -133,40 +165,7 @@ void SuppressionsGroupees::ecrire(const SuiviSuppressions &suivi)
         }
     }
 
-    // The keys staged in a table of this connection's own, then the rows
-    // deleted by one statement, which hands each to the destination (an
-    // archive) as it reads it: the search index's pending words are written
-    // once, and the deleted rows' pages are read once. No progress is told
-    // from inside the statement: the dialog's events must not reach the book
-    // in the middle of it.
-    executer(base, "CREATE TEMP TABLE IF NOT EXISTS \"Clés supprimées\" (Id INTEGER PRIMARY KEY)");
-    executer(base, "DELETE FROM temp.\"Clés supprimées\"");
-    {
-        Instruction ajout(base, "INSERT INTO temp.\"Clés supprimées\" (Id) VALUES (?)");
-        for (const qint64 cle : m_cles) {
-            sqlite3_bind_int64(ajout.get(), 1, cle);
-            ajout.etape();
-        }
-    }
-    {
-        Remise remise{m_destination, nullptr};
-        std::optional<FonctionRemise> fonction;
-        if (m_destination)
-            fonction.emplace(base, remise);
-        QByteArray sql = "DELETE FROM RendezVous WHERE Id IN (SELECT Id FROM temp.\"Clés supprimées\")";
-        if (m_destination)
-            sql += QByteArray(" AND ") + NomRemise + '(' + lectureRemise().liste() + ')';
-        Instruction suppression(base, sql);
-        try {
-            suppression.etape();
-        } catch (const Erreur &) {
-            // The destination's own failure, not the statement's word for it.
-            if (remise.echec)
-                std::rethrow_exception(remise.echec);
-            throw;
-        }
-    }
-    executer(base, "DELETE FROM temp.\"Clés supprimées\"");
+    supprimerCles(base, m_cles, m_destination);
     if (indexation)
         indexation->lireRestants(m_cles, std::numeric_limits<qint64>::max());
     avancement.supprimes = avancement.aSupprimer;
@@ -200,7 +199,7 @@ std::vector<SuppressionsGroupees::Definition> SuppressionsGroupees::retirerIndex
             definitions.push_back({lecture.texte(0), lecture.texte(1), lecture.entier(2) != 0});
     }
     for (const Definition &definition : definitions)
-        executer(base, (definition.declencheur ? "DROP TRIGGER " : "DROP INDEX ") + nomSql(definition.nom));
+        executerTexte(base, (definition.declencheur ? "DROP TRIGGER " : "DROP INDEX ") + nomSql(definition.nom));
     return definitions;
 }
 
@@ -209,5 +208,5 @@ void SuppressionsGroupees::remettre(const std::vector<Definition> &definitions, 
     // Each as the book had it, text for text.
     for (const Definition &definition : definitions)
         if (definition.declencheur == declencheurs)
-            executer(m_connexion.brut(), definition.sql);
+            executerTexte(m_connexion.brut(), definition.sql);
 }

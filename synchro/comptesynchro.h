@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "store/codeserreur.h"
 #include "synchro/vdirsyncer.h"
 
 #include <QByteArray>
@@ -21,7 +22,7 @@
 class CompteSynchro
 {
 public:
-    static constexpr int Refus = 3401;
+    static constexpr int Refus = CodeErreur::Refus;
 
     struct Reglages {
         QString url;

@@ -6,6 +6,7 @@
 #include "ical/miroirical.h"
 #include "ical/seriescarnet.h"
 #include "store/connexion.h"
+#include "tests/horlogetest.h"
 #include "tests/outils.h"
 
 #include <QDir>
@@ -377,6 +378,8 @@ private slots:
     void serieDUnCote();
     void serieVenueDAilleursAvecSonFuseau();
     void fichiersDOccurrencesDUnAncienMiroirRemplaces();
+    void serieDuDossierJusquALHorizonDuJour_data();
+    void serieDuDossierJusquALHorizonDuJour();
 };
 
 void TestMiroir::premierMiroirEcritChaqueRendezVousDate()
@@ -1123,4 +1126,35 @@ void TestMiroir::fichiersDOccurrencesDUnAncienMiroirRemplaces()
 }
 
 QTEST_GUILESS_MAIN(TestMiroir)
+void TestMiroir::serieDuDossierJusquALHorizonDuJour_data()
+{
+    QTest::addColumn<QDate>("jour");  // the program's day, far from the machine's
+    QTest::newRow("vingt ans plus tard") << QDate(2046, 3, 6);
+    QTest::newRow("vingt ans plus tôt") << QDate(2006, 3, 7);
+}
+
+// A series that another program put in the folder, with no end, is made in
+// the book up to two years from the program's day, not the machine's.
+void TestMiroir::serieDuDossierJusquALHorizonDuJour()
+{
+    QFETCH(QDate, jour);
+    struct JourFixe {
+        explicit JourFixe(const QDate &jour) { HorlogeTest::fixerDateReelle(jour); }
+        ~JourFixe() { HorlogeTest::fixerDateReelle({}); }
+    } jourFixe(jour);
+    Banc banc;
+    ecrire(banc.fichier(QStringLiteral("hebdo.ics")),
+           evenement(QStringLiteral("hebdo-1"), jour.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("T093000"),
+                     QStringLiteral("Hebdomadaire"))
+               .replace("DTEND", "RRULE:FREQ=WEEKLY\r\nDTEND"));
+    const BilanMiroir bilan = banc.synchroniser();
+    QVERIFY2(bilan.ignores.isEmpty(), qPrintable(MiroirIcal::rapport(bilan)));
+    const QStringList carnet = banc.vueCarnet();
+    QVERIFY(!carnet.isEmpty());
+    const QDate horizon = SeriesCarnet::horizon(jour);
+    const QDate derniere = QDate::fromString(carnet.last().left(10), Qt::ISODate);
+    QVERIFY2(derniere <= horizon && derniere > horizon.addDays(-7), qPrintable(carnet.last()));
+    QCOMPARE(carnet.size(), jour.daysTo(derniere) / 7 + 1);
+}
+
 #include "test_miroir.moc"

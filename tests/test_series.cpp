@@ -14,6 +14,7 @@
 #include "store/erreur.h"
 #include "store/sourcedonnees.h"
 #include "purge/purges.h"
+#include "tests/horlogetest.h"
 #include "tests/outils.h"
 
 #include <QProcess>
@@ -92,6 +93,8 @@ private slots:
     void purgeeRestaureeRevientDansSaSerie();
     void purgeEmporteLaSerieFinie_data();
     void purgeEmporteLaSerieFinie();
+    void serieRestaureeJusquALHorizonDuJour_data();
+    void serieRestaureeJusquALHorizonDuJour();
     void horizonJamaisApresLaDerniereAnneeLue_data();
     void horizonJamaisApresLaDerniereAnneeLue();
     void semainierSurUneRegleSansOccurrence();
@@ -747,6 +750,45 @@ void TestSeries::purgeEmporteLaSerieFinie()
     QCOMPARE(series.prolonger(Aujourdhui.addDays(1)), sansFin ? 1 : 0);
     const ArchivesPurges::Bilan encore = ArchivesPurges::restaurer(*connexion, archive);
     QCOMPARE(encore.remis + encore.series, 0);
+}
+
+void TestSeries::serieRestaureeJusquALHorizonDuJour_data()
+{
+    QTest::addColumn<QDate>("jour");  // the program's day at the restore
+    QTest::newRow("le jour de sa création") << Aujourdhui;
+    QTest::newRow("vingt ans plus tard") << QDate(2047, 1, 1);
+}
+
+// A series a purge took whole comes back marked made up to the horizon of
+// the program's day, not the machine's.
+void TestSeries::serieRestaureeJusquALHorizonDuJour()
+{
+    QFETCH(QDate, jour);
+    CarnetTest carnet(rendezVous({"2027-04-01"}));
+    {
+        SeriesCarnet series(Connexion::ouvrir(carnet.chemin()));
+        series.creer(regle("FREQ=WEEKLY;COUNT=8", QDate(2027, 1, 5)), Equipe, Aujourdhui);
+    }
+    QString archive;
+    {
+        SourceDonnees source;
+        source.setDatabaseName(carnet.chemin());
+        source.setRecordSource(Vues::Tries);
+        source.Refresh();
+        ArchivePurge copie(carnet.chemin(), QStringLiteral("avant_test"), QStringLiteral("purge de test"));
+        QCOMPARE(purgerAvant(source.Recordset(), NumeroSerie(QDate(2027, 3, 1)), &copie).supprimes, 8);
+        archive = copie.chemin();
+    }
+    QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT count(*) FROM Series"), QStringList{"0"});
+
+    struct JourFixe {
+        explicit JourFixe(const QDate &jour) { HorlogeTest::fixerDateReelle(jour); }
+        ~JourFixe() { HorlogeTest::fixerDateReelle({}); }
+    } jourFixe(jour);
+    const auto connexion = Connexion::ouvrir(carnet.chemin());
+    QCOMPARE(ArchivesPurges::restaurer(*connexion, archive).series, 1);
+    QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT Horizon FROM Series"),
+             QStringList{SeriesCarnet::horizon(jour).toString(Qt::ISODate)});
 }
 
 void TestSeries::horizonJamaisApresLaDerniereAnneeLue_data()

@@ -2,9 +2,11 @@
 // The appointment book through its data sources: the views, the keyset record
 // set, bound boxes and grid cells, and books that must not be opened.
 #include "binding/liaisonsource.h"
+#include "store/basebrute.h"
 #include "store/connexion.h"
 #include "store/creation.h"
 #include "store/horloge.h"
+#include "store/instruction.h"
 #include "tests/horlogetest.h"
 #include "store/modelegrille.h"
 #include "store/sourcedonnees.h"
@@ -36,6 +38,24 @@ std::unique_ptr<SourceDonnees> source(const CarnetTest &carnet, const QString &v
     s->setRecordSource(vue);
     s->Refresh();
     return s;
+}
+
+// The tables of a handle, by name.
+QStringList tablesDe(sqlite3 *base)
+{
+    QStringList tables;
+    Instruction liste(base, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    while (liste.etape())
+        tables << liste.chaine(0);
+    return tables;
+}
+
+qint64 nombreDe(sqlite3 *base, const char *sql)
+{
+    Instruction compte(base, sql);
+    const qint64 n = compte.etape() ? compte.entier(0) : -1;
+    compte.reinitialiser();
+    return n;
 }
 
 QStringList libellesDe(SourceDonnees &s)
@@ -82,6 +102,11 @@ private slots:
     void uneConnexionParCarnet();
     void modeleCoherent();
     void texteDangereuxStockeTelQuel();
+    void texteDeSqlExecuteJusquALEchec_data();
+    void texteDeSqlExecuteJusquALEchec();
+    void transactionBruteAnnuleeSaufValidee_data();
+    void transactionBruteAnnuleeSaufValidee();
+    void baseBruteRendSonVerrou();
 };
 
 void TestStore::dateEtHeureRelues_data()
@@ -618,6 +643,100 @@ void TestStore::texteDangereuxStockeTelQuel()
     QCOMPARE(s->Recordset().valeur(ColLibelle), texte);
     QCOMPARE(s->Recordset().valeur(ColRemarque), texte);
     QCOMPARE(carnet.nombre(), 1);
+}
+
+void TestStore::texteDeSqlExecuteJusquALEchec_data()
+{
+    QTest::addColumn<QByteArray>("sql");
+    QTest::addColumn<QStringList>("tables");  // made, in the order of their names
+    QTest::addColumn<bool>("echec");
+    QTest::newRow("une") << QByteArray("CREATE TABLE a (x)") << QStringList{"a"} << false;
+    QTest::newRow("trois") << QByteArray("CREATE TABLE a (x); CREATE TABLE b (x);CREATE TABLE c (x);")
+                           << QStringList{"a", "b", "c"} << false;
+    QTest::newRow("commentaire à la fin") << QByteArray("CREATE TABLE a (x);\n-- fin\n  ") << QStringList{"a"} << false;
+    QTest::newRow("points-virgules vides") << QByteArray("CREATE TABLE a (x);; ;CREATE TABLE b (x)")
+                                           << QStringList{"a", "b"} << false;
+    QTest::newRow("déclencheur sur une table faite avant")
+        << QByteArray("CREATE TABLE a (x); CREATE TABLE b (x);\n"
+                      "CREATE TRIGGER t AFTER INSERT ON a BEGIN INSERT INTO b VALUES (NEW.x); END;\n"
+                      "INSERT INTO a VALUES (1); CREATE TABLE c AS SELECT * FROM b WHERE x = 1")
+        << QStringList{"a", "b", "c"} << false;
+    QTest::newRow("blancs seuls") << QByteArray(" \n\t") << QStringList{} << false;
+    QTest::newRow("échec au milieu") << QByteArray("CREATE TABLE a (x); CREATE TABLE a (y); CREATE TABLE c (x)")
+                                     << QStringList{"a"} << true;
+    QTest::newRow("illisible d'abord") << QByteArray("CREATE TABLEAU a (x); CREATE TABLE b (x)") << QStringList{}
+                                       << true;
+}
+
+// The schema's blocks and the store's fixed commands: every statement in
+// turn, up to the first that fails, which is told.
+void TestStore::texteDeSqlExecuteJusquALEchec()
+{
+    QFETCH(QByteArray, sql);
+    QFETCH(QStringList, tables);
+    QFETCH(bool, echec);
+    BaseBrute base(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY);
+    QVERIFY(base.ouverte());
+    bool echoue = false;
+    try {
+        executerTexte(base.get(), sql);
+    } catch (const Erreur &e) {
+        echoue = true;
+        QCOMPARE(e.numero(), SQLITE_ERROR);
+    }
+    QCOMPARE(echoue, echec);
+    QCOMPARE(tablesDe(base.get()), tables);
+}
+
+void TestStore::transactionBruteAnnuleeSaufValidee_data()
+{
+    QTest::addColumn<bool>("validee");
+    QTest::addColumn<bool>("erreur");  // the scope left by an Erreur
+    QTest::addColumn<qint64>("lignes");
+    QTest::newRow("validée") << true << false << qint64(1);
+    QTest::newRow("quittée sans valider") << false << false << qint64(0);
+    QTest::newRow("quittée par une erreur") << false << true << qint64(0);
+}
+
+// A transaction on a handle of the store's own: what it wrote goes unless
+// committed, and none is left open on the handle.
+void TestStore::transactionBruteAnnuleeSaufValidee()
+{
+    QFETCH(bool, validee);
+    QFETCH(bool, erreur);
+    QFETCH(qint64, lignes);
+    BaseBrute base(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY);
+    executerTexte(base.get(), "CREATE TABLE a (x)");
+    try {
+        TransactionBrute transaction(base.get());
+        executerTexte(base.get(), "INSERT INTO a VALUES (1)");
+        if (erreur)
+            executerTexte(base.get(), "INSERT INTO absente VALUES (1)");
+        if (validee)
+            transaction.valider();
+    } catch (const Erreur &) {
+        QVERIFY(erreur);
+    }
+    QVERIFY(sqlite3_get_autocommit(base.get()));
+    QCOMPARE(nombreDe(base.get(), "SELECT count(*) FROM a"), lignes);
+}
+
+// A handle let go takes its lock with it, also one held for good
+// (locking_mode EXCLUSIVE).
+void TestStore::baseBruteRendSonVerrou()
+{
+    QTemporaryDir dossier;
+    const QByteArray chemin = QFile::encodeName(dossier.filePath("verrou.db"));
+    const int options = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    {
+        BaseBrute base(chemin.constData(), options);
+        executerTexte(base.get(), "PRAGMA locking_mode = EXCLUSIVE; CREATE TABLE a (x); INSERT INTO a VALUES (1)");
+        BaseBrute autre(chemin.constData(), options);
+        QVERIFY_THROWS_EXCEPTION(Erreur, executerTexte(autre.get(), "INSERT INTO a VALUES (2)"));
+    }
+    BaseBrute apres(chemin.constData(), options);
+    executerTexte(apres.get(), "INSERT INTO a VALUES (2)");
+    QCOMPARE(nombreDe(apres.get(), "SELECT count(*) FROM a"), qint64(2));
 }
 
 QTEST_MAIN(TestStore)

@@ -5,6 +5,7 @@
 //   xol-base --help                  the usage, in French
 // It never overwrites an existing file.
 #include "store/creation.h"
+#include "store/horloge.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -49,7 +50,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     QString message;
-    if (!creerCarnet(arguments[0], exemples, QDate::currentDate(), &message)) {
+    if (!creerCarnet(arguments[0], exemples, Horloge::aujourdhui(), &message)) {
         std::fprintf(stderr, "xol-base : %s\n", qPrintable(message));
         return 1;
     }

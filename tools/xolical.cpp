@@ -20,6 +20,7 @@
 #include "ical/miroirical.h"
 #include "store/datetexte.h"
 #include "store/fichierentier.h"
+#include "store/horloge.h"
 #include "store/recherche.h"
 #include "tools/xolical.h"
 
@@ -114,7 +115,7 @@ int exporter(const Contexte &c)
 
 int importer(const Contexte &c)
 {
-    ImportIcal importation(Connexion::ouvrir(c.carnet), QDate::currentDate());
+    ImportIcal importation(Connexion::ouvrir(c.carnet), Horloge::aujourdhui());
     const BilanImport bilan = importation.importer(c.arguments[0]);
     std::printf("%s\n", ImportIcal::rapport(bilan).toUtf8().constData());
     return 0;
