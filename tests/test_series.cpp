@@ -772,7 +772,7 @@ void TestSeries::serieRestaureeJusquALHorizonDuJour()
     QString archive;
     {
         SourceDonnees source;
-        source.setDatabaseName(carnet.chemin());
+        source.setCarnet(Carnet(carnet.chemin()));
         source.setRecordSource(Vues::Tries);
         source.Refresh();
         ArchivePurge copie(carnet.chemin(), QStringLiteral("avant_test"), QStringLiteral("purge de test"));
