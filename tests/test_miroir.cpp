@@ -3,7 +3,7 @@
 // temporary folders: each side's additions, changes and deletions, conflicts,
 // files it cannot hold, runs cut between a file and the book's commit.
 #include "ical/lectureical.h"
-#include "ical/miroirical.h"
+#include "synchro/miroirical.h"
 #include "ical/seriescarnet.h"
 #include "store/connexion.h"
 #include "tests/outils.h"

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ical/carnetmiroir.h"
-#include "ical/dossiervdir.h"
-#include "ical/etatmiroir.h"
+#include "synchro/carnetmiroir.h"
+#include "synchro/dossiervdir.h"
+#include "synchro/etatmiroir.h"
 #include "ical/lectureical.h"
 #include "store/connexion.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ical/miroirical.h"
+#include "synchro/miroirical.h"
 
 #include "ical/exportical.h"
 #include "ical/importical.h"
