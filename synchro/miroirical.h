@@ -2,6 +2,7 @@
 #pragma once
 
 #include "synchro/carnetmiroir.h"
+#include "synchro/decisionmiroir.h"
 #include "synchro/dossiervdir.h"
 #include "synchro/etatmiroir.h"
 #include "ical/lectureical.h"
@@ -111,14 +112,22 @@ private:
     void lireDossier();
     void lireFichier(const QString &nom, const QByteArray &contenu, const QByteArray &signature);
     bool inchange(const QString &uid, const QByteArray &empreinteCarnet) const;
+    // What the book, the folder and the last sync say of the UID, for DecisionMiroir.
+    DecisionMiroir::Cotes cotes(const QString &uid) const;
+    // Decides, then does it.
     void accorder(const QString &uid);
+    void versDossier(const QString &uid, DecisionMiroir::Geste geste, const Fichier &fichier);
+    void versCarnet(const QString &uid, DecisionMiroir::Geste geste, const Fichier &fichier);
+    void remettreDansDossier(const QString &uid);
     void lireDeCote();
     void ajouterCopie(const QString &uid, const QByteArray &empreinte, const EvenementMiroir &brut,
                       const QString &quoi);
     void viderDeCote();
     void conflit(const QString &uid, const QByteArray &empreinteCarnet, const Fichier &fichier);
     void revenirMarque(const QString &uid, const Fichier &fichier, const QString &quoi);
+    // The server takes no writes from the book: the book's change is kept in it alone.
     void garderIci(const QString &uid);
+    void rendreServeur(const QString &uid, const Fichier &fichier, bool garderCopie);
     // The folder's version of a file, read now when it was not.
     std::shared_ptr<const Lu> lire(const Fichier &fichier);
     // A conflict copy's UID, from the other version: a run cut half-way and
