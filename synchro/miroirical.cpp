@@ -5,11 +5,9 @@
 #include "ical/importical.h"
 #include "store/erreur.h"
 #include "store/raisonsysteme.h"
-#include "store/fichierentier.h"
 
 #include <cerrno>
 #include <QBuffer>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -94,17 +92,8 @@ QStringList ajuster(EvenementMiroir &e)
 
 } // namespace
 
-const QString MiroirIcal::SuffixeConflit = QStringLiteral(" (conflit)");
 // The file name noted for an appointment kept in the book alone: none.
 const QString SeulementIci = QStringLiteral("");
-// Hidden, and a folder: vdirsyncer takes only the .ics files of the folder itself.
-const QString MiroirIcal::DossierDeCote = QStringLiteral(".xol-conflits");
-
-int BilanMiroir::changements() const
-{
-    return versDossierAjoutes + versDossierModifies + versDossierSupprimes + versCarnetAjoutes
-           + versCarnetModifies + versCarnetSupprimes + int(conflits.size());
-}
 
 MiroirIcal::MiroirIcal(std::shared_ptr<Connexion> connexion, QString dossier)
     : m_connexion(std::move(connexion)), m_coteCarnet(m_connexion), m_coteDossier(std::move(dossier)),
@@ -440,13 +429,6 @@ std::shared_ptr<const MiroirIcal::Lu> MiroirIcal::lire(const Fichier &fichier)
     return lu;
 }
 
-QString MiroirIcal::uidCopie(const QString &uid, const QByteArray &empreinte)
-{
-    return QStringLiteral("conflit-%1@xol")
-        .arg(QString::fromLatin1(
-            QCryptographicHash::hash(uid.toUtf8() + empreinte, QCryptographicHash::Sha1).toHex().left(32)));
-}
-
 void MiroirIcal::revenirMarque(const QString &uid, const Fichier &fichier, const QString &quoi)
 {
     // Deleted in the book, changed in the folder: the folder's version comes back, marked.
@@ -540,33 +522,6 @@ void MiroirIcal::viderDeCote()
             m_bilan.ignores << QStringLiteral("« %1 » : déjà dans le carnet, mais impossible à supprimer.").arg(chemin);
 }
 
-void MiroirIcal::mettreDeCote(const QString &dossier, const QString &notre, const QString &leur)
-{
-    const auto lire = [](const QString &chemin) {
-        QFile f(chemin);
-        if (!f.open(QIODevice::ReadOnly))
-            throw Erreur(Erreur::FichierIntrouvable,
-                         QStringLiteral("Impossible de lire « %1 » : %2").arg(chemin, raisonFichier(chemin, errno)));
-        return f.readAll();
-    };
-    const auto ecrire = [](const QString &chemin, const QByteArray &contenu) {
-        FichierEntier f(chemin);
-        if (!f.ouvrir() || f.write(contenu) != contenu.size() || !f.valider())
-            throw Erreur(Erreur::FichierIntrouvable,
-                         QStringLiteral("Impossible d'écrire « %1 » : %2").arg(chemin, f.raison()));
-    };
-    if (!QFileInfo(dossier).isDir())
-        throw Erreur(Erreur::FichierIntrouvable, QStringLiteral("Le dossier « %1 » est introuvable.").arg(dossier));
-    const QByteArray nous = lire(notre);
-    const QByteArray eux = lire(leur);
-    const QDir deCote(QDir(dossier).filePath(DossierDeCote));
-    if (!deCote.exists() && !QDir().mkpath(deCote.path()))
-        throw Erreur(Erreur::FichierIntrouvable, QStringLiteral("Impossible de créer « %1 ».").arg(deCote.path()));
-    // Named by its content: the same conflict given twice is set aside once.
-    ecrire(deCote.filePath(QString::fromLatin1(DossierVdir::empreinte(eux).toHex()) + DossierVdir::Extension), eux);
-    ecrire(leur, nous);
-}
-
 QByteArray MiroirIcal::ecrireFichier(const QString &nom, const EvenementMiroir &e)
 {
     return m_coteDossier.ecrire(nom, CarnetMiroir::fichier(e));
@@ -581,57 +536,4 @@ void MiroirIcal::noter(const QString &uid, const QByteArray &empreinteRendezVous
                        const QByteArray &empreinteFichier)
 {
     m_etat.noter(uid, empreinteRendezVous, nom, empreinteFichier, m_coteDossier.signature(nom));
-}
-
-void MiroirIcal::marquer(EvenementMiroir &e) const
-{
-    marquer(e.rendezVous);
-    for (RendezVousIcal &changee : e.changees)
-        marquer(changee);
-}
-
-void MiroirIcal::marquer(RendezVousIcal &r) const
-{
-    if (r.libelle.endsWith(SuffixeConflit)) {
-        ImportIcal::ajuster(r);
-        return;
-    }
-    // Room for the mark; a longer title goes whole into the remark where it fits, as an import does.
-    ImportIcal::ajuster(r, ImportIcal::LongueurLibelle - int(SuffixeConflit.size()));
-    r.libelle += SuffixeConflit;
-}
-
-QString MiroirIcal::rapport(const BilanMiroir &bilan)
-{
-    QStringList lignes;
-    lignes << QStringLiteral("Vers le dossier : %1 fichier(s) ajouté(s), %2 modifié(s), %3 supprimé(s).")
-                  .arg(bilan.versDossierAjoutes)
-                  .arg(bilan.versDossierModifies)
-                  .arg(bilan.versDossierSupprimes);
-    lignes << QStringLiteral("Vers le carnet : %1 rendez-vous ajouté(s), %2 modifié(s), %3 supprimé(s).")
-                  .arg(bilan.versCarnetAjoutes)
-                  .arg(bilan.versCarnetModifies)
-                  .arg(bilan.versCarnetSupprimes);
-    if (bilan.sansDate > 0)
-        lignes << QStringLiteral("%1 rendez-vous sans date restent hors du dossier : un événement a besoin d'un jour.")
-                      .arg(bilan.sansDate);
-    if (!bilan.conflits.isEmpty()) {
-        lignes << QStringLiteral("%1 conflit(s), rien n'est perdu :").arg(bilan.conflits.size());
-        for (const QString &c : bilan.conflits)
-            lignes << QStringLiteral("  ") + c;
-    }
-    if (!bilan.coupures.isEmpty()) {
-        lignes << QStringLiteral("%1 rendez-vous ont un texte plus long que la fenêtre de saisie ne le permet :")
-                      .arg(bilan.coupures.size());
-        for (const QString &c : bilan.coupures)
-            lignes << QStringLiteral("  ") + c;
-    }
-    for (const QString &remarque : bilan.remarques)
-        lignes << remarque;
-    if (!bilan.ignores.isEmpty()) {
-        lignes << QStringLiteral("%1 fichier(s) laissé(s) de côté :").arg(bilan.ignores.size());
-        for (const QString &i : bilan.ignores)
-            lignes << QStringLiteral("  ") + i;
-    }
-    return lignes.join(QLatin1Char('\n'));
 }
