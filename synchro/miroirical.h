@@ -25,6 +25,8 @@
 // A side changed alone is carried to the other; when both changed, the book's
 // version stays and the folder's is kept beside it as an appointment marked
 // " (conflit)". Files it cannot read are never touched.
+// What is done with each UID is DecisionMiroir::decider's answer alone; this
+// class reads both sides for it, then does what it answers.
 //
 // Each file is written whole (a temporary file renamed) before the book's one
 // transaction commits; a run cut anywhere leaves what a new run finishes
