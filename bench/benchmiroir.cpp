@@ -5,7 +5,7 @@
 //   xol-bench-miroir --rendez-vous N --changements K
 // Prints one JSON object; durations in ms, memory in MB.
 #include "bench/mesures.h"
-#include "ical/miroirical.h"
+#include "synchro/miroirical.h"
 #include "store/creation.h"
 #include "store/horloge.h"
 #include "tests/horlogetest.h"

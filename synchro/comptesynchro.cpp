@@ -312,32 +312,11 @@ void CompteSynchro::ecrireConfiguration(const Reglages &r, const QString &collec
 void CompteSynchro::connecter(const Reglages &donnes, const QByteArray &motDePasse,
                               const std::function<QString(const QList<Vdirsyncer::Collection> &)> &choisir)
 {
-    verifierAdresse(donnes.url);
-    if (donnes.utilisateur.isEmpty())
-        throw refus(QStringLiteral("il faut un nom d'utilisateur."));
-    if (!donnes.certificat.isEmpty() && !QFileInfo(donnes.certificat).isReadable())
-        throw refus(QStringLiteral("le certificat « %1 » est illisible.").arg(donnes.certificat));
-    if (connecte())
-        throw refus(QStringLiteral("ce carnet est déjà relié à %1 ; xol-ical compte --retirer d'abord.")
-                        .arg(reglages().url));
-    const QString indisponible = Trousseau::indisponible();
-    if (!indisponible.isEmpty())
-        throw refus(indisponible);
-
+    verifierDemande(donnes);
     Reglages r = donnes;
     // A calendar another account shares: its address, or its path, on the
     // account's own server.
-    if (r.collection.startsWith(QLatin1String("http://")) || r.collection.startsWith(QLatin1String("https://"))) {
-        const QUrl adresse(r.collection, QUrl::StrictMode);
-        const QUrl compte(r.url);
-        if (!adresse.isValid() || adresse.scheme() != compte.scheme() || adresse.host() != compte.host()
-            || adresse.port() != compte.port())
-            throw refus(QStringLiteral("l'agenda « %1 » n'est pas sur le serveur du compte (%2).").arg(r.collection, r.url));
-        if (!adresse.userName().isEmpty() || !adresse.password().isEmpty())
-            throw refus(QStringLiteral("l'adresse ne doit contenir ni utilisateur ni mot de passe : le mot de passe est "
-                                       "demandé à part et gardé dans le trousseau."));
-        r.collection = adresse.path();
-    }
+    r.collection = cheminPartage(r);
     if (!r.partage())
         essayerAdresse(r, motDePasse);
     if (r.partage()) {
@@ -357,58 +336,96 @@ void CompteSynchro::connecter(const Reglages &donnes, const QByteArray &motDePas
             // Asked of the server itself: there, with these rights.
             verifierPartage(r, motDePasse);
             ecrireConfiguration(r, collectionsDe(r));
-            if (!DossierPrive::creer(dossierDonnees()) || !QDir().mkpath(vdir()))
-                throw refus(QStringLiteral("impossible de créer « %1 ».").arg(vdir()));
-            // Its cache of collections made without listing the calendar:
-            // vdirsyncer's listing is a depth-1 PROPFIND of every event,
-            // which Radicale answers in a time that grows as the square of
-            // the calendar (40 s at 10,000 events, against 0.15 s).
-            const Vdirsyncer::Sortie fin = Vdirsyncer::lancer(
-                configurationVdirsyncer(), {QStringLiteral("discover"), QStringLiteral("--no-list")}, LimiteMs);
-            if (fin.issue != Vdirsyncer::Sortie::Faite)
-                throw refus(fin.raison);
-            return;
+        } else {
+            r.collection = collectionChoisie(r, choisir);
+            // The chosen one alone.
+            ecrireConfiguration(r, liste(QStringList{r.collection}));
         }
-        // Every collection of the account, listed by the discovery.
-        Reglages decouverte = r;
-        decouverte.collection.clear();
-        ecrireConfiguration(decouverte, QStringLiteral("[\"from b\"]"));
-        const Vdirsyncer::Sortie decouvertes =
-            Vdirsyncer::lancer(configurationVdirsyncer(), {QStringLiteral("discover")}, LimiteMs);
-        const QList<Vdirsyncer::Collection> collections =
-            Vdirsyncer::collections(decouvertes.texte, QStringLiteral("xol_serveur"));
-        if (collections.isEmpty()) {
-            QString raison;
-            if (decouvertes.issue != Vdirsyncer::Sortie::Faite)
-                Vdirsyncer::lireEchec(decouvertes.texte, raison);
-            throw refus(raison.isEmpty() ? QStringLiteral("aucun agenda sur ce compte.") : raison);
-        }
-        if (r.collection.isEmpty()) {
-            r.collection = collections.size() == 1 ? collections.first().nom : (choisir ? choisir(collections) : QString());
-            if (r.collection.isEmpty())
-                throw refus(QStringLiteral("plusieurs agendas sur ce compte : choisissez-en un avec --collection."));
-        }
-        const bool existe = std::any_of(collections.cbegin(), collections.cend(),
-                                        [&r](const Vdirsyncer::Collection &c) { return c.nom == r.collection; });
-        if (!existe) {
-            QStringList noms;
-            for (const auto &c : collections)
-                noms << c.nom;
-            throw refus(QStringLiteral("pas d'agenda « %1 » sur ce compte (il y a : %2).")
-                            .arg(r.collection, noms.join(QStringLiteral(", "))));
-        }
-        // The chosen one alone, its folder made here so that nothing is asked.
-        ecrireConfiguration(r, liste(QStringList{r.collection}));
-        if (!DossierPrive::creer(dossierDonnees()) || !QDir().mkpath(vdir()))
-            throw refus(QStringLiteral("impossible de créer « %1 ».").arg(vdir()));
-        const Vdirsyncer::Sortie fin = Vdirsyncer::lancer(
-            configurationVdirsyncer(), {QStringLiteral("discover"), QStringLiteral("--no-list")}, LimiteMs);
-        if (fin.issue != Vdirsyncer::Sortie::Faite)
-            throw refus(fin.raison);
+        preparerVdir();
     } catch (...) {
         defaire();
         throw;
     }
+}
+
+void CompteSynchro::verifierDemande(const Reglages &donnes) const
+{
+    verifierAdresse(donnes.url);
+    if (donnes.utilisateur.isEmpty())
+        throw refus(QStringLiteral("il faut un nom d'utilisateur."));
+    if (!donnes.certificat.isEmpty() && !QFileInfo(donnes.certificat).isReadable())
+        throw refus(QStringLiteral("le certificat « %1 » est illisible.").arg(donnes.certificat));
+    if (connecte())
+        throw refus(QStringLiteral("ce carnet est déjà relié à %1 ; xol-ical compte --retirer d'abord.")
+                        .arg(reglages().url));
+    const QString indisponible = Trousseau::indisponible();
+    if (!indisponible.isEmpty())
+        throw refus(indisponible);
+}
+
+QString CompteSynchro::cheminPartage(const Reglages &r)
+{
+    if (!r.collection.startsWith(QLatin1String("http://")) && !r.collection.startsWith(QLatin1String("https://")))
+        return r.collection;
+    const QUrl adresse(r.collection, QUrl::StrictMode);
+    const QUrl compte(r.url);
+    if (!adresse.isValid() || adresse.scheme() != compte.scheme() || adresse.host() != compte.host()
+        || adresse.port() != compte.port())
+        throw refus(QStringLiteral("l'agenda « %1 » n'est pas sur le serveur du compte (%2).").arg(r.collection, r.url));
+    if (!adresse.userName().isEmpty() || !adresse.password().isEmpty())
+        throw refus(QStringLiteral("l'adresse ne doit contenir ni utilisateur ni mot de passe : le mot de passe est "
+                                   "demandé à part et gardé dans le trousseau."));
+    return adresse.path();
+}
+
+QString CompteSynchro::collectionChoisie(const Reglages &r,
+                                         const std::function<QString(const QList<Vdirsyncer::Collection> &)> &choisir) const
+{
+    // Every collection of the account, listed by the discovery.
+    Reglages decouverte = r;
+    decouverte.collection.clear();
+    ecrireConfiguration(decouverte, QStringLiteral("[\"from b\"]"));
+    const Vdirsyncer::Sortie decouvertes =
+        Vdirsyncer::lancer(configurationVdirsyncer(), {QStringLiteral("discover")}, LimiteMs);
+    const QList<Vdirsyncer::Collection> collections =
+        Vdirsyncer::collections(decouvertes.texte, QStringLiteral("xol_serveur"));
+    if (collections.isEmpty()) {
+        QString raison;
+        if (decouvertes.issue != Vdirsyncer::Sortie::Faite)
+            Vdirsyncer::lireEchec(decouvertes.texte, raison);
+        throw refus(raison.isEmpty() ? QStringLiteral("aucun agenda sur ce compte.") : raison);
+    }
+    QString choisie = r.collection;
+    if (choisie.isEmpty()) {
+        choisie = collections.size() == 1 ? collections.first().nom : (choisir ? choisir(collections) : QString());
+        if (choisie.isEmpty())
+            throw refus(QStringLiteral("plusieurs agendas sur ce compte : choisissez-en un avec --collection."));
+    }
+    const bool existe = std::any_of(collections.cbegin(), collections.cend(),
+                                    [&choisie](const Vdirsyncer::Collection &c) { return c.nom == choisie; });
+    if (!existe) {
+        QStringList noms;
+        for (const auto &c : collections)
+            noms << c.nom;
+        throw refus(QStringLiteral("pas d'agenda « %1 » sur ce compte (il y a : %2).")
+                        .arg(choisie, noms.join(QStringLiteral(", "))));
+    }
+    return choisie;
+}
+
+void CompteSynchro::preparerVdir() const
+{
+    // Its folder made here so that nothing is asked.
+    if (!DossierPrive::creer(dossierDonnees()) || !QDir().mkpath(vdir()))
+        throw refus(QStringLiteral("impossible de créer « %1 ».").arg(vdir()));
+    // Its cache of collections made without listing the calendar:
+    // vdirsyncer's listing is a depth-1 PROPFIND of every event,
+    // which Radicale answers in a time that grows as the square of
+    // the calendar (40 s at 10,000 events, against 0.15 s).
+    const Vdirsyncer::Sortie fin = Vdirsyncer::lancer(
+        configurationVdirsyncer(), {QStringLiteral("discover"), QStringLiteral("--no-list")}, LimiteMs);
+    if (fin.issue != Vdirsyncer::Sortie::Faite)
+        throw refus(fin.raison);
 }
 
 void CompteSynchro::essayerAdresse(Reglages &r, const QByteArray &motDePasse) const

@@ -121,6 +121,17 @@ private:
     static QString collectionsDe(const Reglages &reglages);
     // The vdir's folder for these settings.
     QString vdirDe(const Reglages &reglages) const;
+    // What connecter is given checked before anything is kept. Throws Erreur.
+    void verifierDemande(const Reglages &donnes) const;
+    // A shared calendar given by its address: its path on the account's own
+    // server (refused on any other); any other collection as it is given.
+    static QString cheminPartage(const Reglages &reglages);
+    // The account's collection: the one named, the only one, or the one
+    // choisir answers, among those the discovery lists.
+    QString collectionChoisie(const Reglages &reglages,
+                              const std::function<QString(const QList<Vdirsyncer::Collection> &)> &choisir) const;
+    // The vdir made and vdirsyncer's discovery run on the configuration written.
+    void preparerVdir() const;
     // The account's address tried once with the password before any discovery.
     void essayerAdresse(Reglages &r, const QByteArray &motDePasse) const;
     // A shared calendar checked on the server before anything is kept.

@@ -49,6 +49,190 @@ QString fichierVerrou(const CompteSynchro &compte)
     return QDir(compte.dossierEtat()).filePath(QStringLiteral("verrou"));
 }
 
+// The account's folders ready for a round; false, with why, when they cannot be.
+bool preparer(const CompteSynchro &compte, QString &raison)
+{
+    if (!compte.connecte()) {
+        raison = QStringLiteral("ce carnet n'est relié à aucun compte : xol-ical compte URL UTILISATEUR le relie.");
+        return false;
+    }
+    // Closed to others also where an earlier Xol left them open.
+    DossierPrive::creer(compte.dossierDonnees());
+    DossierPrive::creer(compte.dossierConfiguration());
+    DossierPrive::creer(compte.dossierEtat());
+    try {
+        compte.deplacerEtat();
+    } catch (const Erreur &e) {
+        raison = e.description();
+        return false;
+    }
+    return true;
+}
+
+// The one running goes on; this one waits for it, at most the time limit.
+bool attendre(const Descripteur &verrou, const QDeadlineTimer &fin)
+{
+    while (::flock(verrou.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK || fin.hasExpired())
+            return false;
+        QThread::msleep(200);
+    }
+    return true;
+}
+
+// One round, once its lock is held: what it carried goes to the round's
+// Bilan, and faire answers the server's tag to keep for the next round
+// (none after a failure). Every failure of the book or the account throws
+// Erreur.
+class Tour
+{
+public:
+    Tour(QString carnet, const CompteSynchro &compte, const QDeadlineTimer &fin, int limiteMs,
+         Synchronisation::Bilan &bilan)
+        : m_carnet(std::move(carnet)), m_compte(compte), m_fin(fin), m_limiteMs(limiteMs), m_bilan(bilan)
+    {
+    }
+
+    QByteArray faire();
+
+private:
+    // What is left of the round's time for one PROPFIND.
+    int resteServeur() const
+    {
+        return int(qBound(qint64(1000), m_fin.remainingTime(), qint64(ProprietesDav::LimiteMs)));
+    }
+    BilanMiroir miroir(bool apresVdirsyncer);
+    Vdirsyncer::Sortie vdirsyncer(const QStringList &commande) const;
+    Vdirsyncer::Sortie synchroniserPaire() const;
+    bool fait(const Vdirsyncer::Sortie &sortie);
+    QByteArray etiquetteGardee();
+
+    QString m_carnet;
+    const CompteSynchro &m_compte;
+    const QDeadlineTimer &m_fin;
+    int m_limiteMs;
+    Synchronisation::Bilan &m_bilan;
+    ProprietesDav m_serveur;
+    bool m_lectureSeule = false;
+    QString m_vdir;
+    std::shared_ptr<Connexion> m_connexion;  // the book, open for the whole round
+};
+
+QByteArray Tour::faire()
+{
+    m_compte.mettreAJour();
+    m_compte.verifierAdresseGardee();
+    // What the server holds and allows, asked first: a calendar this user
+    // may only read is never written to, and the book's own changes are
+    // kept apart by the miroir.
+    m_serveur = Synchronisation::proprietesServeur(m_compte, resteServeur());
+    if (m_serveur.lue() && m_serveur.ecriture.has_value())
+        m_compte.noterLectureSeule(!*m_serveur.ecriture);
+    m_lectureSeule = m_compte.reglages().lectureSeule;
+    m_vdir = m_compte.vdir();
+    QDir().mkpath(m_vdir);
+    m_bilan.versDossier = miroir(false);
+    // Nothing new in the book, and the server's calendar as it was after
+    // the last round: no need to list every event on both sides.
+    const QByteArray avant = QSettings(fichierEtat(m_compte), QSettings::IniFormat)
+                                 .value(QStringLiteral("etiquette")).toByteArray();
+    if (m_bilan.versDossier.changements() == 0 && !avant.isEmpty() && m_serveur.etiquette == avant) {
+        m_bilan.issue = Synchronisation::Bilan::Faite;
+        m_bilan.rienAFaire = true;
+        return avant;
+    }
+    if (!fait(synchroniserPaire()))
+        return {};
+    m_bilan.versCarnet = miroir(true);
+    // What the server's changes made in the folder (a conflict's copy, a
+    // version marked) goes to the server in the same round: the next
+    // one, finding the server's tag unchanged, would not look.
+    if (m_bilan.versCarnet.dossierEcrit && !fait(vdirsyncer({QStringLiteral("sync")})))
+        return {};
+    m_bilan.issue = Synchronisation::Bilan::Faite;
+    return etiquetteGardee();
+}
+
+BilanMiroir Tour::miroir(bool apresVdirsyncer)
+{
+    if (!m_connexion)
+        m_connexion = Connexion::ouvrir(m_carnet);
+    MiroirIcal miroir(m_connexion, m_vdir);
+    miroir.lectureSeule(m_lectureSeule);
+    // The folder as vdirsyncer just left it: what it lacks, the server deleted.
+    miroir.apresVdirsyncer(apresVdirsyncer);
+    return miroir.synchroniser();
+}
+
+// vdirsyncer on this pair, within what is left of the round's time. The
+// round's whole time is bounded, not each run alone.
+Vdirsyncer::Sortie Tour::vdirsyncer(const QStringList &commande) const
+{
+    if (m_fin.remainingTime() < 1000) {
+        Vdirsyncer::Sortie horsDelai;
+        horsDelai.issue = Vdirsyncer::Sortie::Injoignable;
+        horsDelai.raison = QStringLiteral("la synchronisation a dépassé sa durée permise (%1 s) ; rien n'est "
+                                          "perdu, la prochaine reprendra.")
+                               .arg(m_limiteMs / 1000);
+        return horsDelai;
+    }
+    return Vdirsyncer::lancer(m_compte.configurationVdirsyncer(), commande + QStringList{QStringLiteral("xol")},
+                              int(m_fin.remainingTime()));
+}
+
+Vdirsyncer::Sortie Tour::synchroniserPaire() const
+{
+    Vdirsyncer::Sortie sortie = vdirsyncer({QStringLiteral("sync")});
+    // vdirsyncer asks for its discovery again when what it fetches
+    // changed (a new password in the keyring): done, then the sync again.
+    if (sortie.issue != Vdirsyncer::Sortie::Faite && sortie.texte.contains(QLatin1String("vdirsyncer discover"))) {
+        const Vdirsyncer::Sortie decouverte = vdirsyncer({QStringLiteral("discover"), QStringLiteral("--no-list")});
+        sortie = decouverte.issue == Vdirsyncer::Sortie::Faite ? vdirsyncer({QStringLiteral("sync")}) : decouverte;
+    }
+    return sortie;
+}
+
+// Counts what it carried; false, with the round's failure in its Bilan, when it failed.
+bool Tour::fait(const Vdirsyncer::Sortie &sortie)
+{
+    compter(sortie.texte, m_bilan);
+    if (sortie.issue == Vdirsyncer::Sortie::Faite)
+        return true;
+    m_bilan.issue = sortie.issue == Vdirsyncer::Sortie::Injoignable ? Synchronisation::Bilan::Injoignable
+                                                                      : Synchronisation::Bilan::Echec;
+    m_bilan.raison = sortie.raison;
+    // A server that does not say this user's rights refused a write: read
+    // only from now on, the book's changes kept apart, not sent again at
+    // every round.
+    if (sortie.interdit && !m_serveur.ecriture.has_value() && !m_lectureSeule) {
+        m_compte.noterLectureSeule(true);
+        m_bilan.raison += QStringLiteral(" Le carnet est désormais en lecture seule sur ce serveur : ses "
+                                         "changements restent dans le carnet, ils ne sont plus envoyés.");
+    }
+    return false;
+}
+
+// The tag kept for the next round must be read before a listing that found
+// nothing left to carry: read after this round's own writes, it may also
+// hold another book's, sent meanwhile, which the next round would then never
+// fetch. A round that sent nothing keeps the tag it began with; one that
+// sent lists once more.
+QByteArray Tour::etiquetteGardee()
+{
+    if (m_bilan.envoyes + m_bilan.supprimesServeur == 0)
+        return m_serveur.etiquette;
+    const QByteArray etiquette = Synchronisation::proprietesServeur(m_compte, resteServeur()).etiquette;
+    Synchronisation::Bilan verification;
+    const Vdirsyncer::Sortie sortie = vdirsyncer({QStringLiteral("sync")});
+    compter(sortie.texte, verification);
+    m_bilan.envoyes += verification.envoyes;
+    m_bilan.supprimesServeur += verification.supprimesServeur;
+    if (sortie.issue != Vdirsyncer::Sortie::Faite
+        || verification.envoyes + verification.supprimesServeur + verification.recus + verification.supprimesDossier > 0)
+        return {};  // what it brought reaches the book at the next round
+    return etiquette;
+}
+
 } // namespace
 
 bool Synchronisation::enCours(const QString &carnet)
@@ -69,141 +253,30 @@ Synchronisation::Bilan Synchronisation::executer(int limiteMs)
 {
     Bilan bilan;
     const CompteSynchro compte(m_carnet);
-    if (!compte.connecte()) {
-        bilan.raison = QStringLiteral("ce carnet n'est relié à aucun compte : xol-ical compte URL UTILISATEUR le relie.");
+    if (!preparer(compte, bilan.raison))
         return bilan;
-    }
-    // Closed to others also where an earlier Xol left them open.
-    DossierPrive::creer(compte.dossierDonnees());
-    DossierPrive::creer(compte.dossierConfiguration());
-    DossierPrive::creer(compte.dossierEtat());
-    try {
-        compte.deplacerEtat();
-    } catch (const Erreur &e) {
-        bilan.raison = e.description();
-        return bilan;
-    }
     const QByteArray chemin = QFile::encodeName(fichierVerrou(compte));
     const Descripteur verrou(::open(chemin.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     if (!verrou.valide()) {
         bilan.raison = QStringLiteral("impossible d'ouvrir « %1 ».").arg(QFile::decodeName(chemin));
         return bilan;
     }
-    // The one running goes on; this one waits for it, at most the time limit.
     const QDeadlineTimer fin(limiteMs);
-    while (::flock(verrou.get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK || fin.hasExpired()) {
-            bilan.raison = QStringLiteral("une autre synchronisation de ce carnet est en cours et ne finit pas.");
-            noter(bilan);
-            return bilan;
-        }
-        QThread::msleep(200);
+    if (!attendre(verrou, fin)) {
+        bilan.raison = QStringLiteral("une autre synchronisation de ce carnet est en cours et ne finit pas.");
+        noter(bilan);
+        return bilan;
     }
     bilan.commence = true;
     bilan.interrompue = commencer();
+    QByteArray etiquette;
     try {
-        compte.mettreAJour();
-        compte.verifierAdresseGardee();
-        // What the server holds and allows, asked first: a calendar this user
-        // may only read is never written to, and the book's own changes are
-        // kept apart by the miroir.
-        const ProprietesDav serveur = proprietesServeur(compte, int(qBound(qint64(1000), fin.remainingTime(), qint64(ProprietesDav::LimiteMs))));
-        if (serveur.lue() && serveur.ecriture.has_value())
-            compte.noterLectureSeule(!*serveur.ecriture);
-        const bool lectureSeule = compte.reglages().lectureSeule;
-        const QString vdir = compte.vdir();
-        QDir().mkpath(vdir);
-        MiroirIcal aller(Connexion::ouvrir(m_carnet), vdir);
-        aller.lectureSeule(lectureSeule);
-        bilan.versDossier = aller.synchroniser();
-        // Nothing new in the book, and the server's calendar as it was after
-        // the last round: no need to list every event on both sides.
-        const QByteArray avant = QSettings(fichierEtat(compte), QSettings::IniFormat)
-                                     .value(QStringLiteral("etiquette")).toByteArray();
-        if (bilan.versDossier.changements() == 0 && !avant.isEmpty() && serveur.etiquette == avant) {
-            bilan.issue = Bilan::Faite;
-            bilan.rienAFaire = true;
-            noter(bilan, avant);
-            return bilan;
-        }
-        // vdirsyncer on this pair, within what is left of the round's time.
-        // The round's whole time is bounded, not each run alone.
-        const auto vdirsyncer = [&](const QStringList &commande) {
-            if (fin.remainingTime() < 1000) {
-                Vdirsyncer::Sortie horsDelai;
-                horsDelai.issue = Vdirsyncer::Sortie::Injoignable;
-                horsDelai.raison = QStringLiteral("la synchronisation a dépassé sa durée permise (%1 s) ; rien n'est "
-                                                  "perdu, la prochaine reprendra.")
-                                       .arg(limiteMs / 1000);
-                return horsDelai;
-            }
-            return Vdirsyncer::lancer(compte.configurationVdirsyncer(), commande + QStringList{QStringLiteral("xol")},
-                                      int(fin.remainingTime()));
-        };
-        // Counts what it carried; false, with the round's failure noted, when it failed.
-        const auto fait = [&](const Vdirsyncer::Sortie &sortie) {
-            compter(sortie.texte, bilan);
-            if (sortie.issue == Vdirsyncer::Sortie::Faite)
-                return true;
-            bilan.issue = sortie.issue == Vdirsyncer::Sortie::Injoignable ? Bilan::Injoignable : Bilan::Echec;
-            bilan.raison = sortie.raison;
-            // A server that does not say this user's rights refused a
-            // write: read only from now on, the book's changes kept apart,
-            // not sent again at every round.
-            if (sortie.interdit && !serveur.ecriture.has_value() && !lectureSeule) {
-                compte.noterLectureSeule(true);
-                bilan.raison += QStringLiteral(" Le carnet est désormais en lecture seule sur ce serveur : ses "
-                                               "changements restent dans le carnet, ils ne sont plus envoyés.");
-            }
-            noter(bilan);
-            return false;
-        };
-        Vdirsyncer::Sortie sortie = vdirsyncer({QStringLiteral("sync")});
-        // vdirsyncer asks for its discovery again when what it fetches
-        // changed (a new password in the keyring): done, then the sync again.
-        if (sortie.issue != Vdirsyncer::Sortie::Faite && sortie.texte.contains(QLatin1String("vdirsyncer discover"))) {
-            const Vdirsyncer::Sortie decouverte = vdirsyncer({QStringLiteral("discover"), QStringLiteral("--no-list")});
-            sortie = decouverte.issue == Vdirsyncer::Sortie::Faite ? vdirsyncer({QStringLiteral("sync")}) : decouverte;
-        }
-        if (!fait(sortie))
-            return bilan;
-        MiroirIcal retour(Connexion::ouvrir(m_carnet), vdir);
-        retour.lectureSeule(lectureSeule);
-        // The folder as vdirsyncer just left it: what it lacks, the server deleted.
-        retour.apresVdirsyncer(true);
-        bilan.versCarnet = retour.synchroniser();
-        // What the server's changes made in the folder (a conflict's copy, a
-        // version marked) goes to the server in the same round: the next
-        // one, finding the server's tag unchanged, would not look.
-        if (bilan.versCarnet.dossierEcrit && !fait(vdirsyncer({QStringLiteral("sync")})))
-            return bilan;
-        bilan.issue = Bilan::Faite;
-        // The tag kept for the next round must be read before a listing that
-        // found nothing left to carry: read after this round's own writes, it
-        // may also hold another book's, sent meanwhile, which the next round
-        // would then never fetch. A round that sent nothing keeps the tag it
-        // began with; one that sent lists once more.
-        QByteArray etiquette = serveur.etiquette;
-        if (bilan.envoyes + bilan.supprimesServeur > 0) {
-            etiquette = proprietesServeur(compte, int(qBound(qint64(1000), fin.remainingTime(), qint64(ProprietesDav::LimiteMs)))).etiquette;
-            Bilan verification;
-            const Vdirsyncer::Sortie sortie = vdirsyncer({QStringLiteral("sync")});
-            compter(sortie.texte, verification);
-            bilan.envoyes += verification.envoyes;
-            bilan.supprimesServeur += verification.supprimesServeur;
-            if (sortie.issue != Vdirsyncer::Sortie::Faite
-                || verification.envoyes + verification.supprimesServeur + verification.recus
-                           + verification.supprimesDossier
-                       > 0)
-                etiquette.clear();  // what it brought reaches the book at the next round
-        }
-        noter(bilan, etiquette);
-        return bilan;
+        etiquette = Tour(m_carnet, compte, fin, limiteMs, bilan).faire();
     } catch (const Erreur &e) {
         bilan.issue = Bilan::Echec;
         bilan.raison = e.description();
     }
-    noter(bilan);
+    noter(bilan, etiquette);
     return bilan;
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ical/miroirical.h"
+#include "synchro/miroirical.h"
 #include "synchro/proprietesdav.h"
 
 class CompteSynchro;

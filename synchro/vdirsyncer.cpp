@@ -154,6 +154,76 @@ Sortie lancer(const QString &configuration, const QStringList &arguments, int li
     return s;
 }
 
+namespace {
+
+// A failure vdirsyncer reports, told by a pattern of its error lines.
+struct EchecConnu {
+    const char *motif;  // case left aside
+    Sortie::Issue issue;
+    QString raison;
+};
+
+// In the order they are looked for: a line may match more than one.
+const QList<EchecConnu> &echecsConnus()
+{
+    static const QList<EchecConnu> echecs{
+        {"secret-tool.*non-zero exit status|Empty value for password", Sortie::Echec,
+         QStringLiteral("le trousseau ne donne pas le mot de passe de ce compte : il est sans doute verrouillé. "
+                        "Déverrouillez-le (en ouvrant votre session, ou avec le gestionnaire de mots de passe "
+                        "du bureau) ; s'il ne le garde plus, reliez le carnet à nouveau avec xol-ical compte.")},
+        {"was completely emptied", Sortie::Echec,
+         QStringLiteral("tous les rendez-vous ont disparu d'un côté (le serveur ou le dossier de Xol) depuis la "
+                        "dernière synchronisation : par prudence, rien n'a été supprimé de l'autre. Vérifiez "
+                        "l'agenda sur le serveur ; s'il a été vidé exprès, retirez le compte (xol-ical compte "
+                        "--retirer) et reliez le carnet à nouveau.")},
+        {"MemoryError|Cannot allocate memory", Sortie::Echec,
+         QStringLiteral("vdirsyncer a dépassé la mémoire permise : le serveur envoie une réponse sans fin. Rien "
+                        "n'est perdu ; réessayez plus tard, et si cela dure, signalez-le à qui tient le serveur.")},
+        {"\\b401\\b|Unauthorized", Sortie::Echec, QStringLiteral("le serveur refuse l'utilisateur ou le mot de passe.")},
+        {"CERTIFICATE_VERIFY_FAILED|certificate verify failed|SSLCertVerificationError|self.signed", Sortie::Echec,
+         QStringLiteral("le certificat du serveur n'est pas reconnu : s'il s'agit d'un serveur privé, "
+                        "donnez son autorité avec --certificat FICHIER.pem.")},
+        {"Cannot connect to host|Connection refused|Name or service not known|Temporary failure in name "
+         "resolution|Network is unreachable|ServerDisconnected|timed? ?out|Connect call failed",
+         Sortie::Injoignable,
+         QStringLiteral("le serveur est injoignable ; rien n'est perdu, la prochaine synchronisation reprendra.")},
+        {"\\b403\\b|Forbidden", Sortie::Echec, raisonInterdit()},
+        {"\\b404\\b|Not Found|No collection|CollectionNotFound|does not exist", Sortie::Echec,
+         QStringLiteral("l'agenda n'existe plus sur le serveur.")},
+    };
+    return echecs;
+}
+
+// A redirection the guard refused, with where it led; empty when none.
+QString redirectionRefusee(const QString &lu)
+{
+    // Before the status codes: these lines quote addresses and commands.
+    static const QRegularExpression redirection(QStringLiteral("xol-redirection-refusee \\S+ -> (\\S+)"));
+    const auto r = redirection.match(lu);
+    if (!r.hasMatch())
+        return {};
+    return QStringLiteral("le serveur renvoie vers une autre adresse (%1) : elle n'est pas suivie, ni le mot de "
+                          "passe ni les rendez-vous n'y sont envoyés. Si le serveur a changé d'adresse, reliez le "
+                          "carnet à nouveau (xol-ical compte --retirer, puis xol-ical compte NOUVELLE_ADRESSE "
+                          "UTILISATEUR).")
+        .arg(r.captured(1).remove(QRegularExpression(QStringLiteral("[\\x00-\\x1f'\"]+$"))));
+}
+
+// An unknown failure: its last error line, as vdirsyncer wrote it.
+QString echecInconnu(const QString &texte)
+{
+    const QStringList lignes = texte.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QString derniere;
+    for (const QString &ligne : lignes)
+        for (const QLatin1String debut : {QLatin1String("error:"), QLatin1String("critical:")})
+            if (ligne.startsWith(debut) && !ligne.contains(QLatin1String("-vdebug")))
+                derniere = ligne.mid(debut.size()).trimmed();
+    return derniere.isEmpty() ? QStringLiteral("vdirsyncer a échoué.")
+                              : QStringLiteral("vdirsyncer a échoué : %1").arg(derniere);
+}
+
+} // namespace
+
 Sortie::Issue lireEchec(const QString &texte, QString &raison)
 {
     // Only what vdirsyncer reports as an error: its other lines name the
@@ -163,69 +233,16 @@ Sortie::Issue lireEchec(const QString &texte, QString &raison)
         if (ligne.startsWith(QLatin1String("error:")) || ligne.startsWith(QLatin1String("critical:")))
             erreurs << ligne;
     const QString lu = erreurs.isEmpty() ? texte : erreurs.join(QLatin1Char('\n'));
-    const auto contient = [&lu](const char *motif) {
-        return lu.contains(QRegularExpression(QString::fromLatin1(motif), QRegularExpression::CaseInsensitiveOption));
-    };
-    // Before the status codes: these lines quote addresses and commands.
-    static const QRegularExpression redirection(QStringLiteral("xol-redirection-refusee \\S+ -> (\\S+)"));
-    if (const auto r = redirection.match(lu); r.hasMatch()) {
-        raison = QStringLiteral("le serveur renvoie vers une autre adresse (%1) : elle n'est pas suivie, ni le mot de "
-                                "passe ni les rendez-vous n'y sont envoyés. Si le serveur a changé d'adresse, reliez le "
-                                "carnet à nouveau (xol-ical compte --retirer, puis xol-ical compte NOUVELLE_ADRESSE "
-                                "UTILISATEUR).")
-                     .arg(r.captured(1).remove(QRegularExpression(QStringLiteral("[\\x00-\\x1f'\"]+$"))));
+    raison = redirectionRefusee(lu);
+    if (!raison.isEmpty())
         return Sortie::Echec;
+    for (const EchecConnu &echec : echecsConnus()) {
+        if (lu.contains(QRegularExpression(QString::fromLatin1(echec.motif), QRegularExpression::CaseInsensitiveOption))) {
+            raison = echec.raison;
+            return echec.issue;
+        }
     }
-    if (contient("secret-tool.*non-zero exit status|Empty value for password")) {
-        raison = QStringLiteral("le trousseau ne donne pas le mot de passe de ce compte : il est sans doute verrouillé. "
-                                "Déverrouillez-le (en ouvrant votre session, ou avec le gestionnaire de mots de passe "
-                                "du bureau) ; s'il ne le garde plus, reliez le carnet à nouveau avec xol-ical compte.");
-        return Sortie::Echec;
-    }
-    if (contient("was completely emptied")) {
-        raison = QStringLiteral("tous les rendez-vous ont disparu d'un côté (le serveur ou le dossier de Xol) depuis la "
-                                "dernière synchronisation : par prudence, rien n'a été supprimé de l'autre. Vérifiez "
-                                "l'agenda sur le serveur ; s'il a été vidé exprès, retirez le compte (xol-ical compte "
-                                "--retirer) et reliez le carnet à nouveau.");
-        return Sortie::Echec;
-    }
-    if (contient("MemoryError|Cannot allocate memory")) {
-        raison = QStringLiteral("vdirsyncer a dépassé la mémoire permise : le serveur envoie une réponse sans fin. Rien "
-                                "n'est perdu ; réessayez plus tard, et si cela dure, signalez-le à qui tient le serveur.");
-        return Sortie::Echec;
-    }
-    if (contient("\\b401\\b|Unauthorized")) {
-        raison = QStringLiteral("le serveur refuse l'utilisateur ou le mot de passe.");
-        return Sortie::Echec;
-    }
-    if (contient("CERTIFICATE_VERIFY_FAILED|certificate verify failed|SSLCertVerificationError|self.signed")) {
-        raison = QStringLiteral("le certificat du serveur n'est pas reconnu : s'il s'agit d'un serveur privé, "
-                                "donnez son autorité avec --certificat FICHIER.pem.");
-        return Sortie::Echec;
-    }
-    if (contient("Cannot connect to host|Connection refused|Name or service not known|Temporary failure in name "
-                 "resolution|Network is unreachable|ServerDisconnected|timed? ?out|Connect call failed")) {
-        raison = QStringLiteral("le serveur est injoignable ; rien n'est perdu, la prochaine synchronisation "
-                                "reprendra.");
-        return Sortie::Injoignable;
-    }
-    if (contient("\\b403\\b|Forbidden")) {
-        raison = raisonInterdit();
-        return Sortie::Echec;
-    }
-    if (contient("\\b404\\b|Not Found|No collection|CollectionNotFound|does not exist")) {
-        raison = QStringLiteral("l'agenda n'existe plus sur le serveur.");
-        return Sortie::Echec;
-    }
-    // Unknown: its last error line, as vdirsyncer wrote it.
-    const QStringList lignes = texte.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QString derniere;
-    for (const QString &ligne : lignes)
-        for (const QLatin1String debut : {QLatin1String("error:"), QLatin1String("critical:")})
-            if (ligne.startsWith(debut) && !ligne.contains(QLatin1String("-vdebug")))
-                derniere = ligne.mid(debut.size()).trimmed();
-    raison = derniere.isEmpty() ? QStringLiteral("vdirsyncer a échoué.")
-                                : QStringLiteral("vdirsyncer a échoué : %1").arg(derniere);
+    raison = echecInconnu(texte);
     return Sortie::Echec;
 }
 

@@ -14,7 +14,7 @@
 //                                                   indexes are made again, -4 once the search
 //                                                   index holds rows again, 0 never
 #include "archives/archivepurge.h"
-#include "ical/miroirical.h"
+#include "synchro/miroirical.h"
 #include "purge/purges.h"
 #include "store/datetexte.h"
 #include "store/sourcedonnees.h"

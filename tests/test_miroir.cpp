@@ -3,7 +3,7 @@
 // temporary folders: each side's additions, changes and deletions, conflicts,
 // files it cannot hold, runs cut between a file and the book's commit.
 #include "ical/lectureical.h"
-#include "ical/miroirical.h"
+#include "synchro/miroirical.h"
 #include "ical/seriescarnet.h"
 #include "store/connexion.h"
 #include "tests/horlogetest.h"
@@ -357,6 +357,7 @@ private slots:
     void conflitGardeLesDeuxVersions();
     void titreDeConflitDansLaLimite();
     void supprimeAuCarnetPuisChangeSurLeServeurRevientMarque();
+    void supprimeAuCarnetPuisRevenuDesDeuxCotesGardeLesDeux();
     void fichiersIllisiblesLaissesTelsQuels_data();
     void fichiersIllisiblesLaissesTelsQuels();
     void fichierConnuDevenuIllisibleNeSupprimeRien();
@@ -538,6 +539,30 @@ void TestMiroir::supprimeAuCarnetPuisChangeSurLeServeurRevientMarque()
     const BilanMiroir bilan = banc.synchroniser();
     QVERIFY2(bilan.conflits.size() == 1, qPrintable(MiroirIcal::rapport(bilan)));
     const QStringList attendu{"2026-12-14 09:00:00 Dentiste Durand (conflit)", "2026-12-15 10:00:00 Garage"};
+    QCOMPARE(banc.vueCarnet(), attendu);
+    QCOMPARE(banc.vueDossier(), attendu);
+    verifierStable(banc);
+}
+
+void TestMiroir::supprimeAuCarnetPuisRevenuDesDeuxCotesGardeLesDeux()
+{
+    // The book's deletion reached the folder; then vdirsyncer brings the same
+    // file back, and the book holds the UID again with other texts (the
+    // event imported anew): neither version is lost.
+    Banc banc;
+    preparer(banc, Changement::SuppressionCarnet);
+    const QString nom = banc.fichierDe(QStringLiteral("Dentiste"));
+    const QByteArray avant = contenuFichier(banc.fichier(nom));
+    const QString uid = QString::fromUtf8(avant.mid(avant.indexOf("UID:") + 4).split('\r').first());
+    QCOMPARE(banc.synchroniser().versDossierSupprimes, 1);
+    ecrire(banc.fichier(nom), avant);
+    banc.carnet.executer(QStringLiteral("INSERT INTO RendezVous (Date, Heure, \"Libellé\", Uid) "
+                                        "VALUES ('2026-12-14', '09:00:00', 'Dentiste Martin', '%1')")
+                             .arg(uid));
+    const BilanMiroir bilan = banc.synchroniser();
+    QVERIFY2(bilan.conflits.size() == 1, qPrintable(MiroirIcal::rapport(bilan)));
+    const QStringList attendu{"2026-12-14 09:00:00 Dentiste (conflit)", "2026-12-14 09:00:00 Dentiste Martin",
+                              "2026-12-15 10:00:00 Garage"};
     QCOMPARE(banc.vueCarnet(), attendu);
     QCOMPARE(banc.vueDossier(), attendu);
     verifierStable(banc);

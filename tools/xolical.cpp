@@ -17,7 +17,7 @@
 #include "archives/archivespurges.h"
 #include "ical/exportical.h"
 #include "ical/importical.h"
-#include "ical/miroirical.h"
+#include "synchro/miroirical.h"
 #include "store/datetexte.h"
 #include "store/fichierentier.h"
 #include "store/horloge.h"

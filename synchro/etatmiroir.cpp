@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ical/etatmiroir.h"
+#include "synchro/etatmiroir.h"
 
 #include "store/instruction.h"
 #include "store/connexion.h"

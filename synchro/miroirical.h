@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ical/carnetmiroir.h"
-#include "ical/dossiervdir.h"
-#include "ical/etatmiroir.h"
+#include "synchro/bilanmiroir.h"
+#include "synchro/carnetmiroir.h"
+#include "synchro/decisionmiroir.h"
+#include "synchro/dossiervdir.h"
+#include "synchro/etatmiroir.h"
 #include "ical/lectureical.h"
 #include "store/connexion.h"
 
@@ -15,25 +17,6 @@
 #include <functional>
 #include <memory>
 
-// What one sync did, in both directions.
-struct BilanMiroir {
-    int versDossierAjoutes = 0;
-    int versDossierModifies = 0;
-    int versDossierSupprimes = 0;
-    int versCarnetAjoutes = 0;
-    int versCarnetModifies = 0;
-    int versCarnetSupprimes = 0;
-    int sansDate = 0;        // appointments without a day: an event needs one
-    QStringList conflits;    // one line a conflict, naming both versions
-    QStringList ignores;     // files left alone, with the reason
-    QStringList coupures;    // texts cut on their way into the book
-    QStringList remarques;   // what making a series' occurrences had to say
-    bool dossierEcrit = false;  // a file of the folder written or removed
-
-    // Appointments or files written or removed.
-    int changements() const;
-};
-
 // Keeps the book and a vdir folder (one .ics file an event, as vdirsyncer
 // keeps it; a repeating event's file holds its rule and its occurrences
 // changed alone, under one UID) in step both ways. The book remembers, per UID, what each side
@@ -42,6 +25,8 @@ struct BilanMiroir {
 // A side changed alone is carried to the other; when both changed, the book's
 // version stays and the folder's is kept beside it as an appointment marked
 // " (conflit)". Files it cannot read are never touched.
+// What is done with each UID is DecisionMiroir::decider's answer alone; this
+// class reads both sides for it, then does what it answers.
 //
 // Each file is written whole (a temporary file renamed) before the book's one
 // transaction commits; a run cut anywhere leaves what a new run finishes
@@ -111,14 +96,22 @@ private:
     void lireDossier();
     void lireFichier(const QString &nom, const QByteArray &contenu, const QByteArray &signature);
     bool inchange(const QString &uid, const QByteArray &empreinteCarnet) const;
+    // What the book, the folder and the last sync say of the UID, for DecisionMiroir.
+    DecisionMiroir::Cotes cotes(const QString &uid) const;
+    // Decides, then does it.
     void accorder(const QString &uid);
+    void versDossier(const QString &uid, DecisionMiroir::Geste geste, const Fichier &fichier);
+    void versCarnet(const QString &uid, DecisionMiroir::Geste geste, const Fichier &fichier);
+    void remettreDansDossier(const QString &uid);
     void lireDeCote();
     void ajouterCopie(const QString &uid, const QByteArray &empreinte, const EvenementMiroir &brut,
                       const QString &quoi);
     void viderDeCote();
     void conflit(const QString &uid, const QByteArray &empreinteCarnet, const Fichier &fichier);
     void revenirMarque(const QString &uid, const Fichier &fichier, const QString &quoi);
+    // The server takes no writes from the book: the book's change is kept in it alone.
     void garderIci(const QString &uid);
+    void rendreServeur(const QString &uid, const Fichier &fichier, bool garderCopie);
     // The folder's version of a file, read now when it was not.
     std::shared_ptr<const Lu> lire(const Fichier &fichier);
     // A conflict copy's UID, from the other version: a run cut half-way and

@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ical/miroirical.h"
+#include "synchro/miroirical.h"
 
 #include "ical/exportical.h"
 #include "ical/importical.h"
 #include "store/erreur.h"
 #include "store/raisonsysteme.h"
-#include "store/fichierentier.h"
 #include "store/horloge.h"
 
 #include <cerrno>
 #include <QBuffer>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -95,17 +93,8 @@ QStringList ajuster(EvenementMiroir &e)
 
 } // namespace
 
-const QString MiroirIcal::SuffixeConflit = QStringLiteral(" (conflit)");
 // The file name noted for an appointment kept in the book alone: none.
 const QString SeulementIci = QStringLiteral("");
-// Hidden, and a folder: vdirsyncer takes only the .ics files of the folder itself.
-const QString MiroirIcal::DossierDeCote = QStringLiteral(".xol-conflits");
-
-int BilanMiroir::changements() const
-{
-    return versDossierAjoutes + versDossierModifies + versDossierSupprimes + versCarnetAjoutes
-           + versCarnetModifies + versCarnetSupprimes + int(conflits.size());
-}
 
 MiroirIcal::MiroirIcal(std::shared_ptr<Connexion> connexion, QString dossier)
     : m_connexion(std::move(connexion)), m_coteCarnet(m_connexion), m_coteDossier(std::move(dossier)),
@@ -261,130 +250,138 @@ bool MiroirIcal::inchange(const QString &uid, const QByteArray &empreinteCarnet)
            && s->empreinteFichier == f->empreinte && s->nom == f->nom;
 }
 
+DecisionMiroir::Cotes MiroirIcal::cotes(const QString &uid) const
+{
+    DecisionMiroir::Cotes c;
+    if (const auto b = m_carnet.constFind(uid); b != m_carnet.cend())
+        c.carnet = *b;
+    if (const auto f = m_fichiers.constFind(uid); f != m_fichiers.cend()) {
+        c.dossier = DecisionMiroir::Fichier{f->nom, f->empreinte, std::nullopt};
+        if (f->lu)
+            c.dossier->version = f->lu->version.empreinte;
+    }
+    if (const auto s = m_etat.parUid().constFind(uid); s != m_etat.parUid().cend())
+        c.note = DecisionMiroir::Note{s->empreinteRendezVous, s->nom, s->empreinteFichier};
+    c.lectureSeule = m_lectureSeule;
+    return c;
+}
+
 void MiroirIcal::accorder(const QString &uid)
 {
-    const auto b = m_carnet.constFind(uid);
-    const auto f = m_fichiers.constFind(uid);
-    const auto s = m_etat.parUid().constFind(uid);
-    const bool dansCarnet = b != m_carnet.cend();
-    const bool dansDossier = f != m_fichiers.cend();
-    bool connu = s != m_etat.parUid().cend();
-    // Deleted from the book at the last sync and its file removed: kept until
-    // the next sync, for vdirsyncer may bring back a version the server changed.
-    if (connu && s->empreinteRendezVous.isEmpty()) {
-        if (dansCarnet) {
-            connu = false;  // in the book again under the same UID: as new
-        } else if (!dansDossier) {
-            m_etat.oublier(uid);
-            return;
-        } else if (!f->lu) {
-            m_coteDossier.supprimer(f->nom);  // the same version back: the deletion stands
-            return;
-        } else {
-            revenirMarque(uid, *f, QStringLiteral("supprimé du carnet et modifié sur le serveur"));
-            return;
-        }
-    }
-    // Kept in this book alone (the server takes no writes from it): no file.
-    if (connu && s->nom.isEmpty()) {
-        if (!dansCarnet) {
-            m_etat.oublier(uid);
-            return;
-        }
-        if (m_lectureSeule) {
-            if (*b != s->empreinteRendezVous)
-                m_etat.noter(uid, *b, SeulementIci, QByteArray("", 0), QByteArray());
-            return;
-        }
-        connu = false;  // the server takes writes again: sent as new
-    }
-    const bool carnetChange = connu ? (!dansCarnet || *b != s->empreinteRendezVous) : dansCarnet;
-    const bool dossierChange = connu ? (!dansDossier || f->empreinte != s->empreinteFichier) : dansDossier;
-    if (m_lectureSeule && carnetChange) {
-        garderIci(uid);
+    using Geste = DecisionMiroir::Geste;
+    const Geste geste = DecisionMiroir::decider(cotes(uid));
+    const Fichier f = m_fichiers.value(uid);  // empty when the folder has none
+    switch (geste) {
+    case Geste::Rien:
         return;
-    }
-
-    if (!carnetChange && !dossierChange) {
-        // Renamed by another tool, content unchanged: only the name is noted.
-        if (connu && dansDossier && f->nom != s->nom)
-            noter(uid, s->empreinteRendezVous, f->nom, f->empreinte);
-        return;
-    }
-    if (!dansCarnet && !dansDossier) {
+    case Geste::Oublier:
         m_etat.oublier(uid);
         return;
-    }
-    if (!dossierChange) {
-        if (!dansCarnet) {
-            m_coteDossier.supprimer(f->nom);
-            noter(uid, QByteArray("", 0), f->nom, f->empreinte);  // empty: deleted by the book
-            ++m_bilan.versDossierSupprimes;
-        } else {
-            const QString nom = dansDossier ? f->nom : m_coteDossier.nouveauNom(uid);
-            noter(uid, *b, nom, ecrireFichier(nom, m_coteCarnet.evenement(uid)));
-            ++(dansDossier ? m_bilan.versDossierModifies : m_bilan.versDossierAjoutes);
-        }
+    case Geste::NoterNom:
+        noter(uid, m_etat.parUid().value(uid).empreinteRendezVous, f.nom, f.empreinte);
+        return;
+    case Geste::NoterIciSeulement:
+        m_etat.noter(uid, m_carnet.value(uid), SeulementIci, QByteArray("", 0), QByteArray());
+        return;
+    case Geste::NoterAccord:
+        noter(uid, m_carnet.value(uid), f.nom, f.empreinte);
+        return;
+    case Geste::SupprimerRevenu:
+        m_coteDossier.supprimer(f.nom);  // the deletion stands
+        return;
+    case Geste::RevenirDuServeur:
+        revenirMarque(uid, f, QStringLiteral("supprimé du carnet et modifié sur le serveur"));
+        return;
+    case Geste::RevenirDuDossier:
+        revenirMarque(uid, f, QStringLiteral("supprimé du carnet et modifié dans le dossier (« %1 »)").arg(f.nom));
+        return;
+    case Geste::Conflit:
+        conflit(uid, m_carnet.value(uid), f);
+        return;
+    case Geste::RemettreDansDossier:
+        remettreDansDossier(uid);
+        return;
+    case Geste::GarderIci:
+        garderIci(uid);
+        return;
+    case Geste::RendreServeur:
+    case Geste::RendreEtGarderIci:
+        rendreServeur(uid, f, geste == Geste::RendreEtGarderIci);
+        return;
+    case Geste::AjouterAuDossier:
+    case Geste::ModifierDansDossier:
+    case Geste::SupprimerDuDossier:
+        versDossier(uid, geste, f);
+        return;
+    case Geste::AjouterAuCarnet:
+    case Geste::ModifierDansCarnet:
+    case Geste::SupprimerDuCarnet:
+        versCarnet(uid, geste, f);
         return;
     }
-    if (!carnetChange) {
-        if (!dansDossier) {
-            m_coteCarnet.supprimer(uid);
-            m_etat.oublier(uid);
-            ++m_bilan.versCarnetSupprimes;
-        } else {
-            ecrireCarnet(f->lu->version.evenement, dansCarnet);
-            noter(uid, f->lu->version.empreinte, f->nom, f->empreinte);
-            m_bilan.coupures << f->lu->coupures;
-            ++(dansCarnet ? m_bilan.versCarnetModifies : m_bilan.versCarnetAjoutes);
-        }
+}
+
+void MiroirIcal::versDossier(const QString &uid, DecisionMiroir::Geste geste, const Fichier &fichier)
+{
+    if (geste == DecisionMiroir::Geste::SupprimerDuDossier) {
+        m_coteDossier.supprimer(fichier.nom);
+        noter(uid, QByteArray("", 0), fichier.nom, fichier.empreinte);  // empty: deleted by the book
+        ++m_bilan.versDossierSupprimes;
         return;
     }
-    // Both sides changed. The same change on both (a run cut after its file
-    // writes, or the same edit made twice) is no conflict.
-    if (dansCarnet && dansDossier && *b == f->lu->version.empreinte) {
-        noter(uid, *b, f->nom, f->empreinte);
+    const bool ajout = geste == DecisionMiroir::Geste::AjouterAuDossier;
+    const QString nom = ajout ? m_coteDossier.nouveauNom(uid) : fichier.nom;
+    noter(uid, m_carnet.value(uid), nom, ecrireFichier(nom, m_coteCarnet.evenement(uid)));
+    ++(ajout ? m_bilan.versDossierAjoutes : m_bilan.versDossierModifies);
+}
+
+void MiroirIcal::versCarnet(const QString &uid, DecisionMiroir::Geste geste, const Fichier &fichier)
+{
+    if (geste == DecisionMiroir::Geste::SupprimerDuCarnet) {
+        m_coteCarnet.supprimer(uid);
+        m_etat.oublier(uid);
+        ++m_bilan.versCarnetSupprimes;
         return;
     }
-    if (dansCarnet && dansDossier) {
-        conflit(uid, *b, *f);
-    } else if (dansCarnet) {
-        // Changed in the book, deleted in the folder: the book's version goes back.
-        const QString nom = m_coteDossier.nouveauNom(uid);
-        const EvenementMiroir garde = m_coteCarnet.evenement(uid);
-        noter(uid, *b, nom, ecrireFichier(nom, garde));
-        m_bilan.conflits << QStringLiteral("%1 : modifié dans le carnet et supprimé du dossier ; "
-                                           "le carnet le garde et le remet dans le dossier (« %2 »).")
-                                .arg(titre(garde), nom);
-    } else {
-        revenirMarque(uid, *f, QStringLiteral("supprimé du carnet et modifié dans le dossier (« %1 »)").arg(f->nom));
-    }
+    const std::shared_ptr<const Lu> lu = lire(fichier);
+    if (!lu)
+        return;  // told by lire; left as it is
+    const bool existe = geste == DecisionMiroir::Geste::ModifierDansCarnet;
+    ecrireCarnet(lu->version.evenement, existe);
+    noter(uid, lu->version.empreinte, fichier.nom, fichier.empreinte);
+    m_bilan.coupures << lu->coupures;
+    ++(existe ? m_bilan.versCarnetModifies : m_bilan.versCarnetAjoutes);
+}
+
+void MiroirIcal::remettreDansDossier(const QString &uid)
+{
+    // Changed in the book, deleted in the folder: the book's version goes back.
+    const QString nom = m_coteDossier.nouveauNom(uid);
+    const EvenementMiroir garde = m_coteCarnet.evenement(uid);
+    noter(uid, m_carnet.value(uid), nom, ecrireFichier(nom, garde));
+    m_bilan.conflits << QStringLiteral("%1 : modifié dans le carnet et supprimé du dossier ; "
+                                       "le carnet le garde et le remet dans le dossier (« %2 »).")
+                            .arg(titre(garde), nom);
 }
 
 void MiroirIcal::garderIci(const QString &uid)
 {
-    const auto b = m_carnet.constFind(uid);
-    const auto f = m_fichiers.constFind(uid);
-    const bool dansCarnet = b != m_carnet.cend();
-    if (f == m_fichiers.cend()) {
-        if (!dansCarnet) {
-            m_etat.oublier(uid);
-            return;
-        }
-        // New in the book, or its event gone from the server: the book keeps it alone.
-        m_etat.noter(uid, *b, SeulementIci, QByteArray("", 0), QByteArray());
-        m_bilan.conflits << QStringLiteral("%1 : le carnet est en lecture seule sur le serveur ; ce rendez-vous reste "
-                                           "dans ce carnet seulement.")
-                                .arg(titre(m_coteCarnet.evenement(uid)));
-        return;
-    }
-    const std::shared_ptr<const Lu> serveur = lire(*f);
+    // New in the book, or its event gone from the server: the book keeps it alone.
+    m_etat.noter(uid, m_carnet.value(uid), SeulementIci, QByteArray("", 0), QByteArray());
+    m_bilan.conflits << QStringLiteral("%1 : le carnet est en lecture seule sur le serveur ; ce rendez-vous reste "
+                                       "dans ce carnet seulement.")
+                            .arg(titre(m_coteCarnet.evenement(uid)));
+}
+
+void MiroirIcal::rendreServeur(const QString &uid, const Fichier &fichier, bool garderCopie)
+{
+    const std::shared_ptr<const Lu> serveur = lire(fichier);
     if (!serveur)
         return;  // told by lire; left as it is
-    if (dansCarnet) {
+    if (garderCopie) {
         // The book's version kept apart, marked, in the book alone; the
         // server's back in its place.
-        const QByteArray empreinte = *b;
+        const QByteArray empreinte = m_carnet.value(uid);
         EvenementMiroir garde = m_coteCarnet.evenement(uid);
         const QString copie = uidCopie(uid, empreinte);
         garde.renommer(copie);
@@ -406,8 +403,8 @@ void MiroirIcal::garderIci(const QString &uid)
                                 .arg(titre(serveur->version.evenement));
         ++m_bilan.versCarnetAjoutes;
     }
-    ecrireCarnet(serveur->version.evenement, dansCarnet);
-    noter(uid, serveur->version.empreinte, f->nom, f->empreinte);
+    ecrireCarnet(serveur->version.evenement, garderCopie);
+    noter(uid, serveur->version.empreinte, fichier.nom, fichier.empreinte);
     m_carnet.insert(uid, serveur->version.empreinte);
 }
 
@@ -433,31 +430,31 @@ std::shared_ptr<const MiroirIcal::Lu> MiroirIcal::lire(const Fichier &fichier)
     return lu;
 }
 
-QString MiroirIcal::uidCopie(const QString &uid, const QByteArray &empreinte)
-{
-    return QStringLiteral("conflit-%1@xol")
-        .arg(QString::fromLatin1(
-            QCryptographicHash::hash(uid.toUtf8() + empreinte, QCryptographicHash::Sha1).toHex().left(32)));
-}
-
 void MiroirIcal::revenirMarque(const QString &uid, const Fichier &fichier, const QString &quoi)
 {
     // Deleted in the book, changed in the folder: the folder's version comes back, marked.
-    EvenementMiroir e = fichier.lu->brut;
+    const std::shared_ptr<const Lu> lu = lire(fichier);
+    if (!lu)
+        return;  // told by lire; left as it is
+    EvenementMiroir e = lu->brut;
     marquer(e);
     const Version v = versionDe(e);
     const QByteArray ecrit = ecrireFichier(fichier.nom, e);
     ecrireCarnet(v.evenement, false);
     noter(uid, v.empreinte, fichier.nom, ecrit);
     m_bilan.conflits << QStringLiteral("%1 : %2 ; la version du dossier revient dans le carnet sous le titre « %3 ».")
-                            .arg(titre(fichier.lu->version.evenement), quoi, e.rendezVous.libelle);
+                            .arg(titre(lu->version.evenement), quoi, e.rendezVous.libelle);
 }
 
 void MiroirIcal::conflit(const QString &uid, const QByteArray &empreinteCarnet, const Fichier &fichier)
 {
+    // A file not read since the last sync is read now: its version is kept too.
+    const std::shared_ptr<const Lu> lu = lire(fichier);
+    if (!lu)
+        return;  // told by lire; left as it is
     // Copied: the book's table takes the conflict copy, which may move it.
     const QByteArray carnet = empreinteCarnet;
-    ajouterCopie(uid, fichier.empreinte, fichier.lu->brut,
+    ajouterCopie(uid, fichier.empreinte, lu->brut,
                  QStringLiteral("modifié dans le carnet et dans le dossier (« %1 »)").arg(fichier.nom));
     noter(uid, carnet, fichier.nom, ecrireFichier(fichier.nom, m_coteCarnet.evenement(uid)));
 }
@@ -526,33 +523,6 @@ void MiroirIcal::viderDeCote()
             m_bilan.ignores << QStringLiteral("« %1 » : déjà dans le carnet, mais impossible à supprimer.").arg(chemin);
 }
 
-void MiroirIcal::mettreDeCote(const QString &dossier, const QString &notre, const QString &leur)
-{
-    const auto lire = [](const QString &chemin) {
-        QFile f(chemin);
-        if (!f.open(QIODevice::ReadOnly))
-            throw Erreur(Erreur::FichierIntrouvable,
-                         QStringLiteral("Impossible de lire « %1 » : %2").arg(chemin, raisonFichier(chemin, errno)));
-        return f.readAll();
-    };
-    const auto ecrire = [](const QString &chemin, const QByteArray &contenu) {
-        FichierEntier f(chemin);
-        if (!f.ouvrir() || f.write(contenu) != contenu.size() || !f.valider())
-            throw Erreur(Erreur::FichierIntrouvable,
-                         QStringLiteral("Impossible d'écrire « %1 » : %2").arg(chemin, f.raison()));
-    };
-    if (!QFileInfo(dossier).isDir())
-        throw Erreur(Erreur::FichierIntrouvable, QStringLiteral("Le dossier « %1 » est introuvable.").arg(dossier));
-    const QByteArray nous = lire(notre);
-    const QByteArray eux = lire(leur);
-    const QDir deCote(QDir(dossier).filePath(DossierDeCote));
-    if (!deCote.exists() && !QDir().mkpath(deCote.path()))
-        throw Erreur(Erreur::FichierIntrouvable, QStringLiteral("Impossible de créer « %1 ».").arg(deCote.path()));
-    // Named by its content: the same conflict given twice is set aside once.
-    ecrire(deCote.filePath(QString::fromLatin1(DossierVdir::empreinte(eux).toHex()) + DossierVdir::Extension), eux);
-    ecrire(leur, nous);
-}
-
 QByteArray MiroirIcal::ecrireFichier(const QString &nom, const EvenementMiroir &e)
 {
     return m_coteDossier.ecrire(nom, CarnetMiroir::fichier(e));
@@ -567,57 +537,4 @@ void MiroirIcal::noter(const QString &uid, const QByteArray &empreinteRendezVous
                        const QByteArray &empreinteFichier)
 {
     m_etat.noter(uid, empreinteRendezVous, nom, empreinteFichier, m_coteDossier.signature(nom));
-}
-
-void MiroirIcal::marquer(EvenementMiroir &e) const
-{
-    marquer(e.rendezVous);
-    for (RendezVousIcal &changee : e.changees)
-        marquer(changee);
-}
-
-void MiroirIcal::marquer(RendezVousIcal &r) const
-{
-    if (r.libelle.endsWith(SuffixeConflit)) {
-        ImportIcal::ajuster(r);
-        return;
-    }
-    // Room for the mark; a longer title goes whole into the remark where it fits, as an import does.
-    ImportIcal::ajuster(r, ImportIcal::LongueurLibelle - int(SuffixeConflit.size()));
-    r.libelle += SuffixeConflit;
-}
-
-QString MiroirIcal::rapport(const BilanMiroir &bilan)
-{
-    QStringList lignes;
-    lignes << QStringLiteral("Vers le dossier : %1 fichier(s) ajouté(s), %2 modifié(s), %3 supprimé(s).")
-                  .arg(bilan.versDossierAjoutes)
-                  .arg(bilan.versDossierModifies)
-                  .arg(bilan.versDossierSupprimes);
-    lignes << QStringLiteral("Vers le carnet : %1 rendez-vous ajouté(s), %2 modifié(s), %3 supprimé(s).")
-                  .arg(bilan.versCarnetAjoutes)
-                  .arg(bilan.versCarnetModifies)
-                  .arg(bilan.versCarnetSupprimes);
-    if (bilan.sansDate > 0)
-        lignes << QStringLiteral("%1 rendez-vous sans date restent hors du dossier : un événement a besoin d'un jour.")
-                      .arg(bilan.sansDate);
-    if (!bilan.conflits.isEmpty()) {
-        lignes << QStringLiteral("%1 conflit(s), rien n'est perdu :").arg(bilan.conflits.size());
-        for (const QString &c : bilan.conflits)
-            lignes << QStringLiteral("  ") + c;
-    }
-    if (!bilan.coupures.isEmpty()) {
-        lignes << QStringLiteral("%1 rendez-vous ont un texte plus long que la fenêtre de saisie ne le permet :")
-                      .arg(bilan.coupures.size());
-        for (const QString &c : bilan.coupures)
-            lignes << QStringLiteral("  ") + c;
-    }
-    for (const QString &remarque : bilan.remarques)
-        lignes << remarque;
-    if (!bilan.ignores.isEmpty()) {
-        lignes << QStringLiteral("%1 fichier(s) laissé(s) de côté :").arg(bilan.ignores.size());
-        for (const QString &i : bilan.ignores)
-            lignes << QStringLiteral("  ") + i;
-    }
-    return lignes.join(QLatin1Char('\n'));
 }

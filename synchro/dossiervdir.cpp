@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ical/dossiervdir.h"
+#include "synchro/dossiervdir.h"
 
 #include "store/descripteur.h"
 #include "store/erreur.h"

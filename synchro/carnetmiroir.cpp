@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ical/carnetmiroir.h"
+#include "synchro/carnetmiroir.h"
 
 #include "ical/exportical.h"
 #include "ical/importical.h"
