@@ -5,24 +5,31 @@
 #include <array>
 
 namespace {
-const std::array<QString, NbColonnes> noms = {
+// In the order of Colonne, then of ChampRendezVous.
+const std::array<QString, ChampOccurrence + 1> noms = {
     QStringLiteral("Date"),
     QStringLiteral("Heure"),
     QStringLiteral("Libellé"),
     QStringLiteral("Lieu du rendez-vous"),
     QStringLiteral("Telephone"),
     QStringLiteral("Remarque"),
+    QStringLiteral("Id"),
+    QStringLiteral("Uid"),
+    QStringLiteral("Serie"),
+    QStringLiteral("Occurrence"),
 };
 }
 
-QString nomChamp(int colonne)
+QString nomChamp(int champ)
 {
-    return noms.at(colonne);
+    return noms.at(champ);
 }
 
-QString champSql(int colonne)
+QString champSql(int champ)
 {
-    return QLatin1Char('"') + noms.at(colonne) + QLatin1Char('"');
+    if (champ >= NbColonnes)
+        return noms.at(champ);
+    return QLatin1Char('"') + noms.at(champ) + QLatin1Char('"');
 }
 
 QVariant texteOuNul(const QString &texte)

@@ -15,11 +15,22 @@ enum Colonne : int {
     NbColonnes
 };
 
-// The field's name as the views give it; also the column caption.
-QString nomChamp(int colonne);
+// The fields of a row of RendezVous beyond the six of Colonne: its key, its
+// identity, and for an occurrence its series and its moment by the rule.
+enum ChampRendezVous : int {
+    ChampCle = NbColonnes,
+    ChampUid,
+    ChampSerie,
+    ChampOccurrence,
+};
 
-// The field's name quoted for SQL text (a constant, never user input).
-QString champSql(int colonne);
+// The field's name as the views give it; also the column caption. Any field
+// of ChampRendezVous too.
+QString nomChamp(int champ);
+
+// The field's name for SQL text (a constant, never user input): the six
+// quoted, the key and the identity as the schema writes them, bare.
+QString champSql(int champ);
 
 // A text as a bound value: a null text stays SQL's NULL, where a QString
 // would bind an empty one.

@@ -50,22 +50,6 @@ QString texteStocke(const char *t, int n)
     return t ? QString::fromUtf8(t, n) : QString();
 }
 
-QByteArray nomSql(int champ)
-{
-    switch (champ) {
-    case ChampCle:
-        return QByteArrayLiteral("Id");
-    case ChampUid:
-        return QByteArrayLiteral("Uid");
-    case ChampSerie:
-        return QByteArrayLiteral("Serie");
-    case ChampOccurrence:
-        return QByteArrayLiteral("Occurrence");
-    default:
-        return champSql(champ).toUtf8();
-    }
-}
-
 } // namespace
 
 QString RendezVous::texte(Colonne colonne) const
@@ -102,7 +86,7 @@ QByteArray LectureRendezVous::liste() const
             texte += ", ";
         if (!m_prefixe.isEmpty())
             texte += m_prefixe + '.';
-        texte += nomSql(champ);
+        texte += champSql(champ).toUtf8();
     }
     return texte;
 }

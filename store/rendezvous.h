@@ -38,14 +38,6 @@ struct RendezVous {
     bool operator==(const RendezVous &) const = default;
 };
 
-// The fields a read takes beyond the six of Colonne.
-enum ChampRendezVous : int {
-    ChampCle = NbColonnes,
-    ChampUid,
-    ChampSerie,
-    ChampOccurrence,
-};
-
 // The one read of appointments from the table RendezVous (or a view of it):
 // the fields asked for make the SELECT list, in that order, each named as
 // champSql names it, and each is read back by its field, never by a column
