@@ -6,6 +6,7 @@
 #include "store/champs.h"
 #include "store/instruction.h"
 #include "store/connexion.h"
+#include "store/ecriturerendezvous.h"
 
 #include <QCryptographicHash>
 #include <QMap>
@@ -37,12 +38,10 @@ const LectureRendezVous &lectureUn()
     static const LectureRendezVous lecture{ChampUid, ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque};
     return lecture;
 }
-const QString SqlAjouter = QStringLiteral(
-    "INSERT INTO RendezVous (Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque, Uid) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?)");
-const QString SqlModifier = QStringLiteral(
-    "UPDATE RendezVous SET Date = ?, Heure = ?, \"Libellé\" = ?, \"Lieu du rendez-vous\" = ?, "
-    "Telephone = ?, Remarque = ? WHERE Uid = ?");
+const EcritureRendezVous Ajouter = EcritureRendezVous::ajout(
+    {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampUid});
+const EcritureRendezVous Modifier = EcritureRendezVous::modification(
+    {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque}, {ChampUid});
 const QString SqlSupprimer = QStringLiteral("DELETE FROM RendezVous WHERE Uid = ?");
 
 // From the book's own texts (a null text: none): a day-long event comes back
@@ -252,15 +251,7 @@ void CarnetMiroir::ecrire(const EvenementMiroir &e, bool existe, QStringList &re
         Connexion::executer(serie);
         existe = serie.numRowsAffected() == 0;
     }
-    QSqlQuery ecrire = m_connexion->preparer(existe ? SqlModifier : SqlAjouter);
-    ecrire.addBindValue(r.jour.toString(Qt::ISODate));
-    ecrire.addBindValue(r.heure.toString(QStringLiteral("HH:mm:ss")));
-    ecrire.addBindValue(texteOuNul(r.libelle));
-    ecrire.addBindValue(texteOuNul(r.lieu));
-    ecrire.addBindValue(texteOuNul(r.telephone));
-    ecrire.addBindValue(texteOuNul(r.remarque));
-    ecrire.addBindValue(r.uid);
-    Connexion::executer(ecrire);
+    (existe ? Modifier : Ajouter).ecrire(*m_connexion, r);
 }
 
 void CarnetMiroir::supprimer(const QString &uid)
