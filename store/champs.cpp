@@ -32,6 +32,21 @@ QString champSql(int champ)
     return QLatin1Char('"') + noms.at(champ) + QLatin1Char('"');
 }
 
+QByteArray ordreChronologique(const char *prefixe, bool descendant)
+{
+    QByteArray ordre;
+    for (const int champ : {int(ColDate), int(ColHeure), int(ChampCle)}) {
+        if (!ordre.isEmpty())
+            ordre += ", ";
+        if (*prefixe)
+            ordre += QByteArray(prefixe) + '.';
+        ordre += champSql(champ).toUtf8();
+        if (descendant)
+            ordre += " DESC";
+    }
+    return ordre;
+}
+
 QVariant texteOuNul(const QString &texte)
 {
     return texte.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(texte);

@@ -32,6 +32,11 @@ QString nomChamp(int champ);
 // quoted, the key and the identity as the schema writes them, bare.
 QString champSql(int champ);
 
+// The order of every list of appointments, by day, then time, then key, as
+// ORDER BY takes it; prefixe: the table's name in a join ("r"); descendant:
+// latest first.
+QByteArray ordreChronologique(const char *prefixe = "", bool descendant = false);
+
 // A text as a bound value: a null text stays SQL's NULL, where a QString
 // would bind an empty one.
 QVariant texteOuNul(const QString &texte);

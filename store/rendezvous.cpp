@@ -151,12 +151,16 @@ void LectureRendezVous::lire(const Instruction &ligne, RendezVous &r, int premie
     }
 }
 
-TextesRendezVous LectureRendezVous::textes(sqlite3_value **valeurs) const
+namespace {
+
+// The texts of a row in a field list's order, each handed by texte(i).
+template<typename Texte>
+TextesRendezVous textesDe(const std::vector<int> &champs, Texte texte)
 {
     TextesRendezVous textes;
-    for (int i = 0; i < int(m_champs.size()); ++i) {
-        const char *t = reinterpret_cast<const char *>(sqlite3_value_text(valeurs[i]));
-        switch (m_champs[i]) {
+    for (int i = 0; i < int(champs.size()); ++i) {
+        const char *t = texte(i);
+        switch (champs[i]) {
         case ColDate:
             textes.date = t;
             break;
@@ -183,4 +187,16 @@ TextesRendezVous LectureRendezVous::textes(sqlite3_value **valeurs) const
         }
     }
     return textes;
+}
+
+} // namespace
+
+TextesRendezVous LectureRendezVous::textes(sqlite3_value **valeurs) const
+{
+    return textesDe(m_champs, [valeurs](int i) { return reinterpret_cast<const char *>(sqlite3_value_text(valeurs[i])); });
+}
+
+TextesRendezVous LectureRendezVous::textes(const Instruction &ligne, int premiere) const
+{
+    return textesDe(m_champs, [&ligne, premiere](int i) { return ligne.texte(premiere + i); });
 }
