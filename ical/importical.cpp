@@ -4,6 +4,7 @@
 
 #include "ical/ajoutsgroupes.h"
 #include "ical/seriescarnet.h"
+#include "store/coupesaisie.h"
 #include "store/datetexte.h"
 #include "store/ecriturerendezvous.h"
 #include "store/instruction.h"
@@ -55,27 +56,11 @@ const EcritureRendezVous &occurrenceAjoutee()
 const QString SqlChangeeNotee = QStringLiteral(
     "INSERT OR REPLACE INTO \"Exceptions des séries\" (Serie, Occurrence, Supprimee) VALUES (?, ?, 0)");
 
-// The longest start of the text within the limit, never half a character.
-QString couperSaisie(const QString &texte, int limite)
-{
-    int longueur = 0;
-    qsizetype i = 0;
-    while (i < texte.size()) {
-        const qsizetype pas = texte[i].isHighSurrogate() && i + 1 < texte.size() ? 2 : 1;
-        const int taille = texte[i] == QLatin1Char('\n') ? 2 : int(pas);
-        if (longueur + taille > limite)
-            break;
-        longueur += taille;
-        i += pas;
-    }
-    return texte.left(i);
-}
-
 QString apercu(const QString &texte)
 {
     QString ligne = texte;
     ligne.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return ligne.size() > 40 ? couperSaisie(ligne, 40) + QStringLiteral("…") : ligne;
+    return ligne.size() > 40 ? CouperSaisie(ligne, 40) + QStringLiteral("…") : ligne;
 }
 
 bool avant(const RendezVousIcal &a, const RendezVousIcal &b)
@@ -90,11 +75,6 @@ ImportIcal::ImportIcal(std::shared_ptr<Connexion> connexion, const QDate &aujour
 {
 }
 
-int ImportIcal::longueurSaisie(const QString &texte)
-{
-    return int(texte.size() + texte.count(QLatin1Char('\n')));
-}
-
 QString ImportIcal::ajuster(RendezVousIcal &r, int longueurLibelle)
 {
     struct Coupure {
@@ -104,15 +84,15 @@ QString ImportIcal::ajuster(RendezVousIcal &r, int longueurLibelle)
     };
     QList<Coupure> coupures;
     auto couper = [&coupures](QString &texte, int limite, const QString &nom) {
-        if (longueurSaisie(texte) <= limite)
+        if (LongueurSaisie(texte) <= limite)
             return;
-        const QString garde = couperSaisie(texte, limite);
+        const QString garde = CouperSaisie(texte, limite);
         coupures.append({nom, texte, texte.mid(garde.size())});
         texte = garde;
     };
     QStringList dit;
-    if (longueurSaisie(r.remarque) > LongueurRemarque) {
-        const QString garde = couperSaisie(r.remarque, LongueurRemarque);
+    if (LongueurSaisie(r.remarque) > LongueurRemarque) {
+        const QString garde = CouperSaisie(r.remarque, LongueurRemarque);
         dit << QStringLiteral("remarque coupée après %1 caractères (perdu : « %2 »)")
                    .arg(LongueurRemarque)
                    .arg(apercu(r.remarque.mid(garde.size())));
@@ -126,7 +106,7 @@ QString ImportIcal::ajuster(RendezVousIcal &r, int longueurLibelle)
         if (!avecEntier.isEmpty())
             avecEntier += QLatin1Char('\n');
         avecEntier += c.nom + QStringLiteral(" : ") + c.entier;
-        const bool place = longueurSaisie(avecEntier) <= LongueurRemarque;
+        const bool place = LongueurSaisie(avecEntier) <= LongueurRemarque;
         if (place)
             r.remarque = avecEntier;
         dit << QStringLiteral("%1 coupé (coupé : « %2 »), %3")

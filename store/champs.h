@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <array>
 
 // The six fields of an appointment, in the column order of every grid.
 enum Colonne : int {
@@ -14,6 +15,11 @@ enum Colonne : int {
     ColRemarque,
     NbColonnes
 };
+
+// The longest text each field takes, as the entry window's boxes and the
+// import's cut count it (CouperSaisie, store/coupesaisie.h); 0: none (the day
+// and the time are typed in digits).
+inline constexpr std::array<int, NbColonnes> LimitesSaisie = {0, 0, 50, 50, 18, 150};
 
 // The fields of a row of RendezVous beyond the six of Colonne: its key, its
 // identity, and for an occurrence its series and its moment by the rule.
