@@ -36,8 +36,8 @@ const EcritureRendezVous &ajout()
     return ecriture;
 }
 
-const char *const SqlSerie =
-    "SELECT Id, Fuseau, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque FROM Series WHERE Uid = ?";
+const QByteArray SqlSerie = "SELECT Id, Fuseau, " + LectureRendezVous{ColLibelle, ColLieu, ColTelephone, ColRemarque}.liste()
+                            + " FROM Series WHERE Uid = ?";
 
 // An occurrence of a repeating appointment is archived under its series' UID,
 // '#' and its moment by the rule: the series it came from, when the book

@@ -18,19 +18,22 @@
 namespace {
 
 // Plain appointments; a series' occurrences go with their series.
-const char *const SqlLireTout =
-    "SELECT Uid, Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque FROM RendezVous "
-    "WHERE Serie IS NULL OR Serie NOT IN (SELECT Id FROM Series)";
+const LectureRendezVous LectureTout{ChampUid, ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque};
+const QByteArray SqlLireTout =
+    LectureTout.selection("RendezVous", "WHERE Serie IS NULL OR Serie NOT IN (SELECT Id FROM Series)");
 const char *const SqlLesSeries = "SELECT Uid FROM Series";
-const char *const SqlSerie =
-    "SELECT Id, Regle, Ajouts, Date, Heure, Fuseau, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque "
-    "FROM Series WHERE Uid = ?";
+// A series' row: its key, rule, first occurrence, zone and texts (a series
+// names them as its occurrences do).
+const QByteArray SqlSerie = "SELECT Id, Regle, Ajouts, " + LectureRendezVous{ColDate, ColHeure}.liste() + ", Fuseau, "
+                            + LectureRendezVous{ColLibelle, ColLieu, ColTelephone, ColRemarque}.liste()
+                            + " FROM Series WHERE Uid = ?";
 const char *const SqlExclues =
     "SELECT Occurrence FROM \"Exceptions des séries\" WHERE Serie = ? AND Supprimee = 1 ORDER BY Occurrence";
-const char *const SqlChangees =
-    "SELECT r.Date, r.Heure, r.\"Libellé\", r.\"Lieu du rendez-vous\", r.Telephone, r.Remarque, r.Occurrence "
-    "FROM RendezVous r JOIN \"Exceptions des séries\" e ON e.Serie = r.Serie AND e.Occurrence = r.Occurrence "
-    "WHERE r.Serie = ? AND e.Supprimee = 0 ORDER BY r.Occurrence";
+const LectureRendezVous LectureChangee(
+    {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampOccurrence}, "r");
+const QByteArray SqlChangees = LectureChangee.selection(
+    "RendezVous r", "JOIN \"Exceptions des séries\" e ON e.Serie = r.Serie AND e.Occurrence = r.Occurrence "
+                    "WHERE r.Serie = ? AND e.Supprimee = 0 ORDER BY r.Occurrence");
 const QString SqlSupprimerSerie = QStringLiteral("DELETE FROM Series WHERE Uid = ?");
 // One appointment's six fields and identity, by its UID.
 const LectureRendezVous &lectureUn()
@@ -142,14 +145,13 @@ void CarnetMiroir::lire(QHash<QString, QByteArray> &empreintes, QSet<QString> &s
     sqlite3 *base = m_connexion->brut();
     Instruction lire(base, SqlLireTout);
     while (lire.etape()) {
-        const QString uid = lire.chaine(0);
-        const char *date = lire.texte(1);
-        if (!date) {
+        const TextesRendezVous t = LectureTout.textes(lire);
+        const QString uid = QString::fromUtf8(t.uid);
+        if (!t.date) {
             sansDate.insert(uid);
             continue;
         }
-        empreintes.insert(uid, empreinteBrute(date, lire.texte(2),
-                                              {lire.texte(3), lire.texte(4), lire.texte(5), lire.texte(6)}));
+        empreintes.insert(uid, empreinteBrute(t.date, t.heure, {t.libelle, t.lieu, t.telephone, t.remarque}));
     }
     Instruction series(base, SqlLesSeries);
     while (series.etape()) {
@@ -205,15 +207,9 @@ bool CarnetMiroir::serie(const QString &uid, EvenementMiroir &e) const
     changees.lier(1, cle);
     while (changees.etape()) {
         RendezVousIcal c;
+        LectureChangee.lire(changees, c);
         c.uid = uid;
         c.uidSerie = uid;
-        c.jour = QDate::fromString(changees.chaine(0), Qt::ISODate);
-        c.heure = QTime::fromString(changees.chaine(1), QStringLiteral("HH:mm:ss"));
-        c.libelle = changees.chaine(2);
-        c.lieu = changees.chaine(3);
-        c.telephone = changees.chaine(4);
-        c.remarque = changees.chaine(5);
-        c.occurrence = changees.texte(6);
         e.changees << c;
     }
     return true;

@@ -5,31 +5,36 @@
 #include <array>
 
 namespace {
-// In the order of Colonne, then of ChampRendezVous.
-const std::array<QString, ChampOccurrence + 1> noms = {
-    QStringLiteral("Date"),
-    QStringLiteral("Heure"),
-    QStringLiteral("Libellé"),
-    QStringLiteral("Lieu du rendez-vous"),
-    QStringLiteral("Telephone"),
-    QStringLiteral("Remarque"),
-    QStringLiteral("Id"),
-    QStringLiteral("Uid"),
-    QStringLiteral("Serie"),
-    QStringLiteral("Occurrence"),
-};
+// In the order of Colonne, then of ChampRendezVous. Made at its first use:
+// statements of other files are built from it before main.
+const std::array<QString, ChampOccurrence + 1> &noms()
+{
+    static const std::array<QString, ChampOccurrence + 1> noms = {
+        QStringLiteral("Date"),
+        QStringLiteral("Heure"),
+        QStringLiteral("Libellé"),
+        QStringLiteral("Lieu du rendez-vous"),
+        QStringLiteral("Telephone"),
+        QStringLiteral("Remarque"),
+        QStringLiteral("Id"),
+        QStringLiteral("Uid"),
+        QStringLiteral("Serie"),
+        QStringLiteral("Occurrence"),
+    };
+    return noms;
 }
+} // namespace
 
 QString nomChamp(int champ)
 {
-    return noms.at(champ);
+    return noms().at(champ);
 }
 
 QString champSql(int champ)
 {
     if (champ >= NbColonnes)
-        return noms.at(champ);
-    return QLatin1Char('"') + noms.at(champ) + QLatin1Char('"');
+        return noms().at(champ);
+    return QLatin1Char('"') + noms().at(champ) + QLatin1Char('"');
 }
 
 QByteArray ordreChronologique(const char *prefixe, bool descendant)
