@@ -5,6 +5,7 @@
 #include "archives/archivepurge.h"
 #include "ical/lectureical.h"
 #include "ical/seriescarnet.h"
+#include "store/ecriturerendezvous.h"
 #include "store/erreur.h"
 #include "store/horloge.h"
 #include "store/instruction.h"
@@ -29,18 +30,16 @@ const LectureRendezVous &lectureChamps()
     return lecture;
 }
 
-QString sqlAjouter()
+const EcritureRendezVous &ajout()
 {
-    QString champs, marques;
-    for (int c = 0; c < NbColonnes; ++c) {
-        champs += champSql(c) + QStringLiteral(", ");
-        marques += QStringLiteral("?, ");
-    }
-    return QStringLiteral("INSERT INTO RendezVous (%1Uid, Serie, Occurrence) VALUES (%2?, ?, ?)").arg(champs, marques);
+    static const auto ecriture = EcritureRendezVous::ajout(
+        {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampUid, ChampSerie, ChampOccurrence});
+    return ecriture;
 }
 
-const char *const SqlSerie =
-    "SELECT Id, Fuseau, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque FROM Series WHERE Uid = ?";
+const QByteArray SqlSerie = "SELECT Id, Fuseau, "
+                            + LectureRendezVous{ColLibelle, ColLieu, ColTelephone, ColRemarque}.liste()
+                            + " FROM Series WHERE Uid = ?";
 
 // An occurrence of a repeating appointment is archived under its series' UID,
 // '#' and its moment by the rule: the series it came from, when the book
@@ -123,7 +122,7 @@ public:
     Restauration(Connexion &connexion, Bilan &bilan)
         : m_bilan(bilan),
           m_chercher(connexion.brut(), lectureChamps().selection("RendezVous", "WHERE Uid = ?")),
-          m_ajouter(connexion.preparer(sqlAjouter())),
+          m_ajouter(connexion.brut(), ajout().texte()),
           m_serie(connexion.brut(), SqlSerie),
           m_levee(connexion.brut(), "DELETE FROM \"Exceptions des séries\" WHERE Serie = ? AND Occurrence = ?"),
           m_changee(connexion.brut(),
@@ -179,15 +178,12 @@ private:
         return true;
     }
 
-    void ajouter(const RendezVousIcal &r, const RendezVous &garde, const SerieDOrigine &origine)
+    void ajouter(const RendezVousIcal &, const RendezVous &garde, const SerieDOrigine &origine)
     {
-        for (int c = 0; c < NbColonnes; ++c)
-            m_ajouter.bindValue(c, texteOuNul(garde.texte(Colonne(c))));
-        m_ajouter.bindValue(NbColonnes, r.uid);
-        m_ajouter.bindValue(NbColonnes + 1, origine.cle ? QVariant(origine.cle) : QVariant());
-        m_ajouter.bindValue(NbColonnes + 2,
-                            origine.cle ? QVariant(QString::fromLatin1(origine.occurrence)) : QVariant());
-        Connexion::executer(m_ajouter);
+        RendezVous remis = garde;
+        remis.serie = origine.cle;
+        remis.occurrence = origine.cle ? origine.occurrence : QByteArray();
+        ajout().ecrire(m_ajouter, remis);
     }
 
     // Back in its series: the purge's deletion no longer excludes it; one
@@ -202,7 +198,7 @@ private:
 
     Bilan &m_bilan;
     Instruction m_chercher;
-    QSqlQuery m_ajouter;
+    Instruction m_ajouter;
     Instruction m_serie;     // SqlSerie
     Instruction m_levee;     // the occurrence's exception lifted
     Instruction m_changee;   // the exception kept, as a change alone
