@@ -181,56 +181,6 @@ private:
     Instruction m_modifier;
     AjoutsGroupes m_ajouts;
 };
-        const std::optional<QVariant> id = chercher(r.uid);
-        if (id)
-            modifier(valeurs, *id);
-        else
-            m_ajouts.ajouter(valeurs + QList<QVariant>{r.uid}, r.uid);
-        compter(r, id.has_value());
-    }
-
-    // The rows still waiting, before anything reads the book again.
-    void vider() { m_ajouts.vider(); }
-
-private:
-    // The key of the appointment of this UID; none when the book has none.
-    std::optional<QVariant> chercher(const QString &uid)
-    {
-        // A changed occurrence comes twice: its first row written before it is looked for.
-        if (m_ajouts.attend(uid))
-            m_ajouts.vider();
-        m_chercher.bindValue(0, uid);
-        Connexion::executer(m_chercher);
-        std::optional<QVariant> id;
-        if (m_chercher.next())
-            id = m_chercher.value(0);
-        m_chercher.finish();
-        return id;
-    }
-
-    void modifier(const QList<QVariant> &valeurs, const QVariant &id)
-    {
-        for (int i = 0; i < 6; ++i)
-            m_modifier.bindValue(i, valeurs[i]);
-        m_modifier.bindValue(6, id);
-        Connexion::executer(m_modifier);
-    }
-
-    void compter(const RendezVousIcal &r, bool existe)
-    {
-        ++(existe ? m_bilan.misAJour : m_bilan.ajoutes);
-        ++m_bilan.rendezVous;
-        if (!AnneeEnDeuxChiffres(r.jour.year()))
-            ++m_bilan.horsSiecle;
-        if (avant(r, m_bilan.premier))
-            m_bilan.premier = r;
-    }
-
-    BilanImport &m_bilan;
-    QSqlQuery m_chercher;
-    QSqlQuery m_modifier;
-    AjoutsGroupes m_ajouts;
-};
 
 } // namespace
 
