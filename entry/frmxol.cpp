@@ -187,8 +187,8 @@ void FrmXOL::chargerEtapes()
     Apparence::placer(this);
     ui->cadresPurge->SubCombos();
     Data1.setCarnet(m_carnet);
-    m_questionSerie = std::make_unique<QuestionSerie>(this, QStringLiteral("REMARQUE"), m_carnet);
-    Data1.setEcritureSerie(m_questionSerie.get());
+    m_questionSerie = std::make_unique<QuestionSerie>(QStringLiteral("REMARQUE"));
+    Data1.setSerie(m_questionSerie.get(), &m_ecrivainSerie);
     m_formulaire->configurerGrille1();
     setWindowTitle(QStringLiteral("Enregistrement des rendez-vous - ")
                    + DateLongue(Horloge::aujourdhui()).toUpper());

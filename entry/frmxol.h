@@ -2,6 +2,7 @@
 #pragma once
 
 #include "entry/fichecourante.h"
+#include "ical/ecrivainserie.h"
 #include "purge/cadrespurge.h"
 #include "repetition/questionserie.h"
 #include "store/sourcedonnees.h"
@@ -119,8 +120,9 @@ private:
     void arreterMinuteries();
 
     const std::unique_ptr<Ui::FrmXOL> ui;
-    // Before Data1, which asks it until it goes.
+    // Before Data1, which asks them until it goes.
     std::unique_ptr<QuestionSerie> m_questionSerie;
+    EcrivainSerie m_ecrivainSerie;
     SourceDonnees Data1;
     FicheCourante m_fiche{Data1};
     // The bound boxes and the grid.

@@ -7,6 +7,7 @@
 #include "widgets/grille.h"
 #include "widgets/messages.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMenu>
 #include <QTableView>
@@ -25,6 +26,7 @@ SeptJours::SeptJours(QWidget *fenetre, const std::array<QLabel *, 7> &titres,
                 [this, k](const QPoint &ou) { menuDuJour(k, ou); });
     }
     fenetre->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, &SeptJours::focusDeplace);
 }
 
 void SeptJours::rapportChargement(const Erreur &e)
@@ -34,10 +36,9 @@ void SeptJours::rapportChargement(const Erreur &e)
 
 void SeptJours::ouvrir(const Carnet &carnet, const OptionsGrille &options)
 {
-    m_question = std::make_unique<QuestionSerie>(m_fenetre, QStringLiteral("REMARQUE"), carnet);
     for (int k = 0; k < 7; ++k) {
         m_sources[k].setCarnet(carnet);
-        m_sources[k].setEcritureSerie(m_question.get());
+        m_sources[k].setSerie(&m_question, &m_ecrivainSerie);
         configurerGrille(m_grilles[k], &m_sources[k], options);
     }
 }
@@ -69,6 +70,20 @@ void SeptJours::repeter(int k, int ligne)
     } catch (const Erreur &e) {
         Messages::rapport(CodesRapport::E40, e.numero(), e.description(), QStringLiteral("Erreur d'enregistrement."));
     }
+}
+
+void SeptJours::focusDeplace(QWidget *avant, QWidget *apres)
+{
+    // Within the window only: a box or a menu that opens over it (the
+    // question itself) leaves no day, nor does another window.
+    if (!avant || !apres || !m_fenetre->isAncestorOf(apres))
+        return;
+    const auto dans = [](QTableView *grille, QWidget *controle) {
+        return controle == grille || grille->isAncestorOf(controle);
+    };
+    for (int k = 0; k < 7; ++k)
+        if (dans(m_grilles[k], avant) && !dans(m_grilles[k], apres))
+            ecrireModifications(std::span(&m_sources[k], 1));
 }
 
 bool SeptJours::eventFilter(QObject *objet, QEvent *evenement)

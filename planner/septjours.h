@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ical/ecrivainserie.h"
 #include "repetition/questionserie.h"
 #include "store/sourcedonnees.h"
 
@@ -61,11 +62,15 @@ private:
     // appointment, whose choice makes it a series.
     void menuDuJour(int k, const QPoint &ou);
     void repeter(int k, int ligne);
+    // The focus went from one control of the window to another: a day left
+    // writes what was typed into it, while its week is still the one shown.
+    void focusDeplace(QWidget *avant, QWidget *apres);
 
     QWidget *m_fenetre;
     std::array<QLabel *, 7> m_titres;
     std::array<QTableView *, 7> m_grilles;
-    // Before the sources, which ask it until they go.
-    std::unique_ptr<QuestionSerie> m_question;
+    // Before the sources, which ask them until they go.
+    QuestionSerie m_question{QStringLiteral("REMARQUE")};
+    EcrivainSerie m_ecrivainSerie;
     std::array<SourceDonnees, 7> m_sources;
 };

@@ -1,30 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "store/carnet.h"
 #include "store/ecritureserie.h"
 
 #include <QString>
 
-class QWidget;
-
-// The question a window asks before an edit or a delete reaches an
-// occurrence of a repeating appointment ("Ce rendez-vous se répète.": this
-// one only, this one and the following, all, or cancel), and the series'
-// writes that follow the answer.
-class QuestionSerie : public EcritureSerie
+// The windows' answer to the store's question when an edit or a delete
+// reaches an occurrence of a repeating appointment: asked through Messages,
+// "Ce rendez-vous se répète." below a line that names the appointment and
+// the change ("« Équipe » du mardi 05/01 : déplacer à 10:00 ?"); this one
+// only, this one and the following, all, or cancel.
+class QuestionSerie : public DemandeSerie
 {
 public:
-    // titre: the title of the window's other messages; carnet: the window's book.
-    QuestionSerie(QWidget *fenetre, QString titre, Carnet carnet);
+    // titre: the title of the window's other messages.
+    explicit QuestionSerie(QString titre);
 
-    void setCarnet(const Carnet &carnet) { m_carnet = carnet; }
+    PorteeSerie demander(const ChangementOccurrence &changement) override;
 
-    PorteeSerie demander(bool suppression) override;
-    void ecrire(qint64 cle, PorteeSerie portee, const QMap<int, QString> &modifications) override;
+    // The line that names the appointment and the change.
+    static QString objet(const ChangementOccurrence &changement);
 
 private:
-    QWidget *m_fenetre;
     QString m_titre;
-    Carnet m_carnet;
 };

@@ -189,9 +189,12 @@ void Recordset::modifier(int colonne, const QString &texte)
 PorteeSerie Recordset::porteeDemandee(qint64 cle, bool suppression)
 {
     // A walk (a purge) deletes occurrences as rows, without asking.
-    if (m_lot || !m_serie || !m_acces.estOccurrence(cle))
+    if (m_lot || !m_question || !m_ecritureSerie || !m_acces.estOccurrence(cle))
         return PorteeSerie::CeluiCi;
-    return m_serie->demander(suppression);
+    // Asked about the row as it was read, with what was typed over it.
+    if (suppression)
+        return m_question->demander({m_lignes.ligne(m_pos), {}});
+    return m_question->demander({m_origine, m_modifications});
 }
 
 PorteeSerie Recordset::porteeEdition(qint64 cle)
@@ -223,7 +226,7 @@ void Recordset::ecrire()
         m_lignes.oublier(cle);
         m_cles.fixerJour(m_pos, ListeCles::DateInconnue);
         try {
-            m_serie->ecrire(cle, portee, modifications);
+            m_ecritureSerie->ecrire(m_connexion, cle, portee, modifications);
         } catch (...) {
             m_modifications = modifications;
             throw;
@@ -547,7 +550,7 @@ bool Recordset::Delete()
     if (portee != PorteeSerie::CeluiCi) {
         // The announcement takes every row that went out of every record set;
         // the row that followed this one becomes current.
-        m_serie->ecrire(cle, portee, {});
+        m_ecritureSerie->ecrire(m_connexion, cle, portee, {});
         return true;
     }
     // Its own deletion is taken below, where the position stays on the row.

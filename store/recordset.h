@@ -98,9 +98,15 @@ public:
     // False when nothing was deleted: the user kept a repeating appointment.
     bool Delete();
 
-    // Asked before an edit or a delete reaches an occurrence of a repeating
-    // appointment (never in a walk); none: the row alone is written.
-    void setEcritureSerie(EcritureSerie *serie) { m_serie = serie; }
+    // Asked when an edit or a delete reaches an occurrence of a repeating
+    // appointment, as it is written (never in a walk), and the series' write
+    // of the answers that reach further than the row. Without either, the
+    // row alone is written.
+    void setSerie(DemandeSerie *question, EcritureSerie *ecriture)
+    {
+        m_question = question;
+        m_ecritureSerie = ecriture;
+    }
 
     bool enAjout() const { return m_ajout; }
     // Drops the row started by AddNew; the row current before it is current again.
@@ -242,7 +248,8 @@ private:
         return m_propre && m_propre->cle == cle && m_propre->reprise == reprise;
     }
     bool m_lot = false;
-    EcritureSerie *m_serie = nullptr;
+    DemandeSerie *m_question = nullptr;
+    EcritureSerie *m_ecritureSerie = nullptr;
     // How far a change of the row of that key reaches: CeluiCi for a plain
     // row, in a walk, or with no one to ask.
     PorteeSerie porteeDemandee(qint64 cle, bool suppression);

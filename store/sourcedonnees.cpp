@@ -55,7 +55,7 @@ void SourceDonnees::Refresh()
         m_connexion = m_carnet.connexion();
         ajusterSuivi();
         m_recordset = std::make_unique<::Recordset>(m_connexion, m_vue);
-        m_recordset->setEcritureSerie(m_ecritureSerie);
+        m_recordset->setSerie(m_question, m_ecritureSerie);
         ::Recordset *rs = m_recordset.get();
         connect(rs, &::Recordset::Validate, this, &SourceDonnees::Validate);
         connect(rs, &::Recordset::contenuChange, this, &SourceDonnees::contenuChange);

@@ -47,13 +47,15 @@ public:
 
     ModeleGrille *modele() const { return m_modele; }
 
-    // Asked before an edit or a delete reaches an occurrence of a repeating
-    // appointment; kept by the window that gives it, for as long as it lives.
-    void setEcritureSerie(EcritureSerie *serie)
+    // Asked when an edit or a delete reaches an occurrence of a repeating
+    // appointment, and the series' write of the answer; kept by the window
+    // that gives them, for as long as it lives.
+    void setSerie(DemandeSerie *question, EcritureSerie *ecriture)
     {
-        m_ecritureSerie = serie;
+        m_question = question;
+        m_ecritureSerie = ecriture;
         if (m_recordset)
-            m_recordset->setEcritureSerie(serie);
+            m_recordset->setSerie(question, ecriture);
     }
 
     // Writes what is pending and lets the book go (the window is closing).
@@ -99,6 +101,7 @@ private:
     std::unique_ptr<::Recordset> m_recordset;
     ModeleGrille *m_modele;
     bool m_suiviDemande = false;
+    DemandeSerie *m_question = nullptr;
     EcritureSerie *m_ecritureSerie = nullptr;
     std::optional<SuiviDirect::Retenue> m_retenue;  // on m_connexion's live follow, while asked
     void ajusterSuivi();

@@ -35,6 +35,8 @@ Enregistreur::Enregistreur()
         demandes.append(demande);
         if (demande.boutons == Messages::OuiNon)
             return reponses.isEmpty() ? Messages::Oui : reponses.takeFirst();
+        if (demande.boutons == Messages::Portee)
+            return reponses.isEmpty() ? Messages::CeluiCi : reponses.takeFirst();
         return Messages::ReponseOk;
     });
 }

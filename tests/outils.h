@@ -14,8 +14,8 @@ class QWidget;
 #include <QStringList>
 #include <QTemporaryDir>
 
-// Keeps every message box that the program asks for and answers it: Yes unless
-// the test queued other answers.
+// Keeps every message box that the program asks for and answers it as Enter
+// would (Yes, "Celui-ci seulement") unless the test queued other answers.
 class Enregistreur
 {
 public:
@@ -23,7 +23,7 @@ public:
     ~Enregistreur();
 
     QList<Messages::Demande> demandes;
-    QList<Messages::Reponse> reponses;  // answers to the next Yes/No boxes, in order
+    QList<Messages::Reponse> reponses;  // answers to the next boxes that ask, in order
 
     QStringList textes() const;
     void vider() { demandes.clear(); }

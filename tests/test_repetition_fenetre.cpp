@@ -12,6 +12,7 @@
 #include "planner/frmzoom.h"
 #include "store/connexion.h"
 #include "repetition/frmrepetition.h"
+#include "repetition/questionserie.h"
 #include "store/sourcedonnees.h"
 
 #include <QAbstractButton>
@@ -97,6 +98,12 @@ private slots:
     void bulleDitLaRegle();
     void menuDuJourDansLeSemainier();
     void suppressionDansLaSaisie();
+    void jourQuitteDansLeSemainier_data();
+    void jourQuitteDansLeSemainier();
+    void objetDeLaQuestion_data();
+    void objetDeLaQuestion();
+    void questionALEcran_data();
+    void questionALEcran();
 };
 
 void TestRepetitionFenetre::chaqueSemaineTroisFoisAuClavier()
@@ -211,45 +218,6 @@ void troisMardis(const CarnetTest &carnet)
     SeriesCarnet(Connexion::ouvrir(carnet.chemin())).creer(regle, {QStringLiteral("Équipe"), {}, {}, {}}, Aujourdhui);
 }
 
-// The question, answered by a click on the button of that name while it is
-// open; what it said. Armed before the step that asks.
-struct Reponse {
-    QString titre, texte;
-    QStringList boutons;
-    bool vue = false;
-};
-
-class Repondeur : public QObject
-{
-public:
-    explicit Repondeur(const QString &bouton) : m_bouton(bouton)
-    {
-        m_attente.setInterval(10);
-        connect(&m_attente, &QTimer::timeout, this, [this] {
-            auto *boite = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!boite || boite->objectName() != QLatin1String("questionSerie") || !boite->isVisible())
-                return;
-            m_attente.stop();
-            reponse.vue = true;
-            reponse.titre = boite->windowTitle();
-            reponse.texte = boite->text();
-            for (QAbstractButton *b : boite->buttons())
-                reponse.boutons << b->text();
-            auto *choisi = boite->findChild<QPushButton *>(m_bouton);
-            if (choisi)
-                QTest::mouseClick(choisi, Qt::LeftButton);
-            else
-                boite->reject();
-        });
-        m_attente.start();
-    }
-    Reponse reponse;
-
-private:
-    QString m_bouton;
-    QTimer m_attente;
-};
-
 int nombreDeSeries(const QString &chemin)
 {
     sqlite3 *base = nullptr;
@@ -265,26 +233,37 @@ int nombreDeSeries(const QString &chemin)
     return nombre;
 }
 
-const QStringList BoutonsQuestion{"Celui-ci seulement", "Celui-ci et les suivants", "Tous", "Annuler"};
+// Fields by Colonne, for a table of cases.
+using Champs = QMap<int, QString>;
+
+// The one question the recorder kept, or an empty one.
+Messages::Demande seuleDemande(const Enregistreur &boites)
+{
+    return boites.demandes.size() == 1 ? boites.demandes.constFirst() : Messages::Demande{};
+}
 
 } // namespace
 
 void TestRepetitionFenetre::celluleDuZoom_data()
 {
-    QTest::addColumn<QString>("bouton");
+    QTest::addColumn<int>("reponse");
     QTest::addColumn<QStringList>("libelles");  // of the three Tuesdays, in order
     QTest::addColumn<int>("series");
-    QTest::newRow("celui-ci seulement") << "celuiCiSeulement" << QStringList{"Équipe", "Bilan", "Équipe"} << 1;
-    QTest::newRow("celui-ci et les suivants") << "celuiCiEtLesSuivants" << QStringList{"Équipe", "Bilan", "Bilan"} << 2;
-    QTest::newRow("tous") << "tous" << QStringList{"Bilan", "Bilan", "Bilan"} << 1;
-    QTest::newRow("annuler") << "annuler" << QStringList{"Équipe", "Équipe", "Équipe"} << 1;
+    QTest::newRow("celui-ci seulement") << int(Messages::CeluiCi) << QStringList{"Équipe", "Bilan", "Équipe"} << 1;
+    QTest::newRow("celui-ci et les suivants") << int(Messages::EtSuivants) << QStringList{"Équipe", "Bilan", "Bilan"}
+                                              << 2;
+    QTest::newRow("tous") << int(Messages::Tous) << QStringList{"Bilan", "Bilan", "Bilan"} << 1;
+    QTest::newRow("annuler") << int(Messages::Annuler) << QStringList{"Équipe", "Équipe", "Équipe"} << 1;
 }
 
 void TestRepetitionFenetre::celluleDuZoom()
 {
-    QFETCH(QString, bouton);
+    QFETCH(int, reponse);
     QFETCH(QStringList, libelles);
     QFETCH(int, series);
+    // Before the windows: their closing writes what a failed step left typed.
+    Enregistreur boites;
+    boites.reponses << Messages::Reponse(reponse);
     CarnetDesFenetres livre(Aujourdhui, {{"2027-03-01", "10:00:00", "Seul", "", "", ""}});
     troisMardis(livre.carnet);
     FrmSem *planner = fenetres().afficherSemainier();
@@ -294,12 +273,13 @@ void TestRepetitionFenetre::celluleDuZoom()
     QTRY_COMPARE(zoom->grille(5)->model()->rowCount(), 1);
     taperCellule(zoom, zoom->grille(5), 0, ColLibelle, QStringLiteral("Bilan"));
     // Nothing asked while typing: the row is written as the zoom closes.
-    Repondeur repondeur(bouton);
+    QVERIFY(boites.demandes.isEmpty());
     QTest::mouseClick(zoom->findChild<QPushButton *>(QStringLiteral("cmdFermer")), Qt::LeftButton);
-    QTRY_VERIFY(repondeur.reponse.vue);
-    QCOMPARE(repondeur.reponse.texte, QStringLiteral("Ce rendez-vous se répète."));
-    QCOMPARE(repondeur.reponse.titre, QStringLiteral("REMARQUE"));
-    QCOMPARE(repondeur.reponse.boutons, BoutonsQuestion);
+    const Messages::Demande question = seuleDemande(boites);
+    QCOMPARE(question.texte, QStringLiteral("Ce rendez-vous se répète."));
+    QCOMPARE(question.titre, QStringLiteral("REMARQUE"));
+    QCOMPARE(question.boutons, Messages::Portee);
+    QCOMPARE(question.objet, QStringLiteral("« Équipe » du mardi 05/01 : renommer en « Bilan » ?"));
     QStringList lus;
     for (const QString &ligne : livre.carnet.lignes())
         if (ligne.section('|', 1, 1) == QLatin1String("18:00:00"))
@@ -312,18 +292,23 @@ void TestRepetitionFenetre::celluleDuZoom()
 
 void TestRepetitionFenetre::suppressionDansLaSaisie_data()
 {
-    QTest::addColumn<QString>("bouton");
+    QTest::addColumn<int>("reponse");
     QTest::addColumn<QStringList>("restent");  // the days left, in order
-    QTest::newRow("celui-ci seulement") << "celuiCiSeulement" << QStringList{"2026-12-29", "2027-01-12", "2027-03-01"};
-    QTest::newRow("celui-ci et les suivants") << "celuiCiEtLesSuivants" << QStringList{"2026-12-29", "2027-03-01"};
-    QTest::newRow("tous") << "tous" << QStringList{"2027-03-01"};
-    QTest::newRow("annuler") << "annuler" << QStringList{"2026-12-29", "2027-01-05", "2027-01-12", "2027-03-01"};
+    QTest::newRow("celui-ci seulement") << int(Messages::CeluiCi)
+                                        << QStringList{"2026-12-29", "2027-01-12", "2027-03-01"};
+    QTest::newRow("celui-ci et les suivants") << int(Messages::EtSuivants) << QStringList{"2026-12-29", "2027-03-01"};
+    QTest::newRow("tous") << int(Messages::Tous) << QStringList{"2027-03-01"};
+    QTest::newRow("annuler") << int(Messages::Annuler)
+                             << QStringList{"2026-12-29", "2027-01-05", "2027-01-12", "2027-03-01"};
 }
 
 void TestRepetitionFenetre::suppressionDansLaSaisie()
 {
-    QFETCH(QString, bouton);
+    QFETCH(int, reponse);
     QFETCH(QStringList, restent);
+    // Before the windows: their closing writes what a failed step left typed.
+    Enregistreur boites;
+    boites.reponses << Messages::Reponse(reponse);
     CarnetDesFenetres livre(Aujourdhui, {{"2027-03-01", "10:00:00", "Seul", "", "", ""}});
     troisMardis(livre.carnet);
     FrmXOL *saisie = fenetres().afficherSaisie();
@@ -336,10 +321,10 @@ void TestRepetitionFenetre::suppressionDansLaSaisie()
     const QModelIndex deuxieme = grille->model()->index(1, ColLibelle);
     QTest::mouseClick(grille->viewport(), Qt::LeftButton, {}, grille->visualRect(deuxieme).center());
     QCOMPARE(rs.valeur(ColDate), QStringLiteral("05/01/27"));
-    Repondeur repondeur(bouton);
     QTest::mouseClick(saisie->findChild<QPushButton *>(QStringLiteral("cmdSupprimer")), Qt::LeftButton);
-    QTRY_VERIFY(repondeur.reponse.vue);
-    QCOMPARE(repondeur.reponse.boutons, BoutonsQuestion);
+    const Messages::Demande question = seuleDemande(boites);
+    QCOMPARE(question.boutons, Messages::Portee);
+    QCOMPARE(question.objet, QStringLiteral("« Équipe » du mardi 05/01 : supprimer ?"));
     QStringList jours;
     for (const QString &ligne : livre.carnet.lignes())
         jours << ligne.section('|', 0, 0);
@@ -439,6 +424,183 @@ void TestRepetitionFenetre::menuDuJourDansLeSemainier()
     planner->montrerSemaineDu(QDate(2027, 1, 8));
     QTRY_COMPARE(planner->grille(2)->model()->rowCount(), 1);
     QCOMPARE(planner->grille(2)->model()->index(0, ColLibelle).data().toString(), QStringLiteral("Marché"));
+}
+
+// A cell of a Tuesday of the series typed into in the planner, then another
+// day's cell clicked: the question is asked at that click, while the week
+// typed into is still shown, about the change typed; the week moved then
+// asks nothing more.
+void TestRepetitionFenetre::jourQuitteDansLeSemainier_data()
+{
+    QTest::addColumn<int>("colonne");
+    QTest::addColumn<QString>("texte");
+    QTest::addColumn<bool>("entree");  // Enter pressed before the click, or the cell still open
+    QTest::addColumn<int>("reponse");
+    QTest::addColumn<QString>("objet");
+    QTest::addColumn<QStringList>("mardis");  // the series' rows afterwards: day, time, title
+    const QString equipe = QStringLiteral("« Équipe » du mardi 05/01 : ");
+    QTest::newRow("heure, celui-ci seulement")
+        << int(ColHeure) << "10:00" << true << int(Messages::CeluiCi) << equipe + "déplacer à 10:00 ?"
+        << QStringList{"2026-12-29|18:00:00|Équipe", "2027-01-05|10:00:00|Équipe", "2027-01-12|18:00:00|Équipe"};
+    QTest::newRow("jour, la cellule encore ouverte")
+        << int(ColDate) << "07/01/2027" << false << int(Messages::CeluiCi) << equipe + "déplacer au jeudi 07/01 ?"
+        << QStringList{"2026-12-29|18:00:00|Équipe", "2027-01-07|18:00:00|Équipe", "2027-01-12|18:00:00|Équipe"};
+    QTest::newRow("libellé, et les suivants")
+        << int(ColLibelle) << "Bilan" << true << int(Messages::EtSuivants) << equipe + "renommer en « Bilan » ?"
+        << QStringList{"2026-12-29|18:00:00|Équipe", "2027-01-05|18:00:00|Bilan", "2027-01-12|18:00:00|Bilan"};
+    QTest::newRow("lieu, annulé")
+        << int(ColLieu) << "Salle 5" << false << int(Messages::Annuler) << equipe + "changer le lieu en « Salle 5 » ?"
+        << QStringList{"2026-12-29|18:00:00|Équipe", "2027-01-05|18:00:00|Équipe", "2027-01-12|18:00:00|Équipe"};
+}
+
+void TestRepetitionFenetre::jourQuitteDansLeSemainier()
+{
+    QFETCH(int, colonne);
+    QFETCH(QString, texte);
+    QFETCH(bool, entree);
+    QFETCH(int, reponse);
+    QFETCH(QString, objet);
+    QFETCH(QStringList, mardis);
+    // Before the windows: their closing writes what a failed step left typed.
+    Enregistreur boites;
+    boites.reponses << Messages::Reponse(reponse);
+    CarnetDesFenetres livre(Aujourdhui, {{"2027-01-04", "09:00:00", "Seul", "", "", ""}});
+    troisMardis(livre.carnet);
+    FrmSem *planner = fenetres().afficherSemainier();
+    QTableView *mardi = planner->grille(5), *lundi = planner->grille(4);
+    QTRY_COMPARE(mardi->model()->rowCount(), 1);
+    QTRY_COMPARE(lundi->model()->rowCount(), 1);
+    if (entree) {
+        taperCellule(planner, mardi, 0, colonne, texte);
+    } else {
+        activer(planner);
+        const QModelIndex cellule = mardi->model()->index(0, colonne);
+        QTest::mouseClick(mardi->viewport(), Qt::LeftButton, {}, mardi->visualRect(cellule).center());
+        QTest::keyClick(mardi, Qt::Key_F2);
+        auto *editeur = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY2(editeur, "no cell editor");
+        QTest::keyClick(editeur, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editeur, texte);
+    }
+    QVERIFY(boites.demandes.isEmpty());
+    // Monday's appointment clicked: asked there and then, about the week shown.
+    const QModelIndex autre = lundi->model()->index(0, ColLibelle);
+    QTest::mouseClick(lundi->viewport(), Qt::LeftButton, {}, lundi->visualRect(autre).center());
+    QVERIFY(lundi->hasFocus());
+    const Messages::Demande question = seuleDemande(boites);
+    QCOMPARE(question.boutons, Messages::Portee);
+    QCOMPARE(question.texte, QStringLiteral("Ce rendez-vous se répète."));
+    QCOMPARE(question.objet, objet);
+    QCOMPARE(planner->premierJour(), Aujourdhui);
+    QStringList lus;
+    for (const QString &ligne : livre.carnet.lignes())
+        if (ligne.section('|', 2, 2) != QLatin1String("Seul"))
+            lus << ligne.section('|', 0, 2);
+    QCOMPARE(lus, mardis);
+    // The next week: nothing is left to ask about.
+    QTest::mouseClick(planner->findChild<QPushButton *>(QStringLiteral("cmdPlus")), Qt::LeftButton);
+    QCOMPARE(planner->premierJour(), Aujourdhui.addDays(1));
+    QCOMPARE(boites.demandes.size(), 1);
+}
+
+// The line above the question, from the row as it was read and what was typed.
+void TestRepetitionFenetre::objetDeLaQuestion_data()
+{
+    QTest::addColumn<QStringList>("ligne");  // as the views give it
+    QTest::addColumn<Champs>("modifications");
+    QTest::addColumn<QString>("objet");
+    const QStringList reunion{"12/01/27", "18:00:00", "Réunion d'équipe", "Salle 2", "01 02 03 04 05", "Ordre du jour"};
+    const QString du = QStringLiteral("« Réunion d'équipe » du mardi 12/01 : ");
+    QTest::newRow("heure") << reunion << Champs{{ColHeure, "10:00:00"}} << du + "déplacer à 10:00 ?";
+    QTest::newRow("heure tapée courte") << reunion << Champs{{ColHeure, "9:5"}} << du + "déplacer à 09:05 ?";
+    QTest::newRow("jour") << reunion << Champs{{ColDate, "14/01/27"}} << du + "déplacer au jeudi 14/01 ?";
+    QTest::newRow("jour d'une autre année")
+        << reunion << Champs{{ColDate, "12/01/28"}} << du + "déplacer au mercredi 12/01/2028 ?";
+    QTest::newRow("jour et heure") << reunion << Champs{{ColDate, "14/01/27"}, {ColHeure, "10:30:00"}}
+                                   << du + "déplacer au jeudi 14/01 à 10:30 ?";
+    QTest::newRow("libellé") << reunion << Champs{{ColLibelle, "Bilan"}} << du + "renommer en « Bilan » ?";
+    QTest::newRow("lieu") << reunion << Champs{{ColLieu, "Salle 5"}}
+                          << du + "changer le lieu en « Salle 5 » ?";
+    QTest::newRow("lieu effacé") << reunion << Champs{{ColLieu, ""}} << du + "effacer le lieu ?";
+    QTest::newRow("téléphone") << reunion << Champs{{ColTelephone, "06 07"}}
+                               << du + "changer le téléphone en « 06 07 » ?";
+    QTest::newRow("remarque") << reunion << Champs{{ColRemarque, "Deux\r\nlignes"}}
+                              << du + "changer la remarque ?";
+    QTest::newRow("trois changements")
+        << reunion << Champs{{ColHeure, "10:00:00"}, {ColLibelle, "Bilan"}, {ColRemarque, ""}}
+        << du + "déplacer à 10:00, renommer en « Bilan » et effacer la remarque ?";
+    QTest::newRow("suppression") << reunion << Champs{} << du + "supprimer ?";
+    QTest::newRow("sans libellé") << QStringList{"12/01/27", "18:00:00", "", "", "", ""} << Champs{}
+                                  << "Le rendez-vous du mardi 12/01 : supprimer ?";
+}
+
+void TestRepetitionFenetre::objetDeLaQuestion()
+{
+    QFETCH(QStringList, ligne);
+    QFETCH(Champs, modifications);
+    QFETCH(QString, objet);
+    ChangementOccurrence changement;
+    for (int c = 0; c < NbColonnes; ++c)
+        changement.ligne[c] = ligne.at(c);
+    changement.modifications = modifications;
+    QCOMPARE(QuestionSerie::objet(changement), objet);
+}
+
+// The question as the screen shows it, with no recorder: its title, its two
+// lines, its four buttons in order; Enter takes the narrowest, Escape cancels.
+void TestRepetitionFenetre::questionALEcran_data()
+{
+    QTest::addColumn<QString>("geste");  // a key, or the object name of the button clicked
+    QTest::addColumn<int>("portee");
+    QTest::newRow("Entrée") << "Entrée" << int(PorteeSerie::CeluiCi);
+    QTest::newRow("Échap") << "Échap" << int(PorteeSerie::Annuler);
+    QTest::newRow("celui-ci seulement") << "celuiCiSeulement" << int(PorteeSerie::CeluiCi);
+    QTest::newRow("celui-ci et les suivants") << "celuiCiEtLesSuivants" << int(PorteeSerie::EtSuivants);
+    QTest::newRow("tous") << "tous" << int(PorteeSerie::Tous);
+    QTest::newRow("annuler") << "annuler" << int(PorteeSerie::Annuler);
+}
+
+void TestRepetitionFenetre::questionALEcran()
+{
+    QFETCH(QString, geste);
+    QFETCH(int, portee);
+    QWidget fenetre;
+    fenetre.show();
+    QVERIFY(QTest::qWaitForWindowActive(&fenetre));
+    QString titre, texte;
+    QStringList boutons;
+    bool restee = false;
+    // Run by the box's own event loop, once it is up.
+    QTimer::singleShot(0, &fenetre, [&] {
+        auto *boite = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        // The keys go where the user's go: to the control that has the focus.
+        if (boite && QTest::qWaitFor([boite] { return boite->isAncestorOf(QApplication::focusWidget()); })) {
+            titre = boite->windowTitle();
+            texte = boite->text();
+            for (QAbstractButton *b : boite->buttons())
+                boutons << b->text();
+            if (geste == QStringLiteral("Entrée"))
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            else if (geste == QStringLiteral("Échap"))
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            else if (auto *bouton = boite->findChild<QPushButton *>(geste))
+                QTest::mouseClick(bouton, Qt::LeftButton);
+        }
+        // A step that failed leaves the box open: closed, so the test goes on.
+        if (QWidget *reste = QApplication::activeModalWidget()) {
+            restee = true;
+            reste->close();
+        }
+    });
+    ChangementOccurrence changement;
+    changement.ligne = {"05/01/27", "18:00:00", "Équipe", "", "", ""};
+    changement.modifications = {{ColHeure, "10:00:00"}};
+    const PorteeSerie choisie = QuestionSerie(QStringLiteral("REMARQUE")).demander(changement);
+    QCOMPARE(titre, QStringLiteral("REMARQUE"));
+    QCOMPARE(texte, QStringLiteral("« Équipe » du mardi 05/01 : déplacer à 10:00 ?\nCe rendez-vous se répète."));
+    QCOMPARE(boutons, (QStringList{"Celui-ci seulement", "Celui-ci et les suivants", "Tous", "Annuler"}));
+    QVERIFY2(!restee, "the box stayed open");
+    QCOMPARE(int(choisie), portee);
 }
 
 QTEST_MAIN(TestRepetitionFenetre)

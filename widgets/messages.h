@@ -12,19 +12,25 @@ inline const QString SautLigne = QStringLiteral("\r\n");
 class Messages
 {
 public:
-    enum Boutons { Ok, OuiNon };
-    enum Icone { SansIcone, Critique, Exclamation };
-    enum Reponse { ReponseOk, Oui, Non };
+    // Portee: how far a change to a repeating appointment reaches, "Celui-ci
+    // seulement" (Enter), "Celui-ci et les suivants", "Tous", "Annuler" (Escape).
+    enum Boutons { Ok, OuiNon, Portee };
+    enum Icone { SansIcone, Critique, Exclamation, Question };
+    enum Reponse { ReponseOk, Oui, Non, CeluiCi, EtSuivants, Tous, Annuler };
 
     struct Demande {
         QString texte;
         QString titre;
         Boutons boutons;
         Icone icone;
+        // A line above the text, saying what the question is about (empty: none).
+        QString objet = QString();
     };
 
     static Reponse afficher(const QString &texte, const QString &titre,
                             Boutons boutons = Ok, Icone icone = SansIcone);
+    // Any box, whole.
+    static Reponse demander(const Demande &demande);
 
     // A failure report: code text, number, a blank, description; OK, no icon.
     static void rapport(const QString &code, int numero, const QString &description,
