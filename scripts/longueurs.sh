@@ -28,6 +28,7 @@ while IFS= read -r fichier; do
     # left margin; its body is counted like a file.
     sortie=$(awk -v fichier="$fichier" '
         function compte(l) { return !(l ~ /^[[:space:]]*$/ || l ~ /^[[:space:]]*\/\//) }
+        BEGIN { permis = -5 }
         /^[[:space:]]*\/\/ *longueur:/ { permis = NR; next }
         etat == 0 && /^[A-Za-z~].*\(/ && !/^(namespace|class|struct|enum|using|typedef|static_assert|extern|#)/ {
             etat = 1; debut = NR; nom = $0; n = 0; avecPermis = (permis == NR - 1)
@@ -46,7 +47,7 @@ while IFS= read -r fichier; do
             etat = 0; next
         }
         etat == 2 && compte($0) { n++ }
-        etat == 0 && !/^[[:space:]]*\/\// && !/^template/ { permis = 0 }
+        etat == 0 && !/^[[:space:]]*\/\// && !/^template/ { permis = -5 }
 ' "$fichier")
     if [ -n "$sortie" ]; then
         echo "$sortie"
