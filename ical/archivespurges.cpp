@@ -4,7 +4,7 @@
 
 #include "ical/archivepurge.h"
 #include "ical/lectureical.h"
-#include "ical/seriescarnet.h"
+#include "serie/seriescarnet.h"
 #include "store/erreur.h"
 #include "store/instruction.h"
 #include "store/raisonsysteme.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "repetition/questionserie.h"
 
-#include "ical/seriescarnet.h"
+#include "serie/seriescarnet.h"
 #include "store/connexion.h"
 #include "store/horloge.h"
 

@@ -2,7 +2,7 @@
 // The occurrences of a repeating appointment, as libical's iterator makes
 // them from the rule, read as the book's local days and times. The suite runs
 // twice, in Paris and in New York: a zoned series keeps its own wall time.
-#include "ical/repetition.h"
+#include "serie/repetition.h"
 #include "store/erreur.h"
 
 #include <algorithm>
