@@ -19,8 +19,6 @@ using namespace ColonnesSerie;
 
 namespace {
 
-const QString SqlOccurrenceDe = QStringLiteral("SELECT Serie, Occurrence FROM RendezVous WHERE Id = ?");
-const QString SqlLigneTapee = QStringLiteral("SELECT Date, Heure, Occurrence FROM RendezVous WHERE Id = ?");
 const QString SqlEnEcriture = QStringLiteral("INSERT OR IGNORE INTO \"Séries en écriture\" (Serie) VALUES (?)");
 const QString SqlFinEcriture = QStringLiteral("DELETE FROM \"Séries en écriture\"");
 const QString SqlSupprimerLigne = QStringLiteral("DELETE FROM RendezVous WHERE Id = ?");
@@ -44,11 +42,6 @@ const QString SqlExceptionDeplacee = QStringLiteral(
 const QString SqlRegle = QStringLiteral("UPDATE Series SET Regle = ?, Ajouts = ?, Date = ?, Heure = ? WHERE Id = ?");
 const QString SqlTapee = QStringLiteral(
     "UPDATE RendezVous SET Date = ?, Heure = ? WHERE Id = ? AND Serie = ? AND Occurrence = ?");
-
-Erreur disparu()
-{
-    return Erreur(Erreur::EnregistrementDisparu, QStringLiteral("Ce rendez-vous n'est plus dans le carnet."));
-}
 
 void executer(QSqlQuery &requete, std::initializer_list<QVariant> valeurs)
 {
@@ -103,13 +96,8 @@ void SeriesCarnet::changer(qint64 rendezVous, PorteeSerie portee, const QMap<int
 
 SeriesCarnet::Place SeriesCarnet::placeDe(qint64 rendezVous)
 {
-    QSqlQuery ligne = m_connexion->preparer(SqlOccurrenceDe);
-    ligne.bindValue(0, rendezVous);
-    Connexion::executer(ligne);
-    if (!ligne.next())
-        throw disparu();
-    return {ligne.value(QStringLiteral("Serie")).toLongLong(),
-            ligne.value(QStringLiteral("Occurrence")).toString().toLatin1()};
+    const RendezVous lu = lireRendezVous(rendezVous, {ChampSerie, ChampOccurrence});
+    return {lu.serie, lu.occurrence};
 }
 
 void SeriesCarnet::changerSeul(qint64 rendezVous, const QMap<int, QString> &modifications)
@@ -255,15 +243,10 @@ std::optional<SeriesCarnet::Deplacement> SeriesCarnet::deplacement(const Serie &
     const bool jourTape = modifications.contains(ColDate), heureTapee = modifications.contains(ColHeure);
     if (!jourTape && !heureTapee)
         return std::nullopt;
-    QSqlQuery ligne = m_connexion->preparer(SqlLigneTapee);
-    ligne.bindValue(0, rendezVous);
-    Connexion::executer(ligne);
-    if (!ligne.next())
-        throw disparu();
-    const QDate ancienJour = QDate::fromString(ligne.value(QStringLiteral("Date")).toString(), Qt::ISODate);
-    const QTime ancienneHeure = QTime::fromString(ligne.value(QStringLiteral("Heure")).toString(), QStringLiteral("HH:mm:ss"));
-    Deplacement d{ancienJour, ancienneHeure, ligne.value(QStringLiteral("Occurrence")).toString().toLatin1()};
-    ligne.finish();
+    const RendezVous lu = lireRendezVous(rendezVous, {ColDate, ColHeure, ChampOccurrence});
+    const QDate ancienJour = lu.jour;
+    const QTime ancienneHeure = lu.heure;
+    Deplacement d{ancienJour, ancienneHeure, lu.occurrence};
     if (jourTape) {
         const std::optional<QDate> lu = LireDate(modifications.value(ColDate));
         if (!lu)

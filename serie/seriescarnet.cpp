@@ -8,6 +8,7 @@
 #include "store/champs.h"
 #include "store/datetexte.h"
 #include "store/erreur.h"
+#include "store/instruction.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -20,9 +21,6 @@ namespace {
 const QString SqlSeries = SqlLectureSerie + QStringLiteral("WHERE Horizon IS NULL OR Horizon < ?");
 const QString SqlAProlonger =
     QStringLiteral("SELECT count(*) FROM Series WHERE Horizon IS NULL OR Horizon < ?");
-const QString SqlRendezVous = QStringLiteral(
-    "SELECT Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque, Uid, Serie "
-    "FROM RendezVous WHERE Id = ?");
 const QString SqlDevenirOccurrence = QStringLiteral(
     "UPDATE RendezVous SET Serie = ?, Occurrence = ?, Uid = ? WHERE Id = ?");
 // An occurrence already there (made before, or changed alone) is left as it is.
@@ -124,30 +122,34 @@ qint64 SeriesCarnet::creer(const Repetition::Regle &regle, const Textes &textes,
     return serie.cle;
 }
 
+RendezVous SeriesCarnet::lireRendezVous(qint64 rendezVous, std::initializer_list<int> champs) const
+{
+    const LectureRendezVous lecture(champs);
+    Instruction lire(m_connexion->brut(), lecture.selection("RendezVous", "WHERE Id = ?"));
+    lire.lier(1, rendezVous);
+    if (!lire.etape())
+        throw Erreur(Erreur::EnregistrementDisparu, QStringLiteral("Ce rendez-vous n'est plus dans le carnet."));
+    const RendezVous lu = lecture.lire(lire);
+    lire.reinitialiser();
+    return lu;
+}
+
 qint64 SeriesCarnet::repeter(qint64 rendezVous, const QByteArray &rrule, const QDate &aujourdhui)
 {
     m_connexion->verifierModifiable();
     Connexion::Transaction transaction(*m_connexion);
-    QSqlQuery lire = m_connexion->preparer(SqlRendezVous);
-    lire.bindValue(0, rendezVous);
-    Connexion::executer(lire);
-    if (!lire.next())
-        throw Erreur(Erreur::EnregistrementDisparu, QStringLiteral("Ce rendez-vous n'est plus dans le carnet."));
-    if (!lire.value(QStringLiteral("Serie")).isNull())
+    const RendezVous lu = lireRendezVous(rendezVous, {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone,
+                                                      ColRemarque, ChampUid, ChampSerie});
+    if (lu.serie != 0)
         throw Erreur(DejaRepete, QStringLiteral("Ce rendez-vous se répète déjà."));
+    if (!lu.jour.isValid())
+        throw Erreur(Erreur::DateInvalide, QStringLiteral("Un rendez-vous sans date ne peut pas se répéter."));
     Serie serie;
     serie.regle.rrule = rrule;
-    serie.regle.jour = QDate::fromString(lire.value(QStringLiteral("Date")).toString(), Qt::ISODate);
-    if (!serie.regle.jour.isValid())
-        throw Erreur(Erreur::DateInvalide, QStringLiteral("Un rendez-vous sans date ne peut pas se répéter."));
-    serie.regle.heure = QTime::fromString(lire.value(QStringLiteral("Heure")).toString(), QStringLiteral("HH:mm:ss"));
-    serie.textes = {lire.value(QStringLiteral("Libellé")).toString(),
-                    lire.value(QStringLiteral("Lieu du rendez-vous")).toString(),
-                    lire.value(QStringLiteral("Telephone")).toString(), lire.value(QStringLiteral("Remarque")).toString()};
-    serie.uid = lire.value(QStringLiteral("Uid")).toString();
-    lire.finish();
-    if (serie.uid.isEmpty())
-        serie.uid = Serie::nouvelUid();
+    serie.regle.jour = lu.jour;
+    serie.regle.heure = lu.heure;
+    serie.textes = {lu.libelle, lu.lieu, lu.telephone, lu.remarque};
+    serie.uid = lu.uid.isEmpty() ? Serie::nouvelUid() : lu.uid;
     serie.cle = inserer(*m_connexion, serie);
     // The appointment itself is the first occurrence: it stays the row it is.
     const QByteArray premier = Repetition::original(serie.regle.jour, serie.regle.heure);

@@ -5,6 +5,7 @@
 #include "serie/serie.h"
 #include "store/connexion.h"
 #include "store/ecritureserie.h"
+#include "store/rendezvous.h"
 
 #include <QDate>
 #include <QMap>
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -98,6 +100,9 @@ private:
     // A change of day or time typed into one occurrence, as the rule takes it.
     struct Deplacement;
 
+    // The fields asked of one appointment, read by LectureRendezVous; throws
+    // Erreur when it is no longer in the book.
+    RendezVous lireRendezVous(qint64 rendezVous, std::initializer_list<int> champs) const;
     // The row of a query of the series' columns where the query stands.
     static Serie lireSerie(const QSqlQuery &requete);
     Serie lire(qint64 cle);
