@@ -136,12 +136,11 @@ QByteArray RegleRepetition::texte() const
         return std::find(std::begin(PartiesEditees), std::end(PartiesEditees), nom) != std::end(PartiesEditees);
     };
     for (const Brute &brute : m_brutes) {
-        if (!editee(brute.nom)) {
+        // What it does not edit, and a part given again, as written.
+        if (!editee(brute.nom) || ecrites.contains(brute.nom)) {
             morceaux << brute.valeur;
             continue;
         }
-        if (ecrites.contains(brute.nom))
-            continue;
         ecrites.insert(brute.nom);
         bool changee = false;
         const QByteArray valeur = ecrire(brute.nom, changee);

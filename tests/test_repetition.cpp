@@ -438,6 +438,7 @@ void TestRepetition::regleRelueTelleQuelle_data()
     QTest::newRow("parties gardées") << QByteArray("FREQ=MONTHLY;BYSETPOS=-1;BYDAY=MO,TU,WE,TH,FR;WKST=SU");
     QTest::newRow("illisible gardée") << QByteArray("FREQ=YEARLY;BYDAY=XX;X-NOM=valeur;BYMONTH=13");
     QTest::newRow("fin") << QByteArray("FREQ=DAILY;UNTIL=20270601T235959Z;INTERVAL=3");
+    QTest::newRow("partie deux fois") << QByteArray("FREQ=WEEKLY;BYDAY=MO;BYDAY=TU;COUNT=2");
 }
 
 void TestRepetition::regleRelueTelleQuelle()
