@@ -51,25 +51,6 @@ QString TexteDateDesChiffres(const std::array<QString, 6> &c)
     return FormatDateCourte(c[0] + c[1] + QLatin1Char('/') + c[2] + c[3] + QLatin1Char('/') + c[4] + c[5]);
 }
 
-int LongueurSaisie(const QString &texte)
-{
-    return int(texte.size() + texte.count(QLatin1Char('\n')));
-}
-
-QString CouperSaisie(const QString &texte, int limite)
-{
-    QString coupe;
-    int longueur = 0;
-    for (const QChar c : texte) {
-        const int taille = c == QLatin1Char('\n') ? 2 : 1;
-        if (longueur + taille > limite)
-            break;
-        coupe += c;
-        longueur += taille;
-    }
-    return coupe;
-}
-
 namespace {
 
 // The digit boxes that refuse some digits: the highest digit a box takes, and

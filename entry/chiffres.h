@@ -28,12 +28,6 @@ QString DernierCaractere(const QString &texte);
 QString TexteHeureDesChiffres(const std::array<QString, 4> &chiffres);
 QString TexteDateDesChiffres(const std::array<QString, 6> &chiffres);
 
-// The length of a text as a limit counts it: a line break is two characters.
-int LongueurSaisie(const QString &texte);
-// The text cut to that many characters as the limit counts them (a line break
-// that would be split in two is dropped whole).
-QString CouperSaisie(const QString &texte, int limite);
-
 // The change rule of a digit box (7 to 10 for the time, 13 to 18 for the date):
 // true when the box must refuse what it now holds. The units boxes of the hour,
 // the day and the month also look at their tens box.

@@ -5,6 +5,7 @@
 #include "entry/chiffres.h"
 #include "entry/fichecourante.h"
 #include "store/champs.h"
+#include "store/coupesaisie.h"
 #include "widgets/grille.h"
 #include "widgets/messages.h"
 
@@ -81,8 +82,9 @@ void FormulaireFiche::DBGrid1_SelecteurClique(int ligne)
     emit ligneChoisie();
 }
 
-void FormulaireFiche::limiter(QLineEdit *boite, int limite)
+void FormulaireFiche::limiter(QLineEdit *boite, Colonne champ)
 {
+    const int limite = LimitesSaisie[champ];
     if (LongueurSaisie(boite->text()) <= limite)
         return;
     Messages::afficher(QStringLiteral("Texte maximum = %1 caractéres").arg(limite), QStringLiteral("ATTENTION"));
@@ -91,7 +93,7 @@ void FormulaireFiche::limiter(QLineEdit *boite, int limite)
 
 void FormulaireFiche::Text1_Change()
 {
-    limiter(ui.Text1, 50);
+    limiter(ui.Text1, ColLibelle);
 }
 
 void FormulaireFiche::Text2_Change()
@@ -101,13 +103,13 @@ void FormulaireFiche::Text2_Change()
 
 void FormulaireFiche::Text3_Change()
 {
-    limiter(ui.Text3, 50);
+    limiter(ui.Text3, ColLieu);
 }
 
 void FormulaireFiche::Text4_Change()
 {
     QLineEdit *telephone = ui.Text4;
-    limiter(telephone, 18);
+    limiter(telephone, ColTelephone);
     if (!telephone->text().isEmpty())
         return;
     // The telephone box is never empty: one blank stands for no number.
@@ -123,10 +125,11 @@ void FormulaireFiche::Text5_Change()
     if (texte == m_remarque)
         return;
     m_remarque = texte;
-    if (LongueurSaisie(texte) <= 150)
+    const int limite = LimitesSaisie[ColRemarque];
+    if (LongueurSaisie(texte) <= limite)
         return;
-    Messages::afficher(QStringLiteral("Texte maximum = 150 caractéres"), QStringLiteral("ATTENTION"));
-    m_remarque = CouperSaisie(texte, 150);
+    Messages::afficher(QStringLiteral("Texte maximum = %1 caractéres").arg(limite), QStringLiteral("ATTENTION"));
+    m_remarque = CouperSaisie(texte, limite);
     ui.Text5->setPlainText(m_remarque);
     ui.Text5->moveCursor(QTextCursor::End);
 }

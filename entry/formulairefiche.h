@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "store/champs.h"
+
 #include <QObject>
 #include <QString>
 
@@ -53,7 +55,7 @@ private:
     void Text4_Change();
     void Text5_Change();
     void Text6_Change();
-    static void limiter(QLineEdit *boite, int limite);
+    static void limiter(QLineEdit *boite, Colonne champ);
 
     const Controles ui;
     SourceDonnees &Data1;

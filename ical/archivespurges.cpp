@@ -5,6 +5,7 @@
 #include "ical/archivepurge.h"
 #include "ical/lectureical.h"
 #include "serie/seriescarnet.h"
+#include "store/ecriturerendezvous.h"
 #include "store/erreur.h"
 #include "store/instruction.h"
 #include "store/raisonsysteme.h"
@@ -28,18 +29,15 @@ const LectureRendezVous &lectureChamps()
     return lecture;
 }
 
-QString sqlAjouter()
+const EcritureRendezVous &ajout()
 {
-    QString champs, marques;
-    for (int c = 0; c < NbColonnes; ++c) {
-        champs += champSql(c) + QStringLiteral(", ");
-        marques += QStringLiteral("?, ");
-    }
-    return QStringLiteral("INSERT INTO RendezVous (%1Uid, Serie, Occurrence) VALUES (%2?, ?, ?)").arg(champs, marques);
+    static const auto ecriture = EcritureRendezVous::ajout(
+        {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampUid, ChampSerie, ChampOccurrence});
+    return ecriture;
 }
 
-const char *const SqlSerie =
-    "SELECT Id, Fuseau, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque FROM Series WHERE Uid = ?";
+const QByteArray SqlSerie = "SELECT Id, Fuseau, " + LectureRendezVous{ColLibelle, ColLieu, ColTelephone, ColRemarque}.liste()
+                            + " FROM Series WHERE Uid = ?";
 
 // An occurrence of a repeating appointment is archived under its series' UID,
 // '#' and its moment by the rule: the series it came from, when the book
@@ -187,7 +185,7 @@ Bilan restaurer(Connexion &connexion, const QString &archive)
     LectureIcal lecture(QDate::currentDate());
     Connexion::Transaction transaction(connexion);
     Instruction chercher(connexion.brut(), lectureChamps().selection("RendezVous", "WHERE Uid = ?"));
-    QSqlQuery ajouter = connexion.preparer(sqlAjouter());
+    Instruction ajouter(connexion.brut(), ajout().texte());
     Instruction serie(connexion.brut(), SqlSerie);
     Instruction levee(connexion.brut(),
                       "DELETE FROM \"Exceptions des séries\" WHERE Serie = ? AND Occurrence = ?");
@@ -220,12 +218,10 @@ Bilan restaurer(Connexion &connexion, const QString &archive)
             enAttente << r;
             return;
         }
-        for (int c = 0; c < NbColonnes; ++c)
-            ajouter.bindValue(c, texteOuNul(garde.texte(Colonne(c))));
-        ajouter.bindValue(NbColonnes, r.uid);
-        ajouter.bindValue(NbColonnes + 1, origine.cle ? QVariant(origine.cle) : QVariant());
-        ajouter.bindValue(NbColonnes + 2, origine.cle ? QVariant(QString::fromLatin1(origine.occurrence)) : QVariant());
-        Connexion::executer(ajouter);
+        RendezVous remis = garde;
+        remis.serie = origine.cle;
+        remis.occurrence = origine.cle ? origine.occurrence : QByteArray();
+        ajout().ecrire(ajouter, remis);
         // Back in its series: the purge's deletion no longer excludes it; one
         // changed alone stays so, for a change to the whole series to pass by.
         if (origine.cle) {

@@ -6,6 +6,7 @@
 #include "store/champs.h"
 #include "store/instruction.h"
 #include "store/connexion.h"
+#include "store/ecriturerendezvous.h"
 
 #include <QCryptographicHash>
 #include <QMap>
@@ -17,19 +18,22 @@
 namespace {
 
 // Plain appointments; a series' occurrences go with their series.
-const char *const SqlLireTout =
-    "SELECT Uid, Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque FROM RendezVous "
-    "WHERE Serie IS NULL OR Serie NOT IN (SELECT Id FROM Series)";
+const LectureRendezVous LectureTout{ChampUid, ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque};
+const QByteArray SqlLireTout =
+    LectureTout.selection("RendezVous", "WHERE Serie IS NULL OR Serie NOT IN (SELECT Id FROM Series)");
 const char *const SqlLesSeries = "SELECT Uid FROM Series";
-const char *const SqlSerie =
-    "SELECT Id, Regle, Ajouts, Date, Heure, Fuseau, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque "
-    "FROM Series WHERE Uid = ?";
+// A series' row: its key, rule, first occurrence, zone and texts (a series
+// names them as its occurrences do).
+const QByteArray SqlSerie = "SELECT Id, Regle, Ajouts, " + LectureRendezVous{ColDate, ColHeure}.liste() + ", Fuseau, "
+                            + LectureRendezVous{ColLibelle, ColLieu, ColTelephone, ColRemarque}.liste()
+                            + " FROM Series WHERE Uid = ?";
 const char *const SqlExclues =
     "SELECT Occurrence FROM \"Exceptions des séries\" WHERE Serie = ? AND Supprimee = 1 ORDER BY Occurrence";
-const char *const SqlChangees =
-    "SELECT r.Date, r.Heure, r.\"Libellé\", r.\"Lieu du rendez-vous\", r.Telephone, r.Remarque, r.Occurrence "
-    "FROM RendezVous r JOIN \"Exceptions des séries\" e ON e.Serie = r.Serie AND e.Occurrence = r.Occurrence "
-    "WHERE r.Serie = ? AND e.Supprimee = 0 ORDER BY r.Occurrence";
+const LectureRendezVous LectureChangee(
+    {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampOccurrence}, "r");
+const QByteArray SqlChangees = LectureChangee.selection(
+    "RendezVous r", "JOIN \"Exceptions des séries\" e ON e.Serie = r.Serie AND e.Occurrence = r.Occurrence "
+                    "WHERE r.Serie = ? AND e.Supprimee = 0 ORDER BY r.Occurrence");
 const QString SqlSupprimerSerie = QStringLiteral("DELETE FROM Series WHERE Uid = ?");
 // One appointment's six fields and identity, by its UID.
 const LectureRendezVous &lectureUn()
@@ -37,12 +41,10 @@ const LectureRendezVous &lectureUn()
     static const LectureRendezVous lecture{ChampUid, ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque};
     return lecture;
 }
-const QString SqlAjouter = QStringLiteral(
-    "INSERT INTO RendezVous (Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque, Uid) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?)");
-const QString SqlModifier = QStringLiteral(
-    "UPDATE RendezVous SET Date = ?, Heure = ?, \"Libellé\" = ?, \"Lieu du rendez-vous\" = ?, "
-    "Telephone = ?, Remarque = ? WHERE Uid = ?");
+const EcritureRendezVous Ajouter = EcritureRendezVous::ajout(
+    {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampUid});
+const EcritureRendezVous Modifier = EcritureRendezVous::modification(
+    {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque}, {ChampUid});
 const QString SqlSupprimer = QStringLiteral("DELETE FROM RendezVous WHERE Uid = ?");
 
 // From the book's own texts (a null text: none): a day-long event comes back
@@ -143,14 +145,13 @@ void CarnetMiroir::lire(QHash<QString, QByteArray> &empreintes, QSet<QString> &s
     sqlite3 *base = m_connexion->brut();
     Instruction lire(base, SqlLireTout);
     while (lire.etape()) {
-        const QString uid = lire.chaine(0);
-        const char *date = lire.texte(1);
-        if (!date) {
+        const TextesRendezVous t = LectureTout.textes(lire);
+        const QString uid = QString::fromUtf8(t.uid);
+        if (!t.date) {
             sansDate.insert(uid);
             continue;
         }
-        empreintes.insert(uid, empreinteBrute(date, lire.texte(2),
-                                              {lire.texte(3), lire.texte(4), lire.texte(5), lire.texte(6)}));
+        empreintes.insert(uid, empreinteBrute(t.date, t.heure, {t.libelle, t.lieu, t.telephone, t.remarque}));
     }
     Instruction series(base, SqlLesSeries);
     while (series.etape()) {
@@ -206,15 +207,9 @@ bool CarnetMiroir::serie(const QString &uid, EvenementMiroir &e) const
     changees.lier(1, cle);
     while (changees.etape()) {
         RendezVousIcal c;
+        LectureChangee.lire(changees, c);
         c.uid = uid;
         c.uidSerie = uid;
-        c.jour = QDate::fromString(changees.chaine(0), Qt::ISODate);
-        c.heure = QTime::fromString(changees.chaine(1), QStringLiteral("HH:mm:ss"));
-        c.libelle = changees.chaine(2);
-        c.lieu = changees.chaine(3);
-        c.telephone = changees.chaine(4);
-        c.remarque = changees.chaine(5);
-        c.occurrence = changees.texte(6);
         e.changees << c;
     }
     return true;
@@ -253,15 +248,7 @@ void CarnetMiroir::ecrire(const EvenementMiroir &e, bool existe, QStringList &re
         Connexion::executer(serie);
         existe = serie.numRowsAffected() == 0;
     }
-    QSqlQuery ecrire = m_connexion->preparer(existe ? SqlModifier : SqlAjouter);
-    ecrire.addBindValue(r.jour.toString(Qt::ISODate));
-    ecrire.addBindValue(r.heure.toString(QStringLiteral("HH:mm:ss")));
-    ecrire.addBindValue(texteOuNul(r.libelle));
-    ecrire.addBindValue(texteOuNul(r.lieu));
-    ecrire.addBindValue(texteOuNul(r.telephone));
-    ecrire.addBindValue(texteOuNul(r.remarque));
-    ecrire.addBindValue(r.uid);
-    Connexion::executer(ecrire);
+    (existe ? Modifier : Ajouter).ecrire(*m_connexion, r);
 }
 
 void CarnetMiroir::supprimer(const QString &uid)

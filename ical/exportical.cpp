@@ -2,8 +2,10 @@
 #include "ical/exportical.h"
 
 #include "ical/ecritureical.h"
+#include "store/champs.h"
 #include "store/erreur.h"
 #include "store/instruction.h"
+#include "store/rendezvous.h"
 
 #include <QIODevice>
 #include <QSet>
@@ -13,21 +15,53 @@
 namespace {
 
 // Plain appointments; a series' occurrences go with their series.
-const char *const SqlLire =
-    "SELECT Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque, Uid "
-    "FROM RendezVous WHERE Date >= ?1 AND Date <= ?2 "
-    "AND (Serie IS NULL OR Serie NOT IN (SELECT Id FROM Series)) ORDER BY Date, Heure, Id";
-// The series with an occurrence in the days asked (every series when none are).
-const char *const SqlSeries =
-    "SELECT Id, Uid, Regle, Ajouts, Date, Heure, Fuseau, \"Libellé\", \"Lieu du rendez-vous\", Telephone, "
-    "Remarque FROM Series WHERE (?1 = '0000-00-00' AND ?2 = '9999-12-31') OR Id IN "
-    "(SELECT Serie FROM RendezVous WHERE Date >= ?1 AND Date <= ?2 AND Serie IS NOT NULL) ORDER BY Date, Heure, Id";
+const LectureRendezVous &lecture()
+{
+    static const LectureRendezVous lecture{ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampUid};
+    return lecture;
+}
+// The days asked, ?1 to ?2.
+QByteArray entreJours(const char *prefixe = "")
+{
+    const QByteArray date = (*prefixe ? QByteArray(prefixe) + '.' : QByteArray()) + champSql(ColDate).toUtf8();
+    return date + " >= ?1 AND " + date + " <= ?2";
+}
+QByteArray sqlLire()
+{
+    return lecture().selection("RendezVous", "WHERE " + entreJours()
+                                                 + " AND (Serie IS NULL OR Serie NOT IN (SELECT Id FROM Series)) "
+                                                   "ORDER BY " + ordreChronologique());
+}
+// The series with an occurrence in the days asked (every series when none
+// are): their key, identity, first occurrence and texts, then their rule.
+const LectureRendezVous &lectureSerie()
+{
+    static const LectureRendezVous lecture{ChampCle, ChampUid, ColDate, ColHeure,
+                                           ColLibelle, ColLieu, ColTelephone, ColRemarque};
+    return lecture;
+}
+enum ColonneRegle { Regle, Ajouts, Fuseau };
+QByteArray sqlSeries()
+{
+    return "SELECT " + lectureSerie().liste() + ", Regle, Ajouts, Fuseau FROM Series "
+           "WHERE (?1 = '0000-00-00' AND ?2 = '9999-12-31') OR Id IN (SELECT Serie FROM RendezVous WHERE "
+           + entreJours() + " AND Serie IS NOT NULL) ORDER BY " + ordreChronologique();
+}
 const char *const SqlExclues =
     "SELECT Occurrence FROM \"Exceptions des séries\" WHERE Serie = ?1 AND Supprimee = 1 ORDER BY Occurrence";
-const char *const SqlChangees =
-    "SELECT r.Date, r.Heure, r.\"Libellé\", r.\"Lieu du rendez-vous\", r.Telephone, r.Remarque, r.Occurrence "
-    "FROM RendezVous r JOIN \"Exceptions des séries\" e ON e.Serie = r.Serie AND e.Occurrence = r.Occurrence "
-    "WHERE r.Serie = ?1 AND e.Supprimee = 0 ORDER BY r.Occurrence";
+// Each occurrence changed alone: its row and its moment by the rule.
+const LectureRendezVous &lectureChangee()
+{
+    static const LectureRendezVous lecture(
+        {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampOccurrence}, "r");
+    return lecture;
+}
+QByteArray sqlChangees()
+{
+    return lectureChangee().selection(
+        "RendezVous r", "JOIN \"Exceptions des séries\" e ON e.Serie = r.Serie AND e.Occurrence = r.Occurrence "
+                        "WHERE r.Serie = ?1 AND e.Supprimee = 0 ORDER BY r.Occurrence");
+}
 
 // A zone's definition as iCalendar wants it beside any TZID, from libical's
 // own zones, named as the series name it.
@@ -47,7 +81,10 @@ QByteArray definitionFuseau(const QByteArray &tzid)
     icalcomponent_free(composant);
     return texte;
 }
-const char *const SqlSansDate = "SELECT count(*) FROM RendezVous WHERE Date IS NULL";
+QByteArray sqlSansDate()
+{
+    return "SELECT count(*) FROM RendezVous WHERE " + champSql(ColDate).toUtf8() + " IS NULL";
+}
 
 // Written in blocks, so that a million appointments are not a million writes.
 constexpr qsizetype TailleBloc = 1 << 16;
@@ -70,7 +107,7 @@ int ExportIcal::exporter(QIODevice &sortie, const QDate &du, const QDate &au)
 {
     sqlite3 *base = m_connexion->brut();
     // The whole book is read by one statement: one consistent state of it.
-    Instruction lire(base, SqlLire);
+    Instruction lire(base, sqlLire());
     const QByteArray premier = du.isValid() ? du.toString(Qt::ISODate).toUtf8() : QByteArrayLiteral("0000-00-00");
     const QByteArray dernier = au.isValid() ? au.toString(Qt::ISODate).toUtf8() : QByteArrayLiteral("9999-12-31");
     sqlite3_bind_text(lire.get(), 1, premier.constData(), int(premier.size()), SQLITE_TRANSIENT);
@@ -81,10 +118,7 @@ int ExportIcal::exporter(QIODevice &sortie, const QDate &du, const QDate &au)
     tampon.reserve(TailleBloc + 4096);
     int ecrits = 0;
     while (lire.etape()) {
-        EcritureIcal::ajouterEvenement(tampon,
-                                       {lire.texte(0), lire.texte(1), lire.texte(2), lire.texte(3), lire.texte(4),
-                                        lire.texte(5), lire.texte(6)},
-                                       estampille);
+        EcritureIcal::ajouterEvenement(tampon, lecture().textes(lire), estampille);
         ++ecrits;
         ecrire(sortie, tampon, false);
     }
@@ -94,7 +128,7 @@ int ExportIcal::exporter(QIODevice &sortie, const QDate &du, const QDate &au)
 
     m_sansDate = 0;
     if (!du.isValid() && !au.isValid()) {
-        Instruction compter(base, SqlSansDate);
+        Instruction compter(base, sqlSansDate());
         if (!compter.etape())
             throw erreurSqlite(base);
         m_sansDate = int(compter.entier(0));
@@ -106,16 +140,17 @@ int ExportIcal::exporterSeries(QIODevice &sortie, QByteArray &tampon, const QByt
                                const QByteArray &dernier, const QByteArray &estampille)
 {
     sqlite3 *base = m_connexion->brut();
-    Instruction series(base, SqlSeries);
+    Instruction series(base, sqlSeries());
     sqlite3_bind_text(series.get(), 1, premier.constData(), int(premier.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(series.get(), 2, dernier.constData(), int(dernier.size()), SQLITE_TRANSIENT);
     Instruction exclues(base, SqlExclues);
-    Instruction changees(base, SqlChangees);
+    Instruction changees(base, sqlChangees());
+    const int regle = lectureSerie().nombre();
     QSet<QByteArray> fuseaux;
     int ecrits = 0;
     while (series.etape()) {
-        const qint64 cle = series.entier(0);
-        const QByteArray fuseau = series.texte(6) ? QByteArray(series.texte(6)) : QByteArray();
+        const qint64 cle = series.entier(lectureSerie().place(ChampCle));
+        const QByteArray fuseau = series.texte(regle + Fuseau) ? QByteArray(series.texte(regle + Fuseau)) : QByteArray();
         // The zone defined once, before the first event that names it.
         if (!fuseau.isEmpty() && !fuseaux.contains(fuseau)) {
             fuseaux.insert(fuseau);
@@ -123,27 +158,24 @@ int ExportIcal::exporterSeries(QIODevice &sortie, QByteArray &tampon, const QByt
         }
         EcritureIcal::Repetee repetee;
         repetee.fuseau = fuseau.isEmpty() ? nullptr : fuseau.constData();
-        repetee.regle = series.texte(2);
-        repetee.ajouts = series.texte(3);
+        repetee.regle = series.texte(regle + Regle);
+        repetee.ajouts = series.texte(regle + Ajouts);
         sqlite3_bind_int64(exclues.get(), 1, cle);
         while (exclues.etape())
             repetee.exclusions << QByteArray(exclues.texte(0));
         exclues.reinitialiser();
-        EcritureIcal::ajouterEvenement(tampon,
-                                       {series.texte(4), series.texte(5), series.texte(7), series.texte(8),
-                                        series.texte(9), series.texte(10), series.texte(1)},
-                                       estampille, EcritureIcal::Retours::Partages, &repetee);
+        const EcritureIcal::Textes serie = lectureSerie().textes(series);
+        EcritureIcal::ajouterEvenement(tampon, serie, estampille, EcritureIcal::Retours::Partages, &repetee);
         ++ecrits;
         // Each occurrence changed alone, under the series' UID.
         EcritureIcal::Repetee changee;
         changee.fuseau = repetee.fuseau;
         sqlite3_bind_int64(changees.get(), 1, cle);
         while (changees.etape()) {
-            changee.occurrence = changees.texte(6);
-            EcritureIcal::ajouterEvenement(tampon,
-                                           {changees.texte(0), changees.texte(1), changees.texte(2), changees.texte(3),
-                                            changees.texte(4), changees.texte(5), series.texte(1)},
-                                           estampille, EcritureIcal::Retours::Partages, &changee);
+            changee.occurrence = changees.texte(lectureChangee().place(ChampOccurrence));
+            EcritureIcal::Textes textes = lectureChangee().textes(changees);
+            textes.uid = serie.uid;
+            EcritureIcal::ajouterEvenement(tampon, textes, estampille, EcritureIcal::Retours::Partages, &changee);
             ecrire(sortie, tampon, false);
         }
         changees.reinitialiser();

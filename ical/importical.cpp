@@ -4,7 +4,10 @@
 
 #include "serie/ajoutsgroupes.h"
 #include "serie/seriescarnet.h"
+#include "store/coupesaisie.h"
 #include "store/datetexte.h"
+#include "store/ecriturerendezvous.h"
+#include "store/instruction.h"
 
 #include <QHash>
 #include <QSet>
@@ -14,49 +17,50 @@
 
 namespace {
 
-const QString SqlChercher = QStringLiteral("SELECT Id FROM RendezVous WHERE Uid = ?");
-const QString SqlModifier = QStringLiteral(
-    "UPDATE RendezVous SET Date = ?, Heure = ?, \"Libellé\" = ?, \"Lieu du rendez-vous\" = ?, "
-    "Telephone = ?, Remarque = ? WHERE Id = ?");
-const QString SqlAjouter = QStringLiteral(
-    "INSERT INTO RendezVous (Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque, Uid) "
-    "VALUES ");
+// An appointment of the file found by its UID, written over or added.
+const LectureRendezVous &lectureCle()
+{
+    static const LectureRendezVous lecture{ChampCle};
+    return lecture;
+}
+const EcritureRendezVous &modificationParCle()
+{
+    static const auto ecriture = EcritureRendezVous::modification(
+        {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque}, {ChampCle});
+    return ecriture;
+}
+const EcritureRendezVous &ajout()
+{
+    static const auto ecriture =
+        EcritureRendezVous::ajout({ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampUid});
+    return ecriture;
+}
 
 const QString SqlAnciensDeplies = QStringLiteral(
     "DELETE FROM RendezVous WHERE Serie IS NULL AND (Uid = ? OR (Uid > ? AND Uid < ?))");
 const QString SqlAncienneSerie = QStringLiteral("DELETE FROM Series WHERE Uid = ?");
 // An occurrence changed on its own, made from the rule or not: its row as the
 // file has it (the book's triggers remember it as changed).
-const QString SqlOccurrenceChangee = QStringLiteral(
-    "UPDATE RendezVous SET Date = ?, Heure = ?, \"Libellé\" = ?, \"Lieu du rendez-vous\" = ?, Telephone = ?, "
-    "Remarque = ? WHERE Uid = ? AND Serie = ? AND Occurrence = ?");
-const QString SqlOccurrenceAjoutee = QStringLiteral(
-    "INSERT INTO RendezVous (Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque, Uid, Serie, "
-    "Occurrence) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+const EcritureRendezVous &occurrenceChangee()
+{
+    static const auto ecriture = EcritureRendezVous::modification(
+        {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque}, {ChampUid, ChampSerie, ChampOccurrence});
+    return ecriture;
+}
+const EcritureRendezVous &occurrenceAjoutee()
+{
+    static const auto ecriture = EcritureRendezVous::ajout(
+        {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampUid, ChampSerie, ChampOccurrence});
+    return ecriture;
+}
 const QString SqlChangeeNotee = QStringLiteral(
     "INSERT OR REPLACE INTO \"Exceptions des séries\" (Serie, Occurrence, Supprimee) VALUES (?, ?, 0)");
-
-// The longest start of the text within the limit, never half a character.
-QString couperSaisie(const QString &texte, int limite)
-{
-    int longueur = 0;
-    qsizetype i = 0;
-    while (i < texte.size()) {
-        const qsizetype pas = texte[i].isHighSurrogate() && i + 1 < texte.size() ? 2 : 1;
-        const int taille = texte[i] == QLatin1Char('\n') ? 2 : int(pas);
-        if (longueur + taille > limite)
-            break;
-        longueur += taille;
-        i += pas;
-    }
-    return texte.left(i);
-}
 
 QString apercu(const QString &texte)
 {
     QString ligne = texte;
     ligne.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return ligne.size() > 40 ? couperSaisie(ligne, 40) + QStringLiteral("…") : ligne;
+    return ligne.size() > 40 ? CouperSaisie(ligne, 40) + QStringLiteral("…") : ligne;
 }
 
 bool avant(const RendezVousIcal &a, const RendezVousIcal &b)
@@ -71,11 +75,6 @@ ImportIcal::ImportIcal(std::shared_ptr<Connexion> connexion, const QDate &aujour
 {
 }
 
-int ImportIcal::longueurSaisie(const QString &texte)
-{
-    return int(texte.size() + texte.count(QLatin1Char('\n')));
-}
-
 QString ImportIcal::ajuster(RendezVousIcal &r, int longueurLibelle)
 {
     struct Coupure {
@@ -85,15 +84,15 @@ QString ImportIcal::ajuster(RendezVousIcal &r, int longueurLibelle)
     };
     QList<Coupure> coupures;
     auto couper = [&coupures](QString &texte, int limite, const QString &nom) {
-        if (longueurSaisie(texte) <= limite)
+        if (LongueurSaisie(texte) <= limite)
             return;
-        const QString garde = couperSaisie(texte, limite);
+        const QString garde = CouperSaisie(texte, limite);
         coupures.append({nom, texte, texte.mid(garde.size())});
         texte = garde;
     };
     QStringList dit;
-    if (longueurSaisie(r.remarque) > LongueurRemarque) {
-        const QString garde = couperSaisie(r.remarque, LongueurRemarque);
+    if (LongueurSaisie(r.remarque) > LongueurRemarque) {
+        const QString garde = CouperSaisie(r.remarque, LongueurRemarque);
         dit << QStringLiteral("remarque coupée après %1 caractères (perdu : « %2 »)")
                    .arg(LongueurRemarque)
                    .arg(apercu(r.remarque.mid(garde.size())));
@@ -107,7 +106,7 @@ QString ImportIcal::ajuster(RendezVousIcal &r, int longueurLibelle)
         if (!avecEntier.isEmpty())
             avecEntier += QLatin1Char('\n');
         avecEntier += c.nom + QStringLiteral(" : ") + c.entier;
-        const bool place = longueurSaisie(avecEntier) <= LongueurRemarque;
+        const bool place = LongueurSaisie(avecEntier) <= LongueurRemarque;
         if (place)
             r.remarque = avecEntier;
         dit << QStringLiteral("%1 coupé (coupé : « %2 »), %3")
@@ -129,9 +128,9 @@ BilanImport ImportIcal::importer(const QString &chemin)
     LectureIcal lecture(bilan.finRepetitions);
     {
         Connexion::Transaction transaction(*m_connexion);
-        QSqlQuery chercher = m_connexion->preparer(SqlChercher);
-        QSqlQuery modifier = m_connexion->preparer(SqlModifier);
-        AjoutsGroupes ajouts(*m_connexion, SqlAjouter, 7);
+        Instruction chercher(m_connexion->brut(), lectureCle().selection("RendezVous", "WHERE Uid = ?"));
+        Instruction modifier(m_connexion->brut(), modificationParCle().texte());
+        AjoutsGroupes ajouts(*m_connexion, QString::fromUtf8(ajout().debutGroupe()), ajout().nombre());
         // Series and their changed occurrences are written once the file is
         // read whole: a changed occurrence may come before its series.
         QList<SerieIcal> series;
@@ -143,27 +142,18 @@ BilanImport ImportIcal::importer(const QString &chemin)
             const QString coupure = ajuster(r);
             if (!coupure.isEmpty())
                 bilan.coupures << coupure;
-            const QVariant valeurs[] = {r.jour.toString(Qt::ISODate), r.heure.toString(QStringLiteral("HH:mm:ss")),
-                                        texteOuNul(r.libelle), texteOuNul(r.lieu), texteOuNul(r.telephone),
-                                        texteOuNul(r.remarque)};
             // A changed occurrence comes twice: its first row written before it is looked for.
             if (ajouts.attend(r.uid))
                 ajouts.vider();
-            chercher.bindValue(0, r.uid);
-            Connexion::executer(chercher);
-            const bool existe = chercher.next();
-            const QVariant id = existe ? chercher.value(0) : QVariant();
-            chercher.finish();
-            if (existe) {
-                for (int i = 0; i < 6; ++i)
-                    modifier.bindValue(i, valeurs[i]);
-                modifier.bindValue(6, id);
-                Connexion::executer(modifier);
-            } else {
-                QList<QVariant> ligne(std::begin(valeurs), std::end(valeurs));
-                ligne << r.uid;
-                ajouts.ajouter(ligne, r.uid);
-            }
+            chercher.lier(1, r.uid.toUtf8());
+            const bool existe = chercher.etape();
+            RendezVous ecrit = r;
+            ecrit.cle = existe ? lectureCle().lire(chercher).cle : 0;
+            chercher.reinitialiser();
+            if (existe)
+                modificationParCle().ecrire(modifier, ecrit);
+            else
+                ajouts.ajouter(ajout().valeurs(r), r.uid);
             ++(existe ? bilan.misAJour : bilan.ajoutes);
             ++bilan.rendezVous;
             if (!AnneeEnDeuxChiffres(r.jour.year()))
@@ -245,7 +235,7 @@ void ImportIcal::ecrireSerie(const SerieIcal &serie, const QList<RendezVousIcal>
 
     // Each occurrence changed on its own: its row as the file has it.
     const Repetition regle(serie.regle);
-    QSqlQuery changer = m_connexion->preparer(SqlOccurrenceChangee);
+    Instruction changer(m_connexion->brut(), occurrenceChangee().texte());
     for (RendezVousIcal r : changees) {
         const QString dit = ajuster(r);
         if (!dit.isEmpty())
@@ -253,19 +243,12 @@ void ImportIcal::ecrireSerie(const SerieIcal &serie, const QList<RendezVousIcal>
         const QString occurrence = QString::fromLatin1(regle.original(r.occurrence));
         if (occurrence.isEmpty())
             continue;
-        const QVariant valeurs[] = {r.jour.toString(Qt::ISODate), r.heure.toString(QStringLiteral("HH:mm:ss")),
-                                    texteOuNul(r.libelle), texteOuNul(r.lieu), texteOuNul(r.telephone),
-                                    texteOuNul(r.remarque), uid + QLatin1Char('#') + occurrence, cle, occurrence};
-        for (int i = 0; i < int(std::size(valeurs)); ++i)
-            changer.bindValue(i, valeurs[i]);
-        Connexion::executer(changer);
-        if (changer.numRowsAffected() == 0) {
-            // Past the horizon or excluded, it was not made: it is all the same.
-            QSqlQuery ajouter = m_connexion->preparer(SqlOccurrenceAjoutee);
-            for (int i = 0; i < int(std::size(valeurs)); ++i)
-                ajouter.bindValue(i, valeurs[i]);
-            Connexion::executer(ajouter);
-        }
+        r.uid = uid + QLatin1Char('#') + occurrence;
+        r.serie = cle;
+        r.occurrence = occurrence.toLatin1();
+        // Past the horizon or excluded, it was not made: it is all the same.
+        if (occurrenceChangee().ecrire(changer, r) == 0)
+            occurrenceAjoutee().ecrire(*m_connexion, r);
         QSqlQuery noter = m_connexion->preparer(SqlChangeeNotee);
         noter.bindValue(0, cle);
         noter.bindValue(1, occurrence);

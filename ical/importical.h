@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ical/lectureical.h"
+#include "store/champs.h"
 #include "store/connexion.h"
 
 #include <QDate>
@@ -42,16 +43,14 @@ public:
     static QString rapport(const BilanImport &bilan);
 
     // The entry window's limits, counted as it counts (a line break is two).
-    static constexpr int LongueurLibelle = 50;
-    static constexpr int LongueurLieu = 50;
-    static constexpr int LongueurTelephone = 18;
-    static constexpr int LongueurRemarque = 150;
+    static constexpr int LongueurLibelle = LimitesSaisie[ColLibelle];
+    static constexpr int LongueurLieu = LimitesSaisie[ColLieu];
+    static constexpr int LongueurTelephone = LimitesSaisie[ColTelephone];
+    static constexpr int LongueurRemarque = LimitesSaisie[ColRemarque];
     // Cuts the texts to those limits, the whole of a cut text added to the remark
     // where it fits; returns the report line (empty when nothing was cut).
     // The title may be given a shorter limit (room kept for a suffix).
     static QString ajuster(RendezVousIcal &r, int longueurLibelle = LongueurLibelle);
-    // As the entry window counts: a line break is two characters (CR LF).
-    static int longueurSaisie(const QString &texte);
 
     // Repeating events are expanded this far past today.
     static constexpr int AnneesRepetees = 2;

@@ -15,6 +15,27 @@ const LectureRendezVous &lectureRappel()
     return lecture;
 }
 
+// The rows between two moments (day and time compared as one), the day-long
+// ones of some days (at midnight), and the next one with a time.
+QString jourEtHeure()
+{
+    return QStringLiteral("(%1, %2)").arg(champSql(ColDate), champSql(ColHeure));
+}
+QByteArray sqlEntre()
+{
+    return QStringLiteral("WHERE %1 >= (?, ?) AND %1 <= (?, ?)").arg(jourEtHeure()).toUtf8();
+}
+QByteArray sqlJournees()
+{
+    return QStringLiteral("WHERE %1 BETWEEN ? AND ? AND %2 = '00:00:00'").arg(champSql(ColDate), champSql(ColHeure)).toUtf8();
+}
+QByteArray sqlSuivant()
+{
+    return QStringLiteral("WHERE %1 > (?, ?) AND %2 <> '00:00:00' ORDER BY %3 LIMIT 1")
+        .arg(jourEtHeure(), champSql(ColHeure), QLatin1String(ordreChronologique()))
+        .toUtf8();
+}
+
 QByteArray jourSql(const QDate &jour)
 {
     return jour.toString(Qt::ISODate).toUtf8();
@@ -48,20 +69,18 @@ std::vector<RendezVous> CarnetRappels::autour(const QDateTime &debut, const QDat
             }
         }
     };
-    Instruction entre(base, lecture.selection("RendezVous",
-                                              "WHERE (Date, Heure) >= (?, ?) AND (Date, Heure) <= (?, ?)"));
+    Instruction entre(base, lecture.selection("RendezVous", sqlEntre()));
     entre.lier(1, jourDebut);
     entre.lier(2, heureDebut);
     entre.lier(3, jourFin);
     entre.lier(4, heureFin);
     lireTout(entre);
-    Instruction journees(base, lecture.selection("RendezVous", "WHERE Date BETWEEN ? AND ? AND Heure = '00:00:00'"));
+    Instruction journees(base, lecture.selection("RendezVous", sqlJournees()));
     journees.lier(1, jourDebut);
     journees.lier(2, jourSql(fin.date().addDays(1)));
     lireTout(journees);
     // What comes next, for the precise timer: the look at each minute finds it anyway.
-    Instruction suivant(base, lecture.selection("RendezVous", "WHERE (Date, Heure) > (?, ?) AND Heure <> '00:00:00' "
-                                                              "ORDER BY Date, Heure LIMIT 1"));
+    Instruction suivant(base, lecture.selection("RendezVous", sqlSuivant()));
     suivant.lier(1, jourFin);
     suivant.lier(2, heureFin);
     lireTout(suivant);

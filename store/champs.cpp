@@ -5,24 +5,51 @@
 #include <array>
 
 namespace {
-const std::array<QString, NbColonnes> noms = {
-    QStringLiteral("Date"),
-    QStringLiteral("Heure"),
-    QStringLiteral("Libellé"),
-    QStringLiteral("Lieu du rendez-vous"),
-    QStringLiteral("Telephone"),
-    QStringLiteral("Remarque"),
-};
+// In the order of Colonne, then of ChampRendezVous. Made at its first use:
+// statements of other files are built from it before main.
+const std::array<QString, ChampOccurrence + 1> &noms()
+{
+    static const std::array<QString, ChampOccurrence + 1> noms = {
+        QStringLiteral("Date"),
+        QStringLiteral("Heure"),
+        QStringLiteral("Libellé"),
+        QStringLiteral("Lieu du rendez-vous"),
+        QStringLiteral("Telephone"),
+        QStringLiteral("Remarque"),
+        QStringLiteral("Id"),
+        QStringLiteral("Uid"),
+        QStringLiteral("Serie"),
+        QStringLiteral("Occurrence"),
+    };
+    return noms;
+}
+} // namespace
+
+QString nomChamp(int champ)
+{
+    return noms().at(champ);
 }
 
-QString nomChamp(int colonne)
+QString champSql(int champ)
 {
-    return noms.at(colonne);
+    if (champ >= NbColonnes)
+        return noms().at(champ);
+    return QLatin1Char('"') + noms().at(champ) + QLatin1Char('"');
 }
 
-QString champSql(int colonne)
+QByteArray ordreChronologique(const char *prefixe, bool descendant)
 {
-    return QLatin1Char('"') + noms.at(colonne) + QLatin1Char('"');
+    QByteArray ordre;
+    for (const int champ : {int(ColDate), int(ColHeure), int(ChampCle)}) {
+        if (!ordre.isEmpty())
+            ordre += ", ";
+        if (*prefixe)
+            ordre += QByteArray(prefixe) + '.';
+        ordre += champSql(champ).toUtf8();
+        if (descendant)
+            ordre += " DESC";
+    }
+    return ordre;
 }
 
 QVariant texteOuNul(const QString &texte)

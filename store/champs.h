@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <array>
 
 // The six fields of an appointment, in the column order of every grid.
 enum Colonne : int {
@@ -15,11 +16,32 @@ enum Colonne : int {
     NbColonnes
 };
 
-// The field's name as the views give it; also the column caption.
-QString nomChamp(int colonne);
+// The longest text each field takes, as the entry window's boxes and the
+// import's cut count it (CouperSaisie, store/coupesaisie.h); 0: none (the day
+// and the time are typed in digits).
+inline constexpr std::array<int, NbColonnes> LimitesSaisie = {0, 0, 50, 50, 18, 150};
 
-// The field's name quoted for SQL text (a constant, never user input).
-QString champSql(int colonne);
+// The fields of a row of RendezVous beyond the six of Colonne: its key, its
+// identity, and for an occurrence its series and its moment by the rule.
+enum ChampRendezVous : int {
+    ChampCle = NbColonnes,
+    ChampUid,
+    ChampSerie,
+    ChampOccurrence,
+};
+
+// The field's name as the views give it; also the column caption. Any field
+// of ChampRendezVous too.
+QString nomChamp(int champ);
+
+// The field's name for SQL text (a constant, never user input): the six
+// quoted, the key and the identity as the schema writes them, bare.
+QString champSql(int champ);
+
+// The order of every list of appointments, by day, then time, then key, as
+// ORDER BY takes it; prefixe: the table's name in a join ("r"); descendant:
+// latest first.
+QByteArray ordreChronologique(const char *prefixe = "", bool descendant = false);
 
 // A text as a bound value: a null text stays SQL's NULL, where a QString
 // would bind an empty one.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/indexationparallele.h"
 
+#include "store/ecriturerendezvous.h"
 #include "store/erreur.h"
 #include "store/instruction.h"
 
@@ -21,17 +22,24 @@ const char *const SqlReglages = "SELECT k, v FROM \"RendezVousRecherche_config\"
 // The rows after a key, in key order (the table's own order), as stored: the
 // view's telephone digits cost more than reading the row, and are computed by
 // the indexing thread.
-const char *const SqlRestants = "SELECT Id, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque "
-                                "FROM RendezVous WHERE Id > ? ORDER BY Id";
+// The texts it reads, named by the field table, after the key.
+const LectureRendezVous LectureIndexee{ChampCle, ColLibelle, ColLieu, ColTelephone, ColRemarque};
+const QByteArray TexteRestants = LectureIndexee.selection("RendezVous", "WHERE Id > ? ORDER BY Id");
+const char *const SqlRestants = TexteRestants.constData();
 // The copy's side: the same columns in a table of the same name, under the
 // book's own view, so that each row is indexed through the book's own text.
-const char *const SqlTableCopie = "CREATE TABLE RendezVous (Id INTEGER PRIMARY KEY, \"Libellé\", "
-                                  "\"Lieu du rendez-vous\", Telephone, Remarque)";
-const char *const SqlAjout = "INSERT INTO RendezVous (Id, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque) "
-                             "VALUES (?, ?, ?, ?, ?)";
-const char *const SqlIndexer = "INSERT INTO RendezVousRecherche (rowid, \"Libellé\", \"Lieu du rendez-vous\", Telephone, "
-                               "\"Telephone chiffres\", Remarque) SELECT Id, \"Libellé\", \"Lieu du rendez-vous\", "
-                               "Telephone, \"Telephone chiffres\", Remarque FROM \"RendezVous cherchables\"";
+const QByteArray TexteTableCopie = "CREATE TABLE RendezVous (Id INTEGER PRIMARY KEY, "
+                                   + LectureRendezVous{ColLibelle, ColLieu, ColTelephone, ColRemarque}.liste() + ")";
+const char *const SqlTableCopie = TexteTableCopie.constData();
+const QByteArray TexteAjout =
+    EcritureRendezVous::ajout({ChampCle, ColLibelle, ColLieu, ColTelephone, ColRemarque}).texte();
+const char *const SqlAjout = TexteAjout.constData();
+const QByteArray TexteIndexer = [] {
+    const QByteArray textes = LectureRendezVous{ColLibelle, ColLieu, ColTelephone, ColRemarque}.liste();
+    return "INSERT INTO RendezVousRecherche (rowid, " + textes + ", \"Telephone chiffres\") SELECT Id, " + textes
+           + ", \"Telephone chiffres\" FROM \"RendezVous cherchables\"";
+}();
+const char *const SqlIndexer = TexteIndexer.constData();
 const char *const SqlVider = "DELETE FROM RendezVous";
 // The index's stored tables but its settings, which the book keeps as they were.
 const char *const SqlTablesIndex = "SELECT name FROM sqlite_master WHERE type = 'table' "

@@ -56,14 +56,22 @@ const char *const SqlCompteSeries =
     "SELECT count(*), count(DISTINCT r.Serie) FROM RendezVous r WHERE r.Serie IS NOT NULL AND EXISTS "
     "(SELECT 1 FROM RendezVousRecherche WHERE RendezVousRecherche MATCH ? AND rowid = r.Id)";
 // The days' index (Date, Heure) gives the keys in each order without a sort.
-const char *const SqlAVenir = "SELECT Id FROM RendezVous WHERE Date >= ? ORDER BY Date, Heure, Id";
-const char *const SqlPasses = "SELECT Id FROM RendezVous WHERE Date < ? ORDER BY Date DESC, Heure DESC, Id DESC";
-const char *const SqlSansJour = "SELECT Id FROM RendezVous WHERE Date IS NULL ORDER BY Heure, Id";
+QByteArray sqlCles(const char *condition, const QByteArray &ordre)
+{
+    return "SELECT Id FROM RendezVous WHERE " + champSql(ColDate).toUtf8() + condition + " ORDER BY " + ordre;
+}
+const QByteArray TexteAVenir = sqlCles(" >= ?", ordreChronologique());
+const QByteArray TextePasses = sqlCles(" < ?", ordreChronologique("", true));
+const QByteArray TexteSansJour = sqlCles(" IS NULL", champSql(ColHeure).toUtf8() + ", Id");
+const char *const SqlAVenir = TexteAVenir.constData();
+const char *const SqlPasses = TextePasses.constData();
+const char *const SqlSansJour = TexteSansJour.constData();
 const QByteArray &sqlTous()
 {
     static const QByteArray sql = sqlTrouvailles(
-        "WHERE r.Id IN (SELECT rowid FROM RendezVousRecherche WHERE RendezVousRecherche MATCH ?) "
-        "ORDER BY r.Date, r.Heure, r.Id");
+        ("WHERE r.Id IN (SELECT rowid FROM RendezVousRecherche WHERE RendezVousRecherche MATCH ?) ORDER BY "
+         + ordreChronologique("r"))
+            .constData());
     return sql;
 }
 

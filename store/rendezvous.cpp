@@ -50,22 +50,6 @@ QString texteStocke(const char *t, int n)
     return t ? QString::fromUtf8(t, n) : QString();
 }
 
-QByteArray nomSql(int champ)
-{
-    switch (champ) {
-    case ChampCle:
-        return QByteArrayLiteral("Id");
-    case ChampUid:
-        return QByteArrayLiteral("Uid");
-    case ChampSerie:
-        return QByteArrayLiteral("Serie");
-    case ChampOccurrence:
-        return QByteArrayLiteral("Occurrence");
-    default:
-        return champSql(champ).toUtf8();
-    }
-}
-
 } // namespace
 
 QString RendezVous::texte(Colonne colonne) const
@@ -102,7 +86,7 @@ QByteArray LectureRendezVous::liste() const
             texte += ", ";
         if (!m_prefixe.isEmpty())
             texte += m_prefixe + '.';
-        texte += nomSql(champ);
+        texte += champSql(champ).toUtf8();
     }
     return texte;
 }
@@ -167,12 +151,16 @@ void LectureRendezVous::lire(const Instruction &ligne, RendezVous &r, int premie
     }
 }
 
-TextesRendezVous LectureRendezVous::textes(sqlite3_value **valeurs) const
+namespace {
+
+// The texts of a row in a field list's order, each handed by texte(i).
+template<typename Texte>
+TextesRendezVous textesDe(const std::vector<int> &champs, Texte texte)
 {
     TextesRendezVous textes;
-    for (int i = 0; i < int(m_champs.size()); ++i) {
-        const char *t = reinterpret_cast<const char *>(sqlite3_value_text(valeurs[i]));
-        switch (m_champs[i]) {
+    for (int i = 0; i < int(champs.size()); ++i) {
+        const char *t = texte(i);
+        switch (champs[i]) {
         case ColDate:
             textes.date = t;
             break;
@@ -199,4 +187,16 @@ TextesRendezVous LectureRendezVous::textes(sqlite3_value **valeurs) const
         }
     }
     return textes;
+}
+
+} // namespace
+
+TextesRendezVous LectureRendezVous::textes(sqlite3_value **valeurs) const
+{
+    return textesDe(m_champs, [valeurs](int i) { return reinterpret_cast<const char *>(sqlite3_value_text(valeurs[i])); });
+}
+
+TextesRendezVous LectureRendezVous::textes(const Instruction &ligne, int premiere) const
+{
+    return textesDe(m_champs, [&ligne, premiere](int i) { return ligne.texte(premiere + i); });
 }

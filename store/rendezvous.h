@@ -38,14 +38,6 @@ struct RendezVous {
     bool operator==(const RendezVous &) const = default;
 };
 
-// The fields a read takes beyond the six of Colonne.
-enum ChampRendezVous : int {
-    ChampCle = NbColonnes,
-    ChampUid,
-    ChampSerie,
-    ChampOccurrence,
-};
-
 // The one read of appointments from the table RendezVous (or a view of it):
 // the fields asked for make the SELECT list, in that order, each named as
 // champSql names it, and each is read back by its field, never by a column
@@ -76,6 +68,9 @@ public:
     // The texts of a row handed to an SQL function in the list's order, as
     // SQLite holds them: nothing copied (the purge hands on half a million).
     TextesRendezVous textes(sqlite3_value **valeurs) const;
+    // The same of a statement's current row, its fields from column premiere
+    // on: valid until the statement steps (an export streams a million).
+    TextesRendezVous textes(const Instruction &ligne, int premiere = 0) const;
 
 private:
     std::vector<int> m_champs;

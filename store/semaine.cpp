@@ -17,7 +17,9 @@ const LectureRendezVous &lectureSemaine()
 const QByteArray &sqlSemaine()
 {
     static const QByteArray sql = lectureSemaine().selection(
-        "RendezVous", "WHERE Date >= ?1 AND Date <= ?2 ORDER BY Date, Heure, Id");
+        "RendezVous", QStringLiteral("WHERE %1 >= ?1 AND %1 <= ?2 ORDER BY %2")
+                          .arg(champSql(ColDate), QLatin1String(ordreChronologique()))
+                          .toUtf8());
     return sql;
 }
 

@@ -6,6 +6,7 @@
 #include "about/frmlog.h"
 #include "widgets/grille.h"
 #include "entry/chiffres.h"
+#include "store/coupesaisie.h"
 #include "entry/frmxol.h"
 #include "planner/frmsem.h"
 #include "store/connexion.h"
@@ -15,6 +16,9 @@
 #include "tests/outils.h"
 
 #include <QApplication>
+#include <sqlite3.h>
+#include <QClipboard>
+#include <QStringDecoder>
 #include <QDialog>
 #include <QGroupBox>
 #include <QDir>
@@ -116,6 +120,8 @@ private slots:
     void controleDonnee();
     void eclatementEtReconstruction();
     void longueurSaisie();
+    void coupeEntreDeuxCaracteres_data();
+    void coupeEntreDeuxCaracteres();
 
     // The window.
     void chargement();
@@ -144,6 +150,8 @@ private slots:
     void clicDansLaGrillePendantUneNouvelleFiche();
     void limitesDeLongueur_data();
     void limitesDeLongueur();
+    void coupeCollesOuTapesSansDemiCaractere_data();
+    void coupeCollesOuTapesSansDemiCaractere();
     void telephoneJamaisVide();
     void texteInfo();
     void saisieEtSemainier();
@@ -327,6 +335,41 @@ void TestEntree::longueurSaisie()
     // A line break that the limit would split in two goes whole.
     QCOMPARE(CouperSaisie(QString(149, 'x') + "\nyz", 150), QString(149, 'x'));
     QCOMPARE(CouperSaisie(QString(148, 'x') + "\nyz", 150), QString(148, 'x') + "\n");
+}
+
+void TestEntree::coupeEntreDeuxCaracteres_data()
+{
+    QTest::addColumn<QString>("texte");
+    QTest::addColumn<int>("limite");
+    QTest::addColumn<QString>("coupe");
+
+    const QString emoji = QStringLiteral("😀");  // two UTF-16 units, a surrogate pair
+    QTest::newRow("paire sur la limite") << "ab" + emoji << 3 << "ab";
+    QTest::newRow("paire juste dans la limite") << "ab" + emoji << 4 << "ab" + emoji;
+    QTest::newRow("paire avant la limite") << "ab" + emoji + "cd" << 5 << "ab" + emoji + "c";
+    QTest::newRow("paires à la suite") << emoji + emoji + emoji << 5 << emoji + emoji;
+    QTest::newRow("paire en tête") << emoji + "a" << 1 << "";
+    QTest::newRow("texte simple") << "abcdef" << 3 << "abc";
+    QTest::newRow("dans la limite") << "ab" + emoji << 10 << "ab" + emoji;
+    // A letter and its combining accent are one character as the user sees it.
+    QTest::newRow("accent combiné sur la limite") << QStringLiteral("Noe\u0308l") << 3 << "No";
+    QTest::newRow("accent combiné dans la limite")
+        << QStringLiteral("Noe\u0308l") << 4 << QStringLiteral("Noe\u0308");
+    QTest::newRow("deux accents sur une lettre")
+        << QStringLiteral("ae\u0301\u0323b") << 3 << "a";
+    QTest::newRow("drapeau sur la limite") << QStringLiteral("a🇫🇷") << 4 << "a";
+    QTest::newRow("saut de ligne sur la limite") << "ab\ncd" << 3 << "ab";
+    QTest::newRow("saut de ligne dans la limite") << "ab\ncd" << 4 << "ab\n";
+}
+
+void TestEntree::coupeEntreDeuxCaracteres()
+{
+    QFETCH(QString, texte);
+    QFETCH(int, limite);
+    QFETCH(QString, coupe);
+    const QString faite = CouperSaisie(texte, limite);
+    QCOMPARE(faite, coupe);
+    QVERIFY(LongueurSaisie(faite) <= limite);
 }
 
 // --- load and caption ---------------------------------------------------------
@@ -916,6 +959,63 @@ void TestEntree::limitesDeLongueur()
     cliquer(controle<QPushButton>(f, "cmdQuitter"));
     const int colonne = boite == "Text1" ? 2 : boite == "Text3" ? 3 : boite == "Text4" ? 4 : 5;
     QCOMPARE(m_carnet->lignes().first().split('|').at(colonne), apres);
+}
+
+void TestEntree::coupeCollesOuTapesSansDemiCaractere_data()
+{
+    QTest::addColumn<QString>("avant");  // the title before
+    QTest::addColumn<QString>("ajout");
+    QTest::addColumn<bool>("colle");     // pasted with Ctrl+V, or typed as one key
+    QTest::addColumn<QString>("apres");
+
+    const QString a49 = QString(49, 'a');
+    const QString emoji = QStringLiteral("🎂");
+    QTest::newRow("émoji tapé au 50e caractère") << a49 << emoji << false << a49;
+    QTest::newRow("émoji collé sur la limite") << "" << a49 + emoji + "b" << true << a49;
+    QTest::newRow("émoji collé dans la limite") << "" << QString(48, 'a') + emoji + "bc" << true
+                                                << QString(48, 'a') + emoji;
+    QTest::newRow("accent combiné collé sur la limite") << QString(48, 'a') << QStringLiteral("be\u0301z") << true
+                                                        << QString(48, 'a') + "b";
+}
+
+void TestEntree::coupeCollesOuTapesSansDemiCaractere()
+{
+    QFETCH(QString, avant);
+    QFETCH(QString, ajout);
+    QFETCH(bool, colle);
+    QFETCH(QString, apres);
+
+    FrmXOL *f = ouvrir({{"2026-12-20", "09:15:00", "A"}});
+    auto *titre = controle(f, "Text1");
+    titre->setText(avant);
+    cliquer(titre);
+    QVERIFY(titre->hasFocus());
+    titre->end(false);
+    if (colle) {
+        QGuiApplication::clipboard()->setText(ajout);
+        QTest::keyClick(titre, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        // An input method's one key: the whole character at once.
+        QTest::sendKeyEvent(QTest::Click, titre, Qt::Key_unknown, ajout, Qt::NoModifier);
+    }
+    QCOMPARE(titre->text(), apres);
+    QCOMPARE(vus(), QStringList{QStringLiteral("ATTENTION | Texte maximum = 50 caractéres")});
+    cliquer(controle<QPushButton>(f, "cmdQuitter"));
+
+    // The book holds well-formed UTF-8: no half of a pair reached it.
+    sqlite3 *base = nullptr;
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(m_carnet->chemin()).constData(), &base, SQLITE_OPEN_READONLY, nullptr),
+             SQLITE_OK);
+    sqlite3_stmt *lire = nullptr;
+    sqlite3_prepare_v2(base, "SELECT CAST(\"Libellé\" AS BLOB) FROM RendezVous", -1, &lire, nullptr);
+    QCOMPARE(sqlite3_step(lire), SQLITE_ROW);
+    const QByteArray octets(static_cast<const char *>(sqlite3_column_blob(lire, 0)), sqlite3_column_bytes(lire, 0));
+    sqlite3_finalize(lire);
+    sqlite3_close(base);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString lu = utf8(octets);
+    QVERIFY2(!utf8.hasError(), octets.toHex().constData());
+    QCOMPARE(lu, apres);
 }
 
 void TestEntree::telephoneJamaisVide()
