@@ -7,6 +7,7 @@
 #include "serie/reglerepetition.h"
 #include "store/champs.h"
 #include "store/datetexte.h"
+#include "store/ecriturerendezvous.h"
 #include "store/erreur.h"
 
 #include <QDateTime>
@@ -40,8 +41,13 @@ const QString SqlLigneDeplacee = QStringLiteral(
 const QString SqlExceptionDeplacee = QStringLiteral(
     "UPDATE \"Exceptions des séries\" SET Occurrence = ? WHERE Serie = ? AND Occurrence = ?");
 const QString SqlRegle = QStringLiteral("UPDATE Series SET Regle = ?, Ajouts = ?, Date = ?, Heure = ? WHERE Id = ?");
-const QString SqlTapee = QStringLiteral(
-    "UPDATE RendezVous SET Date = ?, Heure = ? WHERE Id = ? AND Serie = ? AND Occurrence = ?");
+// The row typed in, where it is still that occurrence of that series.
+const EcritureRendezVous &tapee()
+{
+    static const auto ecriture =
+        EcritureRendezVous::modification({ColDate, ColHeure}, {ChampCle, ChampSerie, ChampOccurrence});
+    return ecriture;
+}
 
 void executer(QSqlQuery &requete, std::initializer_list<QVariant> valeurs)
 {
@@ -342,7 +348,11 @@ void SeriesCarnet::placerTapee(qint64 rendezVous, qint64 cle, const Deplacement 
 {
     // The row typed in, if it was one changed alone (the others were made
     // again from the rule), takes what was typed.
-    QSqlQuery tapee = m_connexion->preparer(SqlTapee);
-    executer(tapee, {d.nouveauJour.toString(Qt::ISODate), heureOuNul(d.nouvelleHeure), rendezVous, cle,
-                     QString::fromLatin1(d.deplacer(d.occurrence))});
+    RendezVous ligne;
+    ligne.cle = rendezVous;
+    ligne.jour = d.nouveauJour;
+    ligne.heure = d.nouvelleHeure;
+    ligne.serie = cle;
+    ligne.occurrence = d.deplacer(d.occurrence);
+    tapee().ecrire(*m_connexion, ligne);
 }

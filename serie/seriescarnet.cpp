@@ -7,6 +7,7 @@
 #include "serie/colonnesserie.h"
 #include "store/champs.h"
 #include "store/datetexte.h"
+#include "store/ecriturerendezvous.h"
 #include "store/erreur.h"
 #include "store/instruction.h"
 
@@ -21,12 +22,20 @@ namespace {
 const QString SqlSeries = SqlLectureSerie + QStringLiteral("WHERE Horizon IS NULL OR Horizon < ?");
 const QString SqlAProlonger =
     QStringLiteral("SELECT count(*) FROM Series WHERE Horizon IS NULL OR Horizon < ?");
-const QString SqlDevenirOccurrence = QStringLiteral(
-    "UPDATE RendezVous SET Serie = ?, Occurrence = ?, Uid = ? WHERE Id = ?");
+// The appointment a series is made from becomes its first occurrence.
+const EcritureRendezVous &devenirOccurrence()
+{
+    static const auto ecriture = EcritureRendezVous::modification({ChampSerie, ChampOccurrence, ChampUid}, {ChampCle});
+    return ecriture;
+}
+
 // An occurrence already there (made before, or changed alone) is left as it is.
-const QString SqlOccurrences = QStringLiteral(
-    "INSERT OR IGNORE INTO RendezVous (Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Telephone, Remarque, "
-    "Uid, Serie, Occurrence) VALUES ");
+const EcritureRendezVous &occurrences()
+{
+    static const auto ecriture = EcritureRendezVous::ajoutSaufDoublon(
+        {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampUid, ChampSerie, ChampOccurrence});
+    return ecriture;
+}
 const QString SqlVides = SqlLectureSerie + QStringLiteral(
     "s WHERE NOT EXISTS (SELECT 1 FROM RendezVous r WHERE r.Serie = s.Id)");
 const QString SqlRetirer = QStringLiteral("DELETE FROM Series WHERE Id = ?");
@@ -64,7 +73,8 @@ Serie SeriesCarnet::lireSerie(const QSqlQuery &requete)
 
 struct SeriesCarnet::Ecritures {
     explicit Ecritures(Connexion &connexion)
-        : ajouts(connexion, SqlOccurrences, 9), exclues(connexion.preparer(SqlExclues)),
+        : ajouts(connexion, QString::fromUtf8(occurrences().debutGroupe()), occurrences().nombre()),
+          exclues(connexion.preparer(SqlExclues)),
           horizon(connexion.preparer(SqlHorizon))
     {
     }
@@ -152,13 +162,12 @@ qint64 SeriesCarnet::repeter(qint64 rendezVous, const QByteArray &rrule, const Q
     serie.uid = lu.uid.isEmpty() ? Serie::nouvelUid() : lu.uid;
     serie.cle = inserer(*m_connexion, serie);
     // The appointment itself is the first occurrence: it stays the row it is.
-    const QByteArray premier = Repetition::original(serie.regle.jour, serie.regle.heure);
-    QSqlQuery devenir = m_connexion->preparer(SqlDevenirOccurrence);
-    devenir.bindValue(0, serie.cle);
-    devenir.bindValue(1, QString::fromLatin1(premier));
-    devenir.bindValue(2, serie.uid + QLatin1Char('#') + QString::fromLatin1(premier));
-    devenir.bindValue(3, rendezVous);
-    Connexion::executer(devenir);
+    RendezVous premier;
+    premier.cle = rendezVous;
+    premier.serie = serie.cle;
+    premier.occurrence = Repetition::original(serie.regle.jour, serie.regle.heure);
+    premier.uid = serie.uid + QLatin1Char('#') + QString::fromLatin1(premier.occurrence);
+    devenirOccurrence().ecrire(*m_connexion, premier);
     m_faites = faire(serie, serie.regle.jour.addDays(-1), horizon(aujourdhui));
     transaction.valider();
     return serie.cle;
@@ -232,14 +241,20 @@ void SeriesCarnet::faire(Serie serie, const QDate &du, const QDate &au, Ecriture
     // Capped, a series keeps today's occurrences and those ahead (the
     // horizon is today's, two years on), not its oldest.
     const int cap = BorneSerie::plafond(serie.uid, serie.textes.liste());
-    const QList<Repetition::Occurrence> occurrences = repetition.occurrences(du, au, cap, au.addYears(-HorizonAnnees));
-    dire(serie, repetition, occurrences, cap);
-    const TextesSerie &t = serie.textes;
-    for (const Repetition::Occurrence &o : occurrences) {
-        const QString original = QString::fromLatin1(o.original);
-        ecritures.ajouts.ajouter({jourIso(o.jour), heureOuNul(o.heure), texteOuNul(t.libelle), texteOuNul(t.lieu),
-                                  texteOuNul(t.telephone), texteOuNul(t.remarque),
-                                  serie.uid + QLatin1Char('#') + original, serie.cle, original});
+    const QList<Repetition::Occurrence> faites = repetition.occurrences(du, au, cap, au.addYears(-HorizonAnnees));
+    dire(serie, repetition, faites, cap);
+    RendezVous ligne;
+    ligne.libelle = serie.textes.libelle;
+    ligne.lieu = serie.textes.lieu;
+    ligne.telephone = serie.textes.telephone;
+    ligne.remarque = serie.textes.remarque;
+    ligne.serie = serie.cle;
+    for (const Repetition::Occurrence &o : faites) {
+        ligne.jour = o.jour;
+        ligne.heure = o.heure;
+        ligne.occurrence = o.original;
+        ligne.uid = serie.uid + QLatin1Char('#') + QString::fromLatin1(o.original);
+        ecritures.ajouts.ajouter(occurrences().valeurs(ligne));
     }
     QSqlQuery &horizon = ecritures.horizon;
     horizon.bindValue(0, jourIso(au));
