@@ -41,6 +41,7 @@ const QString SqlLigneDeplacee = QStringLiteral(
 const QString SqlExceptionDeplacee = QStringLiteral(
     "UPDATE \"Exceptions des séries\" SET Occurrence = ? WHERE Serie = ? AND Occurrence = ?");
 const QString SqlRegle = QStringLiteral("UPDATE Series SET Regle = ?, Ajouts = ?, Date = ?, Heure = ? WHERE Id = ?");
+
 // The row typed in, where it is still that occurrence of that series.
 const EcritureRendezVous &tapee()
 {
