@@ -36,7 +36,8 @@ const EcritureRendezVous &ajout()
     return ecriture;
 }
 
-const QByteArray SqlSerie = "SELECT Id, Fuseau, " + LectureRendezVous{ColLibelle, ColLieu, ColTelephone, ColRemarque}.liste()
+const QByteArray SqlSerie = "SELECT Id, Fuseau, "
+                            + LectureRendezVous{ColLibelle, ColLieu, ColTelephone, ColRemarque}.liste()
                             + " FROM Series WHERE Uid = ?";
 
 // An occurrence of a repeating appointment is archived under its series' UID,

@@ -21,9 +21,9 @@ const LectureRendezVous &lecture()
     return lecture;
 }
 // The days asked, ?1 to ?2.
-QByteArray entreJours(const char *prefixe = "")
+QByteArray entreJours()
 {
-    const QByteArray date = (*prefixe ? QByteArray(prefixe) + '.' : QByteArray()) + champSql(ColDate).toUtf8();
+    const QByteArray date = champSql(ColDate).toUtf8();
     return date + " >= ?1 AND " + date + " <= ?2";
 }
 QByteArray sqlLire()
@@ -150,7 +150,8 @@ int ExportIcal::exporterSeries(QIODevice &sortie, QByteArray &tampon, const QByt
     int ecrits = 0;
     while (series.etape()) {
         const qint64 cle = series.entier(lectureSerie().place(ChampCle));
-        const QByteArray fuseau = series.texte(regle + Fuseau) ? QByteArray(series.texte(regle + Fuseau)) : QByteArray();
+        const char *const zone = series.texte(regle + Fuseau);
+        const QByteArray fuseau = zone ? QByteArray(zone) : QByteArray();
         // The zone defined once, before the first event that names it.
         if (!fuseau.isEmpty() && !fuseaux.contains(fuseau)) {
             fuseaux.insert(fuseau);

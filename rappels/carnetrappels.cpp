@@ -27,7 +27,9 @@ QByteArray sqlEntre()
 }
 QByteArray sqlJournees()
 {
-    return QStringLiteral("WHERE %1 BETWEEN ? AND ? AND %2 = '00:00:00'").arg(champSql(ColDate), champSql(ColHeure)).toUtf8();
+    return QStringLiteral("WHERE %1 BETWEEN ? AND ? AND %2 = '00:00:00'")
+        .arg(champSql(ColDate), champSql(ColHeure))
+        .toUtf8();
 }
 QByteArray sqlSuivant()
 {

@@ -257,7 +257,8 @@ void AccesLignes::parcourirJours(const std::function<bool(qint64 cle, qint32 jou
     // packed as the view would show it, without building half a million texts.
     const bool tries = m_vue == Vues::Tries;
     Instruction requete(m_connexion.brut(),
-                        tries ? "SELECT Id, " + champSql(ColDate).toUtf8() + " FROM RendezVous ORDER BY " + ordreChronologique()
+                        tries ? "SELECT Id, " + champSql(ColDate).toUtf8() + " FROM RendezVous ORDER BY "
+                                    + ordreChronologique()
                               : QStringLiteral("SELECT Id, %1 FROM \"%2\"").arg(champSql(ColDate), m_vue).toUtf8());
     while (requete.etape()) {
         const char *texte = requete.texte(1);

@@ -193,7 +193,8 @@ TextesRendezVous textesDe(const std::vector<int> &champs, Texte texte)
 
 TextesRendezVous LectureRendezVous::textes(sqlite3_value **valeurs) const
 {
-    return textesDe(m_champs, [valeurs](int i) { return reinterpret_cast<const char *>(sqlite3_value_text(valeurs[i])); });
+    return textesDe(m_champs,
+                    [valeurs](int i) { return reinterpret_cast<const char *>(sqlite3_value_text(valeurs[i])); });
 }
 
 TextesRendezVous LectureRendezVous::textes(const Instruction &ligne, int premiere) const

@@ -775,6 +775,11 @@ void TestIcal::texteTropLongCoupeEtSignale_data()
         << QString(49, QLatin1Char('a')) + QStringLiteral("😀") << "" << ""
         << QString(49, QLatin1Char('a')) << "" << "Libellé : " + QString(49, QLatin1Char('a')) + QStringLiteral("😀")
         << "libellé coupé (coupé : « 😀 »)";
+    // A letter and its combining accent go together, as in the entry window.
+    QTest::newRow("accent combiné jamais séparé de sa lettre")
+        << QString(49, QLatin1Char('a')) + QStringLiteral("e\u0301") << "" << ""
+        << QString(49, QLatin1Char('a')) << "" << "Libellé : " + QString(49, QLatin1Char('a')) + QStringLiteral("e\u0301")
+        << QStringLiteral("libellé coupé (coupé : « e\u0301 »)");
 }
 
 void TestIcal::texteTropLongCoupeEtSignale()
