@@ -507,6 +507,20 @@ QStringList lignesDesSeries(const QString &chemin)
                                                   "FROM \"Rendez-vous triés\" WHERE \"Libellé\" <> 'R1'"));
 }
 
+// What was before 1 March purged from the sorted view with its archive, as the
+// entry window's purge does; the archive's path, once the purge has said how
+// many rows it took (supprimes).
+QString purgerAvantMars(const QString &chemin, int *supprimes)
+{
+    SourceDonnees source;
+    source.setCarnet(Carnet(chemin));
+    source.setRecordSource(Vues::Tries);
+    source.Refresh();
+    ArchivePurge copie(chemin, QStringLiteral("avant_test"), QStringLiteral("purge de test"));
+    *supprimes = purgerAvant(source.Recordset(), NumeroSerie(QDate(2027, 3, 1)), &copie).supprimes;
+    return copie.chemin();
+}
+
 } // namespace
 
 void TestSeries::changerUneOccurrence_data()
@@ -708,16 +722,9 @@ void TestSeries::purgeeRestaureeRevientDansSaSerie()
     QCOMPARE(exceptionsAvant.size(), 2);
 
     // The eight Tuesdays of January and February go.
-    QString archive;
-    {
-        SourceDonnees source;
-        source.setCarnet(Carnet(carnet.chemin()));
-        source.setRecordSource(Vues::Tries);
-        source.Refresh();
-        ArchivePurge copie(carnet.chemin(), QStringLiteral("avant_test"), QStringLiteral("purge de test"));
-        QCOMPARE(purgerAvant(source.Recordset(), NumeroSerie(QDate(2027, 3, 1)), &copie).supprimes, 8);
-        archive = copie.chemin();
-    }
+    int supprimes = 0;
+    const QString archive = purgerAvantMars(carnet.chemin(), &supprimes);
+    QCOMPARE(supprimes, 8);
     QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT count(*) FROM RendezVous WHERE Date < '2027-03-01'"),
              QStringList{"0"});
 
@@ -770,17 +777,10 @@ void TestSeries::purgeEmporteLaSerieFinie()
     const QStringList exceptionsAvant = programmeSqlite(carnet.chemin(), exceptions);
     const QStringList serieAvant = programmeSqlite(carnet.chemin(), laSerie);
 
-    QString archive;
     const int purgees = deplacee ? 7 : 8;
-    {
-        SourceDonnees source;
-        source.setCarnet(Carnet(carnet.chemin()));
-        source.setRecordSource(Vues::Tries);
-        source.Refresh();
-        ArchivePurge copie(carnet.chemin(), QStringLiteral("avant_test"), QStringLiteral("purge de test"));
-        QCOMPARE(purgerAvant(source.Recordset(), NumeroSerie(QDate(2027, 3, 1)), &copie).supprimes, purgees);
-        archive = copie.chemin();
-    }
+    int supprimes = 0;
+    const QString archive = purgerAvantMars(carnet.chemin(), &supprimes);
+    QCOMPARE(supprimes, purgees);
     QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT count(*) FROM Series"), QStringList{emportee ? "0" : "1"});
     // Nothing of it is left behind: no exception of a series gone.
     if (emportee)
@@ -821,16 +821,9 @@ void TestSeries::serieRestaureeJusquALHorizonDuJour()
         SeriesCarnet series(Connexion::ouvrir(carnet.chemin()));
         series.creer(regle("FREQ=WEEKLY;COUNT=8", QDate(2027, 1, 5)), Equipe, Aujourdhui);
     }
-    QString archive;
-    {
-        SourceDonnees source;
-        source.setCarnet(Carnet(carnet.chemin()));
-        source.setRecordSource(Vues::Tries);
-        source.Refresh();
-        ArchivePurge copie(carnet.chemin(), QStringLiteral("avant_test"), QStringLiteral("purge de test"));
-        QCOMPARE(purgerAvant(source.Recordset(), NumeroSerie(QDate(2027, 3, 1)), &copie).supprimes, 8);
-        archive = copie.chemin();
-    }
+    int supprimes = 0;
+    const QString archive = purgerAvantMars(carnet.chemin(), &supprimes);
+    QCOMPARE(supprimes, 8);
     QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT count(*) FROM Series"), QStringList{"0"});
 
     struct JourFixe {
