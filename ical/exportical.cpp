@@ -231,10 +231,7 @@ QByteArray ExportIcal::evenements(const Serie &serie, const QList<RendezVousIcal
     debut.jour = regle.jour;
     debut.heure = regle.heure;
     debut.journee = !regle.heure.isValid();
-    debut.libelle = serie.textes.libelle;
-    debut.lieu = serie.textes.lieu;
-    debut.telephone = serie.textes.telephone;
-    debut.remarque = serie.textes.remarque;
+    serie.textes.mettreDans(debut);
     EcritureIcal::ajouterSerie(resultat, TextesEcrits(debut).textes(), estampille, serie);
     for (RendezVousIcal changee : changees) {
         changee.uid = serie.uid;

@@ -12,7 +12,6 @@
 
 #include <QCryptographicHash>
 #include <QMap>
-#include <QVariant>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -74,10 +73,7 @@ RendezVousIcal EvenementMiroir::premier() const
     RendezVousIcal r = rendezVous;
     if (serie) {
         r.uid = serie->uid;
-        r.libelle = serie->textes.libelle;
-        r.lieu = serie->textes.lieu;
-        r.telephone = serie->textes.telephone;
-        r.remarque = serie->textes.remarque;
+        serie->textes.mettreDans(r);
     }
     return r;
 }
@@ -87,7 +83,7 @@ void EvenementMiroir::changerChacun(const std::function<void(RendezVousIcal &)> 
     if (serie) {
         RendezVousIcal r = premier();
         changer(r);
-        serie->textes = {r.libelle, r.lieu, r.telephone, r.remarque};
+        serie->textes = TextesSerie::de(r);
     } else {
         changer(rendezVous);
     }
