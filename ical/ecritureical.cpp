@@ -99,6 +99,15 @@ QByteArray estampilleMaintenant()
 
 namespace {
 
+// What a repeating appointment's VEVENT adds, from its series: the series'
+// own event has its rule, an occurrence changed alone its moment by it; both
+// name the series' zone.
+struct Repetee {
+    QByteArray fuseau;  // empty: floating
+    const Repetition::Regle *regle = nullptr;
+    const QByteArray *occurrence = nullptr;
+};
+
 // A moment by a series' rule: a day alone, or a wall time of its zone.
 // UTC is no TZID: iCalendar writes its times ending in Z.
 void ajouterMoment(QByteArray &tampon, const char *nom, const QByteArray &valeur, const Repetee &repetee)
@@ -106,9 +115,9 @@ void ajouterMoment(QByteArray &tampon, const char *nom, const QByteArray &valeur
     QByteArray ligne = nom;
     if (valeur.size() == 8)
         ligne += ";VALUE=DATE";
-    else if (repetee.fuseau && estUtc(repetee.fuseau) && !valeur.endsWith('Z'))
+    else if (!repetee.fuseau.isEmpty() && estUtc(repetee.fuseau.constData()) && !valeur.endsWith('Z'))
         return ajouterBrut(tampon, ligne.constData(), (valeur + 'Z').constData());
-    else if (repetee.fuseau && !valeur.endsWith('Z'))
+    else if (!repetee.fuseau.isEmpty() && !valeur.endsWith('Z'))
         ligne += QByteArray(";TZID=") + repetee.fuseau;
     ajouterBrut(tampon, ligne.constData(), valeur.constData());
 }
@@ -124,9 +133,9 @@ void ajouterDebut(QByteArray &tampon, const Textes &t, const Repetee *repetee)
     // A series' first occurrence in its own zone; a changed occurrence of
     // a zoned series in UTC (a reader matches it to its series' moments
     // only when both are fixed moments); anything else floating.
-    if (repetee && repetee->regle && repetee->fuseau) {
+    if (repetee && repetee->regle && !repetee->fuseau.isEmpty()) {
         ajouterMoment(tampon, "DTSTART", debut, *repetee);
-    } else if (repetee && repetee->occurrence && repetee->fuseau) {
+    } else if (repetee && repetee->occurrence && !repetee->fuseau.isEmpty()) {
         const QDateTime local(QDate::fromString(QString::fromLatin1(debut, 8), QStringLiteral("yyyyMMdd")),
                               QTime::fromString(QString::fromLatin1(debut + 9, 6), QStringLiteral("HHmmss")));
         ajouterBrut(tampon, "DTSTART",
@@ -138,11 +147,14 @@ void ajouterDebut(QByteArray &tampon, const Textes &t, const Repetee *repetee)
 
 void ajouterRegle(QByteArray &tampon, const Repetee &repetee)
 {
-    ajouterBrut(tampon, "RRULE", repetee.regle);
-    for (const QByteArray &exclue : repetee.exclusions)
+    const Repetition::Regle &regle = *repetee.regle;
+    ajouterBrut(tampon, "RRULE", regle.rrule.constData());
+    for (const QByteArray &exclue : regle.exdates)
         ajouterMoment(tampon, "EXDATE", exclue, repetee);
-    if (repetee.ajouts)
-        for (const QByteArray &ajout : QByteArray(repetee.ajouts).split(','))
+    // As the book keeps them, one text: no days, no RDATE.
+    const QByteArray ajouts = regle.rdates.join(',');
+    if (!ajouts.isEmpty())
+        for (const QByteArray &ajout : ajouts.split(','))
             ajouterMoment(tampon, "RDATE", ajout, repetee);
 }
 
@@ -192,23 +204,42 @@ void ajouterTextes(QByteArray &tampon, const Textes &t, Retours retours)
         ajouterBrut(tampon, "X-XOL-BLANCS", bords.blancs.constData());
 }
 
-} // namespace
-
-void ajouterEvenement(QByteArray &tampon, const Textes &t, const QByteArray &estampille, Retours retours,
-                      const Repetee *repetee)
+void ajouterVevent(QByteArray &tampon, const Textes &t, const QByteArray &estampille, Retours retours,
+                   const Repetee *repetee)
 {
     tampon.append("BEGIN:VEVENT\r\n");
     if (t.uid)
         ajouterPropriete(tampon, "UID", t.uid, retours);
     ajouterBrut(tampon, "DTSTAMP", estampille.constData());
     if (repetee && repetee->occurrence)
-        ajouterMoment(tampon, "RECURRENCE-ID", repetee->occurrence, *repetee);
+        ajouterMoment(tampon, "RECURRENCE-ID", *repetee->occurrence, *repetee);
     ajouterDebut(tampon, t, repetee);
     tampon.append("DURATION:PT1H\r\n");
     if (repetee && repetee->regle)
         ajouterRegle(tampon, *repetee);
     ajouterTextes(tampon, t, retours);
     tampon.append("END:VEVENT\r\n");
+}
+
+} // namespace
+
+void ajouterEvenement(QByteArray &tampon, const Textes &t, const QByteArray &estampille, Retours retours)
+{
+    ajouterVevent(tampon, t, estampille, retours, nullptr);
+}
+
+void ajouterSerie(QByteArray &tampon, const Textes &t, const QByteArray &estampille, const Serie &serie,
+                  Retours retours)
+{
+    const Repetee repetee{serie.regle.fuseau.toUtf8(), &serie.regle, nullptr};
+    ajouterVevent(tampon, t, estampille, retours, &repetee);
+}
+
+void ajouterChangee(QByteArray &tampon, const Textes &t, const QByteArray &estampille, const Serie &serie,
+                    const QByteArray &occurrence, Retours retours)
+{
+    const Repetee repetee{serie.regle.fuseau.toUtf8(), nullptr, &occurrence};
+    ajouterVevent(tampon, t, estampille, retours, &repetee);
 }
 
 } // namespace EcritureIcal

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "serie/serie.h"
 #include "store/suppressions.h"
 
 #include <QByteArray>
@@ -37,20 +38,19 @@ QByteArray estampilleMaintenant();
 // reads back), for a copy that must give the book back byte for byte.
 enum class Retours { Partages, Exacts };
 
-// What a repeating appointment's VEVENT adds. A series: its zone (TZID, null:
-// floating), its rule (RRULE), the occurrences it excludes (EXDATE, each as
-// its moment by the rule) and the days it adds (RDATE). One occurrence
-// changed alone: its series' zone and its moment by the rule (RECURRENCE-ID).
-struct Repetee {
-    const char *fuseau = nullptr;
-    const char *regle = nullptr;
-    QList<QByteArray> exclusions;
-    const char *ajouts = nullptr;
-    const char *occurrence = nullptr;
-};
-
 void ajouterEvenement(QByteArray &tampon, const Textes &textes, const QByteArray &estampille,
-                      Retours retours = Retours::Partages, const Repetee *repetee = nullptr);
+                      Retours retours = Retours::Partages);
+
+// A series' own VEVENT: its first occurrence (textes: as the book holds it)
+// in the series' zone (TZID; none: floating), its rule (RRULE), the
+// occurrences it excludes (EXDATE, each as its moment by the rule) and the
+// days it adds (RDATE), all from the series.
+void ajouterSerie(QByteArray &tampon, const Textes &textes, const QByteArray &estampille, const Serie &serie,
+                  Retours retours = Retours::Partages);
+// One occurrence of that series changed alone: its series' zone and its
+// moment by the rule (RECURRENCE-ID).
+void ajouterChangee(QByteArray &tampon, const Textes &textes, const QByteArray &estampille, const Serie &serie,
+                    const QByteArray &occurrence, Retours retours = Retours::Partages);
 
 // A property line "NOM:valeur" as iCalendar writes it: the text's backslashes,
 // semicolons, commas and line breaks escaped, the line folded at 75 octets

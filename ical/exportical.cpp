@@ -157,26 +157,27 @@ int ExportIcal::exporterSeries(QIODevice &sortie, QByteArray &tampon, const QByt
             fuseaux.insert(fuseau);
             tampon.append(definitionFuseau(fuseau));
         }
-        EcritureIcal::Repetee repetee;
-        repetee.fuseau = fuseau.isEmpty() ? nullptr : fuseau.constData();
-        repetee.regle = series.texte(regle + Regle);
-        repetee.ajouts = series.texte(regle + Ajouts);
+        // The series' rule as the one series value holds it; its texts
+        // are the row's own, nothing copied.
+        Serie une;
+        une.regle.rrule = series.texte(regle + Regle);
+        if (const char *ajouts = series.texte(regle + Ajouts))
+            une.regle.rdates = QByteArray(ajouts).split(',');
+        une.regle.fuseau = QString::fromUtf8(fuseau);
         sqlite3_bind_int64(exclues.get(), 1, cle);
         while (exclues.etape())
-            repetee.exclusions << QByteArray(exclues.texte(0));
+            une.regle.exdates << QByteArray(exclues.texte(0));
         exclues.reinitialiser();
         const EcritureIcal::Textes serie = lectureSerie().textes(series);
-        EcritureIcal::ajouterEvenement(tampon, serie, estampille, EcritureIcal::Retours::Partages, &repetee);
+        EcritureIcal::ajouterSerie(tampon, serie, estampille, une);
         ++ecrits;
         // Each occurrence changed alone, under the series' UID.
-        EcritureIcal::Repetee changee;
-        changee.fuseau = repetee.fuseau;
         sqlite3_bind_int64(changees.get(), 1, cle);
         while (changees.etape()) {
-            changee.occurrence = changees.texte(lectureChangee().place(ChampOccurrence));
+            const QByteArray occurrence = changees.texte(lectureChangee().place(ChampOccurrence));
             EcritureIcal::Textes textes = lectureChangee().textes(changees);
             textes.uid = serie.uid;
-            EcritureIcal::ajouterEvenement(tampon, textes, estampille, EcritureIcal::Retours::Partages, &changee);
+            EcritureIcal::ajouterChangee(tampon, textes, estampille, une, occurrence);
             ecrire(sortie, tampon, false);
         }
         changees.reinitialiser();
@@ -212,53 +213,31 @@ struct TextesEcrits {
 
 } // namespace
 
-QByteArray ExportIcal::fichier(const RendezVousIcal &premier, const Repetition::Regle &regle,
-                               const QList<RendezVousIcal> &changees)
+QByteArray ExportIcal::fichier(const Serie &serie, const QList<RendezVousIcal> &changees)
 {
-    return EcritureIcal::Entete + evenements(premier, regle, changees) + EcritureIcal::Pied;
+    return EcritureIcal::Entete + evenements(serie, changees) + EcritureIcal::Pied;
 }
 
-QByteArray ExportIcal::evenements(const RendezVousIcal &premier, const Repetition::Regle &regle,
-                                  const QList<RendezVousIcal> &changees)
+QByteArray ExportIcal::evenements(const Serie &serie, const QList<RendezVousIcal> &changees)
 {
     const QByteArray estampille = EcritureIcal::estampilleMaintenant();
-    const QByteArray fuseau = regle.fuseau.toUtf8();
+    const Repetition::Regle &regle = serie.regle;
     QByteArray resultat;
-    if (!fuseau.isEmpty())
-        resultat.append(definitionFuseau(fuseau));
+    if (!regle.fuseau.isEmpty())
+        resultat.append(definitionFuseau(regle.fuseau.toUtf8()));
     // The first occurrence on its own zone's wall clock, as the series keeps it.
-    RendezVousIcal debut = premier;
+    RendezVousIcal debut;
+    debut.uid = serie.uid;
     debut.jour = regle.jour;
     debut.heure = regle.heure;
     debut.journee = !regle.heure.isValid();
-    const QByteArray ajouts = regle.rdates.join(',');
-    EcritureIcal::Repetee repetee;
-    repetee.fuseau = fuseau.isEmpty() ? nullptr : fuseau.constData();
-    repetee.regle = regle.rrule.constData();
-    repetee.exclusions = regle.exdates;
-    repetee.ajouts = ajouts.isEmpty() ? nullptr : ajouts.constData();
-    EcritureIcal::ajouterEvenement(resultat, TextesEcrits(debut).textes(), estampille, EcritureIcal::Retours::Partages,
-                                   &repetee);
+    serie.textes.mettreDans(debut);
+    EcritureIcal::ajouterSerie(resultat, TextesEcrits(debut).textes(), estampille, serie);
     for (RendezVousIcal changee : changees) {
-        changee.uid = premier.uid;
-        EcritureIcal::Repetee une;
-        une.fuseau = repetee.fuseau;
-        une.occurrence = changee.occurrence.constData();
-        EcritureIcal::ajouterEvenement(resultat, TextesEcrits(changee).textes(), estampille,
-                                       EcritureIcal::Retours::Partages, &une);
+        changee.uid = serie.uid;
+        EcritureIcal::ajouterChangee(resultat, TextesEcrits(changee).textes(), estampille, serie, changee.occurrence);
     }
     return resultat;
-}
-
-QByteArray ExportIcal::evenements(const Serie &serie)
-{
-    RendezVousIcal premier;
-    premier.uid = serie.uid;
-    premier.libelle = serie.textes.libelle;
-    premier.lieu = serie.textes.lieu;
-    premier.telephone = serie.textes.telephone;
-    premier.remarque = serie.textes.remarque;
-    return evenements(premier, serie.regle, {});
 }
 
 QByteArray ExportIcal::fichier(const RendezVousIcal &r)

@@ -29,16 +29,13 @@ public:
     // as exporter writes it (a null time: a day-long event).
     static QByteArray fichier(const RendezVousIcal &rendezVous);
     // A series as a whole calendar file: its zone's definition, one VEVENT
-    // with its rule (premier: its first occurrence's texts), and one VEVENT
-    // for each occurrence changed alone, all under one UID.
-    static QByteArray fichier(const RendezVousIcal &premier, const Repetition::Regle &regle,
-                              const QList<RendezVousIcal> &changees);
+    // with its rule, texts and identity, and one VEVENT for each occurrence
+    // changed alone, all under its UID.
+    static QByteArray fichier(const Serie &serie, const QList<RendezVousIcal> &changees);
     // The same without the calendar's first and last lines: the zone's
-    // definition and the events, to go into another calendar.
-    static QByteArray evenements(const RendezVousIcal &premier, const Repetition::Regle &regle,
-                                 const QList<RendezVousIcal> &changees);
-    // A series alone (its rule, its texts, its exclusions), as evenements writes it.
-    static QByteArray evenements(const Serie &serie);
+    // definition and the events, to go into another calendar (a purge's
+    // archive: the series alone).
+    static QByteArray evenements(const Serie &serie, const QList<RendezVousIcal> &changees = {});
 
     // Appointments left out because they have no day (an event needs one).
     int sansDate() const { return m_sansDate; }

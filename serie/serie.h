@@ -2,6 +2,7 @@
 #pragma once
 
 #include "serie/repetition.h"
+#include "store/rendezvous.h"
 
 #include <QDate>
 #include <QString>
@@ -15,6 +16,15 @@ struct TextesSerie {
     QString remarque;
 
     QStringList liste() const { return {libelle, lieu, telephone, remarque}; }
+    // An appointment's four texts, as a series' first occurrence carries them; and back.
+    static TextesSerie de(const RendezVous &r) { return {r.libelle, r.lieu, r.telephone, r.remarque}; }
+    void mettreDans(RendezVous &r) const
+    {
+        r.libelle = libelle;
+        r.lieu = lieu;
+        r.telephone = telephone;
+        r.remarque = remarque;
+    }
     bool operator==(const TextesSerie &) const = default;
 };
 

@@ -86,6 +86,8 @@ public:
     // back as the rows kept beside it). Its key; 0 when the book already has
     // its UID. Throws Erreur (an unreadable rule).
     static qint64 remettre(Connexion &connexion, const Serie &serie, const QDate &horizon);
+    // The series of that UID with its exclusions, in order (lectureseries.cpp); none when the book has none.
+    static std::optional<Serie> parUid(Connexion &connexion, const QString &uid);
 
     // What making occurrences had to say (a rule capped, one unreadable).
     const QStringList &remarques() const { return m_remarques; }

@@ -3,6 +3,7 @@
 
 #include "ical/exportical.h"
 #include "ical/importical.h"
+#include "serie/seriescarnet.h"
 #include "store/champs.h"
 #include "store/instruction.h"
 #include "store/connexion.h"
@@ -11,7 +12,6 @@
 
 #include <QCryptographicHash>
 #include <QMap>
-#include <QVariant>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -23,13 +23,6 @@ const LectureRendezVous LectureTout{ChampUid, ColDate, ColHeure, ColLibelle, Col
 const QByteArray SqlLireTout =
     LectureTout.selection("RendezVous", "WHERE Serie IS NULL OR Serie NOT IN (SELECT Id FROM Series)");
 const char *const SqlLesSeries = "SELECT Uid FROM Series";
-// A series' row: its key, rule, first occurrence, zone and texts (a series
-// names them as its occurrences do).
-const QByteArray SqlSerie = "SELECT Id, Regle, Ajouts, " + LectureRendezVous{ColDate, ColHeure}.liste() + ", Fuseau, "
-                            + LectureRendezVous{ColLibelle, ColLieu, ColTelephone, ColRemarque}.liste()
-                            + " FROM Series WHERE Uid = ?";
-const char *const SqlExclues =
-    "SELECT Occurrence FROM \"Exceptions des séries\" WHERE Serie = ? AND Supprimee = 1 ORDER BY Occurrence";
 const LectureRendezVous LectureChangee(
     {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampOccurrence}, "r");
 const QByteArray SqlChangees = LectureChangee.selection(
@@ -75,9 +68,32 @@ QByteArray empreinteBrute(const char *date, const char *heure, const std::array<
 
 } // namespace
 
+RendezVousIcal EvenementMiroir::premier() const
+{
+    RendezVousIcal r = rendezVous;
+    if (serie) {
+        r.uid = serie->uid;
+        serie->textes.mettreDans(r);
+    }
+    return r;
+}
+
+void EvenementMiroir::changerChacun(const std::function<void(RendezVousIcal &)> &changer)
+{
+    if (serie) {
+        RendezVousIcal r = premier();
+        changer(r);
+        serie->textes = TextesSerie::de(r);
+    } else {
+        changer(rendezVous);
+    }
+    for (RendezVousIcal &changee : changees)
+        changer(changee);
+}
+
 void EvenementMiroir::renommer(const QString &uid)
 {
-    rendezVous.uid = uid;
+    (serie ? serie->uid : rendezVous.uid) = uid;
     for (RendezVousIcal &changee : changees) {
         changee.uid = uid;
         changee.uidSerie = uid;
@@ -106,7 +122,7 @@ QByteArray CarnetMiroir::empreinte(const EvenementMiroir &e)
         return empreinte(e.rendezVous);
     // Read through the rule, so that an exclusion or an occurrence written
     // in UTC by a file and as a wall time by the book are the same.
-    const Repetition lue(*e.regle);
+    const Repetition lue(e.serie->regle);
     const Repetition::Regle &regle = lue.regle();
     QCryptographicHash h(QCryptographicHash::Sha1);
     const auto ajouter = [&h](QByteArrayView valeur) {
@@ -119,7 +135,7 @@ QByteArray CarnetMiroir::empreinte(const EvenementMiroir &e)
     ajouter(regle.fuseau.toUtf8());
     // A whole day is not midnight here: the rule's days differ.
     ajouter(regle.heure.isValid() ? regle.heure.toString(QStringLiteral("HH:mm:ss")).toUtf8() : QByteArray("\x01"));
-    RendezVousIcal premier = e.rendezVous;
+    RendezVousIcal premier = e.premier();
     premier.jour = regle.jour;
     premier.heure = regle.heure;
     ajouter(empreinte(premier));
@@ -173,39 +189,16 @@ EvenementMiroir CarnetMiroir::evenement(const QString &uid) const
 
 bool CarnetMiroir::serie(const QString &uid, EvenementMiroir &e) const
 {
-    sqlite3 *base = m_connexion->brut();
-    Instruction lire(base, SqlSerie);
-    lire.lier(1, uid.toUtf8());
-    if (!lire.etape())
+    std::optional<Serie> lue = SeriesCarnet::parUid(*m_connexion, uid);
+    if (!lue)
         return false;
-    const qint64 cle = lire.entier(0);
-    Repetition::Regle regle;
-    regle.rrule = lire.texte(1);
-    if (const char *ajouts = lire.texte(2))
-        regle.rdates = QByteArray(ajouts).split(',');
-    regle.jour = QDate::fromString(lire.chaine(3), Qt::ISODate);
-    if (lire.texte(4))
-        regle.heure = QTime::fromString(lire.chaine(4), QStringLiteral("HH:mm:ss"));
-    regle.fuseau = lire.chaine(5);
-    RendezVousIcal &r = e.rendezVous;
-    r.uid = uid;
-    r.jour = regle.jour;
-    r.heure = regle.heure;
-    r.journee = !regle.heure.isValid();
-    r.libelle = lire.chaine(6);
-    r.lieu = lire.chaine(7);
-    r.telephone = lire.chaine(8);
-    r.remarque = lire.chaine(9);
-    lire.reinitialiser();
-
-    Instruction exclues(base, SqlExclues);
-    exclues.lier(1, cle);
-    while (exclues.etape())
-        regle.exdates << QByteArray(exclues.texte(0));
-    e.regle = std::move(regle);
-
-    Instruction changees(base, SqlChangees);
-    changees.lier(1, cle);
+    const Repetition::Regle &regle = lue->regle;
+    // Told by the series' own day and time.
+    e.rendezVous.jour = regle.jour;
+    e.rendezVous.heure = regle.heure;
+    e.rendezVous.journee = !regle.heure.isValid();
+    Instruction changees(m_connexion->brut(), SqlChangees);
+    changees.lier(1, lue->cle);
     while (changees.etape()) {
         RendezVousIcal c;
         LectureChangee.lire(changees, c);
@@ -213,6 +206,7 @@ bool CarnetMiroir::serie(const QString &uid, EvenementMiroir &e) const
         c.uidSerie = uid;
         e.changees << c;
     }
+    e.serie = std::move(lue);
     return true;
 }
 
@@ -236,8 +230,12 @@ void CarnetMiroir::ecrire(const EvenementMiroir &e, bool existe, QStringList &re
         // The series of that UID, or the appointment it was, is replaced whole.
         ImportIcal import(m_connexion, Horloge::aujourdhui());
         BilanImport bilan;
-        const RendezVousIcal &r = e.rendezVous;
-        import.ecrireSerie({{0, r.uid, *e.regle, {r.libelle, r.lieu, r.telephone, r.remarque}}, r}, e.changees, bilan);
+        SerieIcal serie;
+        static_cast<Serie &>(serie) = *e.serie;
+        serie.cle = 0;
+        serie.horizon = QDate();
+        serie.modele = e.premier();
+        import.ecrireSerie(serie, e.changees, bilan);
         remarques << bilan.remarques;
         return;
     }
@@ -263,5 +261,5 @@ void CarnetMiroir::supprimer(const QString &uid)
 
 QByteArray CarnetMiroir::fichier(const EvenementMiroir &e)
 {
-    return e.repete() ? ExportIcal::fichier(e.rendezVous, *e.regle, e.changees) : ExportIcal::fichier(e.rendezVous);
+    return e.repete() ? ExportIcal::fichier(*e.serie, e.changees) : ExportIcal::fichier(e.rendezVous);
 }

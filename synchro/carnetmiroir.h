@@ -2,27 +2,40 @@
 #pragma once
 
 #include "ical/lectureical.h"
+#include "serie/serie.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class Connexion;
 
 // What one UID stands for on both sides of a sync: a plain appointment, or a
-// repeating one (its rule, its first occurrence's texts, and its occurrences
-// changed alone), as one file holds it. The occurrences the rule makes are
-// never part of it: each side makes them from the rule.
+// repeating one (the series, and its occurrences changed alone), as one file
+// holds it. The occurrences the rule makes are never part of it: each side
+// makes them from the rule.
 struct EvenementMiroir {
-    RendezVousIcal rendezVous;  // the appointment, or the series' first occurrence and texts
-    std::optional<Repetition::Regle> regle;  // a series: its rule (EXDATE as originals)
-    QList<RendezVousIcal> changees;          // a series' occurrences changed alone
+    // The appointment; of a series, its first occurrence's day and time as
+    // its side tells them (a file: the machine's local time) and the file's
+    // line, for the report: its identity and texts are the series'.
+    RendezVousIcal rendezVous;
+    std::optional<Serie> serie;      // a series: its identity, rule (EXDATE as originals) and texts
+    QList<RendezVousIcal> changees;  // a series' occurrences changed alone
 
-    bool repete() const { return regle.has_value(); }
+    bool repete() const { return serie.has_value(); }
+    const QString &uid() const { return serie ? serie->uid : rendezVous.uid; }
+    const QString &libelle() const { return serie ? serie->textes.libelle : rendezVous.libelle; }
+    // The appointment, or the series' first occurrence with its identity and
+    // texts: what a file's event or a report says of it.
+    RendezVousIcal premier() const;
+    // Each appointment of it given to changer (premier(), then the
+    // occurrences changed alone); a series keeps the texts it comes back with.
+    void changerChacun(const std::function<void(RendezVousIcal &)> &changer);
     // Another identity for the whole, its changed occurrences included.
     void renommer(const QString &uid);
 };
@@ -58,6 +71,7 @@ public:
 
 private:
     RendezVousIcal rendezVous(const QString &uid) const;
+    // The series of that UID as the book holds it; false when it has none.
     bool serie(const QString &uid, EvenementMiroir &e) const;
 
     std::shared_ptr<Connexion> m_connexion;

@@ -27,9 +27,7 @@ QString MiroirIcal::uidCopie(const QString &uid, const QByteArray &empreinte)
 
 void MiroirIcal::marquer(EvenementMiroir &e) const
 {
-    marquer(e.rendezVous);
-    for (RendezVousIcal &changee : e.changees)
-        marquer(changee);
+    e.changerChacun([this](RendezVousIcal &r) { marquer(r); });
 }
 
 void MiroirIcal::marquer(RendezVousIcal &r) const

@@ -29,7 +29,7 @@ QString titre(const RendezVousIcal &r)
 
 QString titre(const EvenementMiroir &e)
 {
-    return e.repete() ? QStringLiteral("« %1 », répété depuis le %2").arg(e.rendezVous.libelle, quand(e.rendezVous))
+    return e.repete() ? QStringLiteral("« %1 », répété depuis le %2").arg(e.libelle(), quand(e.rendezVous))
                       : titre(e.rendezVous);
 }
 
@@ -56,8 +56,13 @@ QString lireEvenement(const QByteArray &contenu, const QString &nom, EvenementMi
         const QString &uid = series.first().modele.uid;
         if (!std::all_of(simples.cbegin(), simples.cend(), [&uid](const RendezVousIcal &r) { return r.uidSerie == uid; }))
             return QStringLiteral("plusieurs événements, que le carnet ne peut tenir");
-        lu.rendezVous = series.first().modele;
-        lu.regle = series.first().regle;
+        // The first occurrence as the file tells it; the rest is the series'.
+        const RendezVousIcal &modele = series.first().modele;
+        lu.rendezVous.jour = modele.jour;
+        lu.rendezVous.heure = modele.heure;
+        lu.rendezVous.journee = modele.journee;
+        lu.rendezVous.ligne = modele.ligne;
+        lu.serie = series.first();
         lu.changees = simples;
         try {
             CarnetMiroir::empreinte(lu);  // a rule the book cannot follow goes no further
@@ -85,9 +90,7 @@ QStringList ajuster(EvenementMiroir &e)
         if (!dit.isEmpty())
             coupures << dit;
     };
-    couper(e.rendezVous);
-    for (RendezVousIcal &changee : e.changees)
-        couper(changee);
+    e.changerChacun(couper);
     return coupures;
 }
 
@@ -217,7 +220,7 @@ void MiroirIcal::lireFichier(const QString &nom, const QByteArray &contenu, cons
     }
     auto lu = std::make_shared<Lu>();
     lu->brut = std::move(brut);
-    const QString uid = lu->brut.rendezVous.uid;
+    const QString uid = lu->brut.uid();
     if (m_fichiers.contains(uid)) {
         m_bilan.ignores << QStringLiteral("« %1 » : même UID que « %2 » ; les deux sont laissés tels quels.")
                                .arg(nom, m_fichiers.value(uid).nom);
@@ -395,7 +398,7 @@ void MiroirIcal::rendreServeur(const QString &uid, const Fichier &fichier, bool 
         m_bilan.conflits << QStringLiteral("%1 : modifié dans le carnet, qui est en lecture seule sur le serveur ; la "
                                            "version du serveur revient, la vôtre reste dans ce carnet seulement sous "
                                            "le titre « %2 ».")
-                                .arg(titre(serveur->version.evenement), garde.rendezVous.libelle);
+                                .arg(titre(serveur->version.evenement), garde.libelle());
         ++m_bilan.versCarnetModifies;
     } else {
         m_bilan.conflits << QStringLiteral("%1 : supprimé du carnet, qui est en lecture seule sur le serveur ; il y "
@@ -443,7 +446,7 @@ void MiroirIcal::revenirMarque(const QString &uid, const Fichier &fichier, const
     ecrireCarnet(v.evenement, false);
     noter(uid, v.empreinte, fichier.nom, ecrit);
     m_bilan.conflits << QStringLiteral("%1 : %2 ; la version du dossier revient dans le carnet sous le titre « %3 ».")
-                            .arg(titre(lu->version.evenement), quoi, e.rendezVous.libelle);
+                            .arg(titre(lu->version.evenement), quoi, e.libelle());
 }
 
 void MiroirIcal::conflit(const QString &uid, const QByteArray &empreinteCarnet, const Fichier &fichier)
@@ -482,7 +485,7 @@ void MiroirIcal::ajouterCopie(const QString &uid, const QByteArray &empreinte, c
     m_bilan.conflits << QStringLiteral("%1 : %2 ; le carnet garde sa version, l'autre y est ajoutée sous le "
                                        "titre « %3 »%4.")
                             .arg(titre(carnet != m_carnet.cend() ? m_coteCarnet.evenement(uid) : brut), quoi,
-                                 r.rendezVous.libelle,
+                                 r.libelle(),
                                  nomCopie.isEmpty() ? QString() : QStringLiteral(" (« %1 »)").arg(nomCopie));
 }
 
@@ -507,10 +510,10 @@ void MiroirIcal::lireDeCote()
         }
         EvenementMiroir r = lu;
         ajuster(r);
-        const auto carnet = m_carnet.constFind(r.rendezVous.uid);
+        const auto carnet = m_carnet.constFind(r.uid());
         // The same as the book's version: nothing to keep beside it.
         if (carnet == m_carnet.cend() || *carnet != CarnetMiroir::empreinte(r))
-            ajouterCopie(lu.rendezVous.uid, DossierVdir::empreinte(contenu), lu,
+            ajouterCopie(lu.uid(), DossierVdir::empreinte(contenu), lu,
                          QStringLiteral("modifié dans le carnet et sur le serveur"));
         m_deCote << dossier.filePath(nom);
     }

@@ -43,19 +43,20 @@ Cotes cotes(std::optional<QByteArray> carnet, std::optional<Fichier> dossier, st
 QByteArray serie(const QList<QByteArray> &exclusions, const QList<QDate> &deplacees = {})
 {
     EvenementMiroir e;
-    e.rendezVous.uid = QStringLiteral("serie@xol");
     e.rendezVous.jour = QDate(2027, 1, 5);
     e.rendezVous.heure = QTime(9, 30);
-    e.rendezVous.libelle = QStringLiteral("Kiné");
-    Repetition::Regle regle;
+    Serie serie;
+    serie.uid = QStringLiteral("serie@xol");
+    serie.textes.libelle = QStringLiteral("Kiné");
+    Repetition::Regle &regle = serie.regle;
     regle.rrule = "FREQ=WEEKLY;BYDAY=TU";
     regle.jour = e.rendezVous.jour;
     regle.heure = e.rendezVous.heure;
     regle.exdates = exclusions;
-    e.regle = regle;
+    e.serie = serie;
     for (const QDate &jour : deplacees) {
-        RendezVousIcal changee = e.rendezVous;
-        changee.uidSerie = e.rendezVous.uid;
+        RendezVousIcal changee = e.premier();
+        changee.uidSerie = serie.uid;
         changee.jour = jour;
         changee.occurrence = Repetition::original(jour, regle.heure);
         changee.heure = QTime(11, 0);
