@@ -36,8 +36,10 @@ const EcritureRendezVous &ajout()
     return ecriture;
 }
 
+// Found by the UID index: "+" keeps SQLite from choosing the (Serie,
+// Occurrence) index for "Serie IS NULL", a walk over every plain appointment.
 const QString SqlAnciensDeplies = QStringLiteral(
-    "DELETE FROM RendezVous WHERE Serie IS NULL AND (Uid = ? OR (Uid > ? AND Uid < ?))");
+    "DELETE FROM RendezVous WHERE +Serie IS NULL AND (Uid = ? OR (Uid > ? AND Uid < ?))");
 const QString SqlAncienneSerie = QStringLiteral("DELETE FROM Series WHERE Uid = ?");
 // An occurrence changed on its own, made from the rule or not: its row as the
 // file has it (the book's triggers remember it as changed).
