@@ -45,9 +45,13 @@ void evenement(QFile &f, const QByteArray &uid, const QDate &jour, int heure, in
 {
     QByteArray e = "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20261201T120000Z\r\nDTSTART:" + moment(jour, heure)
                    + "\r\nDTEND:" + moment(jour, heure + 1) + "\r\nSUMMARY:Rendez-vous " + QByteArray::number(n)
-                   + "\r\nLOCATION:Bureau " + QByteArray::number(n % 97) + "\r\nDESCRIPTION:Dossier "
-                   + QByteArray::number(n * 7) + " a preparer\r\n";
-    if (!regle.isEmpty())
+                   + "\r\n";
+    // A series has its title alone: the file's bound on what its series add
+    // (BorneFichier, 128 MB) leaves room for the mix's 400,000 rows only so.
+    if (regle.isEmpty())
+        e += "LOCATION:Bureau " + QByteArray::number(n % 97) + "\r\nDESCRIPTION:Dossier " + QByteArray::number(n * 7)
+             + " a preparer\r\n";
+    else
         e += "RRULE:" + regle + "\r\n";
     e += suite + "END:VEVENT\r\n";
     f.write(e);
