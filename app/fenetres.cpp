@@ -3,7 +3,7 @@
 #include "compte/frmcompte.h"
 
 #include "about/frmlog.h"
-#include "ical/seriescarnet.h"
+#include "serie/seriescarnet.h"
 #include "entry/frmxol.h"
 #include "planner/frmsem.h"
 #include "planner/frmzoom.h"

@@ -3,7 +3,7 @@
 
 #include "app/choixcarnet.h"
 #include "app/optionslancement.h"
-#include "ical/seriescarnet.h"
+#include "serie/seriescarnet.h"
 #include "rappels/etatrappels.h"
 #include "rappels/notificateur.h"
 #include "rappels/servicerappels.h"

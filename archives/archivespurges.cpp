@@ -4,7 +4,7 @@
 
 #include "archives/archivepurge.h"
 #include "ical/lectureical.h"
-#include "ical/seriescarnet.h"
+#include "serie/seriescarnet.h"
 #include "store/ecriturerendezvous.h"
 #include "store/erreur.h"
 #include "store/horloge.h"

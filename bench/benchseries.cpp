@@ -10,7 +10,7 @@
 #include "bench/mesures.h"
 #include "app/fenetres.h"
 #include "ical/exportical.h"
-#include "ical/seriescarnet.h"
+#include "serie/seriescarnet.h"
 #include "planner/frmsem.h"
 #include "store/connexion.h"
 #include "store/creation.h"

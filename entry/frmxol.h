@@ -2,7 +2,7 @@
 #pragma once
 
 #include "entry/fichecourante.h"
-#include "ical/ecrivainserie.h"
+#include "serie/ecrivainserie.h"
 #include "purge/cadrespurge.h"
 #include "repetition/questionserie.h"
 #include "store/sourcedonnees.h"

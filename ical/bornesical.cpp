@@ -4,22 +4,6 @@
 
 using LectureInterne::extrait;
 
-qint64 BorneSerie::octetsLigne(const QString &uid, const QStringList &textes)
-{
-    // Measured: a row of short texts and identity takes some 180 bytes with
-    // its indexes and its search index; the texts count twice (the search
-    // index keeps them too).
-    qint64 octets = 180 + 2 * (uid.toUtf8().size() + 16);
-    for (const QString &texte : textes)
-        octets += 2 * texte.toUtf8().size();
-    return octets;
-}
-
-int BorneSerie::plafond(const QString &uid, const QStringList &textes)
-{
-    return int(std::min<qint64>(LignesMaximum, std::max<qint64>(1, OctetsMaximum / octetsLigne(uid, textes))));
-}
-
 void BorneFichier::ajouter(int lignes, qint64 octets, int ligne, const QString &libelle)
 {
     m_lignes += lignes;

@@ -262,6 +262,8 @@ SerieIcal LectureEnCours::serieDe(icalcomponent *ev, RendezVousIcal modele, ical
     modele.heure = heure;
     modele.journee = debut.is_date;
     serie.modele = modele;
+    serie.uid = modele.uid;
+    serie.textes = {modele.libelle, modele.lieu, modele.telephone, modele.remarque};
     return serie;
 }
 

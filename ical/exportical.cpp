@@ -250,6 +250,17 @@ QByteArray ExportIcal::evenements(const RendezVousIcal &premier, const Repetitio
     return resultat;
 }
 
+QByteArray ExportIcal::evenements(const Serie &serie)
+{
+    RendezVousIcal premier;
+    premier.uid = serie.uid;
+    premier.libelle = serie.textes.libelle;
+    premier.lieu = serie.textes.lieu;
+    premier.telephone = serie.textes.telephone;
+    premier.remarque = serie.textes.remarque;
+    return evenements(premier, serie.regle, {});
+}
+
 QByteArray ExportIcal::fichier(const RendezVousIcal &r)
 {
     // QByteArray gives "" for a null text: the null is kept apart.

@@ -37,6 +37,8 @@ public:
     // definition and the events, to go into another calendar.
     static QByteArray evenements(const RendezVousIcal &premier, const Repetition::Regle &regle,
                                  const QList<RendezVousIcal> &changees);
+    // A series alone (its rule, its texts, its exclusions), as evenements writes it.
+    static QByteArray evenements(const Serie &serie);
 
     // Appointments left out because they have no day (an event needs one).
     int sansDate() const { return m_sansDate; }

@@ -2,8 +2,8 @@
 #include "ical/importical.h"
 #include "store/champs.h"
 
-#include "ical/ajoutsgroupes.h"
-#include "ical/seriescarnet.h"
+#include "serie/ajoutsgroupes.h"
+#include "serie/seriescarnet.h"
 #include "store/coupesaisie.h"
 #include "store/datetexte.h"
 #include "store/ecriturerendezvous.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ical/repetition.h"
+#include "serie/serie.h"
 #include "store/codeserreur.h"
 #include "store/rendezvous.h"
 
@@ -25,24 +25,10 @@ struct RendezVousIcal : RendezVous {
     QString uidSerie;      // of a changed occurrence read whole: its series' UID
 };
 
-// A repeating event read whole: its texts and first occurrence (as the
-// machine's local time), and its rule as the file writes it.
-struct SerieIcal {
+// A repeating event read whole: the series, and its first occurrence as the
+// machine's local time with what the file says of it (its line, a whole day).
+struct SerieIcal : Serie {
     RendezVousIcal modele;
-    Repetition::Regle regle;
-};
-
-// What one series makes at most in one go: rows, and bytes, so that a long
-// identity or long texts make fewer rows. A series over either keeps the
-// occurrences from today on (reported).
-struct BorneSerie {
-    static constexpr int LignesMaximum = 100000;
-    static constexpr qint64 OctetsMaximum = 32LL * 1024 * 1024;
-    // What one of its rows takes in the book, about: its texts (title,
-    // place, telephone, remark), its identity (in the row and its index),
-    // the columns and SQLite's own.
-    static qint64 octetsLigne(const QString &uid, const QStringList &textes);
-    static int plafond(const QString &uid, const QStringList &textes);
 };
 
 // What the repeating events of one file add to the book, held against the

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ical/ecrivainserie.h"
+#include "serie/ecrivainserie.h"
 #include "repetition/questionserie.h"
 #include "store/sourcedonnees.h"
 

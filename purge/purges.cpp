@@ -2,7 +2,8 @@
 #include "purge/purges.h"
 
 #include "archives/archivepurge.h"
-#include "ical/seriescarnet.h"
+#include "ical/exportical.h"
+#include "serie/seriescarnet.h"
 #include "store/datetexte.h"
 #include "store/erreur.h"
 #include "store/recordset.h"
@@ -88,9 +89,9 @@ ResultatPurge parcourir(Recordset &rs, const std::function<bool(Recordset &)> &a
         // A repeating appointment ended and now without any occurrence goes
         // with its last ones, into the same archive.
         if (resultat.supprimes > 0) {
-            std::function<void(const QByteArray &)> garder;
+            std::function<void(const Serie &)> garder;
             if (archive)
-                garder = [archive](const QByteArray &serie) { archive->ajouterSerie(serie); };
+                garder = [archive](const Serie &serie) { archive->ajouterSerie(ExportIcal::evenements(serie)); };
             SeriesCarnet::retirerFinies(rs.connexion(), garder);
         }
         if (archive)

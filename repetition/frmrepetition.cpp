@@ -3,7 +3,7 @@
 
 #include "ui_frmrepetition.h"
 
-#include "ical/seriescarnet.h"
+#include "serie/seriescarnet.h"
 #include "store/datetexte.h"
 #include "store/horloge.h"
 #include "store/recordset.h"

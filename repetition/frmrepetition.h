@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ical/choixrepetition.h"
+#include "serie/choixrepetition.h"
 
 #include <QDate>
 #include <QDialog>

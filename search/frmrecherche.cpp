@@ -3,7 +3,7 @@
 
 #include "ui_frmrecherche.h"
 
-#include "ical/choixrepetition.h"
+#include "serie/choixrepetition.h"
 
 #include "store/connexion.h"
 #include "store/datetexte.h"

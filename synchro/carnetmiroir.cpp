@@ -236,7 +236,8 @@ void CarnetMiroir::ecrire(const EvenementMiroir &e, bool existe, QStringList &re
         // The series of that UID, or the appointment it was, is replaced whole.
         ImportIcal import(m_connexion, Horloge::aujourdhui());
         BilanImport bilan;
-        import.ecrireSerie({e.rendezVous, *e.regle}, e.changees, bilan);
+        const RendezVousIcal &r = e.rendezVous;
+        import.ecrireSerie({{0, r.uid, *e.regle, {r.libelle, r.lieu, r.telephone, r.remarque}}, r}, e.changees, bilan);
         remarques << bilan.remarques;
         return;
     }

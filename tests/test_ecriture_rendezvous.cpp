@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The one write of an appointment's row, through a real book: what each
 // field list writes, read back by plain SQL.
-#include "ical/ajoutsgroupes.h"
+#include "serie/ajoutsgroupes.h"
 #include "store/connexion.h"
 #include "store/ecriturerendezvous.h"
 #include "store/instruction.h"

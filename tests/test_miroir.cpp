@@ -4,7 +4,7 @@
 // files it cannot hold, runs cut between a file and the book's commit.
 #include "ical/lectureical.h"
 #include "synchro/miroirical.h"
-#include "ical/seriescarnet.h"
+#include "serie/seriescarnet.h"
 #include "store/connexion.h"
 #include "tests/horlogetest.h"
 #include "tests/outils.h"

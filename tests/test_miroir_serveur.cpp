@@ -3,7 +3,7 @@
 // storage, vdirsyncer carrying Xol's folder and a second folder (another
 // device) to it, xol-ical miroir between the book and Xol's folder.
 #include "app/fenetres.h"
-#include "ical/seriescarnet.h"
+#include "serie/seriescarnet.h"
 #include "store/connexion.h"
 #include "planner/frmsem.h"
 #include "store/champs.h"

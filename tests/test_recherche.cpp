@@ -6,7 +6,7 @@
 // real `xol-ical chercher`.
 #include "outils.h"
 
-#include "ical/seriescarnet.h"
+#include "serie/seriescarnet.h"
 #include "purge/purges.h"
 #include "store/connexion.h"
 #include "store/creation.h"

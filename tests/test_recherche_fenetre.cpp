@@ -4,7 +4,7 @@
 // Enter to the week (planner) and to the row (entry window), Escape, and the
 // list following writes made elsewhere.
 #include "outils.h"
-#include "ical/seriescarnet.h"
+#include "serie/seriescarnet.h"
 
 #include "app/fenetres.h"
 #include "entry/frmxol.h"

@@ -2,7 +2,8 @@
 // The occurrences of a repeating appointment, as libical's iterator makes
 // them from the rule, read as the book's local days and times. The suite runs
 // twice, in Paris and in New York: a zoned series keeps its own wall time.
-#include "ical/repetition.h"
+#include "serie/reglerepetition.h"
+#include "serie/repetition.h"
 #include "store/erreur.h"
 
 #include <algorithm>
@@ -84,6 +85,11 @@ private slots:
     void plafonneeGardeAujourdhuiEtLaSuite_data();
     void plafonneeGardeAujourdhuiEtLaSuite();
     void exclusionsEtAjoutsNombreux();
+    void regleRelueTelleQuelle_data();
+    void regleRelueTelleQuelle();
+    void regleDeplaceeAvecSonPremierJour_data();
+    void regleDeplaceeAvecSonPremierJour();
+    void regleFinieEtReprise();
 };
 
 void TestRepetition::occurrencesDeLaRegle_data()
@@ -419,6 +425,85 @@ void TestRepetition::exclusionsEtAjoutsNombreux()
     QCOMPARE(faites[0].original, QByteArray("20270105T000030"));
     QCOMPARE(faites[1].original, QByteArray("20270105T000100"));
     QCOMPARE(faites[2].original, QByteArray("20270105T000230"));
+}
+
+// A rule read and written back unchanged is the text it was: a part the
+// program does not edit, or cannot read, or a form of its own (lower case,
+// a rank with its sign) is never lost.
+void TestRepetition::regleRelueTelleQuelle_data()
+{
+    QTest::addColumn<QByteArray>("rrule");
+    QTest::newRow("simple") << QByteArray("FREQ=WEEKLY;BYDAY=TU");
+    QTest::newRow("minuscules et signe") << QByteArray("freq=monthly;byday=+2tu;count=4");
+    QTest::newRow("parties gardées") << QByteArray("FREQ=MONTHLY;BYSETPOS=-1;BYDAY=MO,TU,WE,TH,FR;WKST=SU");
+    QTest::newRow("illisible gardée") << QByteArray("FREQ=YEARLY;BYDAY=XX;X-NOM=valeur;BYMONTH=13");
+    QTest::newRow("fin") << QByteArray("FREQ=DAILY;UNTIL=20270601T235959Z;INTERVAL=3");
+    QTest::newRow("partie deux fois") << QByteArray("FREQ=WEEKLY;BYDAY=MO;BYDAY=TU;COUNT=2");
+}
+
+void TestRepetition::regleRelueTelleQuelle()
+{
+    QFETCH(QByteArray, rrule);
+    QCOMPARE(RegleRepetition::lire(rrule).texte(), rrule);
+}
+
+// The rule moved with its first day still takes that day: each weekday of a
+// weekly rule moves as far, a monthly rank is the new day's, one day of the
+// month or one month is the new day's; what it does not edit stays.
+void TestRepetition::regleDeplaceeAvecSonPremierJour_data()
+{
+    QTest::addColumn<QByteArray>("rrule");
+    QTest::addColumn<int>("jours");
+    QTest::addColumn<QDate>("premier");  // the new first day
+    QTest::addColumn<QByteArray>("attendue");
+    QTest::newRow("semaine") << QByteArray("FREQ=WEEKLY;BYDAY=TU,SU;WKST=SU") << 1 << QDate(2027, 1, 6)
+                             << QByteArray("FREQ=WEEKLY;BYDAY=WE,MO;WKST=SU");
+    QTest::newRow("semaine, en arrière") << QByteArray("freq=weekly;byday=mo") << -1 << QDate(2027, 1, 3)
+                                         << QByteArray("freq=weekly;BYDAY=SU");
+    QTest::newRow("2e mardi, 3e mercredi") << QByteArray("FREQ=MONTHLY;BYDAY=2TU;BYSETPOS=1") << 1
+                                           << QDate(2027, 9, 15) << QByteArray("FREQ=MONTHLY;BYDAY=3WE;BYSETPOS=1");
+    QTest::newRow("2e mardi, une semaine avant") << QByteArray("FREQ=MONTHLY;BYDAY=2TU") << -7 << QDate(2027, 9, 7)
+                                                 << QByteArray("FREQ=MONTHLY;BYDAY=1TU");
+    QTest::newRow("dernier vendredi, 1er samedi") << QByteArray("FREQ=MONTHLY;BYDAY=-1FR") << 1 << QDate(2027, 5, 1)
+                                                  << QByteArray("FREQ=MONTHLY;BYDAY=1SA");
+    QTest::newRow("novembre, 4e jeudi") << QByteArray("FREQ=YEARLY;BYMONTH=11;BYDAY=4TH") << -1
+                                        << QDate(2028, 11, 22) << QByteArray("FREQ=YEARLY;BYMONTH=11;BYDAY=4WE");
+    QTest::newRow("31 mars, 1er avril") << QByteArray("FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=31") << 1 << QDate(2027, 4, 1)
+                                        << QByteArray("FREQ=YEARLY;BYMONTH=4;BYMONTHDAY=1");
+    QTest::newRow("dernier jour, encore le dernier") << QByteArray("FREQ=MONTHLY;BYMONTHDAY=-1") << -3
+                                                     << QDate(2027, 2, 28) << QByteArray("FREQ=MONTHLY;BYMONTHDAY=-1");
+    QTest::newRow("plusieurs jours du mois") << QByteArray("FREQ=MONTHLY;BYMONTHDAY=1,15") << 1 << QDate(2027, 1, 2)
+                                             << QByteArray("FREQ=MONTHLY;BYMONTHDAY=1,15");
+    QTest::newRow("le même jour") << QByteArray("FREQ=MONTHLY;BYDAY=+2tu") << 0 << QDate(2027, 9, 14)
+                                  << QByteArray("FREQ=MONTHLY;BYDAY=+2tu");
+}
+
+void TestRepetition::regleDeplaceeAvecSonPremierJour()
+{
+    QFETCH(QByteArray, rrule);
+    QFETCH(int, jours);
+    QFETCH(QDate, premier);
+    QFETCH(QByteArray, attendue);
+    RegleRepetition regle = RegleRepetition::lire(rrule);
+    regle.deplacer(jours, premier);
+    QCOMPARE(regle.texte(), attendue);
+}
+
+// A series cut in two: the first part ends after its occurrences, the rest
+// counts what is left of them.
+void TestRepetition::regleFinieEtReprise()
+{
+    RegleRepetition avant = RegleRepetition::lire("FREQ=WEEKLY;UNTIL=20270601T235959;BYDAY=MO;WKST=MO");
+    RegleRepetition apres = avant;
+    avant.finirApres(3);
+    apres.reprendreApres(3);
+    QCOMPARE(avant.texte(), QByteArray("FREQ=WEEKLY;BYDAY=MO;WKST=MO;COUNT=3"));
+    QCOMPARE(apres.texte(), QByteArray("FREQ=WEEKLY;UNTIL=20270601T235959;BYDAY=MO;WKST=MO"));
+    RegleRepetition comptee = RegleRepetition::lire("FREQ=DAILY;COUNT=10");
+    comptee.reprendreApres(4);
+    QCOMPARE(comptee.texte(), QByteArray("FREQ=DAILY;COUNT=6"));
+    comptee.reprendreApres(20);
+    QCOMPARE(comptee.texte(), QByteArray("FREQ=DAILY;COUNT=1"));
 }
 
 QTEST_GUILESS_MAIN(TestRepetition)

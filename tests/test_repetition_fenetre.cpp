@@ -7,7 +7,7 @@
 
 #include "app/fenetres.h"
 #include "entry/frmxol.h"
-#include "ical/seriescarnet.h"
+#include "serie/seriescarnet.h"
 #include "planner/frmsem.h"
 #include "planner/frmzoom.h"
 #include "store/connexion.h"

@@ -4,10 +4,10 @@
 // views, and what was deleted or changed alone never brought back.
 #include "archives/archivepurge.h"
 #include "archives/archivespurges.h"
-#include "ical/choixrepetition.h"
+#include "serie/choixrepetition.h"
 #include "ical/exportical.h"
 #include "ical/importical.h"
-#include "ical/seriescarnet.h"
+#include "serie/seriescarnet.h"
 #include "store/connexion.h"
 #include "store/champs.h"
 #include "store/datetexte.h"
@@ -89,6 +89,8 @@ private slots:
     void changerUneOccurrence_data();
     void changerUneOccurrence();
     void separerGardeExceptionsEtCompte();
+    void deplaceeGardeUneRegleQueSonPremierJourSuit_data();
+    void deplaceeGardeUneRegleQueSonPremierJourSuit();
     void derniereLigneGardee();
     void purgeeRestaureeRevientDansSaSerie();
     void purgeEmporteLaSerieFinie_data();
@@ -505,6 +507,20 @@ QStringList lignesDesSeries(const QString &chemin)
                                                   "FROM \"Rendez-vous triés\" WHERE \"Libellé\" <> 'R1'"));
 }
 
+// What was before 1 March purged from the sorted view with its archive, as the
+// entry window's purge does; the archive's path, once the purge has said how
+// many rows it took (supprimes).
+QString purgerAvantMars(const QString &chemin, int *supprimes)
+{
+    SourceDonnees source;
+    source.setCarnet(Carnet(chemin));
+    source.setRecordSource(Vues::Tries);
+    source.Refresh();
+    ArchivePurge copie(chemin, QStringLiteral("avant_test"), QStringLiteral("purge de test"));
+    *supprimes = purgerAvant(source.Recordset(), NumeroSerie(QDate(2027, 3, 1)), &copie).supprimes;
+    return copie.chemin();
+}
+
 } // namespace
 
 void TestSeries::changerUneOccurrence_data()
@@ -617,6 +633,56 @@ void TestSeries::separerGardeExceptionsEtCompte()
     QCOMPARE(programmeSqlite(autre.chemin(), jours), programmeSqlite(carnet.chemin(), jours));
 }
 
+// A series moved by a change to all its occurrences keeps a rule its new
+// first day fits, as the "Répétition" dialog writes it for that day: the
+// second Tuesday moved a day is the Wednesday of its week, whichever rank
+// that Wednesday has in its month.
+void TestSeries::deplaceeGardeUneRegleQueSonPremierJourSuit_data()
+{
+    QTest::addColumn<QByteArray>("rrule");
+    QTest::addColumn<QDate>("premier");
+    QTest::addColumn<QString>("nouveauJour");
+    QTest::addColumn<QString>("regleAttendue");
+    QTest::addColumn<QStringList>("jours");
+    QTest::newRow("2e mardi, 3e mercredi") << QByteArray("FREQ=MONTHLY;BYDAY=2TU;COUNT=3") << QDate(2027, 9, 14)
+        << "15/09/27" << "FREQ=MONTHLY;BYDAY=3WE;COUNT=3"
+        << QStringList{"15/09/27 18:00:00", "20/10/27 18:00:00", "17/11/27 18:00:00"};
+    QTest::newRow("2e mardi, 2e mercredi") << QByteArray("FREQ=MONTHLY;BYDAY=2TU;COUNT=3") << QDate(2027, 1, 12)
+        << "13/01/27" << "FREQ=MONTHLY;BYDAY=2WE;COUNT=3"
+        << QStringList{"13/01/27 18:00:00", "10/02/27 18:00:00", "10/03/27 18:00:00"};
+    QTest::newRow("2e mardi, la veille") << QByteArray("FREQ=MONTHLY;BYDAY=2TU;COUNT=3") << QDate(2027, 9, 14)
+        << "13/09/27" << "FREQ=MONTHLY;BYDAY=2MO;COUNT=3"
+        << QStringList{"13/09/27 18:00:00", "11/10/27 18:00:00", "08/11/27 18:00:00"};
+    QTest::newRow("le 12, le 14") << QByteArray("FREQ=MONTHLY;BYMONTHDAY=12;COUNT=3") << QDate(2027, 1, 12)
+        << "14/01/27" << "FREQ=MONTHLY;BYMONTHDAY=14;COUNT=3"
+        << QStringList{"14/01/27 18:00:00", "14/02/27 18:00:00", "14/03/27 18:00:00"};
+    QTest::newRow("dernier vendredi, dernier samedi") << QByteArray("FREQ=MONTHLY;BYDAY=-1FR;COUNT=3")
+        << QDate(2027, 1, 29) << "30/01/27" << "FREQ=MONTHLY;BYDAY=-1SA;COUNT=3"
+        << QStringList{"30/01/27 18:00:00", "27/02/27 18:00:00", "27/03/27 18:00:00"};
+    QTest::newRow("dernier vendredi, 1er samedi") << QByteArray("FREQ=MONTHLY;BYDAY=-1FR;COUNT=3")
+        << QDate(2027, 4, 30) << "01/05/27" << "FREQ=MONTHLY;BYDAY=1SA;COUNT=3"
+        << QStringList{"01/05/27 18:00:00", "05/06/27 18:00:00", "03/07/27 18:00:00"};
+    QTest::newRow("dernier jour, l'avant-veille") << QByteArray("FREQ=MONTHLY;BYMONTHDAY=-1;COUNT=3")
+        << QDate(2027, 1, 31) << "29/01/27" << "FREQ=MONTHLY;BYMONTHDAY=29;COUNT=3"
+        << QStringList{"29/01/27 18:00:00", "29/03/27 18:00:00", "29/04/27 18:00:00"};
+}
+
+void TestSeries::deplaceeGardeUneRegleQueSonPremierJourSuit()
+{
+    QFETCH(QByteArray, rrule);
+    QFETCH(QDate, premier);
+    QFETCH(QString, nouveauJour);
+    QFETCH(QString, regleAttendue);
+    QFETCH(QStringList, jours);
+    CarnetTest carnet;
+    SeriesCarnet(Connexion::ouvrir(carnet.chemin())).creer(regle(rrule, premier), Equipe, Aujourdhui);
+    const QString ancienJour = premier.toString(QStringLiteral("dd/MM/yy"));
+    SeriesCarnet(Connexion::ouvrir(carnet.chemin()))
+        .changer(cleDu(carnet.chemin(), ancienJour), PorteeSerie::Tous, {{ColDate, nouveauJour}}, Aujourdhui);
+    QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT Regle FROM Series"), QStringList{regleAttendue});
+    QCOMPARE(lesJours(carnet.chemin()), jours);
+}
+
 void TestSeries::derniereLigneGardee()
 {
     CarnetTest carnet;
@@ -656,16 +722,9 @@ void TestSeries::purgeeRestaureeRevientDansSaSerie()
     QCOMPARE(exceptionsAvant.size(), 2);
 
     // The eight Tuesdays of January and February go.
-    QString archive;
-    {
-        SourceDonnees source;
-        source.setCarnet(Carnet(carnet.chemin()));
-        source.setRecordSource(Vues::Tries);
-        source.Refresh();
-        ArchivePurge copie(carnet.chemin(), QStringLiteral("avant_test"), QStringLiteral("purge de test"));
-        QCOMPARE(purgerAvant(source.Recordset(), NumeroSerie(QDate(2027, 3, 1)), &copie).supprimes, 8);
-        archive = copie.chemin();
-    }
+    int supprimes = 0;
+    const QString archive = purgerAvantMars(carnet.chemin(), &supprimes);
+    QCOMPARE(supprimes, 8);
     QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT count(*) FROM RendezVous WHERE Date < '2027-03-01'"),
              QStringList{"0"});
 
@@ -718,17 +777,10 @@ void TestSeries::purgeEmporteLaSerieFinie()
     const QStringList exceptionsAvant = programmeSqlite(carnet.chemin(), exceptions);
     const QStringList serieAvant = programmeSqlite(carnet.chemin(), laSerie);
 
-    QString archive;
     const int purgees = deplacee ? 7 : 8;
-    {
-        SourceDonnees source;
-        source.setCarnet(Carnet(carnet.chemin()));
-        source.setRecordSource(Vues::Tries);
-        source.Refresh();
-        ArchivePurge copie(carnet.chemin(), QStringLiteral("avant_test"), QStringLiteral("purge de test"));
-        QCOMPARE(purgerAvant(source.Recordset(), NumeroSerie(QDate(2027, 3, 1)), &copie).supprimes, purgees);
-        archive = copie.chemin();
-    }
+    int supprimes = 0;
+    const QString archive = purgerAvantMars(carnet.chemin(), &supprimes);
+    QCOMPARE(supprimes, purgees);
     QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT count(*) FROM Series"), QStringList{emportee ? "0" : "1"});
     // Nothing of it is left behind: no exception of a series gone.
     if (emportee)
@@ -769,16 +821,9 @@ void TestSeries::serieRestaureeJusquALHorizonDuJour()
         SeriesCarnet series(Connexion::ouvrir(carnet.chemin()));
         series.creer(regle("FREQ=WEEKLY;COUNT=8", QDate(2027, 1, 5)), Equipe, Aujourdhui);
     }
-    QString archive;
-    {
-        SourceDonnees source;
-        source.setCarnet(Carnet(carnet.chemin()));
-        source.setRecordSource(Vues::Tries);
-        source.Refresh();
-        ArchivePurge copie(carnet.chemin(), QStringLiteral("avant_test"), QStringLiteral("purge de test"));
-        QCOMPARE(purgerAvant(source.Recordset(), NumeroSerie(QDate(2027, 3, 1)), &copie).supprimes, 8);
-        archive = copie.chemin();
-    }
+    int supprimes = 0;
+    const QString archive = purgerAvantMars(carnet.chemin(), &supprimes);
+    QCOMPARE(supprimes, 8);
     QCOMPARE(programmeSqlite(carnet.chemin(), "SELECT count(*) FROM Series"), QStringList{"0"});
 
     struct JourFixe {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/deleguegrille.h"
 
-#include "ical/choixrepetition.h"
+#include "serie/choixrepetition.h"
 #include "widgets/messages.h"
 #include "store/champs.h"
 #include "store/datetexte.h"

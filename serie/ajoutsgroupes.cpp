@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ical/ajoutsgroupes.h"
+#include "serie/ajoutsgroupes.h"
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 // Whether a rule can have an occurrence at all, decided from its parts alone:
 // libical's iterator, given one that cannot (31 February every minute),
 // walks for minutes inside one call before it gives up, or never does.
-#include "ical/repetition.h"
+#include "serie/repetition.h"
 
 #include <QList>
 #include <algorithm>

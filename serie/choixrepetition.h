@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "serie/reglerepetition.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QList>
@@ -27,7 +29,9 @@ struct ChoixRepetition {
     QDate finLe;       // with Fin::Le, included
     int nombre = 0;    // with Fin::Apres: how many times in all
 
-    // The RRULE value from an appointment's first day; empty for Jamais.
+    // The rule from an appointment's first day; none for Jamais.
+    RegleRepetition regleTypee(const QDate &premier) const;
+    // The same as the RRULE value; empty for Jamais.
     QByteArray regle(const QDate &premier) const;
 
     // A rule in French words ("chaque mardi", "chaque jour ouvrable"), as far

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ical/repetition.h"
+#include "serie/repetition.h"
 
 #include "store/erreur.h"
 
@@ -118,6 +118,15 @@ QByteArray Repetition::original(const QDate &jour, const QTime &heure)
                                          : jour.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('T')
                                                + heure.toString(QStringLiteral("HHmmss"));
     return texte.toLatin1();
+}
+
+std::pair<QDate, QTime> Repetition::lireOriginal(const QByteArray &original)
+{
+    const QString texte = QString::fromLatin1(original);
+    if (texte.size() == 8)
+        return {QDate::fromString(texte, QStringLiteral("yyyyMMdd")), QTime()};
+    const QDateTime moment = QDateTime::fromString(texte.left(15), QStringLiteral("yyyyMMdd'T'HHmmss"));
+    return {moment.date(), moment.time()};
 }
 
 QByteArray Repetition::original(const QByteArray &valeur) const

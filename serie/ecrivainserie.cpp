@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ical/ecrivainserie.h"
+#include "serie/ecrivainserie.h"
 
-#include "ical/seriescarnet.h"
+#include "serie/seriescarnet.h"
 #include "store/horloge.h"
 
 void EcrivainSerie::ecrire(const std::shared_ptr<Connexion> &connexion, qint64 cle, PorteeSerie portee,

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ical/lectureical.h"
-#include "ical/repetition.h"
+#include "serie/repetition.h"
+#include "serie/serie.h"
 #include "store/codeserreur.h"
 #include "store/connexion.h"
 #include "store/ecritureserie.h"
+#include "store/rendezvous.h"
 
 #include <QDate>
 #include <QMap>
@@ -13,7 +14,9 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 
 // The book's repeating appointments: each series kept as its rule, and its
 // occurrences made as ordinary rows of RendezVous up to a horizon two years
@@ -38,12 +41,7 @@ public:
     // (Fewer for long texts: BorneSerie.)
     static constexpr int OccurrencesMaximum = BorneSerie::LignesMaximum;
 
-    struct Textes {
-        QString libelle;
-        QString lieu;
-        QString telephone;
-        QString remarque;
-    };
+    using Textes = TextesSerie;
 
     explicit SeriesCarnet(std::shared_ptr<Connexion> connexion);
 
@@ -78,16 +76,16 @@ public:
 
     // Each series whose rule has ended, whose every occurrence has been made
     // and none of which is left in the book (a purge took the last ones)
-    // goes, handed first to garder as iCalendar text (its zone's definition
-    // and its VEVENT, its rule, and every occurrence excluded). Inside the
-    // caller's transaction; how many went. Throws Erreur.
-    static int retirerFinies(Connexion &connexion, const std::function<void(const QByteArray &)> &garder);
-    // A series retirerFinies took, given back from its text read again: its
-    // rule and texts, every occurrence its text excludes, and made up to
-    // horizon, so that no occurrence is made again (they come back as the
-    // rows kept beside it). Its key; 0 when the book already has its UID.
-    // Throws Erreur (an unreadable rule).
-    static qint64 remettre(Connexion &connexion, const SerieIcal &serie, const QDate &horizon);
+    // goes, handed first to garder whole (its rule with every occurrence
+    // excluded, its texts), for the caller to keep as it writes it. Inside
+    // the caller's transaction; how many went. Throws Erreur.
+    static int retirerFinies(Connexion &connexion, const std::function<void(const Serie &)> &garder);
+    // A series retirerFinies took, given back (read again from what the
+    // caller kept): its rule and texts, every occurrence its rule excludes,
+    // and made up to horizon, so that no occurrence is made again (they come
+    // back as the rows kept beside it). Its key; 0 when the book already has
+    // its UID. Throws Erreur (an unreadable rule).
+    static qint64 remettre(Connexion &connexion, const Serie &serie, const QDate &horizon);
 
     // What making occurrences had to say (a rule capped, one unreadable).
     const QStringList &remarques() const { return m_remarques; }
@@ -95,25 +93,50 @@ public:
     int faites() const { return m_faites; }
 
 private:
-    // A series as the table keeps it (its rule, texts, and how far it was made).
-    struct Serie;
+    // Where an appointment stands: its series (0: a plain one) and its moment by the rule.
+    struct Place {
+        qint64 serie = 0;
+        QByteArray occurrence;
+    };
+    // A change of day or time typed into one occurrence, as the rule takes it.
+    struct Deplacement;
+
+    // The fields asked of one appointment, read by LectureRendezVous; throws
+    // Erreur when it is no longer in the book.
+    RendezVous lireRendezVous(qint64 rendezVous, std::initializer_list<int> champs) const;
     // The row of a query of the series' columns where the query stands.
     static Serie lireSerie(const QSqlQuery &requete);
     Serie lire(qint64 cle);
+    // The series' row and its exclusions; its key. Throws Erreur for an unreadable rule.
+    static qint64 inserer(Connexion &connexion, const Serie &serie);
+
+    // The steps of changer.
+    Place placeDe(qint64 rendezVous);
+    void changerSeul(qint64 rendezVous, const QMap<int, QString> &modifications);
+    void changerSerie(const Place &place, qint64 rendezVous, PorteeSerie portee,
+                      const QMap<int, QString> &modifications, const QDate &aujourdhui);
+    void marquerEnEcriture(qint64 serie);
+    void garderUneLigne();
     qint64 separer(const Serie &serie, const QByteArray &occurrence);
     void changerTous(qint64 cle, qint64 rendezVous, const QMap<int, QString> &modifications, const QDate &aujourdhui);
-    // The series' row alone; its key.
-    qint64 ecrireSerie(const QString &uid, const Repetition::Regle &regle, const Textes &textes);
-    qint64 inserer(const Repetition &lue, const Textes &textes, const QString &uid);
+    void changerTextes(qint64 cle, qint64 rendezVous, const QMap<int, QString> &modifications);
+    // What the typed day or time does to the series; nullopt: nothing.
+    std::optional<Deplacement> deplacement(const Serie &serie, qint64 rendezVous, const QMap<int, QString> &modifications);
+    void deplacerSerie(Serie &serie, const Deplacement &d);
+    QDate effacerFaites(qint64 cle, const Deplacement &d);
+    void deplacerOriginaux(const Serie &serie, const Deplacement &d);
+    void ecrireRegle(const Serie &serie);
+    void placerTapee(qint64 rendezVous, qint64 cle, const Deplacement &d);
+
     // The statements that make occurrences, prepared once for every series
     // of a run; the rows of all of them written together.
     struct Ecritures;
     // The occurrences of one series from du to au, handed to the run's writes.
-    void faire(qint64 serie, const QString &uid, Repetition::Regle regle, const Textes &textes, const QDate &du,
-               const QDate &au, Ecritures &ecritures);
+    void faire(Serie serie, const QDate &du, const QDate &au, Ecritures &ecritures);
     // The same for one series alone, written now; the rows added.
-    int faire(qint64 serie, const QString &uid, const Repetition::Regle &regle, const Textes &textes, const QDate &du,
-              const QDate &au);
+    int faire(const Serie &serie, const QDate &du, const QDate &au);
+    // What a capped series has to say.
+    void dire(const Serie &serie, const Repetition &repetition, const QList<Repetition::Occurrence> &faites, int cap);
 
     std::shared_ptr<Connexion> m_connexion;
     QStringList m_remarques;

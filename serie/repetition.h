@@ -11,6 +11,7 @@
 #include <QTime>
 #include <QTimeZone>
 #include <memory>
+#include <utility>
 
 struct icalrecurrencetype;
 
@@ -88,6 +89,9 @@ public:
     // A wall time of the series' zone (a null time: a whole day) as its
     // original moment, as RECURRENCE-ID writes it.
     static QByteArray original(const QDate &jour, const QTime &heure);
+    // Such a moment read back (a day alone has no time); an invalid day
+    // when it is none.
+    static std::pair<QDate, QTime> lireOriginal(const QByteArray &original);
 
 private:
     struct Fenetre;
