@@ -36,9 +36,11 @@ const EcritureRendezVous &ajout()
     return ecriture;
 }
 
-const QString SqlAnciensDeplies = QStringLiteral(
-    "DELETE FROM RendezVous WHERE Serie IS NULL AND (Uid = ? OR (Uid > ? AND Uid < ?))");
-const QString SqlAncienneSerie = QStringLiteral("DELETE FROM Series WHERE Uid = ?");
+// Found by the UID index: "+" keeps SQLite from choosing the (Serie,
+// Occurrence) index for "Serie IS NULL", a walk over every plain appointment.
+const QByteArray SqlAnciensDeplies =
+    "DELETE FROM RendezVous WHERE +Serie IS NULL AND (Uid = ? OR (Uid > ? AND Uid < ?))";
+const QByteArray SqlAncienneSerie = "DELETE FROM Series WHERE Uid = ?";
 // An occurrence changed on its own, made from the rule or not: its row as the
 // file has it (the book's triggers remember it as changed).
 const EcritureRendezVous &occurrenceChangee()
@@ -53,8 +55,8 @@ const EcritureRendezVous &occurrenceAjoutee()
         {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampUid, ChampSerie, ChampOccurrence});
     return ecriture;
 }
-const QString SqlChangeeNotee = QStringLiteral(
-    "INSERT OR REPLACE INTO \"Exceptions des séries\" (Serie, Occurrence, Supprimee) VALUES (?, ?, 0)");
+const QByteArray SqlChangeeNotee =
+    "INSERT OR REPLACE INTO \"Exceptions des séries\" (Serie, Occurrence, Supprimee) VALUES (?, ?, 0)";
 
 QString apercu(const QString &texte)
 {
@@ -182,6 +184,112 @@ private:
     AjoutsGroupes m_ajouts;
 };
 
+// The series of an import, each in place of the series of its UID or of
+// the rows an earlier import made of it, their rows written together; the
+// occurrences changed alone once every series' rows are in the book.
+class EcritureSeries
+{
+public:
+    EcritureSeries(const std::shared_ptr<Connexion> &connexion, const QDate &aujourdhui, BilanImport &bilan)
+        : m_connexion(*connexion), m_aujourdhui(aujourdhui), m_bilan(bilan), m_carnet(connexion),
+          m_fournee(m_carnet), m_anciens(connexion->brut(), SqlAnciensDeplies),
+          m_ancienne(connexion->brut(), SqlAncienneSerie), m_changer(connexion->brut(), occurrenceChangee().texte()),
+          m_ajouter(connexion->brut(), occurrenceAjoutee().texte()), m_noter(connexion->brut(), SqlChangeeNotee)
+    {
+    }
+
+    void ecrire(const SerieIcal &serie, const QList<RendezVousIcal> &changees)
+    {
+        RendezVousIcal modele = serie.modele;
+        const QString coupure = ImportIcal::ajuster(modele);
+        if (!coupure.isEmpty())
+            m_bilan.coupures << coupure;
+        const QString &uid = modele.uid;
+        // The same UID again in the file: the rows of the first written before they go.
+        if (m_fournee.attend(uid))
+            m_fournee.vider();
+        m_changees.remove(uid);
+        const bool existait = effacer(uid);
+        Serie nouvelle = serie;
+        nouvelle.uid = uid;
+        nouvelle.textes = {modele.libelle, modele.lieu, modele.telephone, modele.remarque};
+        const int dejaFaites = m_fournee.faites();
+        const qint64 cle = m_fournee.creer(nouvelle, m_aujourdhui);
+        const int faites = m_fournee.faites() - dejaFaites;
+        ++m_bilan.series;
+        m_bilan.occurrences += faites;
+        m_bilan.rendezVous += faites;
+        (existait ? m_bilan.misAJour : m_bilan.ajoutes) += faites;
+        if (avant(modele, m_bilan.premier))
+            m_bilan.premier = modele;
+        if (!changees.isEmpty())
+            m_changees.insert(uid, placer(serie, cle, changees));
+    }
+
+    // The rows that wait, then each occurrence changed on its own: its row as the file has it.
+    void finir()
+    {
+        m_fournee.vider();
+        m_bilan.remarques << m_carnet.remarques();
+        for (const QList<RendezVousIcal> &changees : std::as_const(m_changees))
+            for (const RendezVousIcal &r : changees) {
+                // Past the horizon or excluded, it was not made: it is all the same.
+                if (occurrenceChangee().ecrire(m_changer, r) == 0)
+                    occurrenceAjoutee().ecrire(m_ajouter, r);
+                m_noter.lier(1, r.serie);
+                m_noter.lier(2, r.occurrence);
+                m_noter.etape();
+            }
+        m_changees.clear();
+    }
+
+private:
+    // The rows an earlier import made of it (its UID, "#", a moment), or the
+    // appointment it was before it repeated, and the series itself: replaced.
+    bool effacer(const QString &uid)
+    {
+        sqlite3 *base = m_connexion.brut();
+        m_anciens.lier(1, uid.toUtf8());
+        m_anciens.lier(2, (uid + QLatin1Char('#')).toUtf8());
+        m_anciens.lier(3, (uid + QLatin1Char('$')).toUtf8());
+        m_anciens.etape();
+        bool existait = sqlite3_changes(base) > 0;
+        m_ancienne.lier(1, uid.toUtf8());
+        m_ancienne.etape();
+        existait = existait || sqlite3_changes(base) > 0;
+        return existait;
+    }
+
+    // The occurrences changed alone, their texts cut and each given its
+    // series' key and its moment by the rule (none it cannot read).
+    QList<RendezVousIcal> placer(const SerieIcal &serie, qint64 cle, const QList<RendezVousIcal> &changees)
+    {
+        const Repetition regle(serie.regle);
+        QList<RendezVousIcal> placees;
+        for (RendezVousIcal r : changees) {
+            const QString dit = ImportIcal::ajuster(r);
+            if (!dit.isEmpty())
+                m_bilan.coupures << dit;
+            const QByteArray occurrence = regle.original(r.occurrence);
+            if (occurrence.isEmpty())
+                continue;
+            r.uid = serie.modele.uid + QLatin1Char('#') + QString::fromLatin1(occurrence);
+            r.serie = cle;
+            r.occurrence = occurrence;
+            placees << r;
+        }
+        return placees;
+    }
+
+    Connexion &m_connexion;
+    QDate m_aujourdhui;
+    BilanImport &m_bilan;
+    SeriesCarnet m_carnet;
+    SeriesCarnet::Fournee m_fournee;
+    Instruction m_anciens, m_ancienne, m_changer, m_ajouter, m_noter;
+    QHash<QString, QList<RendezVousIcal>> m_changees;  // by the series' UID
+};
+
 } // namespace
 
 BilanImport ImportIcal::importer(const QString &chemin)
@@ -205,8 +313,12 @@ BilanImport ImportIcal::importer(const QString &chemin)
                 changees[lu.uidSerie] << lu;
         });
         ecriture.vider();
-        for (const SerieIcal &serie : std::as_const(series))
-            ecrireSerie(serie, changees.take(serie.modele.uid), bilan);
+        {
+            EcritureSeries ecritureSeries(m_connexion, m_aujourdhui, bilan);
+            for (const SerieIcal &serie : std::as_const(series))
+                ecritureSeries.ecrire(serie, changees.take(serie.modele.uid));
+            ecritureSeries.finir();
+        }
         // Changed occurrences of a series the file does not hold: appointments of their own.
         for (auto it = changees.cbegin(); it != changees.cend(); ++it)
             for (RendezVousIcal r : it.value()) {
@@ -241,56 +353,22 @@ void ImportIcal::borner(const SerieIcal &serie, BorneFichier &borne) const
 
 void ImportIcal::ecrireSerie(const SerieIcal &serie, const QList<RendezVousIcal> &changees, BilanImport &bilan)
 {
-    RendezVousIcal modele = serie.modele;
-    const QString coupure = ajuster(modele);
-    if (!coupure.isEmpty())
-        bilan.coupures << coupure;
-    const QString &uid = modele.uid;
-    // The rows an earlier import made of it (its UID, "#", a moment), or the
-    // appointment it was before it repeated, and the series itself: replaced.
-    QSqlQuery anciens = m_connexion->preparer(SqlAnciensDeplies);
-    anciens.bindValue(0, uid);
-    anciens.bindValue(1, uid + QLatin1Char('#'));
-    anciens.bindValue(2, uid + QLatin1Char('$'));
-    Connexion::executer(anciens);
-    const bool remplacee = anciens.numRowsAffected() > 0;
-    QSqlQuery ancienne = m_connexion->preparer(SqlAncienneSerie);
-    ancienne.bindValue(0, uid);
-    Connexion::executer(ancienne);
-    const bool existait = remplacee || ancienne.numRowsAffected() > 0;
+    EcritureSeries ecriture(m_connexion, m_aujourdhui, bilan);
+    ecriture.ecrire(serie, changees);
+    ecriture.finir();
+}
 
-    SeriesCarnet carnet(m_connexion);
-    const qint64 cle = carnet.creer(serie.regle, {modele.libelle, modele.lieu, modele.telephone, modele.remarque},
-                                    m_aujourdhui, uid);
-    bilan.remarques << carnet.remarques();
-    ++bilan.series;
-    bilan.occurrences += carnet.faites();
-    bilan.rendezVous += carnet.faites();
-    (existait ? bilan.misAJour : bilan.ajoutes) += carnet.faites();
-    if (avant(modele, bilan.premier))
-        bilan.premier = modele;
-
-    // Each occurrence changed on its own: its row as the file has it.
-    const Repetition regle(serie.regle);
-    Instruction changer(m_connexion->brut(), occurrenceChangee().texte());
-    for (RendezVousIcal r : changees) {
-        const QString dit = ajuster(r);
-        if (!dit.isEmpty())
-            bilan.coupures << dit;
-        const QString occurrence = QString::fromLatin1(regle.original(r.occurrence));
-        if (occurrence.isEmpty())
-            continue;
-        r.uid = uid + QLatin1Char('#') + occurrence;
-        r.serie = cle;
-        r.occurrence = occurrence.toLatin1();
-        // Past the horizon or excluded, it was not made: it is all the same.
-        if (occurrenceChangee().ecrire(changer, r) == 0)
-            occurrenceAjoutee().ecrire(*m_connexion, r);
-        QSqlQuery noter = m_connexion->preparer(SqlChangeeNotee);
-        noter.bindValue(0, cle);
-        noter.bindValue(1, occurrence);
-        Connexion::executer(noter);
-    }
+QList<TexteInstruction> ImportIcal::instructions()
+{
+    return QList<TexteInstruction>{{"chercher", lectureCle().selection("RendezVous", "WHERE Uid = ?")},
+                                   {"modifier", modificationParCle().texte()},
+                                   {"ajouter", ajout().texte()},
+                                   {"anciensDeplies", SqlAnciensDeplies},
+                                   {"ancienneSerie", SqlAncienneSerie},
+                                   {"occurrenceChangee", occurrenceChangee().texte()},
+                                   {"occurrenceAjoutee", occurrenceAjoutee().texte()},
+                                   {"changeeNotee", SqlChangeeNotee}}
+           + SeriesCarnet::Fournee::instructions();
 }
 
 BilanImport ImportIcal::examiner(const QString &chemin, const QDate &aujourdhui)

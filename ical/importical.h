@@ -4,6 +4,7 @@
 #include "ical/lectureical.h"
 #include "store/champs.h"
 #include "store/connexion.h"
+#include "store/instruction.h"
 
 #include <QDate>
 #include <QString>
@@ -60,6 +61,10 @@ public:
     // appointment or the expanded rows an earlier import made of it; what
     // was made and said is added to bilan. Inside the caller's transaction.
     void ecrireSerie(const SerieIcal &serie, const QList<RendezVousIcal> &changees, BilanImport &bilan);
+
+    // Each statement an import runs, named (the series' own included): what
+    // each must find its rows by is checked against SQLite's plans.
+    static QList<TexteInstruction> instructions();
 
 private:
     // The rows the series will make, held against the file's bound before any is written.

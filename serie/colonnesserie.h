@@ -16,7 +16,8 @@ inline QVariant nul() { return QVariant(QMetaType::fromType<QString>()); }
 
 inline QVariant heureOuNul(const QTime &heure)
 {
-    return heure.isNull() ? nul() : QVariant(heure.toString(QStringLiteral("HH:mm:ss")));
+    // Qt's ISO form is HH:mm:ss, without going through the locale.
+    return heure.isNull() ? nul() : QVariant(heure.toString(Qt::ISODate));
 }
 
 // RDATE values as the table keeps them, comma-separated.

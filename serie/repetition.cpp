@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <libical/ical.h>
 
@@ -114,10 +115,14 @@ bool Repetition::finie() const
 
 QByteArray Repetition::original(const QDate &jour, const QTime &heure)
 {
-    const QString texte = heure.isNull() ? jour.toString(QStringLiteral("yyyyMMdd"))
-                                         : jour.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('T')
-                                               + heure.toString(QStringLiteral("HHmmss"));
-    return texte.toLatin1();
+    // Written by hand: QDate's formats go through the calendar and the
+    // locale, a tenth of an import's time for every step of every rule.
+    char texte[24];
+    const int n = heure.isNull()
+                      ? std::snprintf(texte, sizeof texte, "%04d%02d%02d", jour.year(), jour.month(), jour.day())
+                      : std::snprintf(texte, sizeof texte, "%04d%02d%02dT%02d%02d%02d", jour.year(), jour.month(),
+                                      jour.day(), heure.hour(), heure.minute(), heure.second());
+    return QByteArray(texte, n);
 }
 
 std::pair<QDate, QTime> Repetition::lireOriginal(const QByteArray &original)
@@ -186,6 +191,14 @@ bool Repetition::versLocal(const QDate &jour, const QTime &heure, QDate &jourLoc
             trouve = true;
             break;
         }
+    }
+    // A floating series' wall time is the book's own: one that exists is the
+    // local day and time as it stands (read back through the C library's
+    // zone, each occurrence looked at /etc/localtime again).
+    if (trouve && m_flottante) {
+        jourLocal = jour;
+        heureLocale = heure;
+        return true;
     }
     if (!trouve) {
         // Skipped by the clock that night: the first moment after the gap.

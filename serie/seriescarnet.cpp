@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
+#include <optional>
 
 using namespace ColonnesSerie;
 
@@ -81,15 +82,23 @@ struct SeriesCarnet::Ecritures {
     AjoutsGroupes ajouts;
     QSqlQuery exclues;
     QSqlQuery horizon;
+    // A run's new series (a Fournee's), prepared when one is made.
+    std::optional<QSqlQuery> serie, exclure;
 };
 
 SeriesCarnet::SeriesCarnet(std::shared_ptr<Connexion> connexion) : m_connexion(std::move(connexion)) {}
 
 qint64 SeriesCarnet::inserer(Connexion &connexion, const Serie &serie)
 {
+    QSqlQuery ecrire = connexion.preparer(SqlSerie);
+    QSqlQuery exclure = connexion.preparer(SqlExclure);
+    return inserer(serie, ecrire, exclure);
+}
+
+qint64 SeriesCarnet::inserer(const Serie &serie, QSqlQuery &ecrire, QSqlQuery &exclure)
+{
     const Repetition lue(serie.regle);
     const Repetition::Regle &regle = lue.regle();
-    QSqlQuery ecrire = connexion.preparer(SqlSerie);
     const QVariant valeurs[] = {serie.uid,
                                 QString::fromUtf8(regle.rrule),
                                 ajoutsOuNul(regle.rdates),
@@ -105,7 +114,6 @@ qint64 SeriesCarnet::inserer(Connexion &connexion, const Serie &serie)
     Connexion::executer(ecrire);
     const qint64 cle = ecrire.lastInsertId().toLongLong();
     // Its exclusions kept, so that making more occurrences later skips them too.
-    QSqlQuery exclure = connexion.preparer(SqlExclure);
     for (const QByteArray &occurrence : lue.exclusions()) {
         exclure.bindValue(0, cle);
         exclure.bindValue(1, QString::fromLatin1(occurrence));
@@ -227,7 +235,7 @@ int SeriesCarnet::faire(const Serie &serie, const QDate &du, const QDate &au)
     return ecritures.ajouts.ecrites();
 }
 
-void SeriesCarnet::faire(Serie serie, const QDate &du, const QDate &au, Ecritures &ecritures)
+int SeriesCarnet::faire(Serie serie, const QDate &du, const QDate &au, Ecritures &ecritures)
 {
     // What was deleted alone never comes back.
     QSqlQuery &exclues = ecritures.exclues;
@@ -254,12 +262,51 @@ void SeriesCarnet::faire(Serie serie, const QDate &du, const QDate &au, Ecriture
         ligne.heure = o.heure;
         ligne.occurrence = o.original;
         ligne.uid = serie.uid + QLatin1Char('#') + QString::fromLatin1(o.original);
-        ecritures.ajouts.ajouter(occurrences().valeurs(ligne));
+        ecritures.ajouts.ajouter(occurrences().valeurs(ligne), serie.uid);
     }
     QSqlQuery &horizon = ecritures.horizon;
     horizon.bindValue(0, jourIso(au));
     horizon.bindValue(1, serie.cle);
     Connexion::executer(horizon);
+    return int(faites.size());
+}
+
+SeriesCarnet::Fournee::Fournee(SeriesCarnet &carnet)
+    : m_carnet(carnet), m_ecritures(std::make_unique<Ecritures>(*carnet.m_connexion))
+{
+    carnet.m_connexion->verifierModifiable();
+    m_ecritures->serie = carnet.m_connexion->preparer(SqlSerie);
+    m_ecritures->exclure = carnet.m_connexion->preparer(SqlExclure);
+}
+
+SeriesCarnet::Fournee::~Fournee() = default;
+
+qint64 SeriesCarnet::Fournee::creer(const Serie &nouvelle, const QDate &aujourdhui)
+{
+    Serie serie = nouvelle;
+    serie.cle = inserer(serie, *m_ecritures->serie, *m_ecritures->exclure);
+    // From the day before the first, as creer makes them.
+    m_faites += m_carnet.faire(serie, serie.regle.jour.addDays(-1), horizon(aujourdhui), *m_ecritures);
+    return serie.cle;
+}
+
+bool SeriesCarnet::Fournee::attend(const QString &uid) const
+{
+    return m_ecritures->ajouts.attend(uid);
+}
+
+void SeriesCarnet::Fournee::vider()
+{
+    m_ecritures->ajouts.vider();
+}
+
+QList<TexteInstruction> SeriesCarnet::Fournee::instructions()
+{
+    return {{"serie", SqlSerie.toUtf8()},
+            {"exclure", SqlExclure.toUtf8()},
+            {"exclues", SqlExclues.toUtf8()},
+            {"horizon", SqlHorizon.toUtf8()},
+            {"occurrences", occurrences().texte()}};
 }
 
 void SeriesCarnet::dire(const Serie &serie, const Repetition &repetition, const QList<Repetition::Occurrence> &faites,

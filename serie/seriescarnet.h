@@ -6,6 +6,7 @@
 #include "store/codeserreur.h"
 #include "store/connexion.h"
 #include "store/ecritureserie.h"
+#include "store/instruction.h"
 #include "store/rendezvous.h"
 
 #include <QDate>
@@ -89,6 +90,43 @@ public:
     // The series of that UID with its exclusions, in order (lectureseries.cpp); none when the book has none.
     static std::optional<Serie> parUid(Connexion &connexion, const QString &uid);
 
+private:
+    // The statements that make occurrences, prepared once for every series
+    // of a run; the rows of all of them written together.
+    struct Ecritures;
+
+public:
+    // Many new series made inside the caller's transaction (an import): the
+    // statements prepared once for all of them, and their rows written
+    // together, a thousand to a statement, so that the search index takes
+    // them in few segments. A series' rows wait until a group is full or
+    // vider(); whoever reads or deletes them before writes what waits first.
+    class Fournee
+    {
+    public:
+        explicit Fournee(SeriesCarnet &carnet);
+        ~Fournee();
+        // A new series (its UID given) and its occurrences up to the horizon
+        // of aujourdhui; its key. Throws Erreur (an unreadable rule: nothing
+        // of it is written).
+        qint64 creer(const Serie &serie, const QDate &aujourdhui);
+        // Whether rows of that UID's series wait.
+        bool attend(const QString &uid) const;
+        // Writes what waits; throws Erreur.
+        void vider();
+        // The rows the series made so far (written or waiting).
+        int faites() const { return m_faites; }
+
+        // Each statement a run makes its series with, named: what each must
+        // find its rows by is checked against SQLite's plans.
+        static QList<TexteInstruction> instructions();
+
+    private:
+        SeriesCarnet &m_carnet;
+        std::unique_ptr<Ecritures> m_ecritures;
+        int m_faites = 0;
+    };
+
     // What making occurrences had to say (a rule capped, one unreadable).
     const QStringList &remarques() const { return m_remarques; }
     // The rows the last creer made.
@@ -111,6 +149,8 @@ private:
     Serie lire(qint64 cle);
     // The series' row and its exclusions; its key. Throws Erreur for an unreadable rule.
     static qint64 inserer(Connexion &connexion, const Serie &serie);
+    // The same with the two statements prepared (SqlSerie, SqlExclure).
+    static qint64 inserer(const Serie &serie, QSqlQuery &ecrire, QSqlQuery &exclure);
 
     // The steps of changer.
     Place placeDe(qint64 rendezVous);
@@ -130,11 +170,8 @@ private:
     void ecrireRegle(const Serie &serie);
     void placerTapee(qint64 rendezVous, qint64 cle, const Deplacement &d);
 
-    // The statements that make occurrences, prepared once for every series
-    // of a run; the rows of all of them written together.
-    struct Ecritures;
-    // The occurrences of one series from du to au, handed to the run's writes.
-    void faire(Serie serie, const QDate &du, const QDate &au, Ecritures &ecritures);
+    // The occurrences of one series from du to au, handed to the run's writes; how many.
+    int faire(Serie serie, const QDate &du, const QDate &au, Ecritures &ecritures);
     // The same for one series alone, written now; the rows added.
     int faire(const Serie &serie, const QDate &du, const QDate &au);
     // What a capped series has to say.

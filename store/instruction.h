@@ -8,6 +8,13 @@
 #include <QString>
 #include <sqlite3.h>
 
+// A statement a part of the program runs, by name, and its text: listed so
+// that each can be checked against the plan SQLite makes of it.
+struct TexteInstruction {
+    const char *nom;
+    QByteArray texte;
+};
+
 // A statement run on SQLite's handle directly, where a million rows make Qt's
 // layer the larger cost: prepared at once (a failure throws) and finalized by
 // its owner's destructor, so that an exception never leaves it holding its
