@@ -4,9 +4,12 @@
 // What the book's series statements share: the table's columns as bound
 // values and the statements both the making and the changing of a series
 // run. Inside serie/ alone.
+#include "store/champs.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 #include <QVariant>
 
@@ -26,13 +29,18 @@ inline QVariant ajoutsOuNul(const QList<QByteArray> &ajouts)
     return ajouts.isEmpty() ? nul() : QVariant(QString::fromUtf8(ajouts.join(',')));
 }
 
-inline const QString SqlSerie = QStringLiteral(
-    "INSERT INTO Series (Uid, Regle, Ajouts, Date, Heure, Fuseau, \"Libellé\", \"Lieu du rendez-vous\", "
-    "Telephone, Remarque) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+// A series keeps the four texts of its occurrences under the same names.
+inline QString textesSerie()
+{
+    return QStringList{champSql(ColLibelle), champSql(ColLieu), champSql(ColTelephone), champSql(ColRemarque)}.join(
+        QStringLiteral(", "));
+}
+
+inline const QString SqlSerie = QStringLiteral("INSERT INTO Series (Uid, Regle, Ajouts, Date, Heure, Fuseau, ")
+                                + textesSerie() + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 // A series' row, as SeriesCarnet::lireSerie reads it.
-inline const QString SqlLectureSerie = QStringLiteral(
-    "SELECT Id, Uid, Regle, Ajouts, Date, Heure, Fuseau, \"Libellé\", \"Lieu du rendez-vous\", Telephone, "
-    "Remarque, Horizon FROM Series ");
+inline const QString SqlLectureSerie = QStringLiteral("SELECT Id, Uid, Regle, Ajouts, Date, Heure, Fuseau, ")
+                                       + textesSerie() + QStringLiteral(", Horizon FROM Series ");
 inline const QString SqlUneSerie = SqlLectureSerie + QStringLiteral("WHERE Id = ?");
 inline const QString SqlHorizon = QStringLiteral("UPDATE Series SET Horizon = ? WHERE Id = ?");
 inline const QString SqlExclues = QStringLiteral(

@@ -64,10 +64,8 @@ Serie SeriesCarnet::lireSerie(const QSqlQuery &requete)
     if (!heure.isNull())
         serie.regle.heure = QTime::fromString(heure.toString(), QStringLiteral("HH:mm:ss"));
     serie.regle.fuseau = requete.value(QStringLiteral("Fuseau")).toString();
-    serie.textes = {requete.value(QStringLiteral("Libellé")).toString(),
-                    requete.value(QStringLiteral("Lieu du rendez-vous")).toString(),
-                    requete.value(QStringLiteral("Telephone")).toString(),
-                    requete.value(QStringLiteral("Remarque")).toString()};
+    serie.textes = {requete.value(nomChamp(ColLibelle)).toString(), requete.value(nomChamp(ColLieu)).toString(),
+                    requete.value(nomChamp(ColTelephone)).toString(), requete.value(nomChamp(ColRemarque)).toString()};
     serie.horizon = QDate::fromString(requete.value(QStringLiteral("Horizon")).toString(), Qt::ISODate);
     return serie;
 }
