@@ -77,6 +77,55 @@ qint64 pasEntreDeux(const icalrecurrencetype &r)
     return ecart / (pas * std::max<short>(r.interval, 1));
 }
 
+// The digits of "yyyyMMdd" or "yyyyMMddTHHmmss" as numbers; false when
+// one is not a digit or the "T" is missing.
+bool chiffres(const QByteArray &v, QDate &jour, QTime &heure)
+{
+    const auto nombre = [&v](int debut, int n, int &valeur) {
+        valeur = 0;
+        for (int i = debut; i < debut + n; ++i) {
+            if (v[i] < '0' || v[i] > '9')
+                return false;
+            valeur = valeur * 10 + (v[i] - '0');
+        }
+        return true;
+    };
+    int a, m, j, h = 0, mi = 0, s = 0;
+    if (!nombre(0, 4, a) || !nombre(4, 2, m) || !nombre(6, 2, j))
+        return false;
+    if (v.size() == 15 && (v[8] != 'T' || !nombre(9, 2, h) || !nombre(11, 2, mi) || !nombre(13, 2, s)))
+        return false;
+    jour = QDate(a, m, j);
+    heure = v.size() == 15 ? QTime(h, mi, s) : QTime();
+    return true;
+}
+
+// A day, or a wall time the book's zone has for sure: it changes its
+// offset neither that day nor the one around it. Read as a local time, a
+// wall time the clocks skip is no moment at all: such a one is left to
+// QDateTime's parser, which says so.
+bool momentLisible(const QByteArray &valeur)
+{
+    if (valeur.size() != 8 && valeur.size() != 15)
+        return false;
+    QDate jour;
+    QTime heure;
+    if (!chiffres(valeur, jour, heure) || !jour.isValid())
+        return false;
+    if (valeur.size() == 8)
+        return true;
+    if (!heure.isValid())
+        return false;
+    const QTimeZone local = QTimeZone::systemTimeZone();
+    if (!local.isValid())
+        return false;
+    const qint64 mur = QDateTime(jour, heure, Qt::UTC).toSecsSinceEpoch();
+    const QDateTime depuis = QDateTime::fromSecsSinceEpoch(mur - 3 * 86400, Qt::UTC);
+    const QTimeZone::OffsetData suivant = local.nextTransition(depuis);
+    return !local.hasTransitions() || !suivant.atUtc.isValid()
+           || suivant.atUtc.toSecsSinceEpoch() > mur + 3 * 86400;
+}
+
 Erreur illisible(const QString &quoi)
 {
     return Erreur(Repetition::RegleIllisible, QStringLiteral("règle de répétition illisible : %1").arg(quoi));
@@ -145,6 +194,10 @@ QByteArray Repetition::original(const QByteArray &valeur) const
         const QDateTime mur = utc.toTimeZone(m_zone);
         return original(mur.date(), mur.time());
     }
+    // Read by hand first: QDateTime's parser asks the C library for the
+    // local time, a stat of /etc/localtime for each EXDATE of each series.
+    if (momentLisible(valeur))
+        return valeur;
     if (valeur.size() == 8 && QDate::fromString(QString::fromLatin1(valeur), QStringLiteral("yyyyMMdd")).isValid())
         return valeur;
     if (valeur.size() == 15

@@ -13,6 +13,7 @@
 #include <QDeadlineTimer>
 #include <QTest>
 #include <QThread>
+#include <QTimeZone>
 #include <memory>
 
 namespace {
@@ -78,6 +79,8 @@ private slots:
     void plusQueQuotidiennePlafonnee();
     void regleIllisibleRefusee_data();
     void regleIllisibleRefusee();
+    void exclusionLueALHeureDuCarnet_data();
+    void exclusionLueALHeureDuCarnet();
     void regleSansOccurrence_data();
     void regleSansOccurrence();
     void sansOccurrenceDonneLaPremiereSeule_data();
@@ -301,6 +304,51 @@ void TestRepetition::regleIllisibleRefusee()
         QVERIFY2(e.description().startsWith(QStringLiteral("règle de répétition illisible")),
                  qPrintable(e.description()));
     }
+}
+
+// An EXDATE's wall time is read as the book's local time: one its clocks
+// skip (the spring-forward hour) is no moment, and the rule is refused;
+// those around it, the hour that happens twice and whole days are taken.
+void TestRepetition::exclusionLueALHeureDuCarnet_data()
+{
+    QTest::addColumn<QByteArray>("exdate");
+    QTest::addColumn<bool>("refuseeAParis");
+    QTest::addColumn<bool>("refuseeANewYork");
+    QTest::newRow("heure sautée à Paris") << QByteArray("20270328T023000") << true << false;
+    QTest::newRow("début de l'heure sautée à Paris") << QByteArray("20270328T020000") << true << false;
+    QTest::newRow("juste avant le saut à Paris") << QByteArray("20270328T015959") << false << false;
+    QTest::newRow("après le saut à Paris") << QByteArray("20270328T030000") << false << false;
+    QTest::newRow("heure sautée à New York") << QByteArray("20270314T023000") << false << true;
+    QTest::newRow("lendemain du saut à New York") << QByteArray("20270315T023000") << false << false;
+    QTest::newRow("heure vécue deux fois") << QByteArray("20271031T023000") << false << false;
+    QTest::newRow("jour entier du saut") << QByteArray("20270328") << false << false;
+    QTest::newRow("liste avec une heure sautée") << QByteArray("20270327T090000,20270328T023000") << true << false;
+    QTest::newRow("jour impossible") << QByteArray("20270230") << true << true;
+    QTest::newRow("heure impossible") << QByteArray("20270105T240000") << true << true;
+    QTest::newRow("seconde impossible") << QByteArray("20270105T235960") << true << true;
+    QTest::newRow("année zéro") << QByteArray("00000105T090000") << true << true;
+    QTest::newRow("lettre parmi les chiffres") << QByteArray("2027010aT090000") << true << true;
+    QTest::newRow("sans T") << QByteArray("20270105 090000") << true << true;
+}
+
+void TestRepetition::exclusionLueALHeureDuCarnet()
+{
+    QFETCH(QByteArray, exdate);
+    QFETCH(bool, refuseeAParis);
+    QFETCH(bool, refuseeANewYork);
+    const QByteArray fuseau = QTimeZone::systemTimeZoneId();
+    QVERIFY2(fuseau == "Europe/Paris" || fuseau == "America/New_York", fuseau.constData());
+    const bool refusee = fuseau == "Europe/Paris" ? refuseeAParis : refuseeANewYork;
+    Repetition::Regle regle = regleDe("FREQ=DAILY", QDate(2027, 1, 5));
+    regle.exdates << exdate;
+    bool refus = false;
+    try {
+        Repetition repetition(regle);
+    } catch (const Erreur &e) {
+        QCOMPARE(e.numero(), Repetition::RegleIllisible);
+        refus = true;
+    }
+    QCOMPARE(refus, refusee);
 }
 
 // Rules that can have no occurrence are told from their parts alone; rules
