@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -290,6 +291,71 @@ private:
     QHash<QString, QList<RendezVousIcal>> m_changees;  // by the series' UID
 };
 
+// The file's bound held without expanding each rule twice: a rule with a
+// COUNT makes at most COUNT occurrences, its first and its RDATEs (and no
+// more than its cap). While the sum of these stays within the bound the
+// exact one does too; the first series that could take it past has every
+// series waiting counted exactly, in order, then itself: the same error at
+// the same event as counting each as it comes.
+class Bornage
+{
+public:
+    Bornage(const ImportIcal &import, const QList<SerieIcal> &series) : m_import(import), m_series(series) {}
+
+    void ajouter(qsizetype indice)
+    {
+        const SerieIcal &serie = m_series[indice];
+        const std::optional<std::pair<qint64, qint64>> auPlus = majorer(serie);
+        if (auPlus && m_lignes + auPlus->first <= BorneFichier::LignesMaximum
+            && m_octets + auPlus->second <= BorneFichier::OctetsMaximum) {
+            m_lignes += auPlus->first;
+            m_octets += auPlus->second;
+            m_enAttente << indice;
+            return;
+        }
+        m_enAttente << indice;
+        for (qsizetype i : std::as_const(m_enAttente))
+            m_exacte.ajouter(m_import.borner(m_series[i], m_borne));
+        m_enAttente.clear();
+        m_lignes = m_exacte.lignes;
+        m_octets = m_exacte.octets;
+    }
+
+private:
+    struct Somme {
+        qint64 lignes = 0, octets = 0;
+        void ajouter(std::pair<qint64, qint64> p) { lignes += p.first, octets += p.second; }
+    };
+
+    // Rows and bytes the series makes at most; none for a rule with no COUNT.
+    static std::optional<std::pair<qint64, qint64>> majorer(const SerieIcal &serie)
+    {
+        RendezVousIcal modele = serie.modele;
+        ImportIcal::ajuster(modele);
+        const QStringList textes{modele.libelle, modele.lieu, modele.telephone, modele.remarque};
+        qint64 lignes = 0;
+        try {
+            const Repetition regle(serie.regle);
+            if (regle.compte() <= 0)
+                return std::nullopt;
+            lignes = qint64(regle.compte()) + 1;
+        } catch (const Erreur &) {
+            return std::pair<qint64, qint64>{0, 0};  // counted for nothing exactly as well
+        }
+        for (const QByteArray &liste : serie.regle.rdates)
+            lignes += liste.count(',') + 1;
+        lignes = std::min<qint64>(lignes, BorneSerie::plafond(modele.uid, textes));
+        return std::pair<qint64, qint64>{lignes, lignes * BorneSerie::octetsLigne(modele.uid, textes)};
+    }
+
+    const ImportIcal &m_import;
+    const QList<SerieIcal> &m_series;
+    BorneFichier m_borne;
+    Somme m_exacte;
+    qint64 m_lignes = 0, m_octets = 0;  // the exact sum so far, and the most the series waiting add
+    QList<qsizetype> m_enAttente;
+};
+
 } // namespace
 
 BilanImport ImportIcal::importer(const QString &chemin)
@@ -304,8 +370,11 @@ BilanImport ImportIcal::importer(const QString &chemin)
         // read whole: a changed occurrence may come before its series.
         QList<SerieIcal> series;
         QHash<QString, QList<RendezVousIcal>> changees;
-        BorneFichier borne;
-        lecture.recevoirSeries([&](const SerieIcal &s) { borner(s, borne); series << s; });
+        Bornage bornage(*this, series);
+        lecture.recevoirSeries([&](const SerieIcal &s) {
+            series << s;
+            bornage.ajouter(series.size() - 1);
+        });
         lecture.lire(chemin, [&](const RendezVousIcal &lu) {
             if (lu.uidSerie.isEmpty())
                 ecriture.ecrire(lu);
@@ -334,7 +403,7 @@ BilanImport ImportIcal::importer(const QString &chemin)
     return bilan;
 }
 
-void ImportIcal::borner(const SerieIcal &serie, BorneFichier &borne) const
+std::pair<qint64, qint64> ImportIcal::borner(const SerieIcal &serie, BorneFichier &borne) const
 {
     // Counted as SeriesCarnet will make them, its texts cut as they will be.
     RendezVousIcal modele = serie.modele;
@@ -346,9 +415,11 @@ void ImportIcal::borner(const SerieIcal &serie, BorneFichier &borne) const
     try {
         lignes = Repetition(serie.regle).occurrences(serie.regle.jour.addDays(-1), horizon, plafond, m_aujourdhui).size();
     } catch (const Erreur &) {
-        return;  // an unreadable rule is refused when its series is written
+        return {0, 0};  // an unreadable rule is refused when its series is written
     }
-    borne.ajouter(int(lignes), lignes * BorneSerie::octetsLigne(modele.uid, textes), modele.ligne, modele.libelle);
+    const qint64 octets = lignes * BorneSerie::octetsLigne(modele.uid, textes);
+    borne.ajouter(int(lignes), octets, modele.ligne, modele.libelle);
+    return {lignes, octets};
 }
 
 void ImportIcal::ecrireSerie(const SerieIcal &serie, const QList<RendezVousIcal> &changees, BilanImport &bilan)

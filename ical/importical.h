@@ -66,9 +66,11 @@ public:
     // each must find its rows by is checked against SQLite's plans.
     static QList<TexteInstruction> instructions();
 
+    // The rows the series will make, held against the file's bound before
+    // any is written; its rows and bytes.
+    std::pair<qint64, qint64> borner(const SerieIcal &serie, BorneFichier &borne) const;
+
 private:
-    // The rows the series will make, held against the file's bound before any is written.
-    void borner(const SerieIcal &serie, BorneFichier &borne) const;
 
     std::shared_ptr<Connexion> m_connexion;
     QDate m_aujourdhui;

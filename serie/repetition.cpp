@@ -162,6 +162,11 @@ bool Repetition::finie() const
     return m_recurrence->count > 0 || !icaltime_is_null_time(m_recurrence->until);
 }
 
+int Repetition::compte() const
+{
+    return m_recurrence->count;
+}
+
 QByteArray Repetition::original(const QDate &jour, const QTime &heure)
 {
     // Written by hand: QDate's formats go through the calendar and the

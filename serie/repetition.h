@@ -76,6 +76,8 @@ public:
     bool plusQueQuotidienne() const;
     // A COUNT or an UNTIL: the rule ends.
     bool finie() const;
+    // The rule's COUNT; 0 when it has none.
+    int compte() const;
 
     const Regle &regle() const { return m_regle; }
     // The occurrences excluded (EXDATE), each as its original moment; a day

@@ -905,6 +905,24 @@ void TestIcal::invitationsHostiles_data()
         << calendrier(evenement("simple@essai", "DTSTART:20270105T090000\r\n") + cinquante) << 1
         << "Événement de la ligne 45 (« Chaque minute ») : avec lui, les événements répétés de ce fichier feraient"
         << compte << "0|";
+    // Rules with a COUNT that make far fewer rows by the horizon (daily)
+    // before those that make all theirs: the file goes past its bound at
+    // the tenth, not before; with nine it is taken whole.
+    QByteArray comptees;
+    for (int i = 0; i < 5; ++i)
+        comptees += evenement("jour-" + QByteArray::number(i) + "@essai",
+                              "DTSTART:20270105T090000\r\nRRULE:FREQ=DAILY;COUNT=100000\r\n", "Chaque jour");
+    for (int i = 0; i < 4; ++i)
+        comptees += evenement("compte-" + QByteArray::number(i) + "@essai",
+                              "DTSTART:20270105T090000\r\nRRULE:FREQ=MINUTELY;COUNT=100000\r\n", "Chaque minute");
+    QTest::newRow("neuf règles comptées dans la borne")
+        << calendrier(comptees) << 0 << "9 événement(s) répété(s)"
+        << "SELECT count(*) > 400000, count(*) < 410000 FROM RendezVous" << "1|1";
+    QTest::newRow("dix règles comptées, la dixième de trop")
+        << calendrier(comptees
+                      + evenement("dixieme@essai", "DTSTART:20270105T090000\r\nRRULE:FREQ=MINUTELY;COUNT=100000\r\n",
+                                  "Dixième"))
+        << 1 << "(« Dixième ») : avec lui, les événements répétés de ce fichier feraient" << compte << "0|";
     QTest::newRow("identité longue chaque minute")
         << calendrier(evenement(QByteArray(5000, 'u') + "@essai", "DTSTART:20270105T090000\r\nRRULE:FREQ=MINUTELY\r\n"))
         << 0 << "rendez-vous au plus, la règle en ferait davantage"
