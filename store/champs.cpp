@@ -7,9 +7,9 @@
 namespace {
 // In the order of Colonne, then of ChampRendezVous. Made at its first use:
 // statements of other files are built from it before main.
-const std::array<QString, ChampOccurrence + 1> &noms()
+const std::array<QString, ChampFuseau + 1> &noms()
 {
-    static const std::array<QString, ChampOccurrence + 1> noms = {
+    static const std::array<QString, ChampFuseau + 1> noms = {
         QStringLiteral("Date"),
         QStringLiteral("Heure"),
         QStringLiteral("Libellé"),
@@ -20,6 +20,8 @@ const std::array<QString, ChampOccurrence + 1> &noms()
         QStringLiteral("Uid"),
         QStringLiteral("Serie"),
         QStringLiteral("Occurrence"),
+        QStringLiteral("Duree"),
+        QStringLiteral("Fuseau"),
     };
     return noms;
 }

@@ -23,12 +23,15 @@ enum Colonne : int {
 inline constexpr std::array<int, NbColonnes> LimitesSaisie = {0, 0, 50, 50, 18, 150};
 
 // The fields of a row of RendezVous beyond the six of Colonne: its key, its
-// identity, and for an occurrence its series and its moment by the rule.
+// identity, for an occurrence its series and its moment by the rule, and
+// its length and zone.
 enum ChampRendezVous : int {
     ChampCle = NbColonnes,
     ChampUid,
     ChampSerie,
     ChampOccurrence,
+    ChampDuree,   // its length in minutes
+    ChampFuseau,  // the zone its event came in
 };
 
 // The field's name as the views give it; also the column caption. Any field

@@ -171,6 +171,11 @@ QString schemaRepetitions()
     return blocSchema(QStringLiteral("des répétitions"));
 }
 
+QString schemaEvenementEntier()
+{
+    return blocSchema(QStringLiteral("de l'événement entier"));
+}
+
 namespace {
 
 // Puts the finished file at its path unless something is already there:

@@ -27,3 +27,5 @@ QString schemaRecherche();
 // exceptions and their triggers, as the schema makes them (one text, several
 // statements); the columns Serie and Occurrence of RendezVous are not in it.
 QString schemaRepetitions();
+// The whole event's table and triggers (version 6), as schemaRecherche.
+QString schemaEvenementEntier();

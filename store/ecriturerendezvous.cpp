@@ -25,6 +25,10 @@ QVariant valeur(int champ, const RendezVous &r)
         return r.serie ? QVariant(r.serie) : QVariant();
     case ChampOccurrence:
         return r.occurrence.isNull() ? QVariant() : QVariant(QString::fromLatin1(r.occurrence));
+    case ChampDuree:
+        return QVariant(qint64(r.duree));
+    case ChampFuseau:
+        return r.fuseau.isNull() ? QVariant() : QVariant(r.fuseau);
     default: {
         const QString texte = r.texte(Colonne(champ));
         return texte.isNull() ? QVariant() : QVariant(texte);

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <initializer_list>
 
 namespace {
 
@@ -50,25 +51,48 @@ void ecrireIdentitesEtDates(sqlite3 *base, qint64 version)
         executerTexte(base, etape.toUtf8());
 }
 
+// Adds each column the table lacks. A book marked older but holding some of
+// it (a format number set back by hand) keeps what it has.
+void ajouterColonnes(sqlite3 *base, const char *table, std::initializer_list<const char *> colonnes)
+{
+    for (const char *colonne : colonnes) {
+        const QByteArray nom = QByteArray(colonne).split(' ').first();
+        Instruction existe(base, "SELECT count(*) FROM pragma_table_info(?) WHERE name = ?");
+        existe.lier(1, QByteArray(table));
+        existe.lier(2, nom);
+        if (existe.etape() && existe.entier(0) > 0)
+            continue;
+        executerTexte(base, QByteArray("ALTER TABLE ") + table + " ADD COLUMN " + colonne);
+    }
+}
+
 // Version 5: every row is a plain appointment.
 void creerRepetitions(sqlite3 *base)
 {
     const QByteArray schema = schemaRepetitions().toUtf8();
     if (schema.isEmpty())
         throw schemaIllisible();
-    // A book marked older but holding some of it (a format number set back
-    // by hand) keeps its series: only what it lacks is made.
-    for (const char *colonne : {"Serie INTEGER", "Occurrence TEXT"}) {
-        const QByteArray nom = QByteArray(colonne).split(' ').first();
-        Instruction existe(base, "SELECT count(*) FROM pragma_table_info('RendezVous') WHERE name = ?");
-        existe.lier(1, nom);
-        if (existe.etape() && existe.entier(0) > 0)
-            continue;
-        executerTexte(base, QByteArray("ALTER TABLE RendezVous ADD COLUMN ") + colonne);
-    }
+    ajouterColonnes(base, "RendezVous", {"Serie INTEGER", "Occurrence TEXT"});
     executerTexte(base, "DROP TRIGGER IF EXISTS \"RendezVous occurrence supprimée\";"
                         "DROP TRIGGER IF EXISTS \"RendezVous occurrence modifiée\";"
                         "DROP TRIGGER IF EXISTS \"Series suppression\";");
+    executerTexte(base, schema);
+}
+
+// Version 6: every appointment and series one hour long (as it was written
+// until now), in no zone (floating: the machine's time), nothing kept beside
+// it. Adding a column with its default writes no row: a million-row book
+// upgrades at once.
+void creerEvenementEntier(sqlite3 *base)
+{
+    const QByteArray schema = schemaEvenementEntier().toUtf8();
+    if (schema.isEmpty())
+        throw schemaIllisible();
+    ajouterColonnes(base, "RendezVous",
+                    {"Duree INTEGER DEFAULT 60 CHECK (Duree IS NULL OR Duree >= 0)", "Fuseau TEXT"});
+    ajouterColonnes(base, "Series", {"Duree INTEGER DEFAULT 60 CHECK (Duree IS NULL OR Duree >= 0)"});
+    // The occurrences' triggers made again: a changed length is a change too.
+    creerRepetitions(base);
     executerTexte(base, schema);
 }
 
@@ -84,5 +108,7 @@ void mettreAJourCarnet(sqlite3 *base, int version, int lot, const IndexRecherche
         IndexRecherche(base).creer(lot, suivi);
     if (ancienne < 5)
         creerRepetitions(base);
+    if (ancienne < 6)
+        creerEvenementEntier(base);
     executerTexte(base, QByteArray("PRAGMA user_version = ") + QByteArray::number(version));
 }

@@ -147,6 +147,15 @@ void LectureRendezVous::lire(const Instruction &ligne, RendezVous &r, int premie
         case ChampOccurrence:
             r.occurrence = texte([](const char *t, int n) { return t ? QByteArray(t, n) : QByteArray(); });
             break;
+        case ChampDuree:
+            r.duree = sqlite3_column_type(s, colonne) == SQLITE_NULL ? RendezVous::DureeDefaut
+                                                                       : int(sqlite3_column_int64(s, colonne));
+            break;
+        case ChampFuseau:
+            r.fuseau = texte(texteStocke);
+            if (sqlite3_column_type(s, colonne) == SQLITE_TEXT && r.fuseau.isNull())
+                r.fuseau = QLatin1String("");
+            break;
         }
     }
 }

@@ -30,6 +30,13 @@ struct RendezVous {
     QString remarque;
     qint64 serie = 0;       // the series' key; 0 for a plain appointment
     QByteArray occurrence;  // its moment by the rule, as RECURRENCE-ID writes it
+    int duree = DureeDefaut;  // its length in minutes (a day-long event: 1440 a day)
+    // The zone its event came in (a TZID); empty: it came at a floating time;
+    // null: made in Xol, written in the machine's zone.
+    QString fuseau;
+
+    // The length of an appointment made in Xol, and of one the book holds none of.
+    static constexpr int DureeDefaut = 60;
 
     // A field as the book stores it (the day as YYYY-MM-DD, the time as
     // HH:MM:SS); a null text when it has none.

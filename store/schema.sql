@@ -11,8 +11,10 @@
 -- Version 4 adds the search index (RendezVousRecherche) and its triggers.
 -- Version 5 adds repeating appointments: the series, and each row's series
 -- and occurrence.
+-- Version 6 keeps the whole event: each row's and series' length and zone,
+-- and the event as another calendar wrote it.
 PRAGMA application_id = 1481591884;
-PRAGMA user_version = 5;
+PRAGMA user_version = 6;
 
 CREATE TABLE RendezVous (
     Id INTEGER PRIMARY KEY,
@@ -24,7 +26,9 @@ CREATE TABLE RendezVous (
     Remarque TEXT,
     Uid TEXT,
     Serie INTEGER,
-    Occurrence TEXT
+    Occurrence TEXT,
+    Duree INTEGER DEFAULT 60 CHECK (Duree IS NULL OR Duree >= 0),
+    Fuseau TEXT
 );
 
 -- Covers the sorted view's order and each day view's lookup.
@@ -59,7 +63,8 @@ CREATE TABLE IF NOT EXISTS Series (
     "Lieu du rendez-vous" TEXT,
     Telephone TEXT,
     Remarque TEXT,
-    Horizon TEXT
+    Horizon TEXT,
+    Duree INTEGER DEFAULT 60 CHECK (Duree IS NULL OR Duree >= 0)
 );
 CREATE UNIQUE INDEX IF NOT EXISTS RendezVousParOccurrence ON RendezVous (Serie, Occurrence);
 -- What became of one occurrence on its own: deleted (Supprimee 1, iCalendar's
@@ -84,11 +89,12 @@ BEGIN
     VALUES (OLD.Serie, OLD.Occurrence, 1);
 END;
 CREATE TRIGGER "RendezVous occurrence modifiée"
-AFTER UPDATE OF Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque ON RendezVous
+AFTER UPDATE OF Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque, Duree ON RendezVous
 WHEN OLD.Serie IS NOT NULL AND OLD.Serie NOT IN (SELECT Serie FROM "Séries en écriture")
      AND (OLD.Date IS NOT NEW.Date OR OLD.Heure IS NOT NEW.Heure OR OLD."Libellé" IS NOT NEW."Libellé"
           OR OLD."Lieu du rendez-vous" IS NOT NEW."Lieu du rendez-vous"
-          OR OLD.Telephone IS NOT NEW.Telephone OR OLD.Remarque IS NOT NEW.Remarque)
+          OR OLD.Telephone IS NOT NEW.Telephone OR OLD.Remarque IS NOT NEW.Remarque
+          OR OLD.Duree IS NOT NEW.Duree)
 BEGIN
     INSERT OR IGNORE INTO "Exceptions des séries" (Serie, Occurrence, Supprimee)
     VALUES (OLD.Serie, OLD.Occurrence, 0);
@@ -102,6 +108,37 @@ BEGIN
     DELETE FROM "Séries en écriture" WHERE Serie = OLD.Id;
 END;
 -- fin des répétitions
+
+-- The whole event. Each row and each series has its length in minutes
+-- (Duree; a day-long event: 1440 a day) and its zone (Fuseau on a row: the
+-- zone its event came in, a TZID; '' for one that came at a floating time;
+-- none for one made in Xol, written in the machine's zone). Day and time stay
+-- the machine's local time, as every view shows them. What another calendar
+-- wrote on an event is kept beside it: its VEVENT as it came (unfolded, each
+-- line ending in CR LF; the definitions of the zones it names that are no
+-- system zone before it), for a series its changed occurrences' too
+-- (Occurrence: their moment by the rule; '' for the event itself), and
+-- Empreintes, what the book's fields were when it was written from it, so
+-- that what was not changed since is written back as it came.
+-- début de l'événement entier
+CREATE TABLE IF NOT EXISTS "Événements d'origine" (
+    Uid TEXT NOT NULL,
+    Occurrence TEXT NOT NULL DEFAULT '',
+    Texte TEXT NOT NULL,
+    Empreintes BLOB NOT NULL,
+    PRIMARY KEY (Uid, Occurrence)
+);
+-- Plain SQL, so that what any SQLite client deletes takes its event with it.
+CREATE TRIGGER IF NOT EXISTS "RendezVous origine supprimée" AFTER DELETE ON RendezVous
+WHEN OLD.Serie IS NULL
+BEGIN
+    DELETE FROM "Événements d'origine" WHERE Uid = OLD.Uid;
+END;
+CREATE TRIGGER IF NOT EXISTS "Series origine supprimée" AFTER DELETE ON Series
+BEGIN
+    DELETE FROM "Événements d'origine" WHERE Uid = OLD.Uid;
+END;
+-- fin de l'événement entier
 
 -- The search index: every word of the title, the place, the telephone and
 -- the remark, case and accents folded, found by its start ("reu*" finds

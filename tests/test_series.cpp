@@ -445,10 +445,12 @@ void TestSeries::rienAFaireNePrendPasLeVerrou()
 void TestSeries::carnetFormat4DeplieDevientSerie()
 {
     CarnetTest carnet;
-    for (const char *sql : {"DROP TRIGGER \"RendezVous occurrence supprimée\"",
+    for (const char *sql : {"DROP TRIGGER \"RendezVous origine supprimée\"", "DROP TRIGGER \"Series origine supprimée\"",
+                            "DROP TABLE \"Événements d'origine\"", "DROP TRIGGER \"RendezVous occurrence supprimée\"",
                             "DROP TRIGGER \"RendezVous occurrence modifiée\"", "DROP TRIGGER \"Series suppression\"",
                             "DROP INDEX RendezVousParOccurrence", "DROP TABLE Series",
                             "DROP TABLE \"Exceptions des séries\"", "DROP TABLE \"Séries en écriture\"",
+                            "ALTER TABLE RendezVous DROP COLUMN Duree", "ALTER TABLE RendezVous DROP COLUMN Fuseau",
                             "ALTER TABLE RendezVous DROP COLUMN Serie", "ALTER TABLE RendezVous DROP COLUMN Occurrence",
                             "PRAGMA user_version = 4"})
         carnet.executer(QString::fromUtf8(sql));
