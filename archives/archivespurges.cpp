@@ -229,6 +229,7 @@ Archive lire(const QString &chemin)
             archive.purge = sansEchappement(entiere.mid(deuxPoints + 1));
     };
     bool entete = true;
+    bool evenement = false;
     while (!fichier.atEnd()) {
         QByteArray lue = fichier.readLine();
         while (lue.endsWith('\n') || lue.endsWith('\r'))
@@ -242,9 +243,12 @@ Archive lire(const QString &chemin)
         ligne = lue;
         if (lue == "BEGIN:VEVENT") {
             entete = false;
+            evenement = true;
             ++archive.nombre;
-        } else if (!entete && lue.startsWith("RRULE:")) {
-            --archive.nombre;  // a series, not one appointment
+        } else if (lue == "END:VEVENT") {
+            evenement = false;
+        } else if (evenement && lue.startsWith("RRULE:")) {
+            --archive.nombre;  // a series, not one appointment (a zone's rules are no event's)
         }
     }
     if (entete)

@@ -2,7 +2,11 @@
 #include "ical/ecritureical.h"
 
 #include <QDateTime>
+#include <QTimeZone>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <libical/ical.h>
 
 namespace EcritureIcal {
 
@@ -49,6 +53,14 @@ void ajouterBrut(QByteArray &tampon, const char *nom, const char *valeur)
 
 } // namespace
 
+void ajouterLigne(QByteArray &tampon, const QByteArray &ligne)
+{
+    const qsizetype debut = tampon.size();
+    tampon.append(ligne);
+    plier(tampon, debut);
+    tampon.append("\r\n", 2);
+}
+
 void ajouterPropriete(QByteArray &tampon, const char *nom, const char *texte, Retours retours)
 {
     ajouterPropriete(tampon, nom, texte, qsizetype(std::strlen(texte)), retours);
@@ -64,7 +76,8 @@ void ajouterPropriete(QByteArray &tampon, const char *nom, const char *texte, qs
     const char *run = texte;
     for (const char *p = texte; p < fin; ++p) {
         const char c = *p;
-        if (c != '\\' && c != ';' && c != ',' && c != '\n' && c != '\r')
+        if (c != '\\' && c != ';' && c != ',' && c != '\n' && c != '\r' && (uchar(c) >= 0x20 || c == '\t')
+            && c != 0x7f)
             continue;
         tampon.append(run, p - run);
         run = p + 1;
@@ -73,12 +86,14 @@ void ajouterPropriete(QByteArray &tampon, const char *nom, const char *texte, qs
         case ';': tampon.append("\\;", 2); break;
         case ',': tampon.append("\\,", 2); break;
         case '\n': tampon.append("\\n", 2); break;
-        default:  // '\r'
+        case '\r':
             if (retours == Retours::Exacts)
                 tampon.append("\\r", 2);
             else if (p + 1 == fin || p[1] != '\n')  // a CR LF line break is one break; a lone CR is one too
                 tampon.append("\\n", 2);
             break;
+        default:
+            break;  // a control character, which no text value may hold: dropped
         }
     }
     tampon.append(run, fin - run);
@@ -90,6 +105,34 @@ bool estUtc(const char *fuseau)
 {
     return std::strcmp(fuseau, "UTC") == 0 || std::strcmp(fuseau, "Etc/UTC") == 0 || std::strcmp(fuseau, "GMT") == 0
            || std::strcmp(fuseau, "Etc/GMT") == 0;
+}
+
+QByteArray fuseauMachine()
+{
+    // Read once: every appointment of an export asks.
+    static const QByteArray fuseau = [] {
+        const QByteArray id = QTimeZone::systemTimeZoneId();
+        if (estUtc(id.constData()) || id == "Etc/Universal" || id == "Universal" || id == "Zulu")
+            return QByteArray("UTC");
+        return QTimeZone::isTimeZoneIdAvailable(id) && icaltimezone_get_builtin_timezone(id.constData()) ? id
+                                                                                                          : QByteArray();
+    }();
+    return fuseau;
+}
+
+QByteArray texteDuree(int minutes, bool journee)
+{
+    minutes = std::max(minutes, 0);
+    if (journee)
+        return "P" + QByteArray::number(minutes / 1440) + "D";
+    if (minutes == 0)
+        return "PT0S";
+    QByteArray texte = "PT";
+    if (minutes >= 60)
+        texte += QByteArray::number(minutes / 60) + "H";
+    if (minutes % 60)
+        texte += QByteArray::number(minutes % 60) + "M";
+    return texte;
 }
 
 QByteArray estampilleMaintenant()
@@ -122,8 +165,35 @@ void ajouterMoment(QByteArray &tampon, const char *nom, const QByteArray &valeur
     ajouterBrut(tampon, ligne.constData(), valeur.constData());
 }
 
+QDateTime momentLocal(const char *debut)
+{
+    return QDateTime(QDate::fromString(QString::fromLatin1(debut, 8), QStringLiteral("yyyyMMdd")),
+                     QTime::fromString(QString::fromLatin1(debut + 9, 6), QStringLiteral("HHmmss")));
+}
+
+// A plain appointment's start, a wall time of the machine (debut), in the
+// zone its row names: none, the machine's (a TZID, never floating); empty,
+// floating as it came; UTC ending in Z; any other zone the system knows, its
+// own wall time. A zone it does not know (its rules are the kept event's):
+// the moment in UTC.
+void ajouterDebutSeul(QByteArray &tampon, const char *debut, const char *fuseau, Retours retours)
+{
+    const QByteArray zone = retours == Retours::Exacts ? QByteArray() : fuseau ? QByteArray(fuseau) : fuseauMachine();
+    if (zone.isEmpty())
+        return ajouterBrut(tampon, "DTSTART", debut);
+    if (!fuseau && !estUtc(zone.constData()))
+        return ajouterBrut(tampon, (QByteArray("DTSTART;TZID=") + zone).constData(), debut);
+    const QTimeZone qt = !estUtc(zone.constData()) && QTimeZone::isTimeZoneIdAvailable(zone) ? QTimeZone(zone)
+                                                                                           : QTimeZone();
+    if (!qt.isValid())
+        return ajouterBrut(tampon, "DTSTART",
+                           momentLocal(debut).toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1().constData());
+    ajouterBrut(tampon, (QByteArray("DTSTART;TZID=") + zone).constData(),
+                momentLocal(debut).toTimeZone(qt).toString(QStringLiteral("yyyyMMdd'T'HHmmss")).toLatin1().constData());
+}
+
 // DTSTART from the book's YYYY-MM-DD and HH:MM:SS (checked by its table).
-void ajouterDebut(QByteArray &tampon, const Textes &t, const Repetee *repetee)
+void ajouterDebut(QByteArray &tampon, const Textes &t, const Repetee *repetee, Retours retours)
 {
     char debut[16] = {t.date[0], t.date[1], t.date[2], t.date[3], t.date[5], t.date[6], t.date[8], t.date[9]};
     if (!t.heure || std::strlen(t.heure) < 8)
@@ -132,17 +202,25 @@ void ajouterDebut(QByteArray &tampon, const Textes &t, const Repetee *repetee)
     std::memcpy(debut + 8, heure, sizeof heure);
     // A series' first occurrence in its own zone; a changed occurrence of
     // a zoned series in UTC (a reader matches it to its series' moments
-    // only when both are fixed moments); anything else floating.
+    // only when both are fixed moments).
     if (repetee && repetee->regle && !repetee->fuseau.isEmpty()) {
         ajouterMoment(tampon, "DTSTART", debut, *repetee);
     } else if (repetee && repetee->occurrence && !repetee->fuseau.isEmpty()) {
-        const QDateTime local(QDate::fromString(QString::fromLatin1(debut, 8), QStringLiteral("yyyyMMdd")),
-                              QTime::fromString(QString::fromLatin1(debut + 9, 6), QStringLiteral("HHmmss")));
         ajouterBrut(tampon, "DTSTART",
-                    local.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1().constData());
-    } else {
+                    momentLocal(debut).toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1().constData());
+    } else if (repetee) {
         ajouterBrut(tampon, "DTSTART", debut);
+    } else {
+        ajouterDebutSeul(tampon, debut, t.fuseau, retours);
     }
+}
+
+// Its length: a day-long event in days, any other in hours and minutes.
+void ajouterDuree(QByteArray &tampon, const Textes &t)
+{
+    tampon.append("DURATION:");
+    tampon.append(texteDuree(t.duree ? std::atoi(t.duree) : RendezVous::DureeDefaut, !t.heure || !*t.heure));
+    tampon.append("\r\n", 2);
 }
 
 void ajouterRegle(QByteArray &tampon, const Repetee &repetee)
@@ -213,8 +291,8 @@ void ajouterVevent(QByteArray &tampon, const Textes &t, const QByteArray &estamp
     ajouterBrut(tampon, "DTSTAMP", estampille.constData());
     if (repetee && repetee->occurrence)
         ajouterMoment(tampon, "RECURRENCE-ID", *repetee->occurrence, *repetee);
-    ajouterDebut(tampon, t, repetee);
-    tampon.append("DURATION:PT1H\r\n");
+    ajouterDebut(tampon, t, repetee, retours);
+    ajouterDuree(tampon, t);
     if (repetee && repetee->regle)
         ajouterRegle(tampon, *repetee);
     ajouterTextes(tampon, t, retours);
@@ -222,6 +300,14 @@ void ajouterVevent(QByteArray &tampon, const Textes &t, const QByteArray &estamp
 }
 
 } // namespace
+
+QByteArray fuseauSerie(const Serie &serie, Retours retours)
+{
+    // A series of the book's own time: the machine's wall clock, named.
+    if (serie.regle.fuseau.isEmpty())
+        return retours == Retours::Exacts ? QByteArray() : fuseauMachine();
+    return serie.regle.fuseau.toUtf8();
+}
 
 void ajouterEvenement(QByteArray &tampon, const Textes &t, const QByteArray &estampille, Retours retours)
 {
@@ -231,14 +317,14 @@ void ajouterEvenement(QByteArray &tampon, const Textes &t, const QByteArray &est
 void ajouterSerie(QByteArray &tampon, const Textes &t, const QByteArray &estampille, const Serie &serie,
                   Retours retours)
 {
-    const Repetee repetee{serie.regle.fuseau.toUtf8(), &serie.regle, nullptr};
+    const Repetee repetee{fuseauSerie(serie, retours), &serie.regle, nullptr};
     ajouterVevent(tampon, t, estampille, retours, &repetee);
 }
 
 void ajouterChangee(QByteArray &tampon, const Textes &t, const QByteArray &estampille, const Serie &serie,
                     const QByteArray &occurrence, Retours retours)
 {
-    const Repetee repetee{serie.regle.fuseau.toUtf8(), nullptr, &occurrence};
+    const Repetee repetee{fuseauSerie(serie, retours), nullptr, &occurrence};
     ajouterVevent(tampon, t, estampille, retours, &repetee);
 }
 

@@ -27,17 +27,28 @@ bool estUtc(const char *fuseau);
 // DTSTAMP's value for now, in UTC ("20261214T101500Z").
 QByteArray estampilleMaintenant();
 
-// Adds one VEVENT: the day and time as a floating local time (a row without
-// a time: a day-long event), one hour long, the texts in SUMMARY, LOCATION,
+
+// Line breaks: iCalendar has one, so a CR LF of the book is written as that
+// one break; Exact keeps every CR as an escape of its own (\r, which libical
+// reads back), for a copy that must give the book back byte for byte (its
+// times then stay the book's own, floating).
+enum class Retours { Partages, Exacts };
+
+// The machine's zone as a TZID ("Europe/Paris"; "UTC"), or empty when the
+// system names none that libical knows (then times are written floating).
+QByteArray fuseauMachine();
+// The zone a series' events are written in: its own, or for a series of the
+// book's time the machine's (none for an exact copy).
+QByteArray fuseauSerie(const Serie &serie, Retours retours = Retours::Partages);
+// A length as DURATION writes it: "P2D" for a day-long event, "PT1H30M", "PT0S".
+QByteArray texteDuree(int minutes, bool journee);
+
+// Adds one VEVENT: the day and time in the zone the row names (none: the
+// machine's, with its TZID; a row without a time: a day-long event), its
+// length as DURATION, the texts in SUMMARY, LOCATION,
 // DESCRIPTION and X-XOL-TELEPHONE, the identity as UID. iCalendar cannot hold
 // an empty property for libical's reader: an empty (not missing) text is
 // named in X-XOL-VIDES instead.
-//
-// Line breaks: iCalendar has one, so a CR LF of the book is written as that
-// one break; Exact keeps every CR as an escape of its own (\r, which libical
-// reads back), for a copy that must give the book back byte for byte.
-enum class Retours { Partages, Exacts };
-
 void ajouterEvenement(QByteArray &tampon, const Textes &textes, const QByteArray &estampille,
                       Retours retours = Retours::Partages);
 
@@ -56,6 +67,8 @@ void ajouterChangee(QByteArray &tampon, const Textes &textes, const QByteArray &
 // semicolons, commas and line breaks escaped, the line folded at 75 octets
 // without cutting a character.
 void ajouterPropriete(QByteArray &tampon, const char *nom, const char *texte, Retours retours = Retours::Partages);
+// A content line already written (unfolded): folded as above, CR LF after it.
+void ajouterLigne(QByteArray &tampon, const QByteArray &ligne);
 void ajouterPropriete(QByteArray &tampon, const char *nom, const char *texte, qsizetype longueur,
                       Retours retours = Retours::Partages);
 

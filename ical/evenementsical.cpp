@@ -132,6 +132,8 @@ void LectureEnCours::evenement(icalcomponent *ev)
     if (icaltime_is_null_time(debut) || !icaltime_is_valid_time(debut))
         throw erreurEvenement(ev, QStringLiteral("DTSTART illisible."));
     icaltimezone *zone = zoneDe(dtstart, debut, ev);
+    r.duree = dureeDe(ev, debut, zone);
+    r.origine = origineDe(ev);
 
     const char *uid = icalcomponent_get_uid(ev);
     r.uid = uid && *uid ? QString::fromUtf8(uid)
@@ -264,6 +266,7 @@ SerieIcal LectureEnCours::serieDe(icalcomponent *ev, RendezVousIcal modele, ical
     serie.modele = modele;
     serie.uid = modele.uid;
     serie.textes = {modele.libelle, modele.lieu, modele.telephone, modele.remarque};
+    serie.duree = modele.duree;
     return serie;
 }
 

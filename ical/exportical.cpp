@@ -2,6 +2,7 @@
 #include "ical/exportical.h"
 
 #include "ical/ecritureical.h"
+#include "ical/origineical.h"
 #include "store/champs.h"
 #include "store/erreur.h"
 #include "store/instruction.h"
@@ -9,35 +10,39 @@
 
 #include <QIODevice>
 #include <QSet>
+#include <QTimeZone>
 #include <libical/ical.h>
 #include <sqlite3.h>
 
 namespace {
 
-// Plain appointments; a series' occurrences go with their series.
+// Plain appointments, each with what is kept of the event it came from; a
+// series' occurrences go with their series.
 const LectureRendezVous &lecture()
 {
-    static const LectureRendezVous lecture{ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampUid};
+    static const LectureRendezVous lecture({ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque,
+                                            ChampUid, ChampDuree, ChampFuseau},
+                                           "r");
     return lecture;
 }
 // The days asked, ?1 to ?2.
-QByteArray entreJours()
+QByteArray entreJours(const char *prefixe = "")
 {
-    const QByteArray date = champSql(ColDate).toUtf8();
+    const QByteArray date = QByteArray(prefixe) + champSql(ColDate).toUtf8();
     return date + " >= ?1 AND " + date + " <= ?2";
 }
 QByteArray sqlLire()
 {
-    return lecture().selection("RendezVous", "WHERE " + entreJours()
-                                                 + " AND (Serie IS NULL OR Serie NOT IN (SELECT Id FROM Series)) "
-                                                   "ORDER BY " + ordreChronologique());
+    return "SELECT " + lecture().liste() + ", o.Texte, o.Empreintes FROM RendezVous r "
+           "LEFT JOIN \"Événements d'origine\" o ON o.Uid = r.Uid AND o.Occurrence = '' WHERE " + entreJours("r.")
+           + " AND (r.Serie IS NULL OR r.Serie NOT IN (SELECT Id FROM Series)) ORDER BY " + ordreChronologique("r");
 }
 // The series with an occurrence in the days asked (every series when none
 // are): their key, identity, first occurrence and texts, then their rule.
 const LectureRendezVous &lectureSerie()
 {
-    static const LectureRendezVous lecture{ChampCle, ChampUid, ColDate, ColHeure,
-                                           ColLibelle, ColLieu, ColTelephone, ColRemarque};
+    static const LectureRendezVous lecture{ChampCle, ChampUid, ColDate, ColHeure, ColLibelle,
+                                           ColLieu, ColTelephone, ColRemarque, ChampDuree};
     return lecture;
 }
 enum ColonneRegle { Regle, Ajouts, Fuseau };
@@ -53,7 +58,7 @@ const char *const SqlExclues =
 const LectureRendezVous &lectureChangee()
 {
     static const LectureRendezVous lecture(
-        {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampOccurrence}, "r");
+        {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampOccurrence, ChampDuree}, "r");
     return lecture;
 }
 QByteArray sqlChangees()
@@ -99,6 +104,90 @@ void ecrire(QIODevice &sortie, QByteArray &tampon, bool tout)
     tampon.clear();
 }
 
+// The zone a row's start is a wall time of: its own when the system knows
+// it, the machine's for one of Xol's (none: floating or UTC).
+QByteArray zoneDuMur(const char *fuseau)
+{
+    if (!fuseau)
+        return EcritureIcal::fuseauMachine();
+    return QTimeZone::isTimeZoneIdAvailable(fuseau) && !EcritureIcal::estUtc(fuseau) ? QByteArray(fuseau) : QByteArray();
+}
+
+QByteArray blob(const Instruction &ligne, int colonne)
+{
+    const void *octets = sqlite3_column_blob(ligne.get(), colonne);
+    return QByteArray(static_cast<const char *>(octets), sqlite3_column_bytes(ligne.get(), colonne));
+}
+
+} // namespace
+
+// The zones' definitions of one calendar, each once, before the first event
+// that names it: the system's, or one an event came with.
+class DefinitionsFuseaux
+{
+public:
+    void systeme(QByteArray &tampon, const QByteArray &tzid)
+    {
+        if (tzid.isEmpty() || EcritureIcal::estUtc(tzid.constData()) || m_faites.contains(tzid))
+            return;
+        m_faites.insert(tzid);
+        tampon.append(definitionFuseau(tzid));
+    }
+    // An event written back: its own zones as it came, then the system's it names.
+    void ajouter(QByteArray &tampon, const OrigineIcal::Reecrit &reecrit)
+    {
+        const QByteArray marque = "BEGIN:VTIMEZONE";
+        for (qsizetype debut = reecrit.zones.indexOf(marque); debut >= 0;) {
+            const qsizetype suivant = reecrit.zones.indexOf(marque, debut + marque.size());
+            const QByteArray bloc = reecrit.zones.mid(debut, suivant < 0 ? -1 : suivant - debut);
+            const qsizetype ligne = bloc.indexOf("\nTZID");
+            const qsizetype valeur = bloc.indexOf(':', ligne);
+            const QByteArray nom = ligne < 0 ? QByteArray() : bloc.mid(valeur + 1, bloc.indexOf('\r', valeur) - valeur - 1);
+            if (!m_faites.contains(nom)) {
+                m_faites.insert(nom);
+                tampon.append(bloc);
+            }
+            debut = suivant;
+        }
+        for (const QByteArray &nom : reecrit.fuseaux)
+            if (QTimeZone::isTimeZoneIdAvailable(nom))
+                systeme(tampon, nom);
+    }
+
+private:
+    QSet<QByteArray> m_faites;
+};
+
+namespace {
+
+// An event written back from what is kept of it; from the book alone when nothing is.
+void ajouterGarde(QByteArray &tampon, DefinitionsFuseaux &definitions, const QByteArray &xol,
+                  const QByteArray &origine, const QByteArray &empreintes, const OrigineIcal::Valeurs &valeurs,
+                  const QByteArray &fuseau, const QByteArray &estampille)
+{
+    if (origine.isEmpty()) {
+        tampon.append(xol);
+        return;
+    }
+    const OrigineIcal::Reecrit reecrit = OrigineIcal::reecrire(origine, empreintes, valeurs, xol, fuseau, estampille);
+    definitions.ajouter(tampon, reecrit);
+    tampon.append(reecrit.evenement);
+}
+
+
+// One plain appointment: from what is kept of its event, or from the book alone.
+void ajouterRendezVous(QByteArray &tampon, DefinitionsFuseaux &definitions, const TextesRendezVous &t,
+                       const char *origine, const QByteArray &empreintes, const QByteArray &estampille)
+{
+    if (!origine)
+        definitions.systeme(tampon, t.fuseau ? zoneDuMur(t.fuseau) : EcritureIcal::fuseauMachine());
+    QByteArray xol;
+    EcritureIcal::ajouterEvenement(origine ? xol : tampon, t, estampille);
+    if (origine)
+        ajouterGarde(tampon, definitions, xol, origine, empreintes, OrigineIcal::valeurs(t), zoneDuMur(t.fuseau),
+                     estampille);
+}
+
 } // namespace
 
 ExportIcal::ExportIcal(std::shared_ptr<Connexion> connexion) : m_connexion(std::move(connexion)) {}
@@ -116,13 +205,16 @@ int ExportIcal::exporter(QIODevice &sortie, const QDate &du, const QDate &au)
     const QByteArray estampille = EcritureIcal::estampilleMaintenant();
     QByteArray tampon = EcritureIcal::Entete;
     tampon.reserve(TailleBloc + 4096);
+    DefinitionsFuseaux definitions;
+    const int texte = lecture().nombre();
     int ecrits = 0;
     while (lire.etape()) {
-        EcritureIcal::ajouterEvenement(tampon, lecture().textes(lire), estampille);
+        ajouterRendezVous(tampon, definitions, lecture().textes(lire), lire.texte(texte), blob(lire, texte + 1),
+                          estampille);
         ++ecrits;
         ecrire(sortie, tampon, false);
     }
-    ecrits += exporterSeries(sortie, tampon, premier, dernier, estampille);
+    ecrits += exporterSeries(sortie, tampon, definitions, premier, dernier, estampille);
     tampon.append(EcritureIcal::Pied);
     ecrire(sortie, tampon, true);
 
@@ -136,8 +228,23 @@ int ExportIcal::exporter(QIODevice &sortie, const QDate &du, const QDate &au)
     return ecrits;
 }
 
-int ExportIcal::exporterSeries(QIODevice &sortie, QByteArray &tampon, const QByteArray &premier,
-                               const QByteArray &dernier, const QByteArray &estampille)
+namespace {
+
+// A series' event, or one of its occurrences changed alone, from what is
+// kept of it when there is; premiere: the row, xol: what Xol writes of it.
+void ajouterRepete(QByteArray &tampon, DefinitionsFuseaux &definitions, const QByteArray &xol, OriginesCarnet &origines,
+                   const QString &uid, const QByteArray &occurrence, const OrigineIcal::Valeurs &valeurs,
+                   const QByteArray &fuseau, const QByteArray &estampille)
+{
+    QByteArray origine, empreintes;
+    origines.lire(uid, occurrence, origine, empreintes);
+    ajouterGarde(tampon, definitions, xol, origine, empreintes, valeurs, fuseau, estampille);
+}
+
+} // namespace
+
+int ExportIcal::exporterSeries(QIODevice &sortie, QByteArray &tampon, DefinitionsFuseaux &definitions,
+                               const QByteArray &premier, const QByteArray &dernier, const QByteArray &estampille)
 {
     sqlite3 *base = m_connexion->brut();
     Instruction series(base, sqlSeries());
@@ -145,31 +252,32 @@ int ExportIcal::exporterSeries(QIODevice &sortie, QByteArray &tampon, const QByt
     sqlite3_bind_text(series.get(), 2, dernier.constData(), int(dernier.size()), SQLITE_TRANSIENT);
     Instruction exclues(base, SqlExclues);
     Instruction changees(base, sqlChangees());
+    OriginesCarnet origines(*m_connexion);
     const int regle = lectureSerie().nombre();
-    QSet<QByteArray> fuseaux;
     int ecrits = 0;
     while (series.etape()) {
         const qint64 cle = series.entier(lectureSerie().place(ChampCle));
         const char *const zone = series.texte(regle + Fuseau);
-        const QByteArray fuseau = zone ? QByteArray(zone) : QByteArray();
-        // The zone defined once, before the first event that names it.
-        if (!fuseau.isEmpty() && !fuseaux.contains(fuseau)) {
-            fuseaux.insert(fuseau);
-            tampon.append(definitionFuseau(fuseau));
-        }
         // The series' rule as the one series value holds it; its texts
         // are the row's own, nothing copied.
         Serie une;
         une.regle.rrule = series.texte(regle + Regle);
         if (const char *ajouts = series.texte(regle + Ajouts))
             une.regle.rdates = QByteArray(ajouts).split(',');
-        une.regle.fuseau = QString::fromUtf8(fuseau);
+        une.regle.fuseau = QString::fromUtf8(zone);
         sqlite3_bind_int64(exclues.get(), 1, cle);
         while (exclues.etape())
             une.regle.exdates << QByteArray(exclues.texte(0));
         exclues.reinitialiser();
-        const EcritureIcal::Textes serie = lectureSerie().textes(series);
-        EcritureIcal::ajouterSerie(tampon, serie, estampille, une);
+        const QByteArray fuseau = EcritureIcal::fuseauSerie(une);
+        definitions.systeme(tampon, fuseau);
+        TextesRendezVous serie = lectureSerie().textes(series);
+        const QString uid = QString::fromUtf8(serie.uid);
+        QByteArray xol;
+        EcritureIcal::ajouterSerie(xol, serie, estampille, une);
+        serie.fuseau = zone;
+        ajouterRepete(tampon, definitions, xol, origines, uid, QByteArray(""), OrigineIcal::valeurs(serie, &une.regle),
+                      fuseau, estampille);
         ++ecrits;
         // Each occurrence changed alone, under the series' UID.
         sqlite3_bind_int64(changees.get(), 1, cle);
@@ -177,7 +285,10 @@ int ExportIcal::exporterSeries(QIODevice &sortie, QByteArray &tampon, const QByt
             const QByteArray occurrence = changees.texte(lectureChangee().place(ChampOccurrence));
             EcritureIcal::Textes textes = lectureChangee().textes(changees);
             textes.uid = serie.uid;
-            EcritureIcal::ajouterChangee(tampon, textes, estampille, une, occurrence);
+            xol.clear();
+            EcritureIcal::ajouterChangee(xol, textes, estampille, une, occurrence);
+            ajouterRepete(tampon, definitions, xol, origines, uid, occurrence, OrigineIcal::valeurs(textes), fuseau,
+                          estampille);
             ecrire(sortie, tampon, false);
         }
         changees.reinitialiser();
@@ -193,68 +304,78 @@ struct TextesEcrits {
     explicit TextesEcrits(const RendezVousIcal &r)
         : date(r.jour.toString(Qt::ISODate).toUtf8()),
           heure(r.heure.isValid() && !r.journee ? r.heure.toString(QStringLiteral("HH:mm:ss")).toUtf8() : QByteArray()),
-          octets{r.libelle.toUtf8(), r.lieu.toUtf8(), r.telephone.toUtf8(), r.remarque.toUtf8(), r.uid.toUtf8()},
-          nuls{r.libelle.isNull(), r.lieu.isNull(), r.telephone.isNull(), r.remarque.isNull(), r.uid.isNull()},
-          avecHeure(!heure.isEmpty())
+          octets{r.libelle.toUtf8(), r.lieu.toUtf8(), r.telephone.toUtf8(), r.remarque.toUtf8(), r.uid.toUtf8(),
+                 r.fuseau.toUtf8()},
+          nuls{r.libelle.isNull(), r.lieu.isNull(), r.telephone.isNull(), r.remarque.isNull(), r.uid.isNull(),
+               r.fuseau.isNull()},
+          duree(QByteArray::number(r.duree)), avecHeure(!heure.isEmpty())
     {
     }
     EcritureIcal::Textes textes() const
     {
         const auto texte = [this](int i) { return nuls[i] ? nullptr : octets[i].constData(); };
         return {date.constData(), avecHeure ? heure.constData() : nullptr, texte(0), texte(1), texte(2), texte(3),
-                texte(4)};
+                texte(4), duree.constData(), texte(5)};
     }
     QByteArray date;
     QByteArray heure;
-    QByteArray octets[5];
-    bool nuls[5];
+    QByteArray octets[6];
+    bool nuls[6];
+    QByteArray duree;
     bool avecHeure;
 };
 
 } // namespace
 
-QByteArray ExportIcal::fichier(const Serie &serie, const QList<RendezVousIcal> &changees)
+QByteArray ExportIcal::fichier(const Serie &serie, const QList<RendezVousIcal> &changees,
+                               const RendezVousIcal &premier)
 {
-    return EcritureIcal::Entete + evenements(serie, changees) + EcritureIcal::Pied;
+    return EcritureIcal::Entete + evenements(serie, changees, premier) + EcritureIcal::Pied;
 }
 
-QByteArray ExportIcal::evenements(const Serie &serie, const QList<RendezVousIcal> &changees)
+QByteArray ExportIcal::evenements(const Serie &serie, const QList<RendezVousIcal> &changees,
+                                  const RendezVousIcal &premier, bool exacte)
 {
+    const EcritureIcal::Retours retours = exacte ? EcritureIcal::Retours::Exacts : EcritureIcal::Retours::Partages;
     const QByteArray estampille = EcritureIcal::estampilleMaintenant();
     const Repetition::Regle &regle = serie.regle;
     QByteArray resultat;
-    if (!regle.fuseau.isEmpty())
-        resultat.append(definitionFuseau(regle.fuseau.toUtf8()));
+    DefinitionsFuseaux definitions;
+    const QByteArray fuseau = EcritureIcal::fuseauSerie(serie, retours);
+    definitions.systeme(resultat, fuseau);
     // The first occurrence on its own zone's wall clock, as the series keeps it.
     RendezVousIcal debut;
     debut.uid = serie.uid;
     debut.jour = regle.jour;
     debut.heure = regle.heure;
     debut.journee = !regle.heure.isValid();
+    debut.duree = serie.duree;
     serie.textes.mettreDans(debut);
-    EcritureIcal::ajouterSerie(resultat, TextesEcrits(debut).textes(), estampille, serie);
+    QByteArray xol;
+    EcritureIcal::ajouterSerie(xol, TextesEcrits(debut).textes(), estampille, serie, retours);
+    ajouterGarde(resultat, definitions, xol, premier.origine, premier.empreintes, OrigineIcal::valeurs(serie),
+                 fuseau, estampille);
     for (RendezVousIcal changee : changees) {
         changee.uid = serie.uid;
-        EcritureIcal::ajouterChangee(resultat, TextesEcrits(changee).textes(), estampille, serie, changee.occurrence);
+        changee.fuseau = QString();
+        xol.clear();
+        EcritureIcal::ajouterChangee(xol, TextesEcrits(changee).textes(), estampille, serie, changee.occurrence,
+                                     retours);
+        ajouterGarde(resultat, definitions, xol, changee.origine, changee.empreintes, OrigineIcal::valeurs(changee),
+                     fuseau, estampille);
     }
     return resultat;
 }
 
 QByteArray ExportIcal::fichier(const RendezVousIcal &r)
 {
-    // QByteArray gives "" for a null text: the null is kept apart.
-    const QByteArray date = r.jour.toString(Qt::ISODate).toUtf8();
-    const QByteArray heure = r.heure.isValid() ? r.heure.toString(QStringLiteral("HH:mm:ss")).toUtf8() : QByteArray();
-    const QByteArray textes[] = {r.libelle.toUtf8(), r.lieu.toUtf8(), r.telephone.toUtf8(), r.remarque.toUtf8(),
-                                 r.uid.toUtf8()};
-    const auto texte = [](const QString &t, const QByteArray &octets) { return t.isNull() ? nullptr : octets.constData(); };
+    const TextesEcrits textes(r);
+    const EcritureIcal::Textes t = textes.textes();
+    const QByteArray estampille = EcritureIcal::estampilleMaintenant();
     QByteArray resultat = EcritureIcal::Entete;
-    EcritureIcal::ajouterEvenement(resultat,
-                                   {date.constData(), r.heure.isValid() ? heure.constData() : nullptr,
-                                    texte(r.libelle, textes[0]), texte(r.lieu, textes[1]),
-                                    texte(r.telephone, textes[2]), texte(r.remarque, textes[3]),
-                                    texte(r.uid, textes[4])},
-                                   EcritureIcal::estampilleMaintenant());
+    DefinitionsFuseaux definitions;
+    ajouterRendezVous(resultat, definitions, t, r.origine.isEmpty() ? nullptr : r.origine.constData(), r.empreintes,
+                      estampille);
     resultat.append(EcritureIcal::Pied);
     return resultat;
 }

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <memory>
 
+class DefinitionsFuseaux;
 class QIODevice;
 
 // Writes the book's appointments as iCalendar, one VEVENT at a time: the day
@@ -31,11 +32,16 @@ public:
     // A series as a whole calendar file: its zone's definition, one VEVENT
     // with its rule, texts and identity, and one VEVENT for each occurrence
     // changed alone, all under its UID.
-    static QByteArray fichier(const Serie &serie, const QList<RendezVousIcal> &changees);
+    // premier: what is kept of the series' own event (origine, empreintes).
+    static QByteArray fichier(const Serie &serie, const QList<RendezVousIcal> &changees,
+                              const RendezVousIcal &premier = {});
     // The same without the calendar's first and last lines: the zone's
     // definition and the events, to go into another calendar (a purge's
     // archive: the series alone).
-    static QByteArray evenements(const Serie &serie, const QList<RendezVousIcal> &changees = {});
+    // exacte: for a copy that gives the book back as it was (a purge's
+    // archive), a series of the book's time stays in it (no zone named).
+    static QByteArray evenements(const Serie &serie, const QList<RendezVousIcal> &changees = {},
+                                 const RendezVousIcal &premier = {}, bool exacte = false);
 
     // Appointments left out because they have no day (an event needs one).
     int sansDate() const { return m_sansDate; }
@@ -43,8 +49,8 @@ public:
 private:
     // Each series as one event with its rule, and one event for each of its
     // occurrences changed alone; how many series were written.
-    int exporterSeries(QIODevice &sortie, QByteArray &tampon, const QByteArray &premier, const QByteArray &dernier,
-                       const QByteArray &estampille);
+    int exporterSeries(QIODevice &sortie, QByteArray &tampon, DefinitionsFuseaux &definitions,
+                       const QByteArray &premier, const QByteArray &dernier, const QByteArray &estampille);
 
     std::shared_ptr<Connexion> m_connexion;
     int m_sansDate = 0;

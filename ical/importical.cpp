@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ical/importical.h"
+#include "ical/origineical.h"
 #include "store/champs.h"
 
 #include "serie/ajoutsgroupes.h"
@@ -27,15 +28,16 @@ const LectureRendezVous &lectureCle()
 const EcritureRendezVous &modificationParCle()
 {
     static const auto ecriture = EcritureRendezVous::modification(
-        {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque}, {ChampCle});
+        {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampDuree, ChampFuseau}, {ChampCle});
     return ecriture;
 }
 const EcritureRendezVous &ajout()
 {
-    static const auto ecriture =
-        EcritureRendezVous::ajout({ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampUid});
+    static const auto ecriture = EcritureRendezVous::ajout(
+        {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampUid, ChampDuree, ChampFuseau});
     return ecriture;
 }
+
 
 // Found by the UID index: "+" keeps SQLite from choosing the (Serie,
 // Occurrence) index for "Serie IS NULL", a walk over every plain appointment.
@@ -47,13 +49,15 @@ const QByteArray SqlAncienneSerie = "DELETE FROM Series WHERE Uid = ?";
 const EcritureRendezVous &occurrenceChangee()
 {
     static const auto ecriture = EcritureRendezVous::modification(
-        {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque}, {ChampUid, ChampSerie, ChampOccurrence});
+        {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampDuree},
+        {ChampUid, ChampSerie, ChampOccurrence});
     return ecriture;
 }
 const EcritureRendezVous &occurrenceAjoutee()
 {
-    static const auto ecriture = EcritureRendezVous::ajout(
-        {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampUid, ChampSerie, ChampOccurrence});
+    static const auto ecriture = EcritureRendezVous::ajout({ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone,
+                                                            ColRemarque, ChampUid, ChampSerie, ChampOccurrence,
+                                                            ChampDuree});
     return ecriture;
 }
 const QByteArray SqlChangeeNotee =
@@ -134,7 +138,7 @@ public:
     EcritureImport(Connexion &connexion, BilanImport &bilan)
         : m_bilan(bilan), m_chercher(connexion.brut(), lectureCle().selection("RendezVous", "WHERE Uid = ?")),
           m_modifier(connexion.brut(), modificationParCle().texte()),
-          m_ajouts(connexion, QString::fromUtf8(ajout().debutGroupe()), ajout().nombre())
+          m_ajouts(connexion, QString::fromUtf8(ajout().debutGroupe()), ajout().nombre()), m_origines(connexion)
     {
     }
 
@@ -150,6 +154,10 @@ public:
             modificationParCle().ecrire(m_modifier, ecrit);
         else
             m_ajouts.ajouter(ajout().valeurs(r), r.uid);
+        if (!r.origine.isEmpty())
+            m_origines.garder(r.uid, QByteArray(""), r.origine, OrigineIcal::valeurs(ecrit));
+        else if (ecrit.cle)
+            m_origines.oublier(r.uid);
         compter(r, ecrit.cle != 0);
     }
 
@@ -183,6 +191,7 @@ private:
     Instruction m_chercher;
     Instruction m_modifier;
     AjoutsGroupes m_ajouts;
+    OriginesCarnet m_origines;
 };
 
 // The series of an import, each in place of the series of its UID or of
@@ -195,7 +204,8 @@ public:
         : m_connexion(*connexion), m_aujourdhui(aujourdhui), m_bilan(bilan), m_carnet(connexion),
           m_fournee(m_carnet), m_anciens(connexion->brut(), SqlAnciensDeplies),
           m_ancienne(connexion->brut(), SqlAncienneSerie), m_changer(connexion->brut(), occurrenceChangee().texte()),
-          m_ajouter(connexion->brut(), occurrenceAjoutee().texte()), m_noter(connexion->brut(), SqlChangeeNotee)
+          m_ajouter(connexion->brut(), occurrenceAjoutee().texte()), m_noter(connexion->brut(), SqlChangeeNotee),
+          m_origines(*connexion)
     {
     }
 
@@ -216,6 +226,8 @@ public:
         nouvelle.textes = {modele.libelle, modele.lieu, modele.telephone, modele.remarque};
         const int dejaFaites = m_fournee.faites();
         const qint64 cle = m_fournee.creer(nouvelle, m_aujourdhui);
+        if (!modele.origine.isEmpty())
+            garder(nouvelle, modele.origine);
         const int faites = m_fournee.faites() - dejaFaites;
         ++m_bilan.series;
         m_bilan.occurrences += faites;
@@ -237,6 +249,11 @@ public:
                 // Past the horizon or excluded, it was not made: it is all the same.
                 if (occurrenceChangee().ecrire(m_changer, r) == 0)
                     occurrenceAjoutee().ecrire(m_ajouter, r);
+                if (!r.origine.isEmpty()) {
+                    RendezVous ecrite = r;
+                    ecrite.fuseau = QString();  // an occurrence is in its series' zone
+                    m_origines.garder(r.uidSerie, r.occurrence, r.origine, OrigineIcal::valeurs(ecrite));
+                }
                 m_noter.lier(1, r.serie);
                 m_noter.lier(2, r.occurrence);
                 m_noter.etape();
@@ -245,6 +262,21 @@ public:
     }
 
 private:
+    // The series' own event, and what the book's series is as written from it
+    // (its rule as the book writes it, its exclusions).
+    void garder(const Serie &serie, const QByteArray &origine)
+    {
+        Serie ecrite = serie;
+        try {
+            const Repetition lue(serie.regle);
+            ecrite.regle = lue.regle();
+            ecrite.regle.exdates = lue.exclusions();
+        } catch (const Erreur &) {
+            return;  // not written either
+        }
+        m_origines.garder(serie.uid, QByteArray(""), origine, OrigineIcal::valeurs(ecrite));
+    }
+
     // The rows an earlier import made of it (its UID, "#", a moment), or the
     // appointment it was before it repeated, and the series itself: replaced.
     bool effacer(const QString &uid)
@@ -275,6 +307,7 @@ private:
             if (occurrence.isEmpty())
                 continue;
             r.uid = serie.modele.uid + QLatin1Char('#') + QString::fromLatin1(occurrence);
+            r.uidSerie = serie.modele.uid;
             r.serie = cle;
             r.occurrence = occurrence;
             placees << r;
@@ -288,6 +321,7 @@ private:
     SeriesCarnet m_carnet;
     SeriesCarnet::Fournee m_fournee;
     Instruction m_anciens, m_ancienne, m_changer, m_ajouter, m_noter;
+    OriginesCarnet m_origines;
     QHash<QString, QList<RendezVousIcal>> m_changees;  // by the series' UID
 };
 
@@ -439,7 +473,7 @@ QList<TexteInstruction> ImportIcal::instructions()
                                    {"occurrenceChangee", occurrenceChangee().texte()},
                                    {"occurrenceAjoutee", occurrenceAjoutee().texte()},
                                    {"changeeNotee", SqlChangeeNotee}}
-           + SeriesCarnet::Fournee::instructions();
+           + SeriesCarnet::Fournee::instructions() + OriginesCarnet::instructions();
 }
 
 BilanImport ImportIcal::examiner(const QString &chemin, const QDate &aujourdhui)

@@ -81,6 +81,10 @@ private:
                       icalproperty *regle);
     QByteArray momentEcrit(icalproperty *p, const icaltimetype &t, icalcomponent *ev);
     void donnerRendezVous(RendezVousIcal &r, const icaltimetype &t, icaltimezone *zone, icalcomponent *ev);
+    // Its length in minutes, from DTEND or DURATION.
+    int dureeDe(icalcomponent *ev, const icaltimetype &debut, icaltimezone *zone);
+    // What is kept of it (RendezVousIcal::origine), read from the lines given.
+    QByteArray origineDe(icalcomponent *ev) const;
     Erreur erreurEvenement(icalcomponent *ev, const QString &texte) const;
 
     QDate m_fin;
@@ -92,6 +96,8 @@ private:
     QList<QByteArray> m_ouverts;  // the components begun and not yet ended
     bool m_calendrierVu = false;
     int m_debutComposant = 0;
+    QByteArray m_texte;  // the lines of the component being read, as the file wrote them
+    QHash<QByteArray, QByteArray> m_textesZones;  // each VTIMEZONE's lines, by TZID
     QHash<QByteArray, std::shared_ptr<icaltimezone>> m_zones;
     QSet<QString> m_remplaces;  // occurrences given by their own VEVENT (RECURRENCE-ID)
     QList<RendezVousIcal> m_repetes;  // occurrences made from rules, given at the file's end

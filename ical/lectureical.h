@@ -23,6 +23,14 @@ struct RendezVousIcal : RendezVous {
     bool journee = false;  // a day without a time (DTSTART;VALUE=DATE): heure is midnight
     int ligne = 0;         // line where its VEVENT begins
     QString uidSerie;      // of a changed occurrence read whole: its series' UID
+    // The event as the file wrote it, when it holds more than Xol writes
+    // itself (another calendar's properties, alarms, a zone of its own): the
+    // definitions of the zones it names that are no system zone, then its
+    // VEVENT, unfolded, each line ending in CR LF. Empty: nothing to keep.
+    QByteArray origine;
+    // Of one the book holds: what its fields were when written from origine
+    // (OrigineIcal::empreintes).
+    QByteArray empreintes;
 };
 
 // A repeating event read whole: the series, and its first occurrence as the

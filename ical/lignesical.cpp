@@ -97,10 +97,13 @@ void LectureEnCours::ligne(QByteArray &ligne, int numero)
         else if (debut) {
             m_ouverts.append(quoi);
             m_debutComposant = numero;
+            m_texte = ligne + "\r\n";
             donner(ligne);
         }
         return;
     }
+    m_texte += ligne;
+    m_texte += "\r\n";
     if (debut)
         m_ouverts.append(quoi);
     else if (fin)
@@ -172,6 +175,7 @@ void LectureEnCours::composant(Composant c)
             throw erreurLigne(m_debutComposant, QStringLiteral("VTIMEZONE illisible."));
         c.release();  // the zone owns it now
         m_zones.insert(nom, zone);
+        m_textesZones.insert(nom, m_texte);
         break;
     }
     case ICAL_VEVENT_COMPONENT:

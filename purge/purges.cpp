@@ -91,7 +91,9 @@ ResultatPurge parcourir(Recordset &rs, const std::function<bool(Recordset &)> &a
         if (resultat.supprimes > 0) {
             std::function<void(const Serie &)> garder;
             if (archive)
-                garder = [archive](const Serie &serie) { archive->ajouterSerie(ExportIcal::evenements(serie)); };
+                garder = [archive](const Serie &serie) {
+                    archive->ajouterSerie(ExportIcal::evenements(serie, {}, {}, true));
+                };
             SeriesCarnet::retirerFinies(rs.connexion(), garder);
         }
         if (archive)

@@ -38,6 +38,7 @@ struct Serie {
     Repetition::Regle regle;
     TextesSerie textes;
     QDate horizon;  // invalid: never made
+    int duree = RendezVous::DureeDefaut;  // each occurrence's length in minutes
 
     // A new identity, as the book gives a series made in Xol.
     static QString nouvelUid();

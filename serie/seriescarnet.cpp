@@ -33,8 +33,9 @@ const EcritureRendezVous &devenirOccurrence()
 // An occurrence already there (made before, or changed alone) is left as it is.
 const EcritureRendezVous &occurrences()
 {
-    static const auto ecriture = EcritureRendezVous::ajoutSaufDoublon(
-        {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampUid, ChampSerie, ChampOccurrence});
+    static const auto ecriture = EcritureRendezVous::ajoutSaufDoublon({ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone,
+                                                                       ColRemarque, ChampUid, ChampSerie, ChampOccurrence,
+                                                                       ChampDuree});
     return ecriture;
 }
 const QString SqlVides = SqlLectureSerie + QStringLiteral(
@@ -67,6 +68,9 @@ Serie SeriesCarnet::lireSerie(const QSqlQuery &requete)
     serie.textes = {requete.value(nomChamp(ColLibelle)).toString(), requete.value(nomChamp(ColLieu)).toString(),
                     requete.value(nomChamp(ColTelephone)).toString(), requete.value(nomChamp(ColRemarque)).toString()};
     serie.horizon = QDate::fromString(requete.value(QStringLiteral("Horizon")).toString(), Qt::ISODate);
+    const QVariant duree = requete.value(QStringLiteral("Duree"));
+    if (!duree.isNull())
+        serie.duree = duree.toInt();
     return serie;
 }
 
@@ -106,7 +110,8 @@ qint64 SeriesCarnet::inserer(const Serie &serie, QSqlQuery &ecrire, QSqlQuery &e
                                 texteOuNul(serie.textes.libelle),
                                 texteOuNul(serie.textes.lieu),
                                 texteOuNul(serie.textes.telephone),
-                                texteOuNul(serie.textes.remarque)};
+                                texteOuNul(serie.textes.remarque),
+                                QVariant(qint64(serie.duree))};
     for (int i = 0; i < int(std::size(valeurs)); ++i)
         ecrire.bindValue(i, valeurs[i]);
     Connexion::executer(ecrire);
@@ -255,6 +260,7 @@ int SeriesCarnet::faire(Serie serie, const QDate &du, const QDate &au, Ecritures
     ligne.telephone = serie.textes.telephone;
     ligne.remarque = serie.textes.remarque;
     ligne.serie = serie.cle;
+    ligne.duree = serie.duree;
     for (const Repetition::Occurrence &o : faites) {
         ligne.jour = o.jour;
         ligne.heure = o.heure;

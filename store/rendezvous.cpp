@@ -191,6 +191,12 @@ TextesRendezVous textesDe(const std::vector<int> &champs, Texte texte)
         case ChampUid:
             textes.uid = t;
             break;
+        case ChampDuree:
+            textes.duree = t;
+            break;
+        case ChampFuseau:
+            textes.fuseau = t;
+            break;
         default:
             break;  // the view holds only the stored texts
         }

@@ -5,9 +5,10 @@
 #include <functional>
 
 // One appointment's stored texts, as the book's table holds them: the day as
-// YYYY-MM-DD, the time as HH:MM:SS, the four texts and the identity. A null
-// pointer is a field with no value. A view of what SQLite holds, nothing
-// copied (LectureRendezVous::textes).
+// YYYY-MM-DD, the time as HH:MM:SS, the four texts and the identity, the
+// length in minutes and the zone. A null pointer is a field with no value (a
+// length: the default one). A view of what SQLite holds, nothing copied
+// (LectureRendezVous::textes).
 struct TextesRendezVous {
     const char *date = nullptr;
     const char *heure = nullptr;
@@ -16,6 +17,8 @@ struct TextesRendezVous {
     const char *telephone = nullptr;
     const char *remarque = nullptr;
     const char *uid = nullptr;
+    const char *duree = nullptr;
+    const char *fuseau = nullptr;
 };
 
 // Where a walk (a purge) hands each appointment it deletes, whole, at the

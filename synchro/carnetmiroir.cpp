@@ -3,6 +3,7 @@
 
 #include "ical/exportical.h"
 #include "ical/importical.h"
+#include "ical/origineical.h"
 #include "serie/seriescarnet.h"
 #include "store/champs.h"
 #include "store/instruction.h"
@@ -14,17 +15,19 @@
 #include <QMap>
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
 
 // Plain appointments; a series' occurrences go with their series.
-const LectureRendezVous LectureTout{ChampUid, ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque};
+const LectureRendezVous LectureTout{ChampUid,     ColDate,      ColHeure,  ColLibelle,
+                                    ColLieu,      ColTelephone, ColRemarque, ChampDuree};
 const QByteArray SqlLireTout =
     LectureTout.selection("RendezVous", "WHERE Serie IS NULL OR Serie NOT IN (SELECT Id FROM Series)");
 const char *const SqlLesSeries = "SELECT Uid FROM Series";
 const LectureRendezVous LectureChangee(
-    {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampOccurrence}, "r");
+    {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampOccurrence, ChampDuree}, "r");
 const QByteArray SqlChangees = LectureChangee.selection(
     "RendezVous r", "JOIN \"Exceptions des séries\" e ON e.Serie = r.Serie AND e.Occurrence = r.Occurrence "
                     "WHERE r.Serie = ? AND e.Supprimee = 0 ORDER BY r.Occurrence");
@@ -32,20 +35,22 @@ const QString SqlSupprimerSerie = QStringLiteral("DELETE FROM Series WHERE Uid =
 // One appointment's six fields and identity, by its UID.
 const LectureRendezVous &lectureUn()
 {
-    static const LectureRendezVous lecture{ChampUid, ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque};
+    static const LectureRendezVous lecture{ChampUid,     ColDate,     ColHeure,   ColLibelle, ColLieu,
+                                           ColTelephone, ColRemarque, ChampDuree, ChampFuseau};
     return lecture;
 }
 const EcritureRendezVous Ajouter = EcritureRendezVous::ajout(
-    {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampUid});
+    {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampUid, ChampDuree, ChampFuseau});
 const EcritureRendezVous Modifier = EcritureRendezVous::modification(
-    {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque}, {ChampUid});
+    {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampDuree, ChampFuseau}, {ChampUid});
 const QString SqlSupprimer = QStringLiteral("DELETE FROM RendezVous WHERE Uid = ?");
 
 // From the book's own texts (a null text: none): a day-long event comes back
 // at midnight, and libical drops the blanks that end a text (the entry
 // window's one-space telephone comes back empty), so neither tells two
 // versions apart.
-QByteArray empreinteBrute(const char *date, const char *heure, const std::array<const char *, 4> &textes)
+QByteArray empreinteBrute(const char *date, const char *heure, const std::array<const char *, 4> &textes,
+                          int duree)
 {
     QCryptographicHash h(QCryptographicHash::Sha1);
     const auto ajouter = [&h](const char *texte) {
@@ -63,7 +68,16 @@ QByteArray empreinteBrute(const char *date, const char *heure, const std::array<
     ajouter(heure ? heure : "00:00:00");
     for (const char *texte : textes)
         ajouter(texte);
+    // The one hour every appointment had before lengths were kept adds
+    // nothing: a book's fingerprints noted then still hold.
+    if (duree != RendezVous::DureeDefaut)
+        ajouter(QByteArray::number(duree).constData());
     return h.result();
+}
+
+int dureeDe(const char *texte)
+{
+    return texte ? std::atoi(texte) : RendezVous::DureeDefaut;
 }
 
 } // namespace
@@ -93,10 +107,13 @@ void EvenementMiroir::changerChacun(const std::function<void(RendezVousIcal &)> 
 
 void EvenementMiroir::renommer(const QString &uid)
 {
+    const QString ancien = this->uid();
     (serie ? serie->uid : rendezVous.uid) = uid;
+    rendezVous.origine = OrigineIcal::renommer(rendezVous.origine, ancien, uid);
     for (RendezVousIcal &changee : changees) {
         changee.uid = uid;
         changee.uidSerie = uid;
+        changee.origine = OrigineIcal::renommer(changee.origine, ancien, uid);
     }
 }
 
@@ -113,7 +130,8 @@ QByteArray CarnetMiroir::empreinte(const RendezVousIcal &r)
     const auto texte = [](const QString &t, const QByteArray &octets) { return t.isNull() ? nullptr : octets.constData(); };
     return empreinteBrute(date.constData(), r.heure.isValid() ? heure.constData() : nullptr,
                           {texte(r.libelle, textes[0]), texte(r.lieu, textes[1]), texte(r.telephone, textes[2]),
-                           texte(r.remarque, textes[3])});
+                           texte(r.remarque, textes[3])},
+                          r.duree);
 }
 
 QByteArray CarnetMiroir::empreinte(const EvenementMiroir &e)
@@ -168,7 +186,8 @@ void CarnetMiroir::lire(QHash<QString, QByteArray> &empreintes, QSet<QString> &s
             sansDate.insert(uid);
             continue;
         }
-        empreintes.insert(uid, empreinteBrute(t.date, t.heure, {t.libelle, t.lieu, t.telephone, t.remarque}));
+        empreintes.insert(uid, empreinteBrute(t.date, t.heure, {t.libelle, t.lieu, t.telephone, t.remarque},
+                                              dureeDe(t.duree)));
     }
     Instruction series(base, SqlLesSeries);
     while (series.etape()) {
@@ -197,6 +216,9 @@ bool CarnetMiroir::serie(const QString &uid, EvenementMiroir &e) const
     e.rendezVous.jour = regle.jour;
     e.rendezVous.heure = regle.heure;
     e.rendezVous.journee = !regle.heure.isValid();
+    e.rendezVous.duree = lue->duree;
+    OriginesCarnet origines(*m_connexion);
+    origines.lire(uid, QByteArray(""), e.rendezVous.origine, e.rendezVous.empreintes);
     Instruction changees(m_connexion->brut(), SqlChangees);
     changees.lier(1, lue->cle);
     while (changees.etape()) {
@@ -204,6 +226,7 @@ bool CarnetMiroir::serie(const QString &uid, EvenementMiroir &e) const
         LectureChangee.lire(changees, c);
         c.uid = uid;
         c.uidSerie = uid;
+        origines.lire(uid, c.occurrence, c.origine, c.empreintes);
         e.changees << c;
     }
     e.serie = std::move(lue);
@@ -221,6 +244,7 @@ RendezVousIcal CarnetMiroir::rendezVous(const QString &uid) const
     RendezVousIcal r;
     lectureUn().lire(lire, r);
     lire.reinitialiser();
+    OriginesCarnet(*m_connexion).lire(uid, QByteArray(""), r.origine, r.empreintes);
     return r;
 }
 
@@ -248,6 +272,11 @@ void CarnetMiroir::ecrire(const EvenementMiroir &e, bool existe, QStringList &re
         existe = serie.numRowsAffected() == 0;
     }
     (existe ? Modifier : Ajouter).ecrire(*m_connexion, r);
+    OriginesCarnet origines(*m_connexion);
+    if (r.origine.isEmpty())
+        origines.oublier(r.uid);
+    else
+        origines.garder(r.uid, QByteArray(""), r.origine, OrigineIcal::valeurs(r));
 }
 
 void CarnetMiroir::supprimer(const QString &uid)
@@ -261,5 +290,5 @@ void CarnetMiroir::supprimer(const QString &uid)
 
 QByteArray CarnetMiroir::fichier(const EvenementMiroir &e)
 {
-    return e.repete() ? ExportIcal::fichier(*e.serie, e.changees) : ExportIcal::fichier(e.rendezVous);
+    return e.repete() ? ExportIcal::fichier(*e.serie, e.changees, e.rendezVous) : ExportIcal::fichier(e.rendezVous);
 }

@@ -62,6 +62,8 @@ QString lireEvenement(const QByteArray &contenu, const QString &nom, EvenementMi
         lu.rendezVous.heure = modele.heure;
         lu.rendezVous.journee = modele.journee;
         lu.rendezVous.ligne = modele.ligne;
+        lu.rendezVous.duree = modele.duree;
+        lu.rendezVous.origine = modele.origine;
         lu.serie = series.first();
         lu.changees = simples;
         try {

@@ -452,8 +452,8 @@ void TestIcal::exportEntreDeuxDates()
     }
     QVERIFY2(r.code == 0, qPrintable(r.erreurs));
     QCOMPARE(r.sortie.count(QStringLiteral("BEGIN:VEVENT")), 3);
-    QVERIFY(r.sortie.contains(QStringLiteral("DTSTART:20261205T100000")));
-    QVERIFY(r.sortie.contains(QStringLiteral("DTSTART:20261210T100000")));
+    QVERIFY(r.sortie.contains(QStringLiteral("DTSTART;TZID=Europe/Paris:20261205T100000")));
+    QVERIFY(r.sortie.contains(QStringLiteral("DTSTART;TZID=Europe/Paris:20261210T100000")));
     QVERIFY(!r.sortie.contains(QStringLiteral("DTSTART:20261201")));
     QVERIFY(!r.sortie.contains(QStringLiteral("DTSTART:20261211")));
 }
@@ -466,7 +466,9 @@ void TestIcal::exportFormeDesEvenements()
     QVERIFY2(r.code == 0, qPrintable(r.erreurs));
     const QStringList lignes = r.sortie.split(QStringLiteral("\r\n"));
     QCOMPARE(lignes.first(), QStringLiteral("BEGIN:VCALENDAR"));
-    for (const QString &attendue : {QStringLiteral("DTSTART:20261214T091500"), QStringLiteral("DURATION:PT1H"),
+    // Made in Xol: the machine's zone, named and defined, never a floating time.
+    QCOMPARE(r.sortie.count(QStringLiteral("BEGIN:VTIMEZONE\r\nTZID:Europe/Paris\r\n")), 1);
+    for (const QString &attendue : {QStringLiteral("DTSTART;TZID=Europe/Paris:20261214T091500"), QStringLiteral("DURATION:PT1H"),
                                     QStringLiteral("SUMMARY:Dentiste"), QStringLiteral("LOCATION:Cabinet"),
                                     QStringLiteral("DESCRIPTION:Apporter\\; la carte"),
                                     QStringLiteral("X-XOL-TELEPHONE:01 02 03 04 05"), QStringLiteral("UID:") + uid})

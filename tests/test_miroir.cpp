@@ -265,11 +265,12 @@ void preparerSerie(Banc &banc, ChangementSerie changement)
         ecrire(fichier, QByteArray(contenu).replace("RRULE:", "EXDATE:20270105T093000\r\nRRULE:"));
         break;
     case ChangementSerie::DeplacementDossier: {
-        // As a phone writes a moved occurrence: zoned in UTC, its own text.
+        // As a phone writes a moved occurrence: named as the series' moments
+        // are (in the machine's zone, UTC here), zoned in UTC, its own text.
         QByteArray deplace = contenu;
         deplace.insert(deplace.indexOf("END:VCALENDAR"),
                        "BEGIN:VEVENT\r\nUID:" + contenu.mid(contenu.indexOf("UID:") + 4).split('\r').first()
-                           + "\r\nDTSTAMP:20261201T000000Z\r\nRECURRENCE-ID:20270112T093000\r\n"
+                           + "\r\nDTSTAMP:20261201T000000Z\r\nRECURRENCE-ID:20270112T093000Z\r\n"
                              "DTSTART:20270112T140000Z\r\nSUMMARY:Réunion déplacée\r\nEND:VEVENT\r\n");
         ecrire(fichier, deplace);
         break;
@@ -997,7 +998,8 @@ void TestMiroir::serieEcriteUneFoisNonSesOccurrences()
     QCOMPARE(fichiersRepetes(banc), 1);
     const QByteArray reunion = contenuFichier(banc.fichier(banc.fichierDe(QStringLiteral("Réunion"))));
     QVERIFY(reunion.contains("RRULE:FREQ=WEEKLY;BYDAY=TU;COUNT=6\r\n"));
-    QVERIFY(reunion.contains("EXDATE:20261222T093000\r\n"));
+    // A series of the book's time is written in the machine's zone: UTC here.
+    QVERIFY(reunion.contains("EXDATE:20261222T093000Z\r\n"));
     QCOMPARE(reunion.count("BEGIN:VEVENT"), 1);
     QCOMPARE(banc.vueDossier(), banc.vueCarnet());
     QCOMPARE(banc.vueCarnet().size(), 7);

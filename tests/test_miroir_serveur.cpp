@@ -408,10 +408,13 @@ void TestMiroirServeur::serieCoupeeAllerEtRetourAvecKhal()
              << "2027-01-28 08:00 Yoga";
     avecYoga.sort();
     QCOMPARE(joursCarnet(), avecYoga);
-    // khal's UTC series goes back as UTC moments, with no TZID a reader cannot resolve.
+    // khal's UTC series goes back as UTC moments (its own event as khal wrote
+    // it), with no TZID a reader cannot resolve.
     const QByteArray yoga = contenuFichier(fichierDe(dossierXol(), QStringLiteral("Yoga")));
-    QVERIFY2(yoga.contains("DTSTART:20270107T080000Z\r\n") && yoga.contains("RECURRENCE-ID:20270121T080000Z\r\n")
-                 && !yoga.contains("TZID"),
+    QVERIFY2(QRegularExpression(QStringLiteral("\r\nDTSTART(;VALUE=DATE-TIME)?:20270107T080000Z\r\n"))
+                     .match(QString::fromUtf8(yoga))
+                     .hasMatch()
+                 && yoga.contains("RECURRENCE-ID:20270121T080000Z\r\n") && !yoga.contains("TZID"),
              yoga.constData());
     QCOMPARE(joursKhal(), avecYoga);
     QCOMPARE(QDir(dossierAutre()).entryList({QStringLiteral("*.ics")}, QDir::Files).size(), 3);

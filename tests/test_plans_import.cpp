@@ -62,6 +62,10 @@ const QList<std::pair<QString, QStringList>> &attendus()
         {"exclues", {"SEARCH Exceptions des séries USING PRIMARY KEY (Serie=?)"}},
         {"horizon", {"SEARCH Series USING INTEGER PRIMARY KEY (rowid=?)"}},
         {"occurrences", {}},
+        {"origineGardee", {}},
+        {"origineOubliee", {"SEARCH Événements d'origine USING INDEX sqlite_autoindex_Événements d'origine_1 (Uid=?)"}},
+        {"origineLue",
+         {"SEARCH Événements d'origine USING INDEX sqlite_autoindex_Événements d'origine_1 (Uid=? AND Occurrence=?)"}},
     };
     return table;
 }

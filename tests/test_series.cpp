@@ -626,8 +626,8 @@ void TestSeries::separerGardeExceptionsEtCompte()
     QCOMPARE(texte.count("BEGIN:VEVENT"), 3);
     QCOMPARE(texte.count("RRULE:FREQ=WEEKLY;COUNT=3"), 1);
     QCOMPARE(texte.count("RRULE:FREQ=WEEKLY;COUNT=7"), 1);
-    QVERIFY(texte.contains("EXDATE:20270209T180000"));
-    QVERIFY(texte.contains("RECURRENCE-ID:20270223T180000"));
+    QVERIFY(texte.contains("EXDATE;TZID=Europe/Paris:20270209T180000"));
+    QVERIFY(texte.contains("RECURRENCE-ID;TZID=Europe/Paris:20270223T180000"));
     // Read back by another book: the same days and times.
     CarnetTest autre;
     ImportIcal(Connexion::ouvrir(autre.chemin()), Aujourdhui).importer(fichier);
