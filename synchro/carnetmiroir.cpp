@@ -11,6 +11,7 @@
 #include "store/ecriturerendezvous.h"
 #include "store/horloge.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QMap>
 #include <algorithm>
@@ -285,6 +286,42 @@ void CarnetMiroir::supprimer(const QString &uid)
         QSqlQuery supprimer = m_connexion->preparer(sql);
         supprimer.addBindValue(uid);
         Connexion::executer(supprimer);
+    }
+}
+
+void CarnetMiroir::noterEcrit(const EvenementMiroir &e, const QByteArray &contenu)
+{
+    const bool garde = !e.rendezVous.origine.isEmpty()
+                       || std::any_of(e.changees.cbegin(), e.changees.cend(),
+                                      [](const RendezVousIcal &c) { return !c.origine.isEmpty(); });
+    if (!garde)
+        return;
+    QList<RendezVousIcal> lus;
+    QList<SerieIcal> series;
+    LectureIcal lecture(Horloge::aujourdhui());
+    lecture.recevoirSeries([&series](const SerieIcal &s) { series << s; });
+    QBuffer tampon;
+    tampon.setData(contenu);
+    tampon.open(QIODevice::ReadOnly);
+    lecture.lire(tampon, e.uid(), [&lus](const RendezVousIcal &r) { lus << r; });
+    OriginesCarnet origines(*m_connexion);
+    if (!e.repete()) {
+        if (!lus.isEmpty() && !lus.first().origine.isEmpty())
+            origines.garder(e.uid(), QByteArray(""), lus.first().origine, OrigineIcal::valeurs(e.rendezVous));
+        return;
+    }
+    if (!series.isEmpty() && !series.first().modele.origine.isEmpty())
+        origines.garder(e.uid(), QByteArray(""), series.first().modele.origine, OrigineIcal::valeurs(*e.serie));
+    const Repetition regle(e.serie->regle);
+    for (const RendezVousIcal &lu : std::as_const(lus)) {
+        const QByteArray occurrence = regle.original(lu.occurrence);
+        const auto changee = std::find_if(e.changees.cbegin(), e.changees.cend(),
+                                          [&occurrence](const RendezVousIcal &c) { return c.occurrence == occurrence; });
+        if (lu.origine.isEmpty() || occurrence.isEmpty() || changee == e.changees.cend())
+            continue;
+        RendezVousIcal ecrite = *changee;
+        ecrite.fuseau = QString();
+        origines.garder(e.uid(), occurrence, lu.origine, OrigineIcal::valeurs(ecrite));
     }
 }
 

@@ -68,6 +68,10 @@ public:
 
     // The file of one UID, as the folder keeps it.
     static QByteArray fichier(const EvenementMiroir &e);
+    // That file written: what is kept of an event another calendar wrote is
+    // now what the folder holds (its stamps, its SEQUENCE), so that the next
+    // file written from the book starts from it.
+    void noterEcrit(const EvenementMiroir &e, const QByteArray &contenu);
 
 private:
     RendezVousIcal rendezVous(const QString &uid) const;

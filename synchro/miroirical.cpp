@@ -530,7 +530,10 @@ void MiroirIcal::viderDeCote()
 
 QByteArray MiroirIcal::ecrireFichier(const QString &nom, const EvenementMiroir &e)
 {
-    return m_coteDossier.ecrire(nom, CarnetMiroir::fichier(e));
+    const QByteArray contenu = CarnetMiroir::fichier(e);
+    const QByteArray empreinte = m_coteDossier.ecrire(nom, contenu);
+    m_coteCarnet.noterEcrit(e, contenu);
+    return empreinte;
 }
 
 void MiroirIcal::ecrireCarnet(const EvenementMiroir &e, bool existe)
