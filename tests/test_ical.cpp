@@ -224,6 +224,8 @@ private slots:
     void exportEntreDeuxDates();
     void exportFormeDesEvenements();
     void exportSansHeureNiDate();
+    void exportTexteValide_data();
+    void exportTexteValide();
     void fichiersDAutresProgrammes_data();
     void fichiersDAutresProgrammes();
     void memeFichierDeuxFoisUnRendezVousParEvenement();
@@ -484,6 +486,68 @@ void TestIcal::exportSansHeureNiDate()
     QCOMPARE(r.sortie.count(QStringLiteral("BEGIN:VEVENT")), 1);
     QVERIFY2(r.sortie.contains(QStringLiteral("DTSTART;VALUE=DATE:20261214\r\n")), qPrintable(r.sortie));
     QVERIFY2(r.erreurs.contains(QStringLiteral("1 rendez-vous sans date")), qPrintable(r.erreurs));
+}
+
+void TestIcal::exportTexteValide_data()
+{
+    QTest::addColumn<QString>("libelle");
+    QTest::addColumn<QString>("lu");  // the title read back by another book
+    QTest::addColumn<bool>("garde");  // imported first from another program's file
+    const QString accents = QString(40, QChar(0xE9)) + QStringLiteral("😀😀 fin");
+    QTest::newRow("caractères de contrôle") << QStringLiteral("Re\x01union\x1b[31m rouge\x7f\tfin")
+                                            << QStringLiteral("Reunion[31m rouge\tfin") << false;
+    QTest::newRow("pliée sans couper un caractère") << accents << accents << false;
+    QTest::newRow("contrôle dans un événement gardé") << QStringLiteral("Ga\x02rdé\x1f")
+                                                      << QStringLiteral("Gardé") << true;
+    QTest::newRow("événement gardé, plié") << accents << accents << true;
+}
+
+// Whatever the book holds, what Xol writes is iCalendar: no control
+// character but the tab in a text, no line over 75 octets, none cut inside a
+// character; another reader gets the text back.
+void TestIcal::exportTexteValide()
+{
+    QFETCH(QString, libelle);
+    QFETCH(QString, lu);
+    QFETCH(bool, garde);
+    CarnetTest carnet;
+    if (garde) {
+        const QString fichier = carnet.dossier() + QStringLiteral("/autre.ics");
+        QFile f(fichier);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Autre//FR\r\nBEGIN:VEVENT\r\nUID:garde-1\r\n"
+                "DTSTAMP:20261201T000000Z\r\nDTSTART;TZID=Europe/Paris:20261214T100000\r\n"
+                "DTEND;TZID=Europe/Paris:20261214T103000\r\nSUMMARY:Avant\r\nCATEGORIES:Patient\r\n"
+                "ATTENDEE;CN=\"Jean-Édouard de la Fontaine-Pérignon\";PARTSTAT=NEEDS-ACTION;ROLE=REQ-PARTICIPANT:"
+                "mailto:jean-edouard.delafontaine@example.com\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+        f.close();
+        QCOMPARE(xolIcal({"importer", fichier}, carnet.dossier()).code, 0);
+        carnet.executer(QStringLiteral("UPDATE RendezVous SET \"Libellé\" = '%1'").arg(QString(libelle).replace('\'', "''")));
+    } else {
+        carnet.ajouter({QStringLiteral("2026-12-14"), QStringLiteral("10:00:00"), libelle});
+    }
+    const Resultat r = xolIcal({"exporter", "-"}, carnet.dossier());
+    QVERIFY2(r.code == 0, qPrintable(r.erreurs));
+    const QByteArray sortie = r.sortie.toUtf8();
+    for (const QByteArray &ligne : sortie.split('\n')) {
+        const QByteArray sansFin = ligne.endsWith('\r') ? ligne.chopped(1) : ligne;
+        QVERIFY2(sansFin.size() <= 75, sansFin.constData());
+        // A folded line's first octet after its blank is never inside a character.
+        QVERIFY2(sansFin.size() < 2 || sansFin[0] != ' ' || (uchar(sansFin[1]) & 0xC0) != 0x80, sansFin.constData());
+        for (const char c : sansFin)
+            QVERIFY2((uchar(c) >= 0x20 && uchar(c) != 0x7f) || c == '\t', sansFin.toHex().constData());
+    }
+    QVERIFY(QString::fromUtf8(sortie).toUtf8() == sortie);  // valid UTF-8 throughout
+    if (garde)
+        QVERIFY2(sortie.contains("CATEGORIES:Patient\r\n"), sortie.constData());
+    CarnetTest autre;
+    const QString fichier = autre.dossier() + QStringLiteral("/export.ics");
+    QFile f(fichier);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(sortie);
+    f.close();
+    QCOMPARE(xolIcal({"importer", fichier}, autre.dossier()).code, 0);
+    QCOMPARE(requete(autre.chemin(), QStringLiteral("SELECT \"Libellé\" FROM RendezVous")), QStringList{lu});
 }
 
 void TestIcal::fichiersDAutresProgrammes_data()
