@@ -96,7 +96,7 @@ void ArchivePurge::recevoir(const TextesRendezVous &textes)
         ouvrir();
     // Copied as they are: the row's texts are gone at the reader's next step.
     for (const char *champ : {textes.date, textes.heure, textes.libelle, textes.lieu, textes.telephone,
-                              textes.remarque, textes.uid}) {
+                              textes.remarque, textes.uid, textes.duree}) {
         const qint32 longueur = champ ? qint32(std::strlen(champ)) : -1;
         m_recus.append(reinterpret_cast<const char *>(&longueur), sizeof longueur);
         if (champ)
@@ -158,7 +158,7 @@ void ArchivePurge::ecrireTout()
         const char *p = recus.constData();
         const char *const fin = p + recus.size();
         while (p < fin) {
-            const char *champs[7];
+            const char *champs[8];
             for (const char *&champ : champs) {
                 qint32 longueur;
                 std::memcpy(&longueur, p, sizeof longueur);
@@ -169,7 +169,9 @@ void ArchivePurge::ecrireTout()
             }
             // Exact: xol-ical restaurer gives the rows back byte for byte.
             EcritureIcal::ajouterEvenement(
-                tampon, {champs[0], champs[1], champs[2], champs[3], champs[4], champs[5], champs[6]}, m_estampille,
+                tampon,
+                {champs[0], champs[1], champs[2], champs[3], champs[4], champs[5], champs[6], champs[7], nullptr},
+                m_estampille,
                 EcritureIcal::Retours::Exacts);
             if (tampon.size() >= TailleBloc) {
                 if (const int erreur = ecrireEntier(m_fichier.handle(), tampon.constData(), tampon.size()))

@@ -32,8 +32,9 @@ const LectureRendezVous &lectureChamps()
 
 const EcritureRendezVous &ajout()
 {
-    static const auto ecriture = EcritureRendezVous::ajout(
-        {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampUid, ChampSerie, ChampOccurrence});
+    static const auto ecriture = EcritureRendezVous::ajout({ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone,
+                                                            ColRemarque, ChampUid, ChampSerie, ChampOccurrence,
+                                                            ChampDuree});
     return ecriture;
 }
 

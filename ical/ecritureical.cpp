@@ -123,8 +123,8 @@ QByteArray fuseauMachine()
 QByteArray texteDuree(int minutes, bool journee)
 {
     minutes = std::max(minutes, 0);
-    if (journee)
-        return "P" + QByteArray::number(minutes / 1440) + "D";
+    if (journee)  // a day-long event lasts its day at least
+        return "P" + QByteArray::number(std::max(1, minutes / 1440)) + "D";
     if (minutes == 0)
         return "PT0S";
     QByteArray texte = "PT";

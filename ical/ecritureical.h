@@ -40,7 +40,8 @@ QByteArray fuseauMachine();
 // The zone a series' events are written in: its own, or for a series of the
 // book's time the machine's (none for an exact copy).
 QByteArray fuseauSerie(const Serie &serie, Retours retours = Retours::Partages);
-// A length as DURATION writes it: "P2D" for a day-long event, "PT1H30M", "PT0S".
+// A length as DURATION writes it: "P2D" for a day-long event (one day at
+// least), "PT1H30M", "PT0S".
 QByteArray texteDuree(int minutes, bool journee);
 
 // Adds one VEVENT: the day and time in the zone the row names (none: the

@@ -46,7 +46,8 @@ struct Remise {
 // The row's stored texts, as the function is handed them.
 const LectureRendezVous &lectureRemise()
 {
-    static const LectureRendezVous lecture{ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampUid};
+    static const LectureRendezVous lecture{ColDate,      ColHeure,    ColLibelle, ColLieu,
+                                           ColTelephone, ColRemarque, ChampUid,   ChampDuree};
     return lecture;
 }
 
