@@ -69,8 +69,8 @@ QHash<QString, QByteArray> ecritsDu(const QString &carnet, bool miroir, const QS
     return s.code == 0 ? documents : QHash<QString, QByteArray>();
 }
 
-// The end an event's lines give: a UTC moment (yyyyMMddTHHmmssZ), or the
-// day after a day-long one (yyyyMMdd); no end is its start's (a day: one).
+// A moment as a line writes it: in UTC, in its TZID, or floating (the
+// machine's time).
 QDateTime momentDe(const QString &ligne)
 {
     const QString valeur = valeurDe(ligne);
@@ -82,6 +82,7 @@ QDateTime momentDe(const QString &ligne)
     return moment;
 }
 
+// A DURATION's seconds, a day counted as 24 hours (no day here crosses a clock change).
 qint64 secondes(const QString &duree)
 {
     const auto d = QRegularExpression(QStringLiteral("^P(?:(\\d+)W)?(?:(\\d+)D)?(?:T(?:(\\d+)H)?(?:(\\d+)M)?(?:(\\d+)S)?)?$"))
@@ -92,6 +93,8 @@ qint64 secondes(const QString &duree)
            + d.captured(4).toLongLong() * 60 + d.captured(5).toLongLong();
 }
 
+// The end an event's lines give: a UTC moment (yyyyMMddTHHmmssZ), or the
+// day after a day-long one (yyyyMMdd); no end is its start's (a day: one).
 QString finDe(const Composant &e)
 {
     const QStringList debut = nommees(e.lignes, QStringLiteral("DTSTART"));
