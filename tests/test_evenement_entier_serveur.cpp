@@ -48,7 +48,7 @@ const QByteArray CourtRendezVous =
     "SUMMARY:Court rendez-vous\r\n"
     "DTSTART;TZID=Europe/Paris:20270114T100000\r\n"
     "DTEND;TZID=Europe/Paris:20270114T103000\r\n"
-    "DTSTAMP:20270105T081500Z\r\n"
+    "DTSTAMP:20270104T181500Z\r\n"
     "UID:4f6c2b1e-8d3a-4e5f-9b7c-2a1d0e9f8c6b\r\n"
     "SEQUENCE:0\r\n"
     "CATEGORIES:Patient\r\n"
