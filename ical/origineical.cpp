@@ -244,6 +244,23 @@ private:
         // A day-long event moved: a day still (the book keeps it at midnight).
         if (origine.valeur.size() == 8 && xol.valeur.size() >= 15 && xol.valeur.mid(8, 7) == "T000000")
             return origine.tete + ':' + xol.valeur.left(8);
+        // The same moment in the form it came in: a zone's wall time, or UTC.
+        const QTimeZone zone = !m_fuseau.isEmpty() && QTimeZone::isTimeZoneIdAvailable(m_fuseau) ? QTimeZone(m_fuseau)
+                                                                                               : QTimeZone();
+        const bool origineUtc = origine.valeur.endsWith('Z'), xolUtc = xol.valeur.endsWith('Z');
+        if (xol.valeur.size() >= 15 && origine.valeur.size() >= 15 && origineUtc != xolUtc
+            && (origineUtc || (zone.isValid() && origine.parametres.contains("TZID")))) {
+            const QDateTime mur = QDateTime::fromString(QString::fromLatin1(xol.valeur.left(15)),
+                                                        QStringLiteral("yyyyMMdd'T'HHmmss"));
+            const QDateTime moment = xolUtc ? QDateTime(mur.date(), mur.time(), QTimeZone::utc())
+                                     : zone.isValid() && xol.parametres.contains("TZID")
+                                         ? QDateTime(mur.date(), mur.time(), zone)
+                                         : QDateTime(mur.date(), mur.time(), Qt::LocalTime);
+            const QByteArray valeur =
+                origineUtc ? moment.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1()
+                           : moment.toTimeZone(zone).toString(QStringLiteral("yyyyMMdd'T'HHmmss")).toLatin1();
+            return origine.tete + ':' + valeur;
+        }
         QList<QByteArray> a = origine.parametres, b = xol.parametres;
         std::sort(a.begin(), a.end());
         std::sort(b.begin(), b.end());
