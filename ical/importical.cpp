@@ -27,13 +27,14 @@ const LectureRendezVous &lectureCle()
 const EcritureRendezVous &modificationParCle()
 {
     static const auto ecriture = EcritureRendezVous::modification(
-        {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque}, {ChampCle});
+        {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampFuseau}, {ChampCle});
     return ecriture;
 }
 const EcritureRendezVous &ajout()
 {
     static const auto ecriture =
-        EcritureRendezVous::ajout({ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampUid});
+        EcritureRendezVous::ajout(
+            {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampFuseau, ChampUid});
     return ecriture;
 }
 
@@ -47,13 +48,15 @@ const QByteArray SqlAncienneSerie = "DELETE FROM Series WHERE Uid = ?";
 const EcritureRendezVous &occurrenceChangee()
 {
     static const auto ecriture = EcritureRendezVous::modification(
-        {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque}, {ChampUid, ChampSerie, ChampOccurrence});
+        {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampFuseau},
+        {ChampUid, ChampSerie, ChampOccurrence});
     return ecriture;
 }
 const EcritureRendezVous &occurrenceAjoutee()
 {
     static const auto ecriture = EcritureRendezVous::ajout(
-        {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampUid, ChampSerie, ChampOccurrence});
+        {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampFuseau, ChampUid, ChampSerie,
+         ChampOccurrence});
     return ecriture;
 }
 const QByteArray SqlChangeeNotee =
