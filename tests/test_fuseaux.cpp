@@ -39,11 +39,12 @@ QStringList requete(const QString &chemin, const QString &sql)
     return lignes;
 }
 
-// The rows as the windows show them, and the zone each plain one came in
-// (quoted: NULL and '' apart); an occurrence's is its series'.
+// The rows as the windows show them, and the zone each plain or changed one
+// came in (quoted: NULL and '' apart); an occurrence's is its series'.
 const QString SqlRendezVous = QStringLiteral(
-    "SELECT Date, Heure, \"Libellé\", CASE WHEN Serie IS NULL THEN quote(Fuseau) ELSE 'série' END "
-    "FROM RendezVous ORDER BY Date, Heure, \"Libellé\"");
+    "SELECT Date, Heure, \"Libellé\", CASE WHEN Serie IS NULL OR (Serie, Occurrence) IN "
+    "(SELECT Serie, Occurrence FROM \"Exceptions des séries\" WHERE Supprimee = 0) THEN quote(Fuseau) "
+    "ELSE 'série' END FROM RendezVous ORDER BY Date, Heure, \"Libellé\"");
 const QString SqlSeries = QStringLiteral("SELECT Uid, quote(Fuseau) FROM Series ORDER BY Uid");
 
 // Where the system may choose among zones of the same clock, the row says
@@ -81,13 +82,13 @@ void TestFuseaux::importSelonLeFuseau_data()
     QTest::addColumn<QStringList>("series");
     // 09:30 in Central Europe is 03:30 in New York, 04:30 in the two weeks
     // New York is on summer time and Europe not yet: the Windows name and
-    // the custom zone are the same clock.
+    // the custom zone are the same clock. One occurrence moved to 11:30.
     QTest::newRow("Outlook à New York") << "outlook-fuseau.ics" << "America/New_York"
         << QStringList{"2027-01-12|03:30:00|Seul (Windows)|'Europe/Berlin'",
                        "2027-01-13|03:30:00|Seul (personnalisé)|'*'",
                        "2027-01-14|03:30:00|Romance sans définition|'Europe/Paris'",
                        "2027-03-02|03:30:00|Hebdo (Windows)|série", "2027-03-03|03:30:00|Hebdo (personnalisé)|série",
-                       "2027-03-09|03:30:00|Hebdo (Windows)|série", "2027-03-10|03:30:00|Hebdo (personnalisé)|série",
+                       "2027-03-09|03:30:00|Hebdo (Windows)|série", "2027-03-10|05:30:00|Hebdo déplacé|'*'",
                        "2027-03-16|04:30:00|Hebdo (Windows)|série", "2027-03-17|04:30:00|Hebdo (personnalisé)|série",
                        "2027-03-23|04:30:00|Hebdo (Windows)|série", "2027-03-24|04:30:00|Hebdo (personnalisé)|série",
                        "2027-03-30|03:30:00|Hebdo (Windows)|série", "2027-03-31|03:30:00|Hebdo (personnalisé)|série"}
@@ -98,7 +99,7 @@ void TestFuseaux::importSelonLeFuseau_data()
                        "2027-01-13|09:30:00|Seul (personnalisé)|'Europe/Paris'",
                        "2027-01-14|09:30:00|Romance sans définition|'Europe/Paris'",
                        "2027-03-02|09:30:00|Hebdo (Windows)|série", "2027-03-03|09:30:00|Hebdo (personnalisé)|série",
-                       "2027-03-09|09:30:00|Hebdo (Windows)|série", "2027-03-10|09:30:00|Hebdo (personnalisé)|série",
+                       "2027-03-09|09:30:00|Hebdo (Windows)|série", "2027-03-10|11:30:00|Hebdo déplacé|'Europe/Paris'",
                        "2027-03-16|09:30:00|Hebdo (Windows)|série", "2027-03-17|09:30:00|Hebdo (personnalisé)|série",
                        "2027-03-23|09:30:00|Hebdo (Windows)|série", "2027-03-24|09:30:00|Hebdo (personnalisé)|série",
                        "2027-03-30|09:30:00|Hebdo (Windows)|série", "2027-03-31|09:30:00|Hebdo (personnalisé)|série"}
