@@ -38,17 +38,20 @@ struct Profil {
     bool operator==(const Profil &) const = default;
 };
 
-// Read a day at a time, each change then found to the second: no zone
-// changes its offset twice in a day.
+// Read a week at a time, each change then found to the second: libical
+// looks its changes up one by one (far years: all of them again at each
+// call), and a zone that goes and comes back within a week is no zone's.
 Profil profilIcal(icaltimezone *zone, qint64 du, qint64 au)
 {
+    constexpr qint64 Semaine = 7 * 86400;
     Profil p{decalageIcal(zone, du), {}};
     int avant = p.debut;
-    for (qint64 jour = du + 86400; jour <= au; jour += 86400) {
-        const int apres = decalageIcal(zone, jour);
+    for (qint64 jour = du + Semaine; jour < au + Semaine; jour += Semaine) {
+        const qint64 fin = std::min(jour, au);
+        const int apres = decalageIcal(zone, fin);
         if (apres == avant)
             continue;
-        qint64 bas = jour - 86400, haut = jour;  // avant at bas, apres at haut
+        qint64 bas = fin - Semaine, haut = fin;  // avant at bas, apres at haut
         while (haut - bas > 1) {
             const qint64 milieu = bas + (haut - bas) / 2;
             (decalageIcal(zone, milieu) == avant ? bas : haut) = milieu;
@@ -107,8 +110,12 @@ QByteArray nomConnu(const QByteArray &nom)
 }
 
 // By the clock: the first system zone whose offsets and changes are the file's.
+// Not past the years a zone's changes are checked to: libical would list
+// them all again at each look.
 QByteArray nomParLesRegles(icaltimezone *zone, int annee)
 {
+    if (annee > LectureIcal::FinZones)
+        return {};
     const qint64 du = QDateTime(QDate(annee - 1, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
     const qint64 au = QDateTime(QDate(annee + 3, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
     const Profil fichier = profilIcal(zone, du, au);

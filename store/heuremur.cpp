@@ -10,6 +10,9 @@ qint64 momentHeureMurale(qint64 mur, const std::function<int(qint64)> &decalage)
     // time that wall time may fall near.
     const int avant = decalage(mur - 86400);
     const int apres = decalage(mur + 86400);
+    // No change of time that night: most wall times, two lookups.
+    if (avant == apres)
+        return mur - avant;
     qint64 candidats[2] = {mur - avant, mur - apres};
     std::sort(std::begin(candidats), std::end(candidats));
     for (const qint64 c : candidats)
