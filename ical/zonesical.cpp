@@ -114,7 +114,7 @@ QByteArray nomConnu(const QByteArray &nom)
 // them all again at each look.
 QByteArray nomParLesRegles(icaltimezone *zone, int annee)
 {
-    if (annee > LectureIcal::FinZones)
+    if (annee < 2 || annee > LectureIcal::FinZones)
         return {};
     const qint64 du = QDateTime(QDate(annee - 1, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
     const qint64 au = QDateTime(QDate(annee + 3, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
@@ -134,7 +134,6 @@ QByteArray nomParLesRegles(icaltimezone *zone, int annee)
 }
 
 } // namespace
-
 
 QString cleOccurrence(icaltimetype t, icaltimezone *zone)
 {
@@ -218,11 +217,13 @@ const LectureEnCours::ZoneSysteme &LectureEnCours::systeme(icaltimezone *zone, i
     if (zone == utc()) {
         z.nom = QStringLiteral("UTC");
     } else {
-        const char *lieu = icaltimezone_get_location(zone);
-        const char *tzid = icaltimezone_get_tzid(zone);
-        QByteArray nom = nomConnu(lieu ? QByteArray(lieu) : QByteArray());
+        // Copied as read, the TZID first: reading it loads a built-in zone,
+        // which frees the location read before.
+        const QByteArray tzid(icaltimezone_get_tzid(zone));
+        const QByteArray lieu(icaltimezone_get_location(zone));
+        QByteArray nom = nomConnu(lieu);
         if (nom.isEmpty())
-            nom = nomConnu(tzid ? QByteArray(tzid) : QByteArray());
+            nom = nomConnu(tzid);
         if (nom.isEmpty())
             nom = nomParLesRegles(zone, annee);
         z.nom = QString::fromLatin1(nom);

@@ -106,9 +106,11 @@ void TestFuseaux::importSelonLeFuseau_data()
         << QStringList{"hebdo-personnalise|'Europe/Paris'", "hebdo-windows|'Europe/Berlin'"};
     // 02:30 on 28 March 2027 the clocks skip in Paris: read with the offset
     // before the gap, 03:30; 02:30 on 31 October comes twice: the first, in
-    // summer time (00:30 UTC).
+    // summer time (00:30 UTC). A zone the file names without defining it
+    // is the system's of that name.
     QTest::newRow("Paris à Paris") << "paris-fuseau.ics" << "Europe/Paris"
-        << QStringList{"2027-01-12|09:00:00|Appel en UTC|'UTC'", "2027-01-15|00:00:00|Journée|''",
+        << QStringList{"2027-01-12|09:00:00|Appel en UTC|'UTC'",
+                       "2027-01-13|15:30:00|New York sans définition|'America/New_York'", "2027-01-15|00:00:00|Journée|''",
                        "2027-01-16|10:00:00|Flottant|''", "2027-03-16|09:30:00|Hebdo Paris|série",
                        "2027-03-23|09:30:00|Hebdo Paris|série", "2027-03-27|02:30:00|Nuits|série",
                        "2027-03-28|03:30:00|Heure sautée|'Europe/Paris'", "2027-03-28|03:30:00|Nuits|série",
@@ -116,7 +118,8 @@ void TestFuseaux::importSelonLeFuseau_data()
                        "2027-10-31|02:30:00|Heure doublée|'Europe/Paris'"}
         << QStringList{"hebdo-paris|'Europe/Paris'", "nuits-paris|'Europe/Paris'"};
     QTest::newRow("Paris en UTC") << "paris-fuseau.ics" << "UTC"
-        << QStringList{"2027-01-12|08:00:00|Appel en UTC|'UTC'", "2027-01-15|00:00:00|Journée|''",
+        << QStringList{"2027-01-12|08:00:00|Appel en UTC|'UTC'",
+                       "2027-01-13|14:30:00|New York sans définition|'America/New_York'", "2027-01-15|00:00:00|Journée|''",
                        "2027-01-16|10:00:00|Flottant|''", "2027-03-16|08:30:00|Hebdo Paris|série",
                        "2027-03-23|08:30:00|Hebdo Paris|série", "2027-03-27|01:30:00|Nuits|série",
                        "2027-03-28|01:30:00|Heure sautée|'Europe/Paris'", "2027-03-28|01:30:00|Nuits|série",
@@ -125,7 +128,8 @@ void TestFuseaux::importSelonLeFuseau_data()
         << QStringList{"hebdo-paris|'Europe/Paris'", "nuits-paris|'Europe/Paris'"};
     // Tokyo has no summer time: Paris's moves the meeting an hour earlier.
     QTest::newRow("Paris à Tokyo") << "paris-fuseau.ics" << "Asia/Tokyo"
-        << QStringList{"2027-01-12|17:00:00|Appel en UTC|'UTC'", "2027-01-15|00:00:00|Journée|''",
+        << QStringList{"2027-01-12|17:00:00|Appel en UTC|'UTC'",
+                       "2027-01-13|23:30:00|New York sans définition|'America/New_York'", "2027-01-15|00:00:00|Journée|''",
                        "2027-01-16|10:00:00|Flottant|''", "2027-03-16|17:30:00|Hebdo Paris|série",
                        "2027-03-23|17:30:00|Hebdo Paris|série", "2027-03-27|10:30:00|Nuits|série",
                        "2027-03-28|10:30:00|Heure sautée|'Europe/Paris'", "2027-03-28|10:30:00|Nuits|série",
