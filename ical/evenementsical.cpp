@@ -116,6 +116,7 @@ void LectureEnCours::donnerRendezVous(RendezVousIcal &r, const icaltimetype &t, 
     r.jour = date;
     r.heure = heure;
     r.journee = t.is_date;
+    r.fuseau = fuseauDe(t, zone);
     m_recevoir(r);
 }
 
@@ -234,16 +235,10 @@ SerieIcal LectureEnCours::serieDe(icalcomponent *ev, RendezVousIcal modele, ical
     if (!debut.is_date)
         serie.regle.heure = QTime(debut.hour, debut.minute, debut.second);
     if (zone) {
-        const char *tzid = icaltimezone_get_location(zone);
-        if (!tzid || !*tzid)
-            tzid = icaltimezone_get_tzid(zone);
-        QByteArray nom = zone == icaltimezone_get_utc_timezone() ? QByteArray("UTC") : QByteArray(tzid ? tzid : "");
-        if (!QTimeZone(nom).isValid())
-            nom = QTimeZone::windowsIdToDefaultIanaId(nom);
-        if (QTimeZone(nom).isValid()) {
-            serie.regle.fuseau = QString::fromUtf8(nom);
-        } else {
-            // A zone Qt does not know: the series keeps the book's time from its first occurrence.
+        serie.regle.fuseau = nomSysteme(zone, debut.year);
+        if (serie.regle.fuseau.isEmpty()) {
+            // A zone no system zone is (Repetition needs one): the series is
+            // floating from its first occurrence as the book's local time.
             const auto [jour, heure] = versLocal(debut, zone);
             serie.regle.jour = jour;
             serie.regle.heure = heure;

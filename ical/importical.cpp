@@ -49,7 +49,7 @@ const QByteArray SqlAncienneSerie = "DELETE FROM Series WHERE Uid = ?";
 const EcritureRendezVous &occurrenceChangee()
 {
     static const auto ecriture = EcritureRendezVous::modification(
-        {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampDuree},
+        {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampDuree, ChampFuseau},
         {ChampUid, ChampSerie, ChampOccurrence});
     return ecriture;
 }
@@ -57,7 +57,7 @@ const EcritureRendezVous &occurrenceAjoutee()
 {
     static const auto ecriture = EcritureRendezVous::ajout({ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone,
                                                             ColRemarque, ChampUid, ChampSerie, ChampOccurrence,
-                                                            ChampDuree});
+                                                            ChampDuree, ChampFuseau});
     return ecriture;
 }
 const QByteArray SqlChangeeNotee =

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QMap>
 #include <QSet>
+#include <QTimeZone>
 #include <libical/ical.h>
 #include <memory>
 #include <utility>
@@ -35,9 +36,6 @@ Erreur erreurLigne(int ligne, const QString &texte);
 QString extrait(const QByteArray &ligne);
 QString texteDe(const char *texte);
 
-// A day and time as the machine's local time: zoned times are converted,
-// floating ones are taken as they are, a day alone starts at midnight.
-std::pair<QDate, QTime> versLocal(const icaltimetype &t, icaltimezone *zone);
 // The occurrence's key inside its event: its start as written, in UTC when zoned,
 // so that a RECURRENCE-ID or an EXDATE names it whatever zone it is given in.
 QString cleOccurrence(icaltimetype t, icaltimezone *zone);
@@ -69,6 +67,19 @@ private:
     // The time zones (zonesical.cpp).
     void verifierZone(icalcomponent *zone, const QByteArray &nom);
     icaltimezone *zoneDe(icalproperty *p, const icaltimetype &t, icalcomponent *ev);
+    // The system's zone (an IANA id) a zone of the file is, for an event of
+    // that year: by its name (an IANA id, a Windows name), or else the one
+    // with the same offsets and changes of time from the year before to two
+    // after (the machine's own first); empty when none is.
+    QString nomSysteme(icaltimezone *zone, int annee);
+    // A day and time as the machine's local time: zoned times are converted
+    // (in the system's zone the file's is, or else by the file's own rules),
+    // floating ones are taken as they are, a day alone starts at midnight.
+    std::pair<QDate, QTime> versLocal(const icaltimetype &t, icaltimezone *zone);
+    // The zone an appointment came in, as its row keeps it: the system's
+    // zone, "UTC", empty for a floating time or a day, or the TZID as written
+    // for a zone of the file no system zone is.
+    QString fuseauDe(const icaltimetype &t, icaltimezone *zone);
 
     // The events (evenementsical.cpp).
     void evenement(icalcomponent *ev);
@@ -99,6 +110,15 @@ private:
     QByteArray m_texte;  // the lines of the component being read, as the file wrote them
     QHash<QByteArray, QByteArray> m_textesZones;  // each VTIMEZONE's lines, by TZID
     QHash<QByteArray, std::shared_ptr<icaltimezone>> m_zones;
+    // A zone of the file as a system zone, by year; the file's zone held, so
+    // that its address names no other while the file is read.
+    struct ZoneSysteme {
+        QString nom;
+        QTimeZone zone;
+        std::shared_ptr<icaltimezone> garde;
+    };
+    QHash<std::pair<icaltimezone *, int>, ZoneSysteme> m_systeme;
+    const ZoneSysteme &systeme(icaltimezone *zone, int annee);
     QSet<QString> m_remplaces;  // occurrences given by their own VEVENT (RECURRENCE-ID)
     QList<RendezVousIcal> m_repetes;  // occurrences made from rules, given at the file's end
     QMap<QByteArray, int> m_ignores;

@@ -2,29 +2,149 @@
 // The time zones of an iCalendar file being read: each one checked before
 // libical lists its changes, and the zone of each moment.
 #include "ical/lectureencours.h"
+#include "store/heuremur.h"
 
 #include <QDateTime>
+#include <algorithm>
 
 namespace LectureInterne {
 
-std::pair<QDate, QTime> versLocal(const icaltimetype &t, icaltimezone *zone)
+namespace {
+
+icaltimezone *utc()
 {
-    if (t.is_date)
-        return {QDate(t.year, t.month, t.day), QTime(0, 0)};
-    if (!zone)
-        return {QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second)};
-    const QDateTime local = QDateTime::fromSecsSinceEpoch(icaltime_as_timet_with_zone(t, zone), Qt::LocalTime);
-    return {local.date(), local.time()};
+    return icaltimezone_get_utc_timezone();
 }
+
+// A moment's offset from UTC, in seconds, by a zone of the file's own rules.
+int decalageIcal(icaltimezone *zone, qint64 moment)
+{
+    icaltimetype t = icaltime_from_timet_with_zone(time_t(moment), 0, utc());
+    int ete = 0;
+    return icaltimezone_get_utc_offset_of_utc_time(zone, &t, &ete);
+}
+
+// The wall time's digits counted as if they were UTC.
+qint64 murDe(const icaltimetype &t)
+{
+    return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second), Qt::UTC).toSecsSinceEpoch();
+}
+
+// A zone's clock over a stretch: its offset at the start, then each change
+// of offset (its moment, the offset after it).
+struct Profil {
+    int debut = 0;
+    QList<std::pair<qint64, int>> changements;
+    bool operator==(const Profil &) const = default;
+};
+
+// Read a week at a time, each change then found to the second: libical
+// looks its changes up one by one (far years: all of them again at each
+// call), and a zone that goes and comes back within a week is no zone's.
+Profil profilIcal(icaltimezone *zone, qint64 du, qint64 au)
+{
+    constexpr qint64 Semaine = 7 * 86400;
+    Profil p{decalageIcal(zone, du), {}};
+    int avant = p.debut;
+    for (qint64 jour = du + Semaine; jour < au + Semaine; jour += Semaine) {
+        const qint64 fin = std::min(jour, au);
+        const int apres = decalageIcal(zone, fin);
+        if (apres == avant)
+            continue;
+        qint64 bas = fin - Semaine, haut = fin;  // avant at bas, apres at haut
+        while (haut - bas > 1) {
+            const qint64 milieu = bas + (haut - bas) / 2;
+            (decalageIcal(zone, milieu) == avant ? bas : haut) = milieu;
+        }
+        p.changements << std::pair{haut, apres};
+        avant = apres;
+    }
+    return p;
+}
+
+Profil profilSysteme(const QTimeZone &zone, qint64 du, qint64 au)
+{
+    Profil p{zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(du, Qt::UTC)), {}};
+    int avant = p.debut;
+    // A change of its name or of summer time alone is no change of the clock.
+    for (const QTimeZone::OffsetData &d :
+         zone.transitions(QDateTime::fromSecsSinceEpoch(du + 1, Qt::UTC), QDateTime::fromSecsSinceEpoch(au, Qt::UTC)))
+        if (d.offsetFromUtc != avant) {
+            p.changements << std::pair{d.atUtc.toSecsSinceEpoch(), d.offsetFromUtc};
+            avant = d.offsetFromUtc;
+        }
+    return p;
+}
+
+// The system's zones a zone of a file may be: the machine's own first, then
+// the region/city ids in order, so that the same file gives the same zone.
+QList<QByteArray> candidats()
+{
+    QList<QByteArray> ids{QTimeZone::systemTimeZoneId()};
+    QList<QByteArray> tous = QTimeZone::availableTimeZoneIds();
+    std::sort(tous.begin(), tous.end());
+    for (const QByteArray &id : std::as_const(tous))
+        if (id.contains('/') && !id.startsWith("Etc/"))
+            ids << id;
+    return ids;
+}
+
+// The system's zone a file's zone is by its name: an IANA id, or a
+// Windows name (as Outlook writes them). A name neither is never handed to
+// QTimeZone, which would read "Eastern" as a POSIX rule, a zone at UTC.
+QByteArray nomConnu(const QByteArray &nom)
+{
+    if (nom.isEmpty())
+        return {};
+    if (QTimeZone::isTimeZoneIdAvailable(nom))
+        return nom;
+    const QByteArray iana = QTimeZone::windowsIdToDefaultIanaId(nom);
+    if (!iana.isEmpty() && QTimeZone::isTimeZoneIdAvailable(iana))
+        return iana;
+    // An id behind a prefix, as libical and others write theirs
+    // ("/freeassociation.sourceforge.net/Europe/Paris").
+    for (qsizetype barre = nom.indexOf('/'); barre >= 0; barre = nom.indexOf('/', barre + 1))
+        if (const QByteArray reste = nom.mid(barre + 1); QTimeZone::isTimeZoneIdAvailable(reste))
+            return reste;
+    return {};
+}
+
+// By the clock: the first system zone whose offsets and changes are the file's.
+// Not past the years a zone's changes are checked to: libical would list
+// them all again at each look.
+QByteArray nomParLesRegles(icaltimezone *zone, int annee)
+{
+    if (annee < 2 || annee > LectureIcal::FinZones)
+        return {};
+    const qint64 du = QDateTime(QDate(annee - 1, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+    const qint64 au = QDateTime(QDate(annee + 3, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+    const Profil fichier = profilIcal(zone, du, au);
+    if (fichier.debut == 0 && fichier.changements.isEmpty())
+        return "UTC";
+    for (const QByteArray &id : candidats()) {
+        if (!QTimeZone::isTimeZoneIdAvailable(id))
+            continue;
+        const QTimeZone systeme(id);
+        // The offset at the start first: most zones are turned away on it.
+        if (systeme.offsetFromUtc(QDateTime::fromSecsSinceEpoch(du, Qt::UTC)) == fichier.debut
+            && profilSysteme(systeme, du, au) == fichier)
+            return id;
+    }
+    return {};
+}
+
+} // namespace
 
 QString cleOccurrence(icaltimetype t, icaltimezone *zone)
 {
     if (t.is_date)
         return QString::asprintf("%04d%02d%02d", t.year, t.month, t.day);
     if (zone) {
-        t = icaltime_set_timezone(&t, zone);
-        t = icaltime_convert_to_zone(t, icaltimezone_get_utc_timezone());
-        return QString::asprintf("%04d%02d%02dT%02d%02d%02dZ", t.year, t.month, t.day, t.hour, t.minute, t.second);
+        // By the rule of a wall time: as the series' occurrences are made.
+        const qint64 moment = zone == utc() ? murDe(t) : momentHeureMurale(murDe(t), [zone](qint64 m) {
+            return decalageIcal(zone, m);
+        });
+        return QDateTime::fromSecsSinceEpoch(moment, Qt::UTC).toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     }
     return QString::asprintf("%04d%02d%02dT%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
 }
@@ -82,7 +202,70 @@ icaltimezone *LectureEnCours::zoneDe(icalproperty *p, const icaltimetype &t, ica
         return systeme;
     if (icaltimezone *systeme = icaltimezone_get_builtin_timezone_from_tzid(nom.constData()))
         return systeme;
+    if (const QByteArray iana = nomConnu(nom); !iana.isEmpty())
+        if (icaltimezone *systeme = icaltimezone_get_builtin_timezone(iana.constData()))
+            return systeme;
     throw erreurEvenement(ev, QStringLiteral("fuseau horaire inconnu « %1 ».").arg(QString::fromUtf8(nom)));
+}
+
+const LectureEnCours::ZoneSysteme &LectureEnCours::systeme(icaltimezone *zone, int annee)
+{
+    const std::pair cle{zone, annee};
+    if (auto trouvee = m_systeme.constFind(cle); trouvee != m_systeme.cend())
+        return *trouvee;
+    ZoneSysteme z;
+    if (zone == utc()) {
+        z.nom = QStringLiteral("UTC");
+    } else {
+        // Copied as read, the TZID first: reading it loads a built-in zone,
+        // which frees the location read before.
+        const QByteArray tzid(icaltimezone_get_tzid(zone));
+        const QByteArray lieu(icaltimezone_get_location(zone));
+        QByteArray nom = nomConnu(lieu);
+        if (nom.isEmpty())
+            nom = nomConnu(tzid);
+        if (nom.isEmpty())
+            nom = nomParLesRegles(zone, annee);
+        z.nom = QString::fromLatin1(nom);
+    }
+    if (!z.nom.isEmpty())
+        z.zone = QTimeZone(z.nom.toLatin1());
+    for (const auto &definie : std::as_const(m_zones))
+        if (definie.get() == zone)
+            z.garde = definie;
+    return *m_systeme.insert(cle, z);
+}
+
+QString LectureEnCours::nomSysteme(icaltimezone *zone, int annee)
+{
+    return zone ? systeme(zone, annee).nom : QString();
+}
+
+std::pair<QDate, QTime> LectureEnCours::versLocal(const icaltimetype &t, icaltimezone *zone)
+{
+    if (t.is_date)
+        return {QDate(t.year, t.month, t.day), QTime(0, 0)};
+    if (!zone)
+        return {QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second)};
+    // In the system's zone the file's is; by the file's own rules when none.
+    const QTimeZone &connue = systeme(zone, t.year).zone;
+    const qint64 moment = momentHeureMurale(murDe(t), [&connue, zone](qint64 m) {
+        return connue.isValid() ? connue.offsetFromUtc(QDateTime::fromSecsSinceEpoch(m, Qt::UTC))
+                                : decalageIcal(zone, m);
+    });
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(moment, Qt::LocalTime);
+    return {local.date(), local.time()};
+}
+
+QString LectureEnCours::fuseauDe(const icaltimetype &t, icaltimezone *zone)
+{
+    if (t.is_date || !zone)
+        return QLatin1String("");
+    const QString nom = nomSysteme(zone, t.year);
+    if (!nom.isEmpty())
+        return nom;
+    // Kept by its own rules: named as the file names it.
+    return QString::fromUtf8(icaltimezone_get_tzid(zone));
 }
 
 } // namespace LectureInterne

@@ -2,6 +2,7 @@
 #include "serie/repetition.h"
 
 #include "store/erreur.h"
+#include "store/heuremur.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -141,7 +142,13 @@ Repetition::Repetition(Regle regle) : m_regle(std::move(regle))
     if (m_regle.rrule.isEmpty() || m_recurrence->freq == ICAL_NO_RECURRENCE)
         throw illisible(QString::fromUtf8(m_regle.rrule));
     m_flottante = m_regle.fuseau.isEmpty();
-    m_zone = m_flottante ? QTimeZone::systemTimeZone() : QTimeZone(m_regle.fuseau.toUtf8());
+    // A name no system zone has is refused, never read as a POSIX rule
+    // ("Eastern" would be a zone at UTC).
+    const QByteArray nom = m_regle.fuseau.toUtf8();
+    if (!m_flottante && QTimeZone::isTimeZoneIdAvailable(nom))
+        m_zone = QTimeZone(nom);
+    else if (m_flottante)
+        m_zone = QTimeZone::systemTimeZone();
     if (!m_zone.isValid())
         throw illisible(QStringLiteral("fuseau horaire inconnu (%1)").arg(m_regle.fuseau));
     lireExclusions();
@@ -235,38 +242,20 @@ bool Repetition::versLocal(const QDate &jour, const QTime &heure, QDate &jourLoc
         heureLocale = QTime();
         return true;
     }
-    // The wall time read as if it were UTC, then the zone's offsets around it.
-    const qint64 mur = QDateTime(jour, heure, Qt::UTC).toSecsSinceEpoch();
-    const int avant = m_zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(mur - 86400, Qt::UTC));
-    const int apres = m_zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(mur + 86400, Qt::UTC));
-    qint64 candidats[2] = {mur - avant, mur - apres};
-    std::sort(std::begin(candidats), std::end(candidats));
-    qint64 moment = 0;
-    bool trouve = false;
-    for (const qint64 c : candidats) {
-        if (c + m_zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(c, Qt::UTC)) == mur) {
-            moment = c;  // the first, when the wall time happens twice
-            trouve = true;
-            break;
-        }
-    }
+    const std::optional<qint64> moment = momentHeureMurale(jour, heure, m_zone);
+    if (!moment)
+        return false;
     // A floating series' wall time is the book's own: one that exists is the
     // local day and time as it stands (read back through the C library's
     // zone, each occurrence looked at /etc/localtime again).
-    if (trouve && m_flottante) {
+    if (m_flottante
+        && *moment + m_zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(*moment, Qt::UTC))
+               == QDateTime(jour, heure, Qt::UTC).toSecsSinceEpoch()) {
         jourLocal = jour;
         heureLocale = heure;
         return true;
     }
-    if (!trouve) {
-        // Skipped by the clock that night: the first moment after the gap.
-        const QTimeZone::OffsetData saut =
-            m_zone.nextTransition(QDateTime::fromSecsSinceEpoch(candidats[0] - 1, Qt::UTC));
-        if (!saut.atUtc.isValid())
-            return false;
-        moment = saut.atUtc.toSecsSinceEpoch();
-    }
-    const QDateTime local = QDateTime::fromSecsSinceEpoch(moment, Qt::LocalTime);
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(*moment, Qt::LocalTime);
     jourLocal = local.date();
     heureLocale = local.time();
     return true;

@@ -21,9 +21,10 @@ struct icalrecurrencetype;
 // The occurrences are computed by libical's recurrence iterator on the wall
 // times of the series' own time zone (TZID), so that a 09:30 Paris meeting
 // stays at 09:30 in Paris on both sides of a daylight-saving change, then
-// given as the book's local day and time. A wall time that does not exist
-// that night (the spring-forward hour) moves forward to the first time that
-// does; one that happens twice (the fall-back hour) is the first of the two.
+// given as the book's local day and time, by the one rule of a wall time
+// (store/heuremur.h): one the clocks skip that night (the spring-forward
+// hour) is read with the offset before the gap, 02:30 in Paris is 03:30; one
+// that happens twice (the fall-back hour) is the first of the two.
 // A series with no zone is floating: its wall times are the book's own.
 class Repetition
 {

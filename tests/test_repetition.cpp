@@ -168,10 +168,11 @@ void TestRepetition::occurrencesDeLaRegle_data()
                                        << QByteArray() << QByteArray() << QDate(2027, 10, 18) << QDate(2027, 11, 3)
                                        << QStringList{"U:2027-10-19T07:30:00Z", "U:2027-10-26T07:30:00Z",
                                                       "U:2027-11-02T08:30:00Z"};
-    // 02:30 does not exist on 28 March in Paris: 03:00, the first time that does.
+    // 02:30 does not exist on 28 March in Paris: read with the offset before
+    // the gap, 03:30 on the clocks.
     QTest::newRow("heure sautée") << QByteArray("FREQ=DAILY") << "2027-03-27 02:30" << "Europe/Paris" << QByteArray()
                                   << QByteArray() << QDate(2027, 3, 26) << QDate(2027, 3, 29)
-                                  << QStringList{"U:2027-03-27T01:30:00Z", "U:2027-03-28T01:00:00Z",
+                                  << QStringList{"U:2027-03-27T01:30:00Z", "U:2027-03-28T01:30:00Z",
                                                  "U:2027-03-29T00:30:00Z", "U:2027-03-30T00:30:00Z"};
     // 02:30 happens twice on 31 October: the first.
     QTest::newRow("heure doublée") << QByteArray("FREQ=DAILY") << "2027-10-30 02:30" << "Europe/Paris" << QByteArray()
@@ -281,6 +282,8 @@ void TestRepetition::regleIllisibleRefusee_data()
     QTest::newRow("fréquence inconnue") << QByteArray("FREQ=PARFOIS") << "" << QByteArray();
     QTest::newRow("vide") << QByteArray() << "" << QByteArray();
     QTest::newRow("fuseau inconnu") << QByteArray("FREQ=DAILY") << "Europe/Atlantide" << QByteArray();
+    // A word a POSIX rule would read as a zone at UTC, not a zone's name.
+    QTest::newRow("nom qui n'est pas un fuseau") << QByteArray("FREQ=DAILY") << "Eastern" << QByteArray();
     QTest::newRow("exclusion illisible") << QByteArray("FREQ=DAILY") << "" << QByteArray("demain");
 }
 
