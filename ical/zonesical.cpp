@@ -76,17 +76,27 @@ Profil profilSysteme(const QTimeZone &zone, qint64 du, qint64 au)
     return p;
 }
 
-// The system's zones a zone of a file may be: the machine's own first, then
-// the region/city ids in order, so that the same file gives the same zone.
+// The system's zones a file's zone may be: the machine's own first, then
+// those that stand for a Windows zone (Europe/Berlin, America/New_York: the
+// names a user knows), then the other region/city ids, each list in order,
+// so that the same file gives the same zone.
 QList<QByteArray> candidats()
 {
-    QList<QByteArray> ids{QTimeZone::systemTimeZoneId()};
-    QList<QByteArray> tous = QTimeZone::availableTimeZoneIds();
-    std::sort(tous.begin(), tous.end());
-    for (const QByteArray &id : std::as_const(tous))
-        if (id.contains('/') && !id.startsWith("Etc/"))
-            ids << id;
-    return ids;
+    static const QList<QByteArray> liste = [] {
+        QList<QByteArray> tous = QTimeZone::availableTimeZoneIds();
+        std::sort(tous.begin(), tous.end());
+        QList<QByteArray> connus;
+        for (const QByteArray &id : std::as_const(tous))
+            if (id.contains('/') && !id.startsWith("Etc/")
+                && QTimeZone::windowsIdToDefaultIanaId(QTimeZone::ianaIdToWindowsId(id)) == id)
+                connus << id;
+        QList<QByteArray> ids = connus;
+        for (const QByteArray &id : std::as_const(tous))
+            if (id.contains('/') && !id.startsWith("Etc/") && !connus.contains(id))
+                ids << id;
+        return ids;
+    }();
+    return QList<QByteArray>{QTimeZone::systemTimeZoneId()} + liste;
 }
 
 // The system's zone a file's zone is by its name: an IANA id, or a
@@ -121,7 +131,15 @@ QByteArray nomParLesRegles(icaltimezone *zone, int annee)
     const Profil fichier = profilIcal(zone, du, au);
     if (fichier.debut == 0 && fichier.changements.isEmpty())
         return "UTC";
-    for (const QByteArray &id : candidats()) {
+    // A zone named like a Windows one ("Eastern" for "Eastern Standard Time") is tried first.
+    const char *tzid = icaltimezone_get_tzid(zone);
+    const QByteArray nom = tzid ? QByteArray(tzid).trimmed().toLower() : QByteArray();
+    QList<QByteArray> ordre = candidats();
+    if (nom.size() >= 3)
+        std::stable_partition(ordre.begin(), ordre.end(), [&nom](const QByteArray &id) {
+            return QTimeZone::ianaIdToWindowsId(id).toLower().startsWith(nom);
+        });
+    for (const QByteArray &id : std::as_const(ordre)) {
         if (!QTimeZone::isTimeZoneIdAvailable(id))
             continue;
         const QTimeZone systeme(id);
