@@ -270,7 +270,10 @@ std::optional<SeriesCarnet::Deplacement> SeriesCarnet::deplacement(const Serie &
     // Book time to the series' wall clock (the same for a floating series).
     QDate murApres = d.nouveauJour;
     QTime heureApres = d.nouvelleHeure;
-    if (!heureApres.isNull() && !serie.regle.fuseau.isEmpty()) {
+    // A zone name the system does not know (an older book's "Eastern") is
+    // never read by QTimeZone as a POSIX rule: the book's time stands.
+    if (!heureApres.isNull() && !serie.regle.fuseau.isEmpty()
+        && QTimeZone::isTimeZoneIdAvailable(serie.regle.fuseau.toUtf8())) {
         const QDateTime la = QDateTime(d.nouveauJour, d.nouvelleHeure, QTimeZone::systemTimeZone())
                                  .toTimeZone(QTimeZone(serie.regle.fuseau.toUtf8()));
         murApres = la.date();
