@@ -22,7 +22,7 @@ QString PlageHoraire(const QDate &jour, const QTime &heure, int duree, const QLo
             return QString();
         return QStringLiteral("jusqu'au ") + jourCourt(jour.addDays(jours - 1), locale);
     }
-    const QString format = heure.second() == 0 ? QStringLiteral("HH:mm") : QStringLiteral("HH:mm:ss");
+    const QString format = QStringLiteral("HH:mm");
     const QString debut = heure.toString(format);
     if (duree <= 0)
         return debut;

@@ -17,7 +17,7 @@
 //   "23:00–mer. 13/01 01:00"  an end on a later day
 //   ""                        a day-long appointment (no time) of one day
 //   "jusqu'au ven. 15/01"     a day-long one of several days, its last day
-// A time off the minute keeps its seconds ("10:00:30–10:30:30"), as the
-// book holds it. An appointment without a day cannot name an end on
+// To the minute: an imported time's seconds are noise beside its length
+// ("10:00:30" for 30 minutes: "10:00–10:30"). An appointment without a day cannot name an end on
 // another: it shows its start alone.
 QString PlageHoraire(const QDate &jour, const QTime &heure, int duree, const QLocale &locale = francais());

@@ -705,7 +705,7 @@ void TestRecherche::commandeChercherDebutEtFin_data()
     QTest::newRow("jusqu'à minuit") << "2027-01-13" << "23:00:00" << "60" << "23:00–00:00";
     QTest::newRow("deux jours à l'heure") << "2027-01-13" << "10:00:00" << "2880" << "10:00–ven. 15/01 10:00";
     QTest::newRow("l'année suivante") << "2027-12-31" << "23:30:00" << "60" << "23:30–sam. 01/01 00:30";
-    QTest::newRow("à la seconde") << "2027-01-13" << "10:00:30" << "30" << "10:00:30–10:30:30";
+    QTest::newRow("à la seconde") << "2027-01-13" << "10:00:30" << "30" << "10:00–10:30";
     QTest::newRow("sans jour, après minuit") << QString() << "23:00:00" << "120" << "23:00";
 }
 
