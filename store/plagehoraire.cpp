@@ -15,7 +15,9 @@ QString jourCourt(const QDate &jour, const QLocale &locale)
 
 QString PlageHoraire(const QDate &jour, const QTime &heure, int duree, const QLocale &locale)
 {
-    if (!heure.isValid()) {
+    // Day-long: no time, or midnight for whole days, as an import writes a
+    // DTSTART;VALUE=DATE.
+    if (!heure.isValid() || (heure == QTime(0, 0) && duree > 0 && duree % MinutesJour == 0)) {
         // Day-long: its days are whole, the last one named when there are several.
         const int jours = (duree + MinutesJour - 1) / MinutesJour;
         if (!jour.isValid() || jours <= 1)

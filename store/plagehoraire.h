@@ -15,7 +15,8 @@
 //                             "23:00–00:00")
 //   "10:00"                   no length
 //   "23:00–mer. 13/01 01:00"  an end on a later day
-//   ""                        a day-long appointment (no time) of one day
+//   ""                        a day-long appointment of one day: no time, or
+//                             midnight for 1440 minutes, as an import writes it
 //   "jusqu'au ven. 15/01"     a day-long one of several days, its last day
 // To the minute: an imported time's seconds are noise beside its length
 // ("10:00:30" for 30 minutes: "10:00–10:30"). An appointment without a day cannot name an end on

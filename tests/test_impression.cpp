@@ -339,6 +339,7 @@ void TestImpression::debutEtFinImprimes_data()
     QTest::newRow("sans durée") << "10:00:00" << 0 << "10:00";
     QTest::newRow("journée entière") << QString() << 1440 << "";
     QTest::newRow("trois jours") << QString() << 4320 << "jusqu'au mer. 16/12";
+    QTest::newRow("trois jours importés, à minuit") << "00:00:00" << 4320 << "jusqu'au mer. 16/12";
     QTest::newRow("après minuit") << "23:00:00" << 120 << "23:00–mar. 15/12 01:00";
 }
 

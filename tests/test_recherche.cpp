@@ -701,6 +701,9 @@ void TestRecherche::commandeChercherDebutEtFin_data()
     QTest::newRow("durée absente") << "2027-01-13" << "10:00:00" << "NULL" << "10:00–11:00";
     QTest::newRow("journée entière") << "2027-01-13" << QString() << "1440" << "";
     QTest::newRow("trois jours") << "2027-01-13" << QString() << "4320" << "jusqu'au ven. 15/01";
+    QTest::newRow("journée importée, à minuit") << "2027-01-13" << "00:00:00" << "1440" << "";
+    QTest::newRow("trois jours importés") << "2027-01-13" << "00:00:00" << "4320" << "jusqu'au ven. 15/01";
+    QTest::newRow("minuit, une heure") << "2027-01-13" << "00:00:00" << "60" << "00:00–01:00";
     QTest::newRow("après minuit") << "2027-01-13" << "23:00:00" << "120" << "23:00–jeu. 14/01 01:00";
     QTest::newRow("jusqu'à minuit") << "2027-01-13" << "23:00:00" << "60" << "23:00–00:00";
     QTest::newRow("deux jours à l'heure") << "2027-01-13" << "10:00:00" << "2880" << "10:00–ven. 15/01 10:00";

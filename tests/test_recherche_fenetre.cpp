@@ -327,6 +327,7 @@ void TestRechercheFenetre::debutEtFinDeChaqueLigne_data()
     QTest::newRow("sans durée") << "10:00:00" << 0 << "10:00";
     QTest::newRow("journée entière") << QString() << 1440 << "";
     QTest::newRow("trois jours") << QString() << 4320 << "jusqu'au ven. 15/01";
+    QTest::newRow("journée importée, à minuit") << "00:00:00" << 1440 << "";
     QTest::newRow("après minuit") << "23:00:00" << 120 << "23:00–jeu. 14/01 01:00";
 }
 
