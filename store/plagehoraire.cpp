@@ -16,9 +16,8 @@ QString jourCourt(const QDate &jour, const QLocale &locale)
 QString PlageHoraire(const QDate &jour, const QTime &heure, int duree, const QLocale &locale)
 {
     // Day-long: no time, or midnight for whole days, as an import writes a
-    // DTSTART;VALUE=DATE.
+    // DTSTART;VALUE=DATE. Its days are whole; the last is named when there are several.
     if (!heure.isValid() || (heure == QTime(0, 0) && duree > 0 && duree % MinutesJour == 0)) {
-        // Day-long: its days are whole, the last one named when there are several.
         const int jours = (duree + MinutesJour - 1) / MinutesJour;
         if (!jour.isValid() || jours <= 1)
             return QString();
