@@ -3,6 +3,7 @@
 
 #include "store/champs.h"
 #include "store/datetexte.h"
+#include "store/plagehoraire.h"
 #include "widgets/couleursjour.h"
 
 #include <QFontMetricsF>
@@ -30,12 +31,6 @@ QFont police(qreal points, bool gras = false, bool italique = false)
     f.setBold(gras);
     f.setItalic(italique);
     return f;
-}
-
-// "10:30" for a time on the minute, the stored text otherwise.
-QString heureImprimee(const QString &heure)
-{
-    return heure.size() == 8 && heure.endsWith(QLatin1String(":00")) ? heure.left(5) : heure;
 }
 
 } // namespace
@@ -118,7 +113,7 @@ struct MiseEnPageSemaine::Position {
 MiseEnPageSemaine::Bloc MiseEnPageSemaine::bloc(const RendezVous &r, qreal largeur, const QPaintDevice *appareil)
 {
     Bloc b;
-    const QString heure = heureImprimee(r.texte(ColHeure));
+    const QString heure = PlageHoraire(r.jour, r.heure, r.duree);
     const QString libelle = r.libelle.trimmed();
     QString premiere = heure;
     if (!libelle.isEmpty())

@@ -116,7 +116,7 @@ public:
     // Day k's column on a page (both from 0); empty past the day's last page.
     const Colonne &colonne(int page, int k) const { return m_pages.at(page).at(k); }
     // The texts of appointment i of day k, in order, those not empty of:
-    // time and title, place, telephone, the remark's first line.
+    // start and end (PlageHoraire) and title, place, telephone, the remark's first line.
     const std::vector<Texte> &textes(int k, int i) const;
     // What a line of day k holds.
     QString texteLigne(int k, const Ligne &ligne) const;

@@ -11,7 +11,7 @@ namespace {
 // What a reminder shows and is kept by: the identity, the day, the time, the texts.
 const LectureRendezVous &lectureRappel()
 {
-    static const LectureRendezVous lecture{ChampUid, ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque};
+    static const LectureRendezVous lecture{ChampUid, ColDate, ColHeure, ChampDuree, ColLibelle, ColLieu, ColTelephone, ColRemarque};
     return lecture;
 }
 

@@ -2,6 +2,7 @@
 #include "rappels/textesrappel.h"
 
 #include "store/champs.h"
+#include "store/plagehoraire.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -9,9 +10,10 @@
 QString TextesRappel::resume(const RendezVous &rendezVous)
 {
     const QString libelle = rendezVous.libelle.trimmed();
-    if (rendezVous.heure == QTime(0, 0))
-        return libelle;
-    return rendezVous.heure.toString(QStringLiteral("HH:mm")) + QLatin1Char(' ') + libelle;
+    // Midnight is a day-long appointment here, as its reminder's moment reads it.
+    const QTime heure = rendezVous.heure == QTime(0, 0) ? QTime() : rendezVous.heure;
+    const QString plage = PlageHoraire(rendezVous.jour, heure, rendezVous.duree);
+    return plage.isEmpty() ? libelle : plage + QLatin1Char(' ') + libelle;
 }
 
 QString TextesRappel::corps(const RendezVous &rendezVous, bool enRetard)

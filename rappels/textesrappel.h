@@ -7,7 +7,8 @@
 #include <vector>
 
 // What a notification says, in French.
-//   summary  "09:30 Réunion budget" (the title alone for a day-long appointment)
+//   summary  "09:30–10:30 Réunion budget" (PlageHoraire; the title alone for a
+//            day-long appointment of one day)
 //   body     the place, the telephone, the remark's first line, each where present;
 //            a late reminder says so on a first line.
 // Late reminders beyond RetardsSepares come as one notification that lists them.

@@ -8,6 +8,7 @@
 #include "store/connexion.h"
 #include "store/datetexte.h"
 #include "store/horloge.h"
+#include "store/plagehoraire.h"
 #include "store/suividirect.h"
 #include "widgets/apparence.h"
 
@@ -64,7 +65,9 @@ void FrmRecherche::configurerFenetre()
     // row at each keystroke, several times what the search itself costs.
     ui->lstResultats->header()->setStretchLastSection(true);
     ui->lstResultats->setColumnWidth(ResultatJour, 150);
-    ui->lstResultats->setColumnWidth(ResultatHeure, 50);
+    // Start and end on one day fit; an end on another day is cut, whole in its tip.
+    ui->lstResultats->setColumnWidth(
+        ResultatHeure, ui->lstResultats->fontMetrics().horizontalAdvance(QStringLiteral("00:00\u201300:00")) + 16);
     ui->lstResultats->setColumnWidth(ResultatLibelle, 230);
     ui->txtRecherche->installEventFilter(this);
     ui->lstResultats->installEventFilter(this);
@@ -144,9 +147,10 @@ void FrmRecherche::afficher(const Recherche::Resultat &resultat)
                                     ? r.libelle
                                     : r.libelle + QStringLiteral(" (") + ChoixRepetition::enMots(t.regle.toUtf8())
                                           + QLatin1Char(')');
-        auto *element = new QTreeWidgetItem(QStringList{texteJour(r.jour), r.heure.toString(QStringLiteral("HH:mm")), libelle, r.lieu});
+        auto *element = new QTreeWidgetItem(QStringList{texteJour(r.jour), PlageHoraire(r.jour, r.heure, r.duree), libelle, r.lieu});
         element->setData(ResultatJour, Qt::UserRole, r.cle);
         element->setData(ResultatHeure, Qt::UserRole, r.jour);
+        element->setToolTip(ResultatHeure, element->text(ResultatHeure));
         if (r.cle == cleCourante)
             aGarder = element;
         elements << element;

@@ -35,7 +35,7 @@ const char *const SqlSonde =
 // What a result shows of an appointment, and its series' rule beside it.
 const LectureRendezVous &lectureTrouvaille()
 {
-    static const LectureRendezVous lecture({ChampCle, ColDate, ColHeure, ColLibelle, ColLieu, ChampSerie}, "r");
+    static const LectureRendezVous lecture({ChampCle, ColDate, ColHeure, ChampDuree, ColLibelle, ColLieu, ChampSerie}, "r");
     return lecture;
 }
 QByteArray sqlTrouvailles(const char *suite)

@@ -12,7 +12,7 @@
 #include <memory>
 
 // One appointment found, as a list of results shows it: its key, day, time,
-// title, place and series (0 for a plain appointment), and beside it, for a
+// length, title, place and series (0 for a plain appointment), and beside it, for a
 // repeating one, its rule (RRULE; a null text for a plain one).
 struct Trouvaille {
     RendezVous rendezVous;

@@ -8,7 +8,7 @@ namespace {
 
 const LectureRendezVous &lectureSemaine()
 {
-    static const LectureRendezVous lecture{ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque};
+    static const LectureRendezVous lecture{ColDate, ColHeure, ChampDuree, ColLibelle, ColLieu, ColTelephone, ColRemarque};
     return lecture;
 }
 

@@ -19,7 +19,7 @@ public:
     static Semaine lire(Connexion &connexion, const QDate &premierJour);
 
     QDate premierJour() const { return m_premierJour; }
-    // Day k counted from 0: each appointment's day, time and four texts.
+    // Day k counted from 0: each appointment's day, time, length and four texts.
     const QList<RendezVous> &jour(int k) const { return m_jours.at(k); }
 
 private:

@@ -247,6 +247,8 @@ private slots:
     void cleanup();
 
     void chaqueRendezVousDansLaColonneDeSonJour();
+    void debutEtFinImprimes_data();
+    void debutEtFinImprimes();
     void journeeTropLongueContinueSurLaPageSuivante();
     void textesLongsRepliesSansRienCouper();
     void rendezVousPlusHautQuUnePage_data();
@@ -318,12 +320,44 @@ void TestImpression::chaqueRendezVousDansLaColonneDeSonJour()
     for (int k = 0; k < 7; ++k) {
         const QString texte = colonne(page, 0, lundi, k).texte();
         QVERIFY2(texte.startsWith(TitreJour(lundi.addDays(k))), qPrintable(texte));
-        const QString attendu = QString("08:30 Matinal-%1 Salle-%1 01 02 03 04 0%1 Remarque-%1 18:00 Tardif-%1").arg(k);
+        const QString attendu = QString("08:30–09:30 Matinal-%1 Salle-%1 01 02 03 04 0%1 Remarque-%1 18:00–19:00 Tardif-%1").arg(k);
         QVERIFY2(texte.endsWith(attendu), qPrintable(texte + " | attendu : " + attendu));
         for (int autre = 0; autre < 7; ++autre)
             if (autre != k)
                 QVERIFY2(!texte.contains(QString("-%1").arg(autre)), qPrintable(texte));
     }
+}
+
+void TestImpression::debutEtFinImprimes_data()
+{
+    // The week of Monday the 14th of December 2026.
+    QTest::addColumn<QString>("heure");  // null: no time, a day-long appointment
+    QTest::addColumn<int>("duree");
+    QTest::addColumn<QString>("attendu");  // before the title
+    QTest::newRow("30 minutes") << "10:00:00" << 30 << "10:00–10:30";
+    QTest::newRow("3 heures") << "10:00:00" << 180 << "10:00–13:00";
+    QTest::newRow("sans durée") << "10:00:00" << 0 << "10:00";
+    QTest::newRow("journée entière") << QString() << 1440 << "";
+    QTest::newRow("trois jours") << QString() << 4320 << "jusqu'au mer. 16/12";
+    QTest::newRow("trois jours importés, à minuit") << "00:00:00" << 4320 << "jusqu'au mer. 16/12";
+    QTest::newRow("après minuit") << "23:00:00" << 120 << "23:00–mar. 15/12 01:00";
+}
+
+// Each appointment's start and end, from the length the book holds, as a
+// reader finds them on the page xol --imprimer writes.
+void TestImpression::debutEtFinImprimes()
+{
+    QFETCH(QString, heure);
+    QFETCH(int, duree);
+    QFETCH(QString, attendu);
+    CarnetTest carnet({rdv(lundi, heure, "Colloque")});
+    carnet.executer(QString("UPDATE RendezVous SET Duree = %1").arg(duree));
+    const Resultat r = lancerXol({"--carnet", carnet.chemin(), "--imprimer", pdf(), "--jour", "14/12/26"});
+    QVERIFY2(r.code == 0, qPrintable(r.erreur));
+    const Pdf page = lirePdf(pdf());
+    QCOMPARE(colonne(page, 0, lundi, 0).texte(), (TitreJour(lundi) + " " + attendu + " Colloque").simplified());
+    // Nothing of it in the next day's column, whatever day it ends.
+    QCOMPARE(colonne(page, 0, lundi, 1).texte(), TitreJour(lundi.addDays(1)));
 }
 
 void TestImpression::journeeTropLongueContinueSurLaPageSuivante()
@@ -538,7 +572,9 @@ void TestImpression::miseEnPageJourneeDeSoixanteRendezVous()
             const int i = jour.lignes[n].rendezVous;
             QCOMPARE(i, suivant++);
             QVERIFY2(mise->texteLigne(2, jour.lignes[n]).startsWith(
-                         QTime(7, 0).addSecs((i + 1) * 600).toString("HH:mm") + "  " + QString("Rdv%1").arg(i + 1, 2, 10, QChar('0'))),
+                         QTime(7, 0).addSecs((i + 1) * 600).toString("HH:mm") + "–"
+                         + QTime(8, 0).addSecs((i + 1) * 600).toString("HH:mm") + "  "
+                         + QString("Rdv%1").arg(i + 1, 2, 10, QChar('0'))),
                      qPrintable(mise->texteLigne(2, jour.lignes[n])));
             for (int j = 0; j < lignesDe(*mise, 2, i); ++j, ++n)
                 QVERIFY2(n < jour.lignes.size() && jour.lignes[n].rendezVous == i,
@@ -561,7 +597,7 @@ void TestImpression::miseEnPageMotPlusLongQuUneColonne_data()
 {
     QTest::addColumn<int>("champ");  // 0 the title, after the time; 1 the place; 2 the remark
     QTest::addColumn<QString>("avant");  // what goes before it in its text
-    QTest::newRow("libellé") << 0 << "14:00  ";
+    QTest::newRow("libellé") << 0 << "14:00–15:00  ";
     QTest::newRow("lieu") << 1 << "";
     QTest::newRow("remarque") << 2 << "";
 }
@@ -829,7 +865,7 @@ void TestImpression::semaineDuJourSansEcran()
     const Pdf page = lirePdf(pdf());
     const QString texte = textePage(page, 0);
     QVERIFY2(texte.startsWith(FrmSem::titreSemaine(mercredi).simplified()), qPrintable(texte));
-    QVERIFY2(colonne(page, 0, mercredi, 0).texte().endsWith("11:00 Aujourdhui"), qPrintable(texte));
+    QVERIFY2(colonne(page, 0, mercredi, 0).texte().endsWith("11:00–12:00 Aujourdhui"), qPrintable(texte));
     QVERIFY(!texte.contains("Avant"));
 }
 
@@ -900,8 +936,8 @@ void TestImpression::ctrlPApercuDeLaSemaineMontree()
     const Pdf page = lirePdf(pdf());
     const QString texte = textePage(page, 0);
     QVERIFY2(texte.startsWith(FrmSem::titreSemaine(mardi).simplified()), qPrintable(texte));
-    QVERIFY2(colonne(page, 0, mardi, 6).texte().endsWith("09:00 Huitieme-jour"), qPrintable(texte));
-    QVERIFY2(colonne(page, 0, mardi, 2).texte().endsWith("15:00 Milieu"), qPrintable(texte));
+    QVERIFY2(colonne(page, 0, mardi, 6).texte().endsWith("09:00–10:00 Huitieme-jour"), qPrintable(texte));
+    QVERIFY2(colonne(page, 0, mardi, 2).texte().endsWith("15:00–16:00 Milieu"), qPrintable(texte));
     QVERIFY(!texte.contains("Premier-jour"));
 
     apercu->close();

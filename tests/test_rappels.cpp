@@ -43,6 +43,8 @@ private slots:
     void dusEtRetards();
     void dejaRappeleNiRepeteNiOublieApresDeplacement();
     void textesDeLaNotification();
+    void resumeDitDebutEtFin_data();
+    void resumeDitDebutEtFin();
     void retardsGroupesListes();
     void etatGardeEntreDeuxDemarrages();
     void etatSurAutreChoseQuUnFichierRefuse();
@@ -133,7 +135,7 @@ void TestRappels::textesDeLaNotification()
     r.lieu = QStringLiteral("Salle 3");
     r.telephone = QStringLiteral("01 02 03 04 05");
     r.remarque = QStringLiteral("Apporter les chiffres\r\net le reste");
-    QCOMPARE(TextesRappel::resume(r), QStringLiteral("09:30 Réunion budget"));
+    QCOMPARE(TextesRappel::resume(r), QStringLiteral("09:30–10:30 Réunion budget"));
     QCOMPARE(TextesRappel::corps(r, false), QStringLiteral("Salle 3\n01 02 03 04 05\nApporter les chiffres"));
     QCOMPARE(TextesRappel::corps(r, true),
              QStringLiteral("En retard : rendez-vous du lundi 14 juin\nSalle 3\n01 02 03 04 05\nApporter les chiffres"));
@@ -145,6 +147,33 @@ void TestRappels::textesDeLaNotification()
     QCOMPARE(TextesRappel::corps(r, false), QString());
 }
 
+void TestRappels::resumeDitDebutEtFin_data()
+{
+    // The 14th of June 2027 is a Monday; midnight is a day-long appointment.
+    QTest::addColumn<QTime>("heure");
+    QTest::addColumn<int>("duree");
+    QTest::addColumn<QString>("resume");
+    QTest::newRow("30 minutes") << QTime(9, 30) << 30 << "09:30–10:00 Réunion budget";
+    QTest::newRow("3 heures") << QTime(9, 30) << 180 << "09:30–12:30 Réunion budget";
+    QTest::newRow("sans durée") << QTime(9, 30) << 0 << "09:30 Réunion budget";
+    QTest::newRow("journée entière") << QTime(0, 0) << 1440 << "Réunion budget";
+    QTest::newRow("trois jours") << QTime(0, 0) << 4320 << "jusqu'au mer. 16/06 Réunion budget";
+    QTest::newRow("sans heure, trois jours") << QTime() << 4320 << "jusqu'au mer. 16/06 Réunion budget";
+    QTest::newRow("après minuit") << QTime(23, 0) << 120 << "23:00–mar. 15/06 01:00 Réunion budget";
+}
+
+void TestRappels::resumeDitDebutEtFin()
+{
+    QFETCH(QTime, heure);
+    QFETCH(int, duree);
+    QFETCH(QString, resume);
+    RendezVous r = rdv(QStringLiteral("a"), Jour, heure);
+    r.duree = duree;
+    QCOMPARE(TextesRappel::resume(r), resume);
+    // A late one in a group: its day, then the same.
+    QCOMPARE(TextesRappel::corpsGroupe({{r, a(9, 0), true}}), QStringLiteral("14/06 ") + resume);
+}
+
 void TestRappels::retardsGroupesListes()
 {
     std::vector<RappelDu> rappels;
@@ -152,7 +181,7 @@ void TestRappels::retardsGroupesListes()
         rappels.push_back({rdv(QString::number(i), Jour, QTime(10 + i, 0), QStringLiteral("R%1").arg(i)), a(10 + i, 0), true});
     QCOMPARE(TextesRappel::resumeGroupe(rappels), QStringLiteral("4 rappels en retard"));
     QCOMPARE(TextesRappel::corpsGroupe(rappels),
-             QStringLiteral("14/06 10:00 R0\n14/06 11:00 R1\n14/06 12:00 R2\n14/06 13:00 R3"));
+             QStringLiteral("14/06 10:00–11:00 R0\n14/06 11:00–12:00 R1\n14/06 12:00–13:00 R2\n14/06 13:00–14:00 R3"));
 }
 
 void TestRappels::etatGardeEntreDeuxDemarrages()

@@ -284,14 +284,19 @@ void TestRappelsBus::aSonMomentAvecSesTextes_data()
     QTest::addColumn<QString>("depart");
     QTest::addColumn<QString>("heureRdv");
     QTest::addColumn<QString>("avance");
+    QTest::addColumn<int>("duree");  // as the book holds it
     QTest::addColumn<QString>("resume");
     QTest::addColumn<QString>("moment");
-    QTest::newRow("quinze minutes avant") << "2027-06-14 09:59:57" << "10:15:00" << "15"
-                                          << "10:15 Réunion budget" << "2027-06-14T10:00:00";
-    QTest::newRow("à l'heure") << "2027-06-14 09:59:57" << "10:00:00" << "0"
-                               << "10:00 Réunion budget" << "2027-06-14T10:00:00";
-    QTest::newRow("journée entière à 8 h") << "2027-06-14 07:59:57" << "00:00:00" << "15"
+    QTest::newRow("quinze minutes avant") << "2027-06-14 09:59:57" << "10:15:00" << "15" << 60
+                                          << "10:15–11:15 Réunion budget" << "2027-06-14T10:00:00";
+    QTest::newRow("à l'heure") << "2027-06-14 09:59:57" << "10:00:00" << "0" << 60
+                               << "10:00–11:00 Réunion budget" << "2027-06-14T10:00:00";
+    QTest::newRow("journée entière à 8 h") << "2027-06-14 07:59:57" << "00:00:00" << "15" << 1440
                                            << "Réunion budget" << "2027-06-14T08:00:00";
+    QTest::newRow("trois heures") << "2027-06-14 09:59:57" << "10:15:00" << "15" << 180
+                                  << "10:15–13:15 Réunion budget" << "2027-06-14T10:00:00";
+    QTest::newRow("trois jours à 8 h") << "2027-06-14 07:59:57" << "00:00:00" << "15" << 4320
+                                       << "jusqu'au mer. 16/06 Réunion budget" << "2027-06-14T08:00:00";
 }
 
 void TestRappelsBus::aSonMomentAvecSesTextes()
@@ -299,11 +304,13 @@ void TestRappelsBus::aSonMomentAvecSesTextes()
     QFETCH(QString, depart);
     QFETCH(QString, heureRdv);
     QFETCH(QString, avance);
+    QFETCH(int, duree);
     QFETCH(QString, resume);
     QFETCH(QString, moment);
     heure(depart);
     ajouter(QStringLiteral("2027-06-14"), heureRdv, QStringLiteral("Réunion budget"),
             QStringLiteral("'Salle 3', '01 02 03 04 05', 'Apporter les chiffres' || char(10) || 'et le reste'"));
+    sql(QStringLiteral("UPDATE RendezVous SET Duree = %1").arg(duree));
     demarrerService();
     demarrerRappels({QStringLiteral("--avance"), avance});
     QTRY_COMPARE_WITH_TIMEOUT(notifications().size(), 1, 15000);
@@ -335,11 +342,11 @@ void TestRappelsBus::suitLesEcrituresDuProgrammeSqlite3()
     ajouter(QStringLiteral("2027-06-14"), QStringLiteral("10:15:07"), QStringLiteral("Ajouté"));
     QTRY_COMPARE_WITH_TIMEOUT(notifications().size(), 2, 20000);
     const QList<Notify> liste = notifications();
-    QCOMPARE(liste[0].resume, QStringLiteral("10:15 Ajouté"));
+    QCOMPARE(liste[0].resume, QStringLiteral("10:15–11:15 Ajouté"));
     QVERIFY2(liste[0].quand >= epoque(QStringLiteral("2027-06-14T10:00:07"))
                  && liste[0].quand <= epoque(QStringLiteral("2027-06-14T10:00:08")),
              "added: at its moment");
-    QCOMPARE(liste[1].resume, QStringLiteral("10:15 Déplacé"));
+    QCOMPARE(liste[1].resume, QStringLiteral("10:15–11:15 Déplacé"));
     QVERIFY2(liste[1].quand >= epoque(QStringLiteral("2027-06-14T10:00:09"))
                  && liste[1].quand <= epoque(QStringLiteral("2027-06-14T10:00:10")),
              "moved: at its new time only");
@@ -354,7 +361,7 @@ void TestRappelsBus::afficheeSuitSonRendezVous()
     // Changed while shown: rewritten in place.
     sql(QStringLiteral("UPDATE RendezVous SET \"Libellé\" = 'Réunion budget' WHERE Uid = 'Réunion'"));
     QTRY_COMPARE_WITH_TIMEOUT(notifications().size(), 2, 10000);
-    QCOMPARE(notifications()[1].resume, QStringLiteral("10:15 Réunion budget"));
+    QCOMPARE(notifications()[1].resume, QStringLiteral("10:15–11:15 Réunion budget"));
     QCOMPARE(notifications()[1].remplace, 1u);
     // Deleted while shown: closed.
     sql(QStringLiteral("DELETE FROM RendezVous WHERE Uid = 'Réunion'"));
@@ -373,8 +380,8 @@ void TestRappelsBus::redemarrageNeRepeteRien()
     ajouter(QStringLiteral("2027-06-14"), QStringLiteral("10:15:06"), QStringLiteral("Témoin"));
     demarrerRappels();
     QTRY_COMPARE_WITH_TIMEOUT(notifications().size(), 2, 15000);
-    QCOMPARE(notifications()[1].resume, QStringLiteral("10:15 Témoin"));
-    QCOMPARE(notifications()[0].resume, QStringLiteral("10:05 Premier"));
+    QCOMPARE(notifications()[1].resume, QStringLiteral("10:15–11:15 Témoin"));
+    QCOMPARE(notifications()[0].resume, QStringLiteral("10:05–11:05 Premier"));
 }
 
 void TestRappelsBus::sautApresUneMiseEnVeille_data()
@@ -406,13 +413,13 @@ void TestRappelsBus::sautApresUneMiseEnVeille()
         QCOMPARE(liste.size(), 1);
         QCOMPARE(liste[0].resume, QStringLiteral("5 rappels en retard"));
         QCOMPARE(liste[0].corps.split(QLatin1Char('\n')).size(), 5);
-        QVERIFY(liste[0].corps.startsWith(QStringLiteral("14/06 10:30 Pendant 0")));
+        QVERIFY(liste[0].corps.startsWith(QStringLiteral("14/06 10:30–11:30 Pendant 0")));
         // One of them deleted while the group is shown: the group is rewritten in place.
         sql(QStringLiteral("DELETE FROM RendezVous WHERE Uid = 'Pendant 0'"));
         QTRY_COMPARE_WITH_TIMEOUT(notifications().size(), 2, 10000);
         QCOMPARE(notifications()[1].remplace, 1u);
         QCOMPARE(notifications()[1].resume, QStringLiteral("4 rappels en retard"));
-        QVERIFY(notifications()[1].corps.startsWith(QStringLiteral("14/06 11:00 Pendant 1")));
+        QVERIFY(notifications()[1].corps.startsWith(QStringLiteral("14/06 11:00–12:00 Pendant 1")));
     } else {
         QCOMPARE(liste.size(), enRetard);
         for (const Notify &n : liste)
@@ -432,7 +439,7 @@ void TestRappelsBus::nuitDuPassageALHeureDete()
     demarrerRappels({QStringLiteral("--avance"), QStringLiteral("30")});
     QTRY_COMPARE_WITH_TIMEOUT(notifications().size(), 1, 15000);
     const Notify n = notifications().first();
-    QCOMPARE(n.resume, QStringLiteral("02:30 Nuit courte"));
+    QCOMPARE(n.resume, QStringLiteral("02:30–03:30 Nuit courte"));
     QVERIFY2(n.quand >= epoque(QStringLiteral("2027-03-28T01:00:00Z")), "not before the switch");
     QVERIFY2(n.corps.isEmpty(), "on time, not late");
 }
@@ -675,7 +682,7 @@ void TestRappelsBus::carnetAbsentPuisCree()
     QVERIFY(base.waitForFinished() && base.exitCode() == 0);
     ajouter(QStringLiteral("2027-06-14"), QStringLiteral("10:15:00"), QStringLiteral("Réunion"));
     QTRY_COMPARE_WITH_TIMEOUT(notifications().size(), 1, 15000);
-    QCOMPARE(notifications().first().resume, QStringLiteral("10:15 Réunion"));
+    QCOMPARE(notifications().first().resume, QStringLiteral("10:15–11:15 Réunion"));
     erreurs += rappels->readAllStandardError();
     QCOMPARE(erreurs.count("introuvable"), 1);
 }
@@ -691,7 +698,7 @@ void TestRappelsBus::carnetSupprimePuisRecree()
     demarrerService();
     QProcess *rappels = demarrerRappels();
     QTRY_COMPARE_WITH_TIMEOUT(notifications().size(), 1, 15000);
-    QCOMPARE(notifications().first().resume, QStringLiteral("10:15 Montré"));
+    QCOMPARE(notifications().first().resume, QStringLiteral("10:15–11:15 Montré"));
     // The book removed, then another made at its path, as a restore does.
     // The follow has looked at the empty place (once a second at most) before
     // the new book comes.
@@ -707,7 +714,7 @@ void TestRappelsBus::carnetSupprimePuisRecree()
     QCOMPARE(appels(QStringLiteral("CloseNotification")).first().value(1).toUInt(), 1u);
     QTRY_COMPARE_WITH_TIMEOUT(notifications().size(), 2, 20000);
     const Notify nouveau = notifications()[1];
-    QCOMPARE(nouveau.resume, QStringLiteral("10:15 Nouveau"));
+    QCOMPARE(nouveau.resume, QStringLiteral("10:15–11:15 Nouveau"));
     QVERIFY2(nouveau.quand >= epoque(QStringLiteral("2027-06-14T10:00:08"))
                  && nouveau.quand <= epoque(QStringLiteral("2027-06-14T10:00:09")),
              "the new book's reminder at its moment");

@@ -137,6 +137,8 @@ private slots:
 
     // The command.
     void commandeChercher();
+    void commandeChercherDebutEtFin_data();
+    void commandeChercherDebutEtFin();
 };
 
 // --- what matches -----------------------------------------------------------
@@ -669,13 +671,13 @@ void TestRecherche::commandeChercher()
     Sortie s = lancer(QStringLiteral(XOL_ICAL), {QStringLiteral("chercher"), QStringLiteral("EGLISE")}, carnet.dossier());
     QCOMPARE(s.code, 0);
     QCOMPARE(s.texte, QStringLiteral("30/04/99\t\téglise de 1999\t\n"
-                                     "22/12/26\t11:00:00\tÉglise Saint-Roch\tPlace de la Mairie\n"
-                                     "05/01/27\t09:00:00\tÉglise à tabulation\tPlace\n"));
+                                     "22/12/26\t11:00–12:00\tÉglise Saint-Roch\tPlace de la Mairie\n"
+                                     "05/01/27\t09:00–10:00\tÉglise à tabulation\tPlace\n"));
     // Several words, --carnet from elsewhere.
     s = lancer(QStringLiteral(XOL_ICAL), {QStringLiteral("--carnet"), carnet.chemin(), QStringLiteral("chercher"),
                                            QStringLiteral("0612"), QStringLiteral("cab")});
     QCOMPARE(s.code, 0);
-    QCOMPARE(s.texte, QStringLiteral("21/12/26\t10:30:00\tDentiste\tCabinet\n"));
+    QCOMPARE(s.texte, QStringLiteral("21/12/26\t10:30–11:30\tDentiste\tCabinet\n"));
     // Nothing found, or nothing to look for: exit 1, no line; no text at all: usage.
     for (const QString &texte : {QStringLiteral("notaire"), QStringLiteral("\"*("), QStringLiteral("NEAR(")}) {
         s = lancer(QStringLiteral(XOL_ICAL), {QStringLiteral("chercher"), texte}, carnet.dossier());
@@ -684,6 +686,48 @@ void TestRecherche::commandeChercher()
         QCOMPARE(s.erreurs, QString());
     }
     QCOMPARE(lancer(QStringLiteral(XOL_ICAL), {QStringLiteral("chercher")}, carnet.dossier()).code, 2);
+}
+
+void TestRecherche::commandeChercherDebutEtFin_data()
+{
+    // The 13th of January 2027 is a Wednesday.
+    QTest::addColumn<QString>("jour");
+    QTest::addColumn<QString>("heure");  // null: no time, a day-long appointment
+    QTest::addColumn<QString>("duree");  // as SQL writes it
+    QTest::addColumn<QString>("attendu");
+    QTest::newRow("30 minutes") << "2027-01-13" << "10:00:00" << "30" << "10:00–10:30";
+    QTest::newRow("3 heures") << "2027-01-13" << "10:00:00" << "180" << "10:00–13:00";
+    QTest::newRow("sans durée") << "2027-01-13" << "10:00:00" << "0" << "10:00";
+    QTest::newRow("durée absente") << "2027-01-13" << "10:00:00" << "NULL" << "10:00–11:00";
+    QTest::newRow("journée entière") << "2027-01-13" << QString() << "1440" << "";
+    QTest::newRow("trois jours") << "2027-01-13" << QString() << "4320" << "jusqu'au ven. 15/01";
+    QTest::newRow("journée importée, à minuit") << "2027-01-13" << "00:00:00" << "1440" << "";
+    QTest::newRow("trois jours importés") << "2027-01-13" << "00:00:00" << "4320" << "jusqu'au ven. 15/01";
+    QTest::newRow("minuit, une heure") << "2027-01-13" << "00:00:00" << "60" << "00:00–01:00";
+    QTest::newRow("après minuit") << "2027-01-13" << "23:00:00" << "120" << "23:00–jeu. 14/01 01:00";
+    QTest::newRow("jusqu'à minuit") << "2027-01-13" << "23:00:00" << "60" << "23:00–00:00";
+    QTest::newRow("deux jours à l'heure") << "2027-01-13" << "10:00:00" << "2880" << "10:00–ven. 15/01 10:00";
+    QTest::newRow("l'année suivante") << "2027-12-31" << "23:30:00" << "60" << "23:30–sam. 01/01 00:30";
+    QTest::newRow("à la seconde") << "2027-01-13" << "10:00:30" << "30" << "10:00–10:30";
+    QTest::newRow("sans jour, après minuit") << QString() << "23:00:00" << "120" << "23:00";
+}
+
+// What the line of a hit says of its start and end, from the book's own row.
+void TestRecherche::commandeChercherDebutEtFin()
+{
+    QFETCH(QString, jour);
+    QFETCH(QString, heure);
+    QFETCH(QString, duree);
+    QFETCH(QString, attendu);
+    CarnetTest carnet({{jour, heure, "Colloque", "Amphi"}});
+    carnet.executer(QStringLiteral("UPDATE RendezVous SET Duree = %1").arg(duree));
+    const Sortie s = lancer(QStringLiteral(XOL_ICAL), {QStringLiteral("chercher"), QStringLiteral("colloque")},
+                            carnet.dossier());
+    QCOMPARE(s.code, 0);
+    const QStringList champs = s.texte.chopped(1).split(QLatin1Char('\t'));
+    QCOMPARE(champs.size(), 4);
+    QCOMPARE(champs[1], attendu);
+    QCOMPARE(champs[2], QStringLiteral("Colloque"));
 }
 
 QTEST_GUILESS_MAIN(TestRecherche)

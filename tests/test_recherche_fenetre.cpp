@@ -95,6 +95,8 @@ private slots:
     void motCourtCompteApresLaListe();
     void nomsAccessibles();
     void serieListeeUneFoisEnMots();
+    void debutEtFinDeChaqueLigne_data();
+    void debutEtFinDeChaqueLigne();
 };
 
 void TestRechercheFenetre::depuisLeSemainierEntreeMontreLaSemaine()
@@ -109,7 +111,7 @@ void TestRechercheFenetre::depuisLeSemainierEntreeMontreLaSemaine()
     // From today on first, then the past.
     QCOMPARE(libelles(recherche), (QStringList{"Dentiste", "Dentiste contrôle"}));
     QCOMPARE(liste(recherche)->topLevelItem(0)->text(0), QStringLiteral("mercredi 10/02/27"));
-    QCOMPARE(liste(recherche)->topLevelItem(0)->text(1), QStringLiteral("10:30"));
+    QCOMPARE(liste(recherche)->topLevelItem(0)->text(1), QStringLiteral("10:30–11:30"));
     QCOMPARE(liste(recherche)->topLevelItem(0)->text(3), QStringLiteral("Cabinet médical"));
     QCOMPARE(nombre(recherche)->text(), QStringLiteral("2 rendez-vous trouvés"));
     QTest::keyClick(champ(recherche), Qt::Key_Return);
@@ -310,8 +312,45 @@ void TestRechercheFenetre::serieListeeUneFoisEnMots()
     taper(recherche, QStringLiteral("equipe"));
     QCOMPARE(libelles(recherche), (QStringList{"Réunion d'équipe", "Point d'équipe (chaque mardi)"}));
     QCOMPARE(liste(recherche)->topLevelItem(1)->text(0), QStringLiteral("mardi 15/12/26"));
-    QCOMPARE(liste(recherche)->topLevelItem(1)->text(1), QStringLiteral("17:00"));
+    QCOMPARE(liste(recherche)->topLevelItem(1)->text(1), QStringLiteral("17:00–18:00"));
     QCOMPARE(nombre(recherche)->text(), QStringLiteral("2 rendez-vous trouvés"));
+}
+
+void TestRechercheFenetre::debutEtFinDeChaqueLigne_data()
+{
+    // The 13th of January 2027 is a Wednesday.
+    QTest::addColumn<QString>("heure");  // null: no time, a day-long appointment
+    QTest::addColumn<int>("duree");
+    QTest::addColumn<QString>("attendu");
+    QTest::newRow("30 minutes") << "10:00:00" << 30 << "10:00–10:30";
+    QTest::newRow("3 heures") << "10:00:00" << 180 << "10:00–13:00";
+    QTest::newRow("sans durée") << "10:00:00" << 0 << "10:00";
+    QTest::newRow("journée entière") << QString() << 1440 << "";
+    QTest::newRow("trois jours") << QString() << 4320 << "jusqu'au ven. 15/01";
+    QTest::newRow("journée importée, à minuit") << "00:00:00" << 1440 << "";
+    QTest::newRow("après minuit") << "23:00:00" << 120 << "23:00–jeu. 14/01 01:00";
+}
+
+// Each line's start and end, from the length the book holds; one too long
+// for its column is whole in its tip.
+void TestRechercheFenetre::debutEtFinDeChaqueLigne()
+{
+    QFETCH(QString, heure);
+    QFETCH(int, duree);
+    QFETCH(QString, attendu);
+    CarnetDesFenetres livre(Aujourdhui, {{"2027-01-13", heure, "Colloque", "Amphi"}});
+    livre.carnet.executer(QStringLiteral("UPDATE RendezVous SET Duree = %1").arg(duree));
+    FrmRecherche *recherche = ctrlF(fenetres().afficherSemainier());
+    QVERIFY(recherche);
+    taper(recherche, QStringLiteral("colloque"));
+    QCOMPARE(libelles(recherche), QStringList{"Colloque"});
+    const QTreeWidgetItem *ligne = liste(recherche)->topLevelItem(0);
+    QCOMPARE(ligne->text(0), QStringLiteral("mercredi 13/01/27"));
+    QCOMPARE(ligne->text(1), attendu);
+    QCOMPARE(ligne->toolTip(1), attendu);
+    // Start and end on one day fit their column whole.
+    if (!attendu.contains(QLatin1Char('/')))
+        QVERIFY(liste(recherche)->fontMetrics().horizontalAdvance(attendu) < liste(recherche)->columnWidth(1));
 }
 
 QTEST_MAIN(TestRechercheFenetre)

@@ -21,6 +21,7 @@
 #include "store/datetexte.h"
 #include "store/fichierentier.h"
 #include "store/horloge.h"
+#include "store/plagehoraire.h"
 #include "store/recherche.h"
 #include "tools/xolical.h"
 
@@ -205,8 +206,9 @@ int chercher(const Contexte &c)
         ++nombre;
         const RendezVous &r = t.rendezVous;
         const QByteArray jour = r.jour.isValid() ? r.jour.toString(QStringLiteral("dd/MM/yy")).toUtf8() : QByteArray();
-        std::printf("%s\t%s\t%s\t%s\n", jour.constData(), champ(r.texte(ColHeure)).constData(),
-                    champ(r.libelle).constData(), champ(r.lieu).constData());
+        const QByteArray plage = PlageHoraire(r.jour, r.heure, r.duree).toUtf8();
+        std::printf("%s\t%s\t%s\t%s\n", jour.constData(), plage.constData(), champ(r.libelle).constData(),
+                    champ(r.lieu).constData());
     });
     std::fflush(stdout);
     return nombre > 0 ? 0 : 1;
@@ -255,9 +257,9 @@ const Verbe Verbes[] = {
     {"chercher", "[--carnet CHEMIN] chercher TEXTE...",
      "les rendez-vous dont chaque mot de TEXTE commence un mot du libellé, du\n"
      "lieu, du téléphone (aussi lu sans ses espaces) ou de la remarque, sans\n"
-     "égard aux accents ni aux majuscules : un par ligne, date, heure, libellé\n"
-     "et lieu séparés par des tabulations, dans l'ordre des dates. Code 1\n"
-     "quand rien ne correspond.",
+     "égard aux accents ni aux majuscules : un par ligne, date, début et fin\n"
+     "(10:00–10:30), libellé et lieu séparés par des tabulations, dans l'ordre\n"
+     "des dates. Code 1 quand rien ne correspond.",
      1, -1, false, chercher},
     {"compte", "[--carnet CHEMIN] compte [URL UTILISATEUR] [--collection NOM] [--certificat FICHIER.pem]\n"
                "                 [--mot-de-passe-entree] [--retirer]",

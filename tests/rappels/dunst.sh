@@ -21,14 +21,15 @@ faketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n 1)
 [ -n "$faketime" ] || { echo "SKIP: libfaketime missing"; exit 77; }
 jour=2027-06-14
 heure=10:15:00
-sqlite3 "$dossier/buro.mdb" "INSERT INTO RendezVous (Date, Heure, \"Libellé\", \"Lieu du rendez-vous\")
-    VALUES ('$jour', '$heure', 'Réunion budget', 'Salle 3')"
+# 45 minutes long: the summary says its end.
+sqlite3 "$dossier/buro.mdb" "INSERT INTO RendezVous (Date, Heure, \"Libellé\", \"Lieu du rendez-vous\", Duree)
+    VALUES ('$jour', '$heure', 'Réunion budget', 'Salle 3', 45)"
 # Dunst's own delay, a second for every urgency: a reminder stays past it.
 printf '[urgency_low]\ntimeout = 1\n[urgency_normal]\ntimeout = 1\n[urgency_critical]\ntimeout = 1\n' >"$dossier/dunstrc"
 export DUNSTRC="$dossier/dunstrc"
 export XDG_STATE_HOME="$dossier/etat" XDG_CONFIG_HOME="$dossier/config" XDG_RUNTIME_DIR="$dossier/run"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-export XOL="$xol" CARNET="$dossier/buro.mdb" RESUME="${heure:0:5} Réunion budget" FAUX="$faketime"
+export XOL="$xol" CARNET="$dossier/buro.mdb" RESUME="${heure:0:5}–11:00 Réunion budget" FAUX="$faketime"
 xvfb-run -a -s "-screen 0 1024x768x24" \
     dbus-run-session --config-file="$sources/tests/rappels/session.conf" -- bash -c '
     set -u
