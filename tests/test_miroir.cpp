@@ -376,6 +376,7 @@ private slots:
     void calendrierVideParLeServeur();
     void commandeMiroirRapporteEnFrancais();
     void serieEcriteUneFoisNonSesOccurrences();
+    void revisionsDUnEvenementGarde();
     void serieDUnCote_data();
     void serieDUnCote();
     void serieVenueDAilleursAvecSonFuseau();
@@ -984,6 +985,54 @@ void TestMiroir::commandeMiroirRapporteEnFrancais()
     QVERIFY(QString::fromUtf8(xol.readAllStandardError()).contains(QStringLiteral("introuvable")));
 }
 
+
+// A phone's event, with what Xol does not edit: each revision made in the
+// book raises SEQUENCE by one from the last file written, a change of place
+// alone raises nothing, and the alarm and attendee stay through all of it.
+void TestMiroir::revisionsDUnEvenementGarde()
+{
+    Banc banc;
+    ecrire(banc.fichier(QStringLiteral("telephone.ics")),
+           "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Telephone//FR\r\nBEGIN:VEVENT\r\nUID:tel-1\r\n"
+           "DTSTAMP:20261201T000000Z\r\nSEQUENCE:4\r\nDTSTART:20261216T090000Z\r\nDTEND:20261216T093000Z\r\n"
+           "SUMMARY:Kiné\r\nLOCATION:Cabinet\r\nATTENDEE;CN=Léa;PARTSTAT=ACCEPTED:mailto:lea@example.com\r\n"
+           "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT15M\r\nDESCRIPTION:Kiné\r\nEND:VALARM\r\n"
+           "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    banc.synchroniser();
+    const QString nom = banc.fichierDe(QStringLiteral("Kiné"));
+    QVERIFY(!nom.isEmpty());
+    const auto lignesDe = [&banc, &nom] {
+        QByteArray texte = contenuFichier(banc.fichier(nom));
+        return texte.replace("\r\n ", "").split('\n');
+    };
+    const auto avec = [](const QList<QByteArray> &lignes, const QByteArray &debut) {
+        QList<QByteArray> trouvees;
+        for (const QByteArray &l : lignes)
+            if (l.startsWith(debut))
+                trouvees << l.trimmed();
+        return trouvees;
+    };
+    const struct {
+        const char *sql;
+        const char *sequence;
+        const char *debut;
+    } revisions[] = {
+        {"UPDATE RendezVous SET Heure = '11:00:00'", "SEQUENCE:5", "DTSTART:20261216T110000Z"},
+        {"UPDATE RendezVous SET \"Lieu du rendez-vous\" = 'Salle 2'", "SEQUENCE:5", "DTSTART:20261216T110000Z"},
+        {"UPDATE RendezVous SET Heure = '12:00:00'", "SEQUENCE:6", "DTSTART:20261216T120000Z"},
+    };
+    for (const auto &revision : revisions) {
+        banc.carnet.executer(QString::fromUtf8(revision.sql));
+        banc.synchroniser();
+        const QList<QByteArray> lignes = lignesDe();
+        QCOMPARE(avec(lignes, "SEQUENCE"), QList<QByteArray>{revision.sequence});
+        QCOMPARE(avec(lignes, "DTSTART"), QList<QByteArray>{revision.debut});
+        QCOMPARE(avec(lignes, "TRIGGER"), QList<QByteArray>{"TRIGGER:-PT15M"});
+        QCOMPARE(avec(lignes, "ATTENDEE"), QList<QByteArray>{"ATTENDEE;CN=Léa;PARTSTAT=ACCEPTED:mailto:lea@example.com"});
+    }
+    QCOMPARE(avec(lignesDe(), "LOCATION"), QList<QByteArray>{"LOCATION:Salle 2"});
+    verifierStable(banc);
+}
 
 void TestMiroir::serieEcriteUneFoisNonSesOccurrences()
 {
