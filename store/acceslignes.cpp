@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/acceslignes.h"
+#include "store/historique.h"
 
 #include "store/connexion.h"
 #include "store/horloge.h"
@@ -170,8 +171,9 @@ bool AccesLignes::modifierSiInchangee(qint64 cle, const QMap<int, QString> &modi
         requete.bindValue(place++, uid);
 
     // The comparison and the write inside one write lock: no other program
-    // writes between them.
+    // writes between them. A change of the windows' own: it can be undone.
     m_connexion.verifierModifiable();
+    Historique::Etape etape(m_connexion);
     Connexion::Transaction transaction(m_connexion);
     const qint64 avant = m_connexion.changementsTotaux();
     Connexion::executer(requete);
@@ -198,6 +200,7 @@ qint64 AccesLignes::ajouter(qint64 aPartirDe, const Ligne &ligne, const std::fun
         QStringLiteral("SELECT count(*) FROM \"%1\" WHERE Id = ?").arg(Vues::Tries));
     qint64 cle = aPartirDe;
     m_connexion.verifierModifiable();
+    Historique::Etape etape(m_connexion);
     Connexion::Transaction transaction(m_connexion);
     for (;; ++cle) {
         prise.bindValue(0, cle);
@@ -226,6 +229,7 @@ void AccesLignes::supprimer(qint64 cle)
     // Qt's layer: a DELETE through a view builds a temporary table for each row.
     // Its own transaction, or a part of the caller's.
     m_connexion.verifierModifiable();
+    Historique::Etape etape(m_connexion);
     Connexion::Transaction transaction(m_connexion);
     if (!m_suppression)
         m_suppression = std::make_unique<Instruction>(m_connexion.brut(), "DELETE FROM RendezVous WHERE Id = ?",

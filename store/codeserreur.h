@@ -33,4 +33,7 @@ inline constexpr int DerniereLigne = 3302;
 inline constexpr int FormatInconnu = 3343;
 // The sync account or its server refused (settings, login, calendar, keyring).
 inline constexpr int Refus = 3401;
+// An undo or redo finds one of its rows changed since (by another window,
+// program or the sync): nothing is written.
+inline constexpr int ChangeDepuis = 3402;
 } // namespace CodeErreur
