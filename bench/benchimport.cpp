@@ -204,6 +204,8 @@ QJsonObject tailleCarnet(const QString &carnet)
                   {"gardes_table_octets", entierSql(base, "SELECT sum(pgsize) FROM dbstat WHERE name IN "
                                                           "('Événements d''origine', "
                                                           "'sqlite_autoindex_Événements d''origine_1')")},
+                  {"gardes_cle_octets", entierSql(base, "SELECT sum(pgsize) FROM dbstat WHERE name = "
+                                                        "'sqlite_autoindex_Événements d''origine_1'")},
                   {"recherche_octets", entierSql(base, "SELECT sum(pgsize) FROM dbstat WHERE name LIKE "
                                                        "'RendezVousRecherche%'")}};
     sqlite3_close(base);
