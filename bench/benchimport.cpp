@@ -5,6 +5,12 @@
 //   xol-bench-import                    100,000 events: 90 % single, 5 % weekly x52,
 //                                       5 % daily x30 with two EXDATEs and a moved occurrence
 //   xol-bench-import --evenements N
+//   xol-bench-import --riche [--evenements N]
+//                                       N single events as another calendar writes them (two
+//                                       ATTENDEEs, an ORGANIZER, CATEGORIES, a VALARM, in
+//                                       Europe/Paris with its VTIMEZONE), then the same N plain
+//                                       (Xol's own shape): each imported into an empty book,
+//                                       the books' sizes and what they keep of each event
 //   xol-bench-import --million [--fois R]
 //                                       1,000,000 single events and 200 series with no end
 //                                       imported into an empty book; then R times one new
@@ -28,6 +34,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <libical/ical.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -117,6 +124,120 @@ bool ecrireNouvelleSerie(const QString &chemin, int numero)
     evenement(f, "nouvelle-" + QByteArray::number(numero) + "@xol", QDate::currentDate(), 9, numero, "FREQ=DAILY");
     f.write("END:VCALENDAR\r\n");
     return f.error() == QFile::NoError;
+}
+
+// Europe/Paris as the calendars that send it write it.
+const QByteArray ZoneParis = "BEGIN:VTIMEZONE\r\nTZID:Europe/Paris\r\nBEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\n"
+                             "TZOFFSETTO:+0200\r\nTZNAME:CEST\r\nDTSTART:19700329T020000\r\n"
+                             "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\nBEGIN:STANDARD\r\n"
+                             "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nTZNAME:CET\r\nDTSTART:19701025T030000\r\n"
+                             "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+
+// One event of a meeting as another calendar sends it (600 to 900 bytes):
+// its people, its categories, a reminder a quarter of an hour before; or,
+// plain, the same event in the shape Xol writes, nothing to keep of it.
+QByteArray evenementRiche(int n, bool riche)
+{
+    const QDate jour = jourBench.addDays(n % 3650 - 1825);
+    const int heure = 8 + n % 10;
+    const QByteArray debut = moment(jour, heure);
+    const QByteArray fin = debut.left(11) + "30" + debut.mid(13);
+    const QByteArray numero = QByteArray::number(n);
+    QByteArray e = "BEGIN:VEVENT\r\nUID:" + numero + "-reunion-2026@calendrier.exemple.fr\r\nDTSTAMP:20261201T120000Z\r\n";
+    if (riche)
+        e += "DTSTART;TZID=Europe/Paris:" + debut + "\r\nDTEND;TZID=Europe/Paris:" + fin + "\r\n";
+    else
+        e += "DTSTART:" + debut + "\r\nDURATION:PT30M\r\n";
+    e += "SUMMARY:Réunion de suivi " + numero + "\r\nLOCATION:Bureau " + QByteArray::number(n % 97)
+         + "\r\nDESCRIPTION:Dossier " + QByteArray::number(n * 7) + " a preparer\r\n";
+    if (riche)
+        e += "ORGANIZER;CN=Claire Dubois:mailto:claire.dubois@exemple.fr\r\n"
+             "ATTENDEE;CN=Marc Lefebvre;CUTYPE=INDIVIDUAL;PARTSTAT=ACCEPTED;ROLE=REQ-PARTICIPANT;RSVP=FALSE:"
+             "mailto:marc.lefebvre" + QByteArray::number(n % 50) + "@exemple.fr\r\n"
+             "ATTENDEE;CN=Sophie Martin;CUTYPE=INDIVIDUAL;PARTSTAT=NEEDS-ACTION;ROLE=OPT-PARTICIPANT;RSVP=TRUE:"
+             "mailto:sophie.martin@exemple.fr\r\nCATEGORIES:Travail,Client\r\nCREATED:20261120T081500Z\r\n"
+             "LAST-MODIFIED:20261201T113000Z\r\nSEQUENCE:1\r\nSTATUS:CONFIRMED\r\nTRANSP:OPAQUE\r\n"
+             "X-MICROSOFT-CDO-BUSYSTATUS:BUSY\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Rappel\r\n"
+             "TRIGGER:-PT15M\r\nEND:VALARM\r\n";
+    return e + "END:VEVENT\r\n";
+}
+
+bool ecrireRiches(const QString &chemin, int n, bool riche)
+{
+    QFile f(chemin);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Exemple//Calendrier 1.0//FR\r\n");
+    if (riche)
+        f.write(ZoneParis);
+    for (int i = 0; i < n; ++i)
+        f.write(evenementRiche(i, riche));
+    f.write("END:VCALENDAR\r\n");
+    return f.error() == QFile::NoError;
+}
+
+// The first row's first column, or -1 when the statement does not run (a
+// book of a format without the table, or SQLite without dbstat).
+qint64 entierSql(sqlite3 *base, const char *sql)
+{
+    sqlite3_stmt *s = nullptr;
+    qint64 valeur = -1;
+    if (sqlite3_prepare_v2(base, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        valeur = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    return valeur;
+}
+
+// What a book holds: its file, its pages in use, and the kept events' table
+// (its rows, their text, and its pages with its key's index).
+QJsonObject tailleCarnet(const QString &carnet)
+{
+    sqlite3 *base = nullptr;
+    sqlite3_open_v2(QFile::encodeName(carnet).constData(), &base, SQLITE_OPEN_READONLY, nullptr);
+    QJsonObject r{{"fichier_octets", QFileInfo(carnet).size()},
+                  {"pages_utiles_octets", entierSql(base, "SELECT (page_count - freelist_count) * page_size "
+                                                          "FROM pragma_page_count, pragma_freelist_count, "
+                                                          "pragma_page_size")},
+                  {"gardes", entierSql(base, "SELECT count(*) FROM \"Événements d'origine\"")},
+                  {"gardes_texte_octets", entierSql(base, "SELECT sum(length(CAST(Texte AS BLOB))) "
+                                                          "+ sum(length(Empreintes)) FROM \"Événements d'origine\"")},
+                  {"gardes_table_octets", entierSql(base, "SELECT sum(pgsize) FROM dbstat WHERE name IN "
+                                                          "('Événements d''origine', "
+                                                          "'sqlite_autoindex_Événements d''origine_1')")},
+                  {"gardes_cle_octets", entierSql(base, "SELECT sum(pgsize) FROM dbstat WHERE name = "
+                                                        "'sqlite_autoindex_Événements d''origine_1'")},
+                  {"recherche_octets", entierSql(base, "SELECT sum(pgsize) FROM dbstat WHERE name LIKE "
+                                                       "'RendezVousRecherche%'")}};
+    sqlite3_close(base);
+    return r;
+}
+
+// The rich file and the plain one, each imported into an empty book.
+QJsonObject riches(const QTemporaryDir &dossier, int evenements)
+{
+    QJsonObject r{{"evenements", evenements}};
+    QJsonObject carnets;
+    for (const bool riche : {true, false}) {
+        const QString nom = riche ? QStringLiteral("riche") : QStringLiteral("simple");
+        const QString ics = dossier.filePath(nom + QStringLiteral(".ics"));
+        const QString carnet = dossier.filePath(nom + QStringLiteral(".mdb"));
+        if (!ecrireRiches(ics, evenements, riche) || !creerCarnet(carnet, 0, jourBench))
+            return {};
+        const QJsonObject floor = etape({QStringLiteral("analyser"), ics});
+        const QJsonObject import_ = etape({QStringLiteral("importer"), carnet, ics});
+        r[nom + QStringLiteral("_libical_ms")] = floor["ms"];
+        r[nom + QStringLiteral("_fichier_octets_par_evenement")] = double(QFileInfo(ics).size()) / evenements;
+        r[nom + QStringLiteral("_import_ms")] = import_["ms"];
+        r[nom + QStringLiteral("_pic_mo")] = import_["pic_mo"];
+        r[nom + QStringLiteral("_rendez_vous")] = import_["rendez_vous"];
+        carnets[nom] = tailleCarnet(carnet);
+    }
+    r["carnets"] = carnets;
+    r["riche_sur_simple"] = r["riche_import_ms"].toDouble() / r["simple_import_ms"].toDouble();
+    r["octets_par_evenement_garde"] = double(carnets["riche"].toObject()["fichier_octets"].toInteger()
+                                             - carnets["simple"].toObject()["fichier_octets"].toInteger())
+                                      / evenements;
+    return r;
 }
 
 int importer(const QString &carnet, const QString &fichier)
@@ -252,7 +373,9 @@ int main(int argc, char *argv[])
     }
     QTemporaryDir dossier;
     QJsonObject r;
-    if (arguments.contains(QStringLiteral("--million")))
+    if (arguments.contains(QStringLiteral("--riche")))
+        r = riches(dossier, optionEntiere(arguments, QStringLiteral("--evenements"), 100000));
+    else if (arguments.contains(QStringLiteral("--million")))
         r = million(dossier, optionEntiere(arguments, QStringLiteral("--fois"), 5));
     else
         r = melange(dossier, optionEntiere(arguments, QStringLiteral("--evenements"), 100000));
