@@ -165,10 +165,20 @@ void ajouterMoment(QByteArray &tampon, const char *nom, const QByteArray &valeur
     ajouterBrut(tampon, ligne.constData(), valeur.constData());
 }
 
+int chiffres(const char *t, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i)
+        v = v * 10 + (t[i] - '0');
+    return v;
+}
+
+// The book's wall time "YYYYMMDDTHHMMSS" (digits checked by its table), read
+// by hand: an export of a million asks.
 QDateTime momentLocal(const char *debut)
 {
-    return QDateTime(QDate::fromString(QString::fromLatin1(debut, 8), QStringLiteral("yyyyMMdd")),
-                     QTime::fromString(QString::fromLatin1(debut + 9, 6), QStringLiteral("HHmmss")));
+    return QDateTime(QDate(chiffres(debut, 4), chiffres(debut + 4, 2), chiffres(debut + 6, 2)),
+                     QTime(chiffres(debut + 9, 2), chiffres(debut + 11, 2), chiffres(debut + 13, 2)));
 }
 
 // A plain appointment's start, a wall time of the machine (debut), in the
@@ -183,6 +193,14 @@ void ajouterDebutSeul(QByteArray &tampon, const char *debut, const char *fuseau,
         return ajouterBrut(tampon, "DTSTART", debut);
     if (!fuseau && !estUtc(zone.constData()))
         return ajouterBrut(tampon, (QByteArray("DTSTART;TZID=") + zone).constData(), debut);
+    // The book's time on a machine in UTC: that time, in UTC, as it stands.
+    if (!fuseau) {
+        char utc[17];
+        std::memcpy(utc, debut, 15);
+        utc[15] = 'Z';
+        utc[16] = 0;
+        return ajouterBrut(tampon, "DTSTART", utc);
+    }
     const QTimeZone qt = !estUtc(zone.constData()) && QTimeZone::isTimeZoneIdAvailable(zone) ? QTimeZone(zone)
                                                                                            : QTimeZone();
     if (!qt.isValid())

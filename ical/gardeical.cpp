@@ -23,16 +23,29 @@ int minutes(qint64 secondes)
 // nothing else is written again the same from the book alone.
 bool commeXol(icalproperty *p)
 {
-    static const char *const noms[] = {"UID", "DTSTAMP", "DTSTART", "DURATION", "RRULE", "EXDATE", "RDATE",
-                                       "RECURRENCE-ID", "SUMMARY", "LOCATION", "DESCRIPTION"};
-    const char *nom = icalproperty_get_property_name(p);
-    if (!nom)
+    // By its kind, not its name: libical writes a name out for each ask.
+    switch (icalproperty_isa(p)) {
+    case ICAL_UID_PROPERTY:
+    case ICAL_DTSTAMP_PROPERTY:
+    case ICAL_DTSTART_PROPERTY:
+    case ICAL_DURATION_PROPERTY:
+    case ICAL_RRULE_PROPERTY:
+    case ICAL_EXDATE_PROPERTY:
+    case ICAL_RDATE_PROPERTY:
+    case ICAL_RECURRENCEID_PROPERTY:
+    case ICAL_SUMMARY_PROPERTY:
+    case ICAL_LOCATION_PROPERTY:
+    case ICAL_DESCRIPTION_PROPERTY:
+        break;
+    case ICAL_X_PROPERTY: {
+        const char *nom = icalproperty_get_x_name(p);
+        if (!nom || qstrnicmp(nom, "X-XOL-", 6) != 0)
+            return false;
+        break;
+    }
+    default:
         return false;
-    const bool connu = std::any_of(std::begin(noms), std::end(noms),
-                                   [nom](const char *n) { return std::strcmp(n, nom) == 0; })
-                       || qstrnicmp(nom, "X-XOL-", 6) == 0;
-    if (!connu)
-        return false;
+    }
     for (icalparameter *a = icalproperty_get_first_parameter(p, ICAL_ANY_PARAMETER); a;
          a = icalproperty_get_next_parameter(p, ICAL_ANY_PARAMETER)) {
         const icalparameter_kind sorte = icalparameter_isa(a);
