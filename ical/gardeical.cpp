@@ -89,7 +89,7 @@ QByteArray LectureEnCours::origineDe(icalcomponent *ev) const
 {
     // A day-long event too: the book keeps it at midnight, its file as a day.
     icalproperty *debut = icalcomponent_get_first_property(ev, ICAL_DTSTART_PROPERTY);
-    bool garder = icalcomponent_get_first_component(ev, ICAL_ANY_COMPONENT) != nullptr
+    bool garder = m_etrangere || icalcomponent_get_first_component(ev, ICAL_ANY_COMPONENT) != nullptr
                   || (debut && icalproperty_get_dtstart(debut).is_date);
     QByteArray zones;
     QList<QByteArray> nommees;

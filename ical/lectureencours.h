@@ -108,6 +108,7 @@ private:
     bool m_calendrierVu = false;
     int m_debutComposant = 0;
     QByteArray m_texte;  // the lines of the component being read, as the file wrote them
+    bool m_etrangere = false;  // it has a property Xol does not read
     QHash<QByteArray, QByteArray> m_textesZones;  // each VTIMEZONE's lines, by TZID
     QHash<QByteArray, std::shared_ptr<icaltimezone>> m_zones;
     // A zone of the file as a system zone, by year; the file's zone held, so

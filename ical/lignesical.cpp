@@ -57,6 +57,14 @@ qsizetype deuxPoints(const QByteArray &ligne, qsizetype *finNom)
     return -1;
 }
 
+// The properties of an event that make its appointment, or that Xol writes.
+bool luParXol(const QByteArray &nom)
+{
+    static const QSet<QByteArray> noms{"DTSTART", "DTEND",   "DURATION", "RRULE",       "EXDATE",  "RDATE",
+                                       "UID",     "DTSTAMP", "SUMMARY",  "RECURRENCE-ID", "LOCATION", "DESCRIPTION"};
+    return noms.contains(nom) || nom.startsWith("X-XOL-");
+}
+
 } // namespace
 
 void LectureEnCours::ligne(QByteArray &ligne, int numero)
@@ -98,12 +106,19 @@ void LectureEnCours::ligne(QByteArray &ligne, int numero)
             m_ouverts.append(quoi);
             m_debutComposant = numero;
             m_texte = ligne + "\r\n";
+            m_etrangere = false;
             donner(ligne);
         }
         return;
     }
     m_texte += ligne;
     m_texte += "\r\n";
+    // A property of an event that Xol does not read (an attendee, another
+    // program's own): kept in the event's text alone, never parsed.
+    if (!debut && !fin && m_ouverts.size() == 2 && m_ouverts.last() == "VEVENT" && !luParXol(nom)) {
+        m_etrangere = true;
+        return;
+    }
     if (debut)
         m_ouverts.append(quoi);
     else if (fin)
