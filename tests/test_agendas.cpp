@@ -5,6 +5,7 @@
 // into an archive xol-ical restaurer puts back), the views' new rows in the
 // first agenda, the working hours' text and the palette's contrast.
 #include "store/agendas.h"
+#include "serie/seriescarnet.h"
 #include "store/connexion.h"
 #include "store/heuresagenda.h"
 #include "tests/outils.h"
@@ -57,6 +58,7 @@ private slots:
     void refus_data();
     void refus();
     void vuesPrennentLeurAgenda();
+    void occurrencesDansLAgendaDeLeurSerie();
     void heures_data();
     void heures();
     void palette();
@@ -200,6 +202,8 @@ void TestAgendas::refus_data()
                              << "Aucun agenda ne s'appelle « Personne »";
     QTest::newRow("retrait sans destination") << QStringList{"--retirer", "Mon agenda"} << 2
                                               << "--retirer demande --vers AUTRE";
+    QTest::newRow("option inconnue") << QStringList{"--ajouter", "B", "--couleurs", "#388EE3"} << 2
+                                     << "option inconnue : --couleurs";
     QTest::newRow("deux actions") << QStringList{"--ajouter", "B", "--retirer", "Mon agenda"} << 2
                                   << "ne vont pas ensemble";
 }
@@ -236,6 +240,23 @@ void TestAgendas::vuesPrennentLeurAgenda()
              (QStringList{"vue|1|45", "jour|1|45", "table|2|20", "donnée|2|90"}));
     // An agenda that is not there is refused.
     QVERIFY(!carnet.essayer(QStringLiteral("INSERT INTO RendezVous (Date, Agenda) VALUES ('2027-01-06', 9)")));
+}
+
+// The occurrences a series makes as the days pass go to the series' agenda.
+void TestAgendas::occurrencesDansLAgendaDeLeurSerie()
+{
+    CarnetTest carnet;
+    const QString c = carnet.chemin();
+    QCOMPARE(xolIcal(c, {"importer", QStringLiteral(XOL_ICAL_FICHIERS "/hebdomadaire.ics")}).code, 0);
+    QCOMPARE(xolIcal(c, {"agendas", "--ajouter", "Cabinet"}).code, 0);
+    const QString horizon = un(c, QStringLiteral("SELECT Horizon FROM Series"));
+    QVERIFY(!horizon.isEmpty());
+    carnet.executer(QStringLiteral("UPDATE Series SET Agenda = 2"));
+    const QDate plusTard = QDate::fromString(horizon, Qt::ISODate).addYears(-SeriesCarnet::HorizonAnnees).addMonths(6);
+    QVERIFY(SeriesCarnet(Connexion::ouvrir(c)).prolonger(plusTard) > 0);
+    QCOMPARE(sqlite(c, QStringLiteral("SELECT DISTINCT Agenda FROM RendezVous WHERE Serie IS NOT NULL AND Date > '%1'")
+                           .arg(horizon)),
+             QStringList{"2"});
 }
 
 void TestAgendas::heures_data()

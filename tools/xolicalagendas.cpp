@@ -135,8 +135,12 @@ int agendas(const Contexte &c)
                                OptionDuree, OptionHeures, OptionVisible, OptionVers, OptionArchiver})
         lecteur.addOption(option);
     const QStringList arguments = QStringList{QStringLiteral("xol-ical")} + c.arguments;
-    if (!lecteur.parse(arguments))
-        return usage(lecteur.errorText());
+    if (!lecteur.parse(arguments)) {
+        const QStringList inconnues = lecteur.unknownOptionNames();
+        // The only other failure: an option given last, without its value.
+        return usage(inconnues.isEmpty() ? QStringLiteral("%1 demande une valeur.").arg(arguments.last())
+                                         : QStringLiteral("option inconnue : --%1").arg(inconnues.first()));
+    }
     QString erreur = verifierOptions(lecteur);
     Agendas::Modification modification;
     if (erreur.isEmpty())
