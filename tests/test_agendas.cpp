@@ -54,6 +54,7 @@ private slots:
     void nouveauCarnet();
     void ajouterModifierRetirerVers();
     void retirerEnArchive();
+    void archiveImpossibleRienNeVa();
     void dernierAgendaGarde();
     void refus_data();
     void refus();
@@ -112,6 +113,8 @@ void TestAgendas::ajouterModifierRetirerVers()
     QCOMPARE(ajout.texte, QStringLiteral("Agenda « Dr Élise » ajouté.\n"));
     QVERIFY(xolIcal(c, {"agendas", "--ajouter", "Kiné"}).code == 0);
     carnet.executer(QStringLiteral("UPDATE RendezVous SET Agenda = 2 WHERE \"Libellé\" IN ('R1', 'R2')"));
+    carnet.executer(QStringLiteral("INSERT INTO Series (Uid, Regle, Date, Agenda) VALUES ('s@test', 'FREQ=WEEKLY', "
+                                   "'2027-01-04', 2)"));
     QCOMPARE(xolIcal(c, {"agendas"}).texte,
              QStringLiteral("Mon agenda\t#388EE3\t60 min\tsans heures\taucun compte\t1 rendez-vous\n"
                             "Dr Élise\t#17A12E\t30 min\tlu-ve 09:00-12:30 14:00-18:00; sa 09:00-12:00\t"
@@ -129,6 +132,7 @@ void TestAgendas::ajouterModifierRetirerVers()
     QCOMPARE(retrait.texte, QStringLiteral("Agenda « Dr Élise Martin » retiré : ses 2 rendez-vous sont dans « Kiné ».\n"));
     QCOMPARE(sqlite(c, QStringLiteral("SELECT \"Libellé\", Agenda FROM RendezVous ORDER BY Id")),
              (QStringList{"R1|3", "R2|3", "R3|1"}));
+    QCOMPARE(un(c, QStringLiteral("SELECT Agenda FROM Series")), QStringLiteral("3"));
     QCOMPARE(sqlite(c, QStringLiteral("SELECT Nom FROM Agendas ORDER BY Id")), (QStringList{"Mon agenda", "Kiné"}));
 }
 
@@ -165,6 +169,25 @@ void TestAgendas::retirerEnArchive()
     QCOMPARE(un(c, QStringLiteral("SELECT count(*) FROM Series")), QStringLiteral("1"));
     QCOMPARE(un(c, QStringLiteral("SELECT count(*) FROM RendezVous WHERE Serie IS NOT NULL")),
              QString::number(occurrences));
+}
+
+// An archive that cannot be written deletes nothing, and the agenda stays.
+void TestAgendas::archiveImpossibleRienNeVa()
+{
+    CarnetTest carnet(rendezVous({"2027-01-04", "2027-01-05"}));
+    const QString c = carnet.chemin();
+    QCOMPARE(xolIcal(c, {"agendas", "--ajouter", "Cabinet"}).code, 0);
+    carnet.executer(QStringLiteral("UPDATE RendezVous SET Agenda = 2 WHERE \"Libellé\" = 'R1'"));
+    // The data folder is a file: no archive can be made under it.
+    const QString fichier = carnet.dossier() + QStringLiteral("/pas-un-dossier");
+    ecrire(fichier, "x");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), fichier);
+    const Sortie s = lancer(QStringLiteral(XOL_ICAL), {"--carnet", c, "agendas", "--retirer", "Cabinet", "--archiver"}, env);
+    QCOMPARE(s.code, 1);
+    QCOMPARE(sqlite(c, QStringLiteral("SELECT \"Libellé\", Agenda FROM RendezVous ORDER BY Id")),
+             (QStringList{"R1|2", "R2|1"}));
+    QCOMPARE(un(c, QStringLiteral("SELECT count(*) FROM Agendas")), QStringLiteral("2"));
 }
 
 void TestAgendas::dernierAgendaGarde()
