@@ -37,10 +37,10 @@ inline QString textesSerie()
 }
 
 inline const QString SqlSerie = QStringLiteral("INSERT INTO Series (Uid, Regle, Ajouts, Date, Heure, Fuseau, ")
-                                + textesSerie() + QStringLiteral(", Duree) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                                + textesSerie() + QStringLiteral(", Duree, Agenda) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 // A series' row, as SeriesCarnet::lireSerie reads it.
 inline const QString SqlLectureSerie = QStringLiteral("SELECT Id, Uid, Regle, Ajouts, Date, Heure, Fuseau, ")
-                                       + textesSerie() + QStringLiteral(", Horizon, Duree FROM Series ");
+                                       + textesSerie() + QStringLiteral(", Horizon, Duree, Agenda FROM Series ");
 inline const QString SqlUneSerie = SqlLectureSerie + QStringLiteral("WHERE Id = ?");
 inline const QString SqlHorizon = QStringLiteral("UPDATE Series SET Horizon = ? WHERE Id = ?");
 inline const QString SqlExclues = QStringLiteral(

@@ -39,6 +39,7 @@ struct Serie {
     TextesSerie textes;
     QDate horizon;  // invalid: never made
     int duree = RendezVous::DureeDefaut;  // each occurrence's length in minutes
+    qint64 agenda = RendezVous::AgendaDefaut;  // its agenda, and each occurrence's
 
     // A new identity, as the book gives a series made in Xol.
     static QString nouvelUid();

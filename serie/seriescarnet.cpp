@@ -35,7 +35,7 @@ const EcritureRendezVous &occurrences()
 {
     static const auto ecriture = EcritureRendezVous::ajoutSaufDoublon({ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone,
                                                                        ColRemarque, ChampUid, ChampSerie, ChampOccurrence,
-                                                                       ChampDuree});
+                                                                       ChampDuree, ChampAgenda});
     return ecriture;
 }
 const QString SqlVides = SqlLectureSerie + QStringLiteral(
@@ -71,6 +71,8 @@ Serie SeriesCarnet::lireSerie(const QSqlQuery &requete)
     const QVariant duree = requete.value(QStringLiteral("Duree"));
     if (!duree.isNull())
         serie.duree = duree.toInt();
+    if (const QVariant agenda = requete.value(QStringLiteral("Agenda")); !agenda.isNull())
+        serie.agenda = agenda.toLongLong();
     return serie;
 }
 
@@ -111,7 +113,8 @@ qint64 SeriesCarnet::inserer(const Serie &serie, QSqlQuery &ecrire, QSqlQuery &e
                                 texteOuNul(serie.textes.lieu),
                                 texteOuNul(serie.textes.telephone),
                                 texteOuNul(serie.textes.remarque),
-                                QVariant(qint64(serie.duree))};
+                                QVariant(qint64(serie.duree)),
+                                QVariant(serie.agenda)};
     for (int i = 0; i < int(std::size(valeurs)); ++i)
         ecrire.bindValue(i, valeurs[i]);
     Connexion::executer(ecrire);
@@ -261,6 +264,7 @@ int SeriesCarnet::faire(Serie serie, const QDate &du, const QDate &au, Ecritures
     ligne.remarque = serie.textes.remarque;
     ligne.serie = serie.cle;
     ligne.duree = serie.duree;
+    ligne.agenda = serie.agenda;
     for (const Repetition::Occurrence &o : faites) {
         ligne.jour = o.jour;
         ligne.heure = o.heure;

@@ -7,9 +7,9 @@
 namespace {
 // In the order of Colonne, then of ChampRendezVous. Made at its first use:
 // statements of other files are built from it before main.
-const std::array<QString, ChampFuseau + 1> &noms()
+const std::array<QString, ChampAgenda + 1> &noms()
 {
-    static const std::array<QString, ChampFuseau + 1> noms = {
+    static const std::array<QString, ChampAgenda + 1> noms = {
         QStringLiteral("Date"),
         QStringLiteral("Heure"),
         QStringLiteral("Libellé"),
@@ -22,6 +22,7 @@ const std::array<QString, ChampFuseau + 1> &noms()
         QStringLiteral("Occurrence"),
         QStringLiteral("Duree"),
         QStringLiteral("Fuseau"),
+        QStringLiteral("Agenda"),
     };
     return noms;
 }

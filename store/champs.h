@@ -23,8 +23,8 @@ enum Colonne : int {
 inline constexpr std::array<int, NbColonnes> LimitesSaisie = {0, 0, 50, 50, 18, 150};
 
 // The fields of a row of RendezVous beyond the six of Colonne: its key, its
-// identity, for an occurrence its series and its moment by the rule, and
-// its length and zone.
+// identity, for an occurrence its series and its moment by the rule, its
+// length and zone, and its agenda.
 enum ChampRendezVous : int {
     ChampCle = NbColonnes,
     ChampUid,
@@ -32,6 +32,7 @@ enum ChampRendezVous : int {
     ChampOccurrence,
     ChampDuree,   // its length in minutes
     ChampFuseau,  // the zone its event came in
+    ChampAgenda,  // the key of the agenda it belongs to
 };
 
 // The field's name as the views give it; also the column caption. Any field

@@ -31,6 +31,9 @@ inline constexpr int DejaRepete = 3301;
 inline constexpr int DerniereLigne = 3302;
 // The file is not a Xol book, or one this program cannot read.
 inline constexpr int FormatInconnu = 3343;
+// An agenda's change refused: a name taken, a colour or hours unreadable,
+// the book's last agenda removed.
+inline constexpr int AgendaRefuse = 3410;
 // The sync account or its server refused (settings, login, calendar, keyring).
 inline constexpr int Refus = 3401;
 // An undo or redo finds one of its rows changed since (by another window,

@@ -39,7 +39,7 @@ public:
     // The application id that marks a Xol book (set by store/schema.sql).
     static constexpr int IdentifiantCarnet = 1481591884;
     // The book format this program writes; older books are upgraded on open.
-    static constexpr int VersionCarnet = 6;
+    static constexpr int VersionCarnet = 7;
     // How long a write waits for another program's lock before it fails.
     static constexpr int AttenteVerrouMs = 5000;
     // A file refused in the book's place that changed less than this ago may

@@ -176,6 +176,11 @@ QString schemaEvenementEntier()
     return blocSchema(QStringLiteral("de l'événement entier"));
 }
 
+QString schemaAgendas()
+{
+    return blocSchema(QStringLiteral("des agendas"));
+}
+
 namespace {
 
 // Puts the finished file at its path unless something is already there:

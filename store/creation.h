@@ -29,3 +29,5 @@ QString schemaRecherche();
 QString schemaRepetitions();
 // The whole event's table and triggers (version 6), as schemaRecherche.
 QString schemaEvenementEntier();
+// The agendas (version 7).
+QString schemaAgendas();

@@ -27,6 +27,8 @@ QVariant valeur(int champ, const RendezVous &r)
         return r.occurrence.isNull() ? QVariant() : QVariant(QString::fromLatin1(r.occurrence));
     case ChampDuree:
         return QVariant(qint64(r.duree));
+    case ChampAgenda:
+        return QVariant(r.agenda);
     case ChampFuseau:
         return r.fuseau.isNull() ? QVariant() : QVariant(r.fuseau);
     default: {

@@ -96,6 +96,18 @@ void creerEvenementEntier(sqlite3 *base)
     executerTexte(base, schema);
 }
 
+// Version 7: one agenda, "Mon agenda", holding every appointment and series.
+// Its column added with its default writes no row, as the lengths' did.
+void creerAgendas(sqlite3 *base)
+{
+    const QByteArray schema = schemaAgendas().toUtf8();
+    if (schema.isEmpty())
+        throw schemaIllisible();
+    ajouterColonnes(base, "RendezVous", {"Agenda INTEGER NOT NULL DEFAULT 1"});
+    ajouterColonnes(base, "Series", {"Agenda INTEGER NOT NULL DEFAULT 1"});
+    executerTexte(base, schema);
+}
+
 } // namespace
 
 void mettreAJourCarnet(sqlite3 *base, int version, int lot, const IndexRecherche::Suivi &suivi)
@@ -110,5 +122,7 @@ void mettreAJourCarnet(sqlite3 *base, int version, int lot, const IndexRecherche
         creerRepetitions(base);
     if (ancienne < 6)
         creerEvenementEntier(base);
+    if (ancienne < 7)
+        creerAgendas(base);
     executerTexte(base, QByteArray("PRAGMA user_version = ") + QByteArray::number(version));
 }

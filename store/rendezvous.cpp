@@ -151,6 +151,9 @@ void LectureRendezVous::lire(const Instruction &ligne, RendezVous &r, int premie
             r.duree = sqlite3_column_type(s, colonne) == SQLITE_NULL ? RendezVous::DureeDefaut
                                                                        : int(sqlite3_column_int64(s, colonne));
             break;
+        case ChampAgenda:
+            r.agenda = sqlite3_column_int64(s, colonne);
+            break;
         case ChampFuseau:
             r.fuseau = texte(texteStocke);
             if (sqlite3_column_type(s, colonne) == SQLITE_TEXT && r.fuseau.isNull())

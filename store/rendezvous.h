@@ -34,9 +34,12 @@ struct RendezVous {
     // The zone its event came in (a TZID); empty: it came at a floating time;
     // null: made in Xol, written in the machine's zone.
     QString fuseau;
+    qint64 agenda = AgendaDefaut;  // the key of its agenda (the table Agendas)
 
     // The length of an appointment made in Xol, and of one the book holds none of.
     static constexpr int DureeDefaut = 60;
+    // The agenda of a book made before agendas, and of a new book.
+    static constexpr qint64 AgendaDefaut = 1;
 
     // A field as the book stores it (the day as YYYY-MM-DD, the time as
     // HH:MM:SS); a null text when it has none.

@@ -13,8 +13,9 @@
 -- and occurrence.
 -- Version 6 keeps the whole event: each row's and series' length and zone,
 -- and the event as another calendar wrote it.
+-- Version 7 holds several agendas: each row and series belongs to one.
 PRAGMA application_id = 1481591884;
-PRAGMA user_version = 6;
+PRAGMA user_version = 7;
 
 CREATE TABLE RendezVous (
     Id INTEGER PRIMARY KEY,
@@ -28,7 +29,8 @@ CREATE TABLE RendezVous (
     Serie INTEGER,
     Occurrence TEXT,
     Duree INTEGER DEFAULT 60 CHECK (Duree IS NULL OR Duree >= 0),
-    Fuseau TEXT
+    Fuseau TEXT,
+    Agenda INTEGER NOT NULL DEFAULT 1
 );
 
 -- Covers the sorted view's order and each day view's lookup.
@@ -64,7 +66,8 @@ CREATE TABLE IF NOT EXISTS Series (
     Telephone TEXT,
     Remarque TEXT,
     Horizon TEXT,
-    Duree INTEGER DEFAULT 60 CHECK (Duree IS NULL OR Duree >= 0)
+    Duree INTEGER DEFAULT 60 CHECK (Duree IS NULL OR Duree >= 0),
+    Agenda INTEGER NOT NULL DEFAULT 1
 );
 CREATE UNIQUE INDEX IF NOT EXISTS RendezVousParOccurrence ON RendezVous (Serie, Occurrence);
 -- What became of one occurrence on its own: deleted (Supprimee 1, iCalendar's
@@ -140,6 +143,71 @@ BEGIN
 END;
 -- fin de l'événement entier
 
+-- The agendas of the book, one for each person whose appointments it holds:
+-- a name (unique, case aside; the program also keeps accents aside), a
+-- colour as #RRGGBB in capitals, the length in minutes of an appointment
+-- added without one, the working hours (the canonical text of
+-- store/heuresagenda.h, '' for none), whether the windows show it, and the
+-- calendar of a server it is later kept in step with (none yet). Every row
+-- and series names its agenda (Agenda, 1 by default, so that a book made
+-- before them upgrades without a row written); the book always keeps one.
+-- début des agendas
+CREATE TABLE IF NOT EXISTS Agendas (
+    Id INTEGER PRIMARY KEY,
+    Nom TEXT NOT NULL UNIQUE COLLATE NOCASE CHECK (length(trim(Nom)) > 0),
+    Couleur TEXT NOT NULL DEFAULT '#388EE3'
+        CHECK (length(Couleur) = 7 AND Couleur GLOB '#[0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F]'),
+    Duree INTEGER NOT NULL DEFAULT 60 CHECK (Duree > 0),
+    Heures TEXT NOT NULL DEFAULT '',
+    Visible INTEGER NOT NULL DEFAULT 1 CHECK (Visible IN (0, 1)),
+    Collection TEXT
+);
+INSERT OR IGNORE INTO Agendas (Id, Nom) VALUES (1, 'Mon agenda');
+-- Plain SQL, so that no SQLite client leaves a row in no agenda, nor the
+-- book without one.
+CREATE TRIGGER IF NOT EXISTS "Agendas dernier" BEFORE DELETE ON Agendas
+WHEN (SELECT count(*) FROM Agendas) <= 1
+BEGIN
+    SELECT RAISE(ABORT, 'Le dernier agenda du carnet ne peut pas être retiré.');
+END;
+CREATE TRIGGER IF NOT EXISTS "Agendas occupé" BEFORE DELETE ON Agendas
+WHEN EXISTS (SELECT 1 FROM RendezVous WHERE Agenda = OLD.Id) OR EXISTS (SELECT 1 FROM Series WHERE Agenda = OLD.Id)
+BEGIN
+    SELECT RAISE(ABORT, 'Cet agenda a encore des rendez-vous.');
+END;
+CREATE TRIGGER IF NOT EXISTS "Agendas identité" BEFORE UPDATE OF Id ON Agendas
+BEGIN
+    SELECT RAISE(ABORT, 'Le numéro d''un agenda ne change pas.');
+END;
+CREATE TRIGGER IF NOT EXISTS "RendezVous agenda ajout" BEFORE INSERT ON RendezVous
+WHEN NOT EXISTS (SELECT 1 FROM Agendas WHERE Id = NEW.Agenda)
+BEGIN
+    SELECT RAISE(ABORT, 'Cet agenda n''existe pas.');
+END;
+CREATE TRIGGER IF NOT EXISTS "RendezVous agenda modification" BEFORE UPDATE OF Agenda ON RendezVous
+WHEN NOT EXISTS (SELECT 1 FROM Agendas WHERE Id = NEW.Agenda)
+BEGIN
+    SELECT RAISE(ABORT, 'Cet agenda n''existe pas.');
+END;
+CREATE TRIGGER IF NOT EXISTS "Series agenda ajout" BEFORE INSERT ON Series
+WHEN NOT EXISTS (SELECT 1 FROM Agendas WHERE Id = NEW.Agenda)
+BEGIN
+    SELECT RAISE(ABORT, 'Cet agenda n''existe pas.');
+END;
+CREATE TRIGGER IF NOT EXISTS "Series agenda modification" BEFORE UPDATE OF Agenda ON Series
+WHEN NOT EXISTS (SELECT 1 FROM Agendas WHERE Id = NEW.Agenda)
+BEGIN
+    SELECT RAISE(ABORT, 'Cet agenda n''existe pas.');
+END;
+-- A length the table is given as none (NULL) is the agenda's own; a plain
+-- INSERT that leaves Duree out keeps the column's 60, as before agendas.
+CREATE TRIGGER IF NOT EXISTS "RendezVous durée de l'agenda" AFTER INSERT ON RendezVous
+WHEN NEW.Duree IS NULL AND NEW.Serie IS NULL
+BEGIN
+    UPDATE RendezVous SET Duree = (SELECT Duree FROM Agendas WHERE Id = NEW.Agenda) WHERE Id = NEW.Id;
+END;
+-- fin des agendas
+
 -- The search index: every word of the title, the place, the telephone and
 -- the remark, case and accents folded, found by its start ("reu*" finds
 -- "Réunion"). The telephone is also indexed as its digits alone, so that
@@ -207,11 +275,14 @@ CREATE VIEW "Rendez-vous triés" AS
            Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque
     FROM RendezVous
     ORDER BY RendezVous.Date, RendezVous.Heure, RendezVous.Id;
+-- The views name no agenda nor length: what they add goes to the book's
+-- first agenda (agenda 1 while it is there), as long as that agenda's own.
 CREATE TRIGGER "Rendez-vous triés ajout" INSTEAD OF INSERT ON "Rendez-vous triés"
 BEGIN
-    INSERT INTO RendezVous (Id, Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque)
+    INSERT INTO RendezVous (Id, Date, Heure, "Libellé", "Lieu du rendez-vous", Telephone, Remarque, Agenda, Duree)
     VALUES (NEW.Id, @DATE_LUE@,
-        NEW.Heure, NEW."Libellé", NEW."Lieu du rendez-vous", NEW.Telephone, NEW.Remarque);
+        NEW.Heure, NEW."Libellé", NEW."Lieu du rendez-vous", NEW.Telephone, NEW.Remarque,
+        (SELECT min(Id) FROM Agendas), (SELECT Duree FROM Agendas ORDER BY Id LIMIT 1));
 END;
 CREATE TRIGGER "Rendez-vous triés modification" INSTEAD OF UPDATE ON "Rendez-vous triés"
 BEGIN

@@ -339,7 +339,7 @@ void TestEvenementEntier::carnetFormat5OuvertParCeProgramme()
     QVERIFY2(s.code == 0, qPrintable(s.texte));
     for (qsizetype i = 0; i < lectures.size(); ++i)
         QCOMPARE(sqlite(carnet, lectures[i]), avant[i]);
-    QCOMPARE(sqlite(carnet, QStringLiteral("PRAGMA user_version")), QStringList{"6"});
+    QCOMPARE(sqlite(carnet, QStringLiteral("PRAGMA user_version")), QStringList{"7"});
     QCOMPARE(sqlite(carnet, QStringLiteral("SELECT DISTINCT Duree FROM RendezVous UNION ALL "
                                            "SELECT DISTINCT Duree FROM Series")),
              QStringList({"60", "60"}));

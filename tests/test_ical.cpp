@@ -176,7 +176,7 @@ QString schemaDesVues(const QString &chemin, bool lecture = false)
                                           "('view', 'trigger') AND name <> 'RendezVous identité' "
                                           "AND name NOT LIKE 'RendezVous recherche %' AND name <> 'RendezVous cherchables' "
                                           "AND name NOT LIKE 'RendezVous occurrence %' AND name <> 'Series suppression' "
-                                          "AND name NOT LIKE '% origine supprimée' "
+                                          "AND name NOT LIKE '% origine supprimée' AND name NOT LIKE '%agenda%' "
                                           "AND (name IN ('Rendez-vous triés ajout', 'Rendez-vous triés modification')) = %1 "
                                           "ORDER BY name").arg(lecture ? 1 : 0))
         .join(QLatin1Char('\n'));

@@ -445,7 +445,12 @@ void TestSeries::rienAFaireNePrendPasLeVerrou()
 void TestSeries::carnetFormat4DeplieDevientSerie()
 {
     CarnetTest carnet;
-    for (const char *sql : {"DROP TRIGGER \"RendezVous origine supprimée\"", "DROP TRIGGER \"Series origine supprimée\"",
+    for (const char *sql : {"DROP TRIGGER \"Rendez-vous triés ajout\"", "DROP TRIGGER \"Agendas dernier\"", "DROP TRIGGER \"Agendas occupé\"",
+                            "DROP TRIGGER \"Agendas identité\"", "DROP TRIGGER \"RendezVous agenda ajout\"",
+                            "DROP TRIGGER \"RendezVous agenda modification\"", "DROP TRIGGER \"Series agenda ajout\"",
+                            "DROP TRIGGER \"Series agenda modification\"", "DROP TRIGGER \"RendezVous durée de l'agenda\"",
+                            "DROP TABLE Agendas", "ALTER TABLE RendezVous DROP COLUMN Agenda",
+                            "DROP TRIGGER \"RendezVous origine supprimée\"", "DROP TRIGGER \"Series origine supprimée\"",
                             "DROP TABLE \"Événements d'origine\"", "DROP TRIGGER \"RendezVous occurrence supprimée\"",
                             "DROP TRIGGER \"RendezVous occurrence modifiée\"", "DROP TRIGGER \"Series suppression\"",
                             "DROP INDEX RendezVousParOccurrence", "DROP TABLE Series",

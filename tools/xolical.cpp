@@ -11,6 +11,7 @@
 //                   [--mot-de-passe-entree] [--retirer]
 //   xol-ical synchroniser
 //   xol-ical mot-de-passe ID              (vdirsyncer's password command)
+//   xol-ical agendas [--ajouter|--modifier|--retirer NOM ...]
 // on buro.mdb in the working folder, or the book given with --carnet CHEMIN.
 // It never creates a book and never changes the file it imports.
 #include "archives/archivepurge.h"
@@ -280,6 +281,15 @@ const Verbe Verbes[] = {
      "miroir), un seul à la fois par carnet. Code 0 : fait ; 3 : serveur\n"
      "injoignable, rien n'est perdu, le tour suivant reprend ; 1 : autre échec.",
      0, 0, false, synchroniser},
+    {"agendas", "[--carnet CHEMIN] agendas [--ajouter NOM | --modifier NOM | --retirer NOM] [...]",
+     "sans option, liste les agendas du carnet : nom, couleur, durée, heures,\n"
+     "compte, nombre de rendez-vous. --ajouter NOM [--couleur #RRGGBB] [--duree\n"
+     "MINUTES] [--heures \"lu-ve 09:00-12:30 14:00-18:00; sa 09:00-12:00\"] ;\n"
+     "--modifier NOM [--renommer NOUVEAU] [--couleur ...] [--duree ...] [--heures\n"
+     "...] [--visible oui|non] ; --retirer NOM --vers AUTRE (ses rendez-vous y vont)\n"
+     "ou --archiver (supprimés, gardés dans une archive que restaurer remet).\n"
+     "Le dernier agenda du carnet reste.",
+     0, -1, false, agendas},
 };
 
 // What a verb given too few or too many arguments is told.
@@ -455,6 +465,10 @@ int main(int argc, char *argv[])
     for (const auto &option : {OptionCarnet, OptionDu, OptionAu, OptionAide, OptionCollection, OptionCertificat,
                                OptionEntree, OptionRetirer, OptionTous})
         lecteur.addOption(option);
+    // The agendas' options are that verb's own: all after it is its to read.
+    lecteur.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    if (!lecteur.parse(application.arguments()) || lecteur.positionalArguments().value(0) != QLatin1String("agendas"))
+        lecteur.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
     if (!lecteur.parse(application.arguments()))
         return usage(erreurLecture(lecteur, application.arguments()));
     if (lecteur.isSet(OptionAide)) {

@@ -33,4 +33,7 @@ int compte(const Contexte &c);
 int motDePasse(const Contexte &c);
 int synchroniser(const Contexte &c);
 
+// The agendas of the book (xolicalagendas.cpp).
+int agendas(const Contexte &c);
+
 } // namespace XolIcal
