@@ -2,7 +2,7 @@
 #pragma once
 
 #include "store/codeserreur.h"
-#include "store/suppressions.h"
+#include "store/archivagesuppressions.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -31,7 +31,7 @@
 // index made again, instead of before them. A failure found by that thread is
 // told at the next appointment received or at mettreSurDisque, both before the
 // purge commits.
-class ArchivePurge : public DestinationSuppressions
+class ArchivePurge : public ArchiveSuppression
 {
 public:
     static constexpr int ArchiveImpossible = CodeErreur::ArchiveImpossible;
@@ -50,7 +50,7 @@ public:
     void ajouterSerie(const QByteArray &evenements);
     int series() const { return m_series; }
     // The whole file on disk under its own name; nothing when nothing came.
-    virtual void mettreSurDisque();
+    void mettreSurDisque() override;
     // Drops what was written (the purge deleted nothing after all).
     void abandonner();
 
