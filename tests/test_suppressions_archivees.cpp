@@ -239,8 +239,11 @@ void TestSuppressionsArchivees::purgeDefaiteParSonArchive()
         s.Refresh();
         ArchivePurge archive(m_carnet->chemin(), QStringLiteral("avant_15-01-27"),
                              QStringLiteral("Supprimer les rendez-vous antérieurs au 15/01/27"));
-        QCOMPARE(purgerAvant(s.Recordset(), NumeroSerie(QDate(2027, 1, 15)), &archive).supprimes, 3);
-        chemin = archive.chemin();
+        const ResultatPurge r = purgerAvant(s.Recordset(), NumeroSerie(QDate(2027, 1, 15)), &archive);
+        QCOMPARE(r.supprimes, 3);
+        // What the purge's step of the history keeps.
+        chemin = r.archive;
+        QVERIFY(QFile::exists(chemin));
     }
     // A deletion of the windows archived since, in another book: not this
     // purge's archive, whichever is newest.
