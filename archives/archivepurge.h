@@ -14,9 +14,10 @@
 #include <mutex>
 #include <thread>
 
-// What a purge deletes, kept in one iCalendar file of the user's data folder
-// (xol/archives/), named by the moment and the kind of purge, with the book's
-// path inside, so that xol-ical restaurer can put it back.
+// What a purge deletes (or one deletion of the windows, ArchivageFenetres),
+// kept in one iCalendar file of the user's data folder (xol/archives/), named
+// by the moment and the kind of purge, with the book's path inside, so that
+// xol-ical restaurer can put it back.
 //
 // The file is made at the first appointment received (a purge that deletes
 // nothing leaves none), written under a hidden name, and given its own name
