@@ -3,6 +3,7 @@
 #include "compte/frmcompte.h"
 
 #include "about/frmlog.h"
+#include "archives/archivagefenetres.h"
 #include "serie/seriescarnet.h"
 #include "entry/frmxol.h"
 #include "planner/frmsem.h"
@@ -345,8 +346,11 @@ Carnet Fenetres::carnet()
     // Another book named, or another working directory: the windows made
     // from now on are handed that one; those up keep theirs.
     const QString chemin = cheminCarnet();
-    if (m_carnetOuvert.chemin() != chemin)
+    if (m_carnetOuvert.chemin() != chemin) {
         m_carnetOuvert = Carnet(chemin);
+        // Every deletion of its windows kept, as the purges' are.
+        m_carnetOuvert.setArchivage(std::make_shared<ArchivageFenetres>());
+    }
     return m_carnetOuvert;
 }
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "store/codeserreur.h"
-#include "store/suppressions.h"
+#include "store/archivagesuppressions.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -14,9 +14,10 @@
 #include <mutex>
 #include <thread>
 
-// What a purge deletes, kept in one iCalendar file of the user's data folder
-// (xol/archives/), named by the moment and the kind of purge, with the book's
-// path inside, so that xol-ical restaurer can put it back.
+// What a purge deletes (or one deletion of the windows, ArchivageFenetres),
+// kept in one iCalendar file of the user's data folder (xol/archives/), named
+// by the moment and the kind of purge, with the book's path inside, so that
+// xol-ical restaurer can put it back.
 //
 // The file is made at the first appointment received (a purge that deletes
 // nothing leaves none), written under a hidden name, and given its own name
@@ -31,7 +32,7 @@
 // index made again, instead of before them. A failure found by that thread is
 // told at the next appointment received or at mettreSurDisque, both before the
 // purge commits.
-class ArchivePurge : public DestinationSuppressions
+class ArchivePurge : public ArchiveSuppression
 {
 public:
     static constexpr int ArchiveImpossible = CodeErreur::ArchiveImpossible;
@@ -50,7 +51,7 @@ public:
     void ajouterSerie(const QByteArray &evenements);
     int series() const { return m_series; }
     // The whole file on disk under its own name; nothing when nothing came.
-    virtual void mettreSurDisque();
+    void mettreSurDisque() override;
     // Drops what was written (the purge deleted nothing after all).
     void abandonner();
 

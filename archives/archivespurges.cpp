@@ -317,4 +317,45 @@ QString rapport(const Bilan &bilan)
     return lignes.join(QLatin1Char('\n'));
 }
 
+namespace {
+
+bool memeFichier(const QString &a, const QString &b)
+{
+    const QFileInfo fa(a), fb(b);
+    return fa.absoluteFilePath() == fb.absoluteFilePath()
+           || (fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath());
+}
+
+} // namespace
+
+QList<Archive> duCarnet(const QString &dossier, const QString &carnet)
+{
+    QList<Archive> archives = lister(dossier);
+    archives.removeIf([&carnet](const Archive &a) { return !memeFichier(a.carnet, carnet); });
+    return archives;
+}
+
+Bilan annulerPurge(Connexion &connexion, const QString &archive, const SuiviRestauration &suivi)
+{
+    QString chemin = archive;
+    if (chemin.isEmpty()) {
+        const QList<Archive> archives = duCarnet(ArchivePurge::dossier(), connexion.chemin());
+        if (archives.isEmpty())
+            throw Erreur(Erreur::FichierIntrouvable,
+                         QStringLiteral("Aucune archive de ce carnet dans %1.").arg(ArchivePurge::dossier()));
+        chemin = archives.first().chemin;
+    }
+    const Archive lue = lire(chemin);
+    if (!lue.carnet.isEmpty() && !memeFichier(lue.carnet, connexion.chemin()))
+        throw Erreur(Erreur::FichierIntrouvable,
+                     QStringLiteral("L'archive « %1 » vient du carnet « %2 » : rien n'est restauré.")
+                         .arg(QFileInfo(chemin).fileName(), lue.carnet));
+    if (suivi)
+        suivi(QStringLiteral("Restauration de « %1 » (%2)…").arg(lue.purge, QFileInfo(chemin).fileName()));
+    const Bilan bilan = restaurer(connexion, chemin);
+    if (suivi)
+        suivi(QFileInfo(chemin).fileName() + QStringLiteral(" : ") + rapport(bilan));
+    return bilan;
+}
+
 } // namespace ArchivesPurges

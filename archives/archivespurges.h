@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 // The archives that the purges leave (ArchivePurge), as xol-ical lists them
@@ -43,5 +44,25 @@ struct Bilan {
 Bilan restaurer(Connexion &connexion, const QString &archive);
 
 QString rapport(const Bilan &bilan);
+
+// The archives of the folder taken from the book at that path (a purge's or
+// a deletion's), newest first.
+QList<Archive> duCarnet(const QString &dossier, const QString &carnet);
+
+// What an undo of a purge says while it works, a line at a time, for a
+// window to show: "Restauration de « … » (nom.ics)…", then rapport.
+using SuiviRestauration = std::function<void(const QString &texte)>;
+
+// A purge (or a windows' deletion) undone through its archive, no window:
+// archive, the path kept with the history step of the purge
+// (ArchivePurge::chemin() once on disk, when the purge committed); empty:
+// the newest archive taken from this connection's book, in the user's
+// archives folder. Every appointment the archive holds goes back as
+// restaurer puts it (by UID: one the book has is left as it is, so undoing
+// twice adds nothing), in one transaction announced as any write. suivi is
+// told what is restored and then the report. Throws Erreur: no archive of
+// this book, an archive that cannot be read, or one of another book (its
+// appointments never go into this one by an undo); nothing is then written.
+Bilan annulerPurge(Connexion &connexion, const QString &archive = {}, const SuiviRestauration &suivi = {});
 
 } // namespace ArchivesPurges

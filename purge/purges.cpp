@@ -99,6 +99,8 @@ ResultatPurge parcourir(Recordset &rs, const std::function<bool(Recordset &)> &a
         if (archive)
             archive->mettreSurDisque();
         transaction.valider();
+        if (archive && archive->nombre() + archive->series() > 0)
+            resultat.archive = archive->chemin();
     } catch (...) {
         lot.finir();
         revenir(rs, transaction, archive);

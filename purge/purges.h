@@ -3,6 +3,7 @@
 
 #include "store/suppressions.h"
 
+#include <QString>
 #include <QtGlobal>
 
 class ArchivePurge;
@@ -19,6 +20,9 @@ struct ResultatPurge {
     };
     int supprimes = 0;
     Fin fin = Complete;
+    // The archive of what went, once on disk (empty: none was written): what
+    // an undo of the purge hands ArchivesPurges::annulerPurge.
+    QString archive;
 };
 
 // With an archive, every record deleted is written to it first, and the

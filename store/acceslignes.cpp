@@ -239,6 +239,22 @@ void AccesLignes::supprimer(qint64 cle)
     transaction.valider();
 }
 
+void AccesLignes::remettreSupprimees(qint64 cle, PorteeSerie portee, DestinationSuppressions &destination)
+{
+    // The fields a purge's archive keeps, as the book stores them.
+    static const LectureRendezVous lecture{ColDate,      ColHeure,    ColLibelle, ColLieu,
+                                           ColTelephone, ColRemarque, ChampUid,   ChampDuree};
+    const QByteArray serie = "Serie = (SELECT Serie FROM RendezVous WHERE Id = ?1)";
+    const QByteArray suite = portee == PorteeSerie::Tous ? "WHERE " + serie
+        : portee == PorteeSerie::EtSuivants
+        ? "WHERE " + serie + " AND Occurrence >= (SELECT Occurrence FROM RendezVous WHERE Id = ?1)"
+        : QByteArray("WHERE Id = ?1");
+    Instruction requete(m_connexion.brut(), lecture.selection("RendezVous", suite + " ORDER BY Id"));
+    requete.lier(1, cle);
+    while (requete.etape())
+        destination.recevoir(lecture.textes(requete));
+}
+
 void AccesLignes::commencerGroupe(DestinationSuppressions *destination)
 {
     m_groupe = std::make_unique<SuppressionsGroupees>(m_connexion, destination);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "store/champs.h"
+#include "store/ecritureserie.h"
 #include "store/suppressions.h"
 
 #include <QDate>
@@ -73,6 +74,12 @@ public:
     // Deletes one row, in its own transaction unless one is open; inside a
     // group, the row only joins the group.
     void supprimer(qint64 cle);
+    // Hands the destination every row a deletion reaching that far takes
+    // from the row of that key, inside the caller's transaction and before
+    // the deletion: the row alone (CeluiCi), its series from its occurrence
+    // on (EtSuivants), or every row of its series (Tous), as serie/ deletes
+    // them.
+    void remettreSupprimees(qint64 cle, PorteeSerie portee, DestinationSuppressions &destination);
     // From here on, deletions wait in a group, written together by
     // ecrireGroupe inside the caller's transaction (each row handed to the
     // destination first), or dropped by finirGroupe.

@@ -4,6 +4,7 @@
 #include <QString>
 #include <memory>
 
+class ArchivageSuppressions;
 class Connexion;
 
 // The book handed to the windows: its path and its one connection. Copies
@@ -28,6 +29,11 @@ public:
     // file then left untouched.
     std::shared_ptr<Connexion> connexion() const;
 
+    // How the deletions of the windows that hold it are archived (shared by
+    // every copy; none: they keep nothing). Set by the program that makes it.
+    const std::shared_ptr<ArchivageSuppressions> &archivage() const { return m_etat->archivage; }
+    void setArchivage(std::shared_ptr<ArchivageSuppressions> archivage) { m_etat->archivage = std::move(archivage); }
+
     // The same book handed to both (copies of one value).
     bool operator==(const Carnet &autre) const { return m_etat == autre.m_etat; }
 
@@ -35,6 +41,7 @@ private:
     struct Etat {
         QString chemin;
         std::shared_ptr<Connexion> connexion;
+        std::shared_ptr<ArchivageSuppressions> archivage;
     };
     std::shared_ptr<Etat> m_etat;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/recordset.h"
 
+#include "store/historique.h"
 #include "store/horloge.h"
 
 #include <QMetaObject>
@@ -550,11 +551,11 @@ bool Recordset::Delete()
     if (portee != PorteeSerie::CeluiCi) {
         // The announcement takes every row that went out of every record set;
         // the row that followed this one becomes current.
-        m_ecritureSerie->ecrire(m_connexion, cle, portee, {});
+        supprimerJusqua(cle, portee);
         return true;
     }
     // Its own deletion is taken below, where the position stays on the row.
-    ecrireSoiMeme(cle, EcriturePropre::Reprise::Place, [this, cle] { m_acces.supprimer(cle); });
+    ecrireSoiMeme(cle, EcriturePropre::Reprise::Place, [this, cle] { supprimerJusqua(cle, PorteeSerie::CeluiCi); });
     // The grid's row number costs a count over the tombstones: a walk (lot)
     // resets the grid once at its end instead.
     if (!m_lot)
@@ -564,6 +565,29 @@ bool Recordset::Delete()
     if (!m_lot)
         emit apresSuppression();
     return true;
+}
+
+void Recordset::supprimerJusqua(qint64 cle, PorteeSerie portee)
+{
+    const auto ecrire = [&] {
+        if (portee == PorteeSerie::CeluiCi)
+            m_acces.supprimer(cle);
+        else
+            m_ecritureSerie->ecrire(m_connexion, cle, portee, {});
+    };
+    if (!m_archivage || m_lot)
+        return ecrire();
+    // One step of the history and one transaction: what goes is handed to
+    // the archive, which is on disk before the deletion commits.
+    m_connexion->verifierModifiable();
+    Historique::Etape etape(*m_connexion);
+    Connexion::Transaction transaction(*m_connexion);
+    const std::unique_ptr<ArchiveSuppression> archive =
+        m_archivage->archive(*m_connexion, cle, m_lignes.ligne(m_pos), portee);
+    m_acces.remettreSupprimees(cle, portee, *archive);
+    ecrire();
+    archive->mettreSurDisque();
+    transaction.valider();
 }
 
 void Recordset::lireDates()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "store/acceslignes.h"
+#include "store/archivagesuppressions.h"
 #include "store/cachelignes.h"
 #include "store/champs.h"
 #include "store/connexion.h"
@@ -107,6 +108,11 @@ public:
         m_question = question;
         m_ecritureSerie = ecriture;
     }
+
+    // Where its own deletions (never a walk's) are archived before they
+    // commit: each one archive, or nothing deleted when it cannot be
+    // written. Without it, a deletion keeps nothing.
+    void setArchivage(std::shared_ptr<ArchivageSuppressions> archivage) { m_archivage = std::move(archivage); }
 
     bool enAjout() const { return m_ajout; }
     // Drops the row started by AddNew; the row current before it is current again.
@@ -250,6 +256,9 @@ private:
     bool m_lot = false;
     DemandeSerie *m_question = nullptr;
     EcritureSerie *m_ecritureSerie = nullptr;
+    std::shared_ptr<ArchivageSuppressions> m_archivage;
+    // The deletion of the row of that key as far as portee reaches, written.
+    void supprimerJusqua(qint64 cle, PorteeSerie portee);
     // How far a change of the row of that key reaches: CeluiCi for a plain
     // row, in a walk, or with no one to ask.
     PorteeSerie porteeDemandee(qint64 cle, bool suppression);

@@ -56,6 +56,7 @@ void SourceDonnees::Refresh()
         ajusterSuivi();
         m_recordset = std::make_unique<::Recordset>(m_connexion, m_vue);
         m_recordset->setSerie(m_question, m_ecritureSerie);
+        m_recordset->setArchivage(m_carnet.archivage());
         ::Recordset *rs = m_recordset.get();
         connect(rs, &::Recordset::Validate, this, &SourceDonnees::Validate);
         connect(rs, &::Recordset::contenuChange, this, &SourceDonnees::contenuChange);

@@ -131,14 +131,15 @@ int miroir(const Contexte &c)
     return 0;
 }
 
-int archives(const Contexte &)
+// One archive a line: moment, what it deleted, its book, how many, its name;
+// those of every book, or (restaurer --liste) of the book named alone.
+int listerArchives(const QString &carnet)
 {
     const QString dossier = ArchivePurge::dossier();
-    const QList<ArchivesPurges::Archive> liste = ArchivesPurges::lister(dossier);
-    if (liste.isEmpty()) {
-        std::fprintf(stderr, "Aucune archive dans %s.\n", dossier.toUtf8().constData());
-        return 0;
-    }
+    const auto liste = carnet.isEmpty() ? ArchivesPurges::lister(dossier) : ArchivesPurges::duCarnet(dossier, carnet);
+    if (liste.isEmpty())
+        std::fprintf(stderr, "Aucune archive%s dans %s.\n",
+                     carnet.isEmpty() ? "" : qPrintable(QStringLiteral(" de ") + carnet), qPrintable(dossier));
     for (const ArchivesPurges::Archive &a : liste)
         std::printf("%s\t%s\t%s\t%d rendez-vous\t%s\n",
                     a.moment.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")).toUtf8().constData(),
@@ -147,8 +148,16 @@ int archives(const Contexte &)
     return 0;
 }
 
+int archives(const Contexte &)
+{
+    return listerArchives({});
+}
+
 int restaurer(const Contexte &c)
 {
+    if (c.liste)
+        return c.arguments.isEmpty() ? listerArchives(QFileInfo(c.carnet).absoluteFilePath())
+                                     : usage(QStringLiteral("restaurer --liste ne prend pas d'archive."));
     const QString nom = c.arguments.value(0);
     auto connexion = Connexion::ouvrir(c.carnet);
     QString archive;
@@ -244,16 +253,18 @@ const Verbe Verbes[] = {
      "ajoute au carnet, et garde celle du dossier.",
      3, 3, false, conflit},
     {"archives", "archives",
-     "liste les archives des suppressions (chaque suppression de la fenêtre de\n"
-     "saisie garde ce qu'elle supprime) : moment, suppression, carnet, nombre de\n"
-     "rendez-vous et nom, de la plus récente à la plus ancienne.",
+     "liste les archives des suppressions (chaque purge de la fenêtre de saisie,\n"
+     "chaque fiche ou série supprimée dans une fenêtre garde ce qu'elle supprime) :\n"
+     "moment, suppression, carnet, nombre de rendez-vous et nom, de la plus\n"
+     "récente à la plus ancienne.",
      0, 0, false, archives},
-    {"restaurer", "[--carnet CHEMIN] restaurer [ARCHIVE]",
+    {"restaurer", "[--carnet CHEMIN] restaurer [ARCHIVE | --liste]",
      "remet dans le carnet les rendez-vous d'ARCHIVE (un nom de la liste ou un\n"
      "chemin ; par défaut la plus récente archive de ce carnet). Un rendez-vous\n"
      "déjà dans le carnet, ou modifié depuis, y reste tel quel : restaurer deux\n"
      "fois n'ajoute rien. L'archive d'un autre carnet ne va que dans un carnet\n"
-     "nommé par --carnet.",
+     "nommé par --carnet. --liste : les archives de ce carnet seul, comme\n"
+     "archives les liste.",
      0, 1, false, restaurer},
     {"chercher", "[--carnet CHEMIN] chercher TEXTE...",
      "les rendez-vous dont chaque mot de TEXTE commence un mot du libellé, du\n"
@@ -316,6 +327,7 @@ const QCommandLineOption OptionCertificat(QStringLiteral("certificat"), QString(
 const QCommandLineOption OptionEntree(QStringLiteral("mot-de-passe-entree"));
 const QCommandLineOption OptionRetirer(QStringLiteral("retirer"));
 const QCommandLineOption OptionTous(QStringLiteral("tous"));
+const QCommandLineOption OptionListe(QStringLiteral("liste"));
 
 const DescriptionOption Options[] = {
     {OptionCarnet, "le carnet de rendez-vous (par défaut buro.mdb dans le dossier courant) ;\n"
@@ -325,6 +337,7 @@ const DescriptionOption Options[] = {
     {OptionEntree, "compte : lit le mot de passe sur l'entrée standard (pour un script)."},
     {OptionRetirer, "compte : défait le compte du carnet (configuration, mot de passe, minuterie)."},
     {OptionTous, "synchroniser : chaque carnet relié à un compte, l'un après l'autre."},
+    {OptionListe, "restaurer : liste les archives de ce carnet au lieu d'en restaurer une."},
     {OptionAide, "cette aide."},
 };
 
@@ -412,6 +425,9 @@ QString lireOptionsCompte(const QCommandLineParser &lecteur, const Verbe &verbe,
     contexte.tous = lecteur.isSet(OptionTous);
     if (contexte.tous && QLatin1String(verbe.nom) != QLatin1String("synchroniser"))
         return QStringLiteral("--tous ne sert qu'à synchroniser.");
+    contexte.liste = lecteur.isSet(OptionListe);
+    if (contexte.liste && QLatin1String(verbe.nom) != QLatin1String("restaurer"))
+        return QStringLiteral("--liste ne sert qu'à restaurer.");
     return {};
 }
 
@@ -463,7 +479,7 @@ int main(int argc, char *argv[])
     QCommandLineParser lecteur;
     lecteur.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (const auto &option : {OptionCarnet, OptionDu, OptionAu, OptionAide, OptionCollection, OptionCertificat,
-                               OptionEntree, OptionRetirer, OptionTous})
+                               OptionEntree, OptionRetirer, OptionTous, OptionListe})
         lecteur.addOption(option);
     // The agendas' options are that verb's own: all after it is its to read.
     lecteur.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);

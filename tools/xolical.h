@@ -15,6 +15,7 @@ struct Contexte {
     bool carnetNomme = false;
     QDate du, au;
     QStringList arguments;  // after the verb
+    bool liste = false;     // restaurer --liste
     // The account's options.
     QString collection;
     QString certificat;
