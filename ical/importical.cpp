@@ -33,9 +33,21 @@ const EcritureRendezVous &modificationParCle()
 }
 const EcritureRendezVous &ajout()
 {
-    static const auto ecriture = EcritureRendezVous::ajout(
-        {ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone, ColRemarque, ChampUid, ChampDuree, ChampFuseau});
+    static const auto ecriture = EcritureRendezVous::ajout({ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone,
+                                                            ColRemarque, ChampUid, ChampDuree, ChampFuseau,
+                                                            ChampAgenda});
     return ecriture;
+}
+// A new appointment goes to the book's first agenda (which need not be the
+// first made); one the book has, or a series it replaces, stays in its own.
+const QByteArray SqlPremierAgenda = "SELECT min(Id) FROM Agendas";
+const QByteArray SqlAgendaDe =
+    "SELECT Agenda FROM Series WHERE Uid = ?1 UNION ALL SELECT Agenda FROM RendezVous WHERE Uid = ?1 LIMIT 1";
+
+qint64 premierAgenda(sqlite3 *base)
+{
+    Instruction premier(base, SqlPremierAgenda);
+    return premier.etape() ? premier.entier(0) : RendezVous::AgendaDefaut;
 }
 
 
@@ -57,7 +69,7 @@ const EcritureRendezVous &occurrenceAjoutee()
 {
     static const auto ecriture = EcritureRendezVous::ajout({ColDate, ColHeure, ColLibelle, ColLieu, ColTelephone,
                                                             ColRemarque, ChampUid, ChampSerie, ChampOccurrence,
-                                                            ChampDuree, ChampFuseau});
+                                                            ChampDuree, ChampFuseau, ChampAgenda});
     return ecriture;
 }
 const QByteArray SqlChangeeNotee =
@@ -138,7 +150,8 @@ public:
     EcritureImport(Connexion &connexion, BilanImport &bilan)
         : m_bilan(bilan), m_chercher(connexion.brut(), lectureCle().selection("RendezVous", "WHERE Uid = ?")),
           m_modifier(connexion.brut(), modificationParCle().texte()),
-          m_ajouts(connexion, QString::fromUtf8(ajout().debutGroupe()), ajout().nombre()), m_origines(connexion)
+          m_ajouts(connexion, QString::fromUtf8(ajout().debutGroupe()), ajout().nombre()), m_origines(connexion),
+          m_agenda(premierAgenda(connexion.brut()))
     {
     }
 
@@ -148,6 +161,7 @@ public:
         const QString coupure = ImportIcal::ajuster(r);
         if (!coupure.isEmpty())
             m_bilan.coupures << coupure;
+        r.agenda = m_agenda;
         RendezVous ecrit = r;
         ecrit.cle = chercher(r.uid);
         if (ecrit.cle)
@@ -192,6 +206,7 @@ private:
     Instruction m_modifier;
     AjoutsGroupes m_ajouts;
     OriginesCarnet m_origines;
+    qint64 m_agenda;  // of the new appointments
 };
 
 // The series of an import, each in place of the series of its UID or of
@@ -205,7 +220,8 @@ public:
           m_fournee(m_carnet), m_anciens(connexion->brut(), SqlAnciensDeplies),
           m_ancienne(connexion->brut(), SqlAncienneSerie), m_changer(connexion->brut(), occurrenceChangee().texte()),
           m_ajouter(connexion->brut(), occurrenceAjoutee().texte()), m_noter(connexion->brut(), SqlChangeeNotee),
-          m_origines(*connexion)
+          m_origines(*connexion), m_agendaDe(connexion->brut(), SqlAgendaDe),
+          m_premierAgenda(premierAgenda(connexion->brut()))
     {
     }
 
@@ -220,8 +236,12 @@ public:
         if (m_fournee.attend(uid))
             m_fournee.vider();
         m_changees.remove(uid);
+        m_agendaDe.lier(1, uid.toUtf8());
+        const qint64 agenda = m_agendaDe.etape() ? m_agendaDe.entier(0) : m_premierAgenda;
+        m_agendaDe.reinitialiser();
         const bool existait = effacer(uid);
         Serie nouvelle = serie;
+        nouvelle.agenda = agenda;
         nouvelle.uid = uid;
         nouvelle.textes = {modele.libelle, modele.lieu, modele.telephone, modele.remarque};
         const int dejaFaites = m_fournee.faites();
@@ -236,7 +256,7 @@ public:
         if (avant(modele, m_bilan.premier))
             m_bilan.premier = modele;
         if (!changees.isEmpty())
-            m_changees.insert(uid, placer(serie, cle, changees));
+            m_changees.insert(uid, placer(serie, cle, agenda, changees));
     }
 
     // The rows that wait, then each occurrence changed on its own: its row as the file has it.
@@ -295,7 +315,8 @@ private:
 
     // The occurrences changed alone, their texts cut and each given its
     // series' key and its moment by the rule (none it cannot read).
-    QList<RendezVousIcal> placer(const SerieIcal &serie, qint64 cle, const QList<RendezVousIcal> &changees)
+    QList<RendezVousIcal> placer(const SerieIcal &serie, qint64 cle, qint64 agenda,
+                                 const QList<RendezVousIcal> &changees)
     {
         const Repetition regle(serie.regle);
         QList<RendezVousIcal> placees;
@@ -309,6 +330,7 @@ private:
             r.uid = serie.modele.uid + QLatin1Char('#') + QString::fromLatin1(occurrence);
             r.uidSerie = serie.modele.uid;
             r.serie = cle;
+            r.agenda = agenda;
             r.occurrence = occurrence;
             placees << r;
         }
@@ -322,6 +344,8 @@ private:
     SeriesCarnet::Fournee m_fournee;
     Instruction m_anciens, m_ancienne, m_changer, m_ajouter, m_noter;
     OriginesCarnet m_origines;
+    Instruction m_agendaDe;
+    qint64 m_premierAgenda;
     QHash<QString, QList<RendezVousIcal>> m_changees;  // by the series' UID
 };
 
@@ -472,7 +496,9 @@ QList<TexteInstruction> ImportIcal::instructions()
                                    {"ancienneSerie", SqlAncienneSerie},
                                    {"occurrenceChangee", occurrenceChangee().texte()},
                                    {"occurrenceAjoutee", occurrenceAjoutee().texte()},
-                                   {"changeeNotee", SqlChangeeNotee}}
+                                   {"changeeNotee", SqlChangeeNotee},
+                                   {"premierAgenda", SqlPremierAgenda},
+                                   {"agendaDe", SqlAgendaDe}}
            + SeriesCarnet::Fournee::instructions() + OriginesCarnet::instructions();
 }
 

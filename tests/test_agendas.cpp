@@ -60,6 +60,7 @@ private slots:
     void refus();
     void vuesPrennentLeurAgenda();
     void occurrencesDansLAgendaDeLeurSerie();
+    void importDansSesAgendas();
     void heures_data();
     void heures();
     void palette();
@@ -280,6 +281,43 @@ void TestAgendas::occurrencesDansLAgendaDeLeurSerie()
     QCOMPARE(sqlite(c, QStringLiteral("SELECT DISTINCT Agenda FROM RendezVous WHERE Serie IS NOT NULL AND Date > '%1'")
                            .arg(horizon)),
              QStringList{"2"});
+}
+
+// An import's new appointments go to the book's first agenda, whichever it
+// is now (the first one made may be gone); an event or series the book has
+// stays in its agenda when imported again.
+void TestAgendas::importDansSesAgendas()
+{
+    CarnetTest carnet;
+    const QString c = carnet.chemin();
+    QCOMPARE(xolIcal(c, {"agendas", "--ajouter", "Dr Martin"}).code, 0);
+    QCOMPARE(xolIcal(c, {"agendas", "--retirer", "Mon agenda", "--vers", "Dr Martin"}).code, 0);
+    QCOMPARE(xolIcal(c, {"agendas", "--ajouter", "Dr Leroy"}).code, 0);
+    const QString fichier = carnet.dossier() + QStringLiteral("/import.ics");
+    QFile f(fichier);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//FR\r\n"
+            "BEGIN:VEVENT\r\nUID:seul@test\r\nDTSTAMP:20270101T000000Z\r\nDTSTART:20270112T100000\r\n"
+            "SUMMARY:Seul\r\nEND:VEVENT\r\n"
+            "BEGIN:VEVENT\r\nUID:hebdo@test\r\nDTSTAMP:20270101T000000Z\r\nDTSTART:20270112T140000\r\n"
+            "RRULE:FREQ=WEEKLY;COUNT=3\r\nSUMMARY:Hebdo\r\nEND:VEVENT\r\n"
+            "BEGIN:VEVENT\r\nUID:hebdo@test\r\nDTSTAMP:20270101T000000Z\r\nRECURRENCE-ID:20270119T140000\r\n"
+            "DTSTART:20270119T150000\r\nSUMMARY:Hebdo déplacé\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    f.close();
+    const Sortie premier = xolIcal(c, {"importer", fichier});
+    QVERIFY2(premier.code == 0, qPrintable(premier.texte));
+    const QString martin = un(c, QStringLiteral("SELECT Id FROM Agendas WHERE Nom = 'Dr Martin'"));
+    const QString leroy = un(c, QStringLiteral("SELECT Id FROM Agendas WHERE Nom = 'Dr Leroy'"));
+    QCOMPARE(sqlite(c, QStringLiteral("SELECT DISTINCT Agenda FROM RendezVous UNION SELECT Agenda FROM Series")),
+             QStringList{martin});
+    // Moved to Dr Leroy, then imported again: they stay there.
+    carnet.executer(QStringLiteral("UPDATE Series SET Agenda = %1").arg(leroy));
+    carnet.executer(QStringLiteral("UPDATE RendezVous SET Agenda = %1").arg(leroy));
+    const Sortie second = xolIcal(c, {"importer", fichier});
+    QVERIFY2(second.code == 0, qPrintable(second.texte));
+    QCOMPARE(sqlite(c, QStringLiteral("SELECT DISTINCT Agenda FROM RendezVous UNION SELECT Agenda FROM Series")),
+             QStringList{leroy});
+    QCOMPARE(un(c, QStringLiteral("SELECT count(*) FROM RendezVous")), QStringLiteral("4"));
 }
 
 void TestAgendas::heures_data()
