@@ -29,10 +29,23 @@ QString descriptionSqlite(int code, const QString &detail)
     }
 }
 
+namespace {
+
+// A refusal of one of the book's own triggers (RAISE) says its own words,
+// written in French in the schema; any other constraint, the day's and time's.
+QString description(int code, const QString &detail)
+{
+    if (code == SQLITE_CONSTRAINT_TRIGGER && !detail.isEmpty())
+        return detail;
+    return descriptionSqlite(code & 0xff, detail);
+}
+
+} // namespace
+
 Erreur erreurSqlite(sqlite3 *base)
 {
     const int primaire = sqlite3_errcode(base) & 0xff;
-    return Erreur(primaire, descriptionSqlite(primaire, QString::fromUtf8(sqlite3_errmsg(base))));
+    return Erreur(primaire, description(sqlite3_extended_errcode(base), QString::fromUtf8(sqlite3_errmsg(base))));
 }
 
 Erreur erreurDeQt(const QSqlError &erreur)
@@ -40,7 +53,7 @@ Erreur erreurDeQt(const QSqlError &erreur)
     bool ok = false;
     const int code = erreur.nativeErrorCode().toInt(&ok);
     const int primaire = ok ? (code & 0xff) : SQLITE_ERROR;
-    return Erreur(primaire, descriptionSqlite(primaire, erreur.databaseText()));
+    return Erreur(primaire, description(ok ? code : SQLITE_ERROR, erreur.databaseText()));
 }
 
 Erreur bibliothequesDifferentes(const QString &deQt, const QString &duProgramme)

@@ -8,6 +8,7 @@
 #include "serie/seriescarnet.h"
 #include "store/connexion.h"
 #include "store/heuresagenda.h"
+#include "store/instruction.h"
 #include "tests/outils.h"
 #include "tests/serveurtest.h"
 #include "widgets/couleursjour.h"
@@ -61,6 +62,7 @@ private slots:
     void vuesPrennentLeurAgenda();
     void occurrencesDansLAgendaDeLeurSerie();
     void importDansSesAgendas();
+    void refusDuCarnetDitSesMots();
     void heures_data();
     void heures();
     void palette();
@@ -318,6 +320,21 @@ void TestAgendas::importDansSesAgendas()
     QCOMPARE(sqlite(c, QStringLiteral("SELECT DISTINCT Agenda FROM RendezVous UNION SELECT Agenda FROM Series")),
              QStringList{leroy});
     QCOMPARE(un(c, QStringLiteral("SELECT count(*) FROM RendezVous")), QStringLiteral("4"));
+}
+
+// A refusal of the book's own triggers reaches the user in their words, not
+// as a day or a time the book refused.
+void TestAgendas::refusDuCarnetDitSesMots()
+{
+    CarnetTest carnet;
+    auto connexion = Connexion::ouvrir(carnet.chemin());
+    try {
+        Connexion::Transaction transaction(*connexion);
+        executerTexte(connexion->brut(), "INSERT INTO RendezVous (Date, Heure, Agenda) VALUES ('2027-01-12', '10:00:00', 99)");
+        QFAIL("un rendez-vous d'un agenda qui n'existe pas a été écrit");
+    } catch (const Erreur &e) {
+        QCOMPARE(e.description(), QStringLiteral("Cet agenda n'existe pas."));
+    }
 }
 
 void TestAgendas::heures_data()
