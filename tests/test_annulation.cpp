@@ -229,9 +229,10 @@ void TestAnnulation::suppressionAnnulee()
     QCOMPARE(boites.demandes.size(), occurrence ? 1 : 0);  // nothing more asked
 }
 
-// A cell, a cell and a new appointment saved; undone three times, redone twice:
-// the book goes back through its states, then forward. The last cell typed is
-// still pending at the first Ctrl+Z: written first, it is what is undone.
+// A cell, a new appointment saved, a cell typed: undone three times, redone
+// twice, the book goes back through its states, then forward. The last cell
+// is still pending at the first Ctrl+Z: written first, it is what that one
+// undoes, and the third Ctrl+Y brings it.
 void TestAnnulation::troisModificationsTroisAnnulationsDeuxRetablissements()
 {
     Enregistreur boites;
@@ -240,9 +241,7 @@ void TestAnnulation::troisModificationsTroisAnnulationsDeuxRetablissements()
     auto *grille = saisie->findChild<QTableView *>(QStringLiteral("DBGrid1"));
     QStringList etats{etat(livre.carnet).join('\n')};
     taperCellule(saisie, grille, 0, ColLieu, QStringLiteral("Salle 1"));
-    taperCellule(saisie, grille, 1, ColLibelle, QStringLiteral("Deuxieme"));  // the first row left: written
-    etats << etat(livre.carnet).join('\n');
-    cliquer(saisie->findChild<QPushButton *>(QStringLiteral("cmdNouvelle")));  // the second left: written
+    cliquer(saisie->findChild<QPushButton *>(QStringLiteral("cmdNouvelle")));  // the row left: written
     etats << etat(livre.carnet).join('\n');
     QTRY_VERIFY(calme(saisie));
     taper(QStringLiteral("Trois"));
@@ -252,8 +251,10 @@ void TestAnnulation::troisModificationsTroisAnnulationsDeuxRetablissements()
     taper(QStringLiteral("060127"));
     cliquer(saisie->findChild<QPushButton *>(QStringLiteral("cmdEnregistrer")));
     etats << etat(livre.carnet).join('\n');
-    QCOMPARE(QSet<QString>(etats.cbegin(), etats.cend()).size(), 4);
     QTRY_VERIFY(calme(saisie));
+    taperCellule(saisie, grille, 1, ColLibelle, QStringLiteral("Deuxieme"));
+    QCOMPARE(etat(livre.carnet).join('\n'), etats[2]);  // pending in the row
+    QCOMPARE(QSet<QString>(etats.cbegin(), etats.cend()).size(), 3);
     for (int i = 2; i >= 0; --i) {
         ctrlZ(saisie);
         QCOMPARE(etat(livre.carnet).join('\n'), etats[i]);
@@ -264,6 +265,9 @@ void TestAnnulation::troisModificationsTroisAnnulationsDeuxRetablissements()
     QCOMPARE(etat(livre.carnet).join('\n'), etats[1]);
     touche(saisie, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(etat(livre.carnet).join('\n'), etats[2]);
+    ctrlY(saisie);
+    const QString lignes = livre.carnet.lignes().join(QLatin1Char('\n'));
+    QVERIFY2(lignes.contains(QStringLiteral("2027-01-05|09:00:00|Deuxieme|")), qPrintable(lignes));
     QCOMPARE(boites.textes(), QStringList());
 }
 
