@@ -13,6 +13,8 @@
 #include "serie/repetition.h"
 #include "serie/seriescarnet.h"
 #include "store/connexion.h"
+#include "store/historique.h"
+#include "store/instruction.h"
 #include "store/sourcedonnees.h"
 
 #include <QAction>
@@ -177,6 +179,8 @@ private slots:
     void boiteAnnuleSaPropreFrappe();
     void celluleEcriteAvantDAnnuler();
     void menuDuJourNommeLeChangement();
+    void chaqueFenetreAnnuleEtRetablit_data();
+    void chaqueFenetreAnnuleEtRetablit();
 };
 
 void TestAnnulation::suppressionAnnulee_data()
@@ -439,6 +443,40 @@ void TestAnnulation::menuDuJourNommeLeChangement()
         QCOMPARE(texteDe(menu, "actionAnnuler"), QStringLiteral("Annuler (grisé)"));
         QCOMPARE(texteDe(menu, "actionRetablir"), QStringLiteral("Rétablir : suppression de « Dentiste » du 12/01/27"));
     }));
+    QCOMPARE(boites.textes(), QStringList());
+}
+
+void TestAnnulation::chaqueFenetreAnnuleEtRetablit_data()
+{
+    QTest::addColumn<QString>("fenetre");
+    for (const char *nom : {"semainier", "zoom", "saisie", "recherche"})
+        QTest::newRow(nom) << QString::fromLatin1(nom);
+}
+
+// A change of the windows' kind, then Ctrl+Z and Ctrl+Y in each window (the
+// search window's field empty, with nothing of its own to undo).
+void TestAnnulation::chaqueFenetreAnnuleEtRetablit()
+{
+    QFETCH(QString, fenetre);
+    Enregistreur boites;
+    CarnetDesFenetres livre(Aujourdhui, {{"2027-01-04", "09:00:00", "Garage"}});
+    const QStringList avant = etat(livre.carnet);
+    QWidget *f = fenetre == QLatin1String("recherche") ? fenetres().afficherRecherche(montrerFenetre(QStringLiteral("saisie")))
+                                                        : montrerFenetre(fenetre);
+    QVERIFY(f);
+    {
+        const std::shared_ptr<Connexion> connexion = fenetres().carnet().connexion();
+        Historique::Etape etape(*connexion);
+        Connexion::Transaction transaction(*connexion);
+        executerTexte(connexion->brut(), "UPDATE RendezVous SET \"Libellé\" = 'Poste'");
+        transaction.valider();
+    }
+    const QStringList apres = etat(livre.carnet);
+    QVERIFY(apres != avant);
+    ctrlZ(f);
+    QCOMPARE(etat(livre.carnet), avant);
+    ctrlY(f);
+    QCOMPARE(etat(livre.carnet), apres);
     QCOMPARE(boites.textes(), QStringList());
 }
 
