@@ -108,3 +108,31 @@ void FicheCourante::ecrireSaisie()
         // and reports its failure (E2).
     }
 }
+
+bool FicheCourante::ecrireAvantRejeu()
+{
+    if (!Data1.estOuverte() || !Data1.Recordset().aDesModifications())
+        return false;
+    Data1.ecrireModifications();
+    return true;
+}
+
+qint64 FicheCourante::cleRejouee(const Changements &changements) const
+{
+    if (!Data1.estOuverte() || enAjout())
+        return -1;
+    Recordset &rs = Data1.Recordset();
+    const QSet<qint64> ecrites = changements.ajoutes + changements.modifies;
+    if (ecrites.contains(rs.cleCourante()))
+        return -1;
+    qint64 premiere = -1;
+    int rang = -1;
+    for (qint64 cle : ecrites) {
+        const int ligne = rs.ligneDe(cle);
+        if (ligne >= 0 && (rang < 0 || ligne < rang)) {
+            rang = ligne;
+            premiere = cle;
+        }
+    }
+    return premiere;
+}

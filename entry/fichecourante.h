@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "store/changements.h"
 #include "store/recordset.h"
 
 #include <QString>
@@ -57,6 +58,15 @@ public:
     void premiere();
     // What was typed into the current appointment written.
     void ecrireSaisie();
+
+    // Before an undo or redo: what was typed into the current appointment
+    // written (throws Erreur); true when there was some. A new one being
+    // typed stays as it is.
+    bool ecrireAvantRejeu();
+    // After it: the key of the appointment it wrote that comes first in the
+    // grid, to be made current; -1 when the current one is among those it
+    // wrote, or a new one is being typed.
+    qint64 cleRejouee(const Changements &changements) const;
 
 private:
     SourceDonnees &Data1;

@@ -125,6 +125,16 @@ void FrmXOL::connecterCommandes()
     m_repetition = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
     m_repetition->setObjectName(QStringLiteral("raccourciRepetition"));
     connect(m_repetition, &QShortcut::activated, this, &FrmXOL::repeterRendezVous);
+    m_annulation = std::make_unique<Annulation>(this, [this] { return m_fiche.ecrireAvantRejeu(); });
+    m_annulation->setCarnet(m_carnet);
+    connect(m_annulation.get(), &Annulation::rejoue, this, &FrmXOL::montrerRejeu);
+}
+
+void FrmXOL::montrerRejeu(const Changements &changements)
+{
+    const qint64 cle = m_fiche.cleRejouee(changements);
+    if (cle >= 0)
+        montrerRendezVous(cle);
 }
 
 void FrmXOL::repeterRendezVous()

@@ -6,6 +6,7 @@
 #include "purge/cadrespurge.h"
 #include "repetition/questionserie.h"
 #include "store/sourcedonnees.h"
+#include "widgets/annulation.h"
 
 #include <QString>
 #include <QTimer>
@@ -76,6 +77,8 @@ private:
 
     // Ctrl+R.
     void repeterRendezVous();
+    // Ctrl+Z, Ctrl+Y played: the appointment they wrote shows as the current one.
+    void montrerRejeu(const Changements &changements);
 
     // Timers.
     void afficherLegende();
@@ -141,4 +144,7 @@ private:
     // A new appointment is being typed ("Enregistrer fiche" offered, not "Nouvelle fiche").
     bool m_enSaisie = false;
     QShortcut *m_repetition = nullptr;
+    // Ctrl+Z, Ctrl+Y: the book's undo and redo (the window has no context menu
+    // of its own). It goes first, writing nothing as it goes.
+    std::unique_ptr<Annulation> m_annulation;
 };

@@ -41,6 +41,7 @@ void SeptJours::ouvrir(const Carnet &carnet, const OptionsGrille &options)
         m_sources[k].setSerie(&m_question, &m_ecrivainSerie);
         configurerGrille(m_grilles[k], &m_sources[k], options);
     }
+    m_annulation.setCarnet(carnet);
 }
 
 void SeptJours::menuDuJour(int k, const QPoint &ou)
@@ -59,6 +60,7 @@ void SeptJours::menuDuJour(int k, const QPoint &ou)
     QAction *compte = menu.addAction(QStringLiteral("Compte de synchronisation…"));
     compte->setObjectName(QStringLiteral("actionCompte"));
     connect(compte, &QAction::triggered, this, &SeptJours::compteDemande);
+    m_annulation.ajouterAuMenu(menu);
     menu.exec(m_grilles[k]->viewport()->mapToGlobal(ou));
 }
 
@@ -84,6 +86,15 @@ void SeptJours::focusDeplace(QWidget *avant, QWidget *apres)
     for (int k = 0; k < 7; ++k)
         if (dans(m_grilles[k], avant) && !dans(m_grilles[k], apres))
             ecrireModifications(std::span(&m_sources[k], 1));
+}
+
+bool SeptJours::ecrireSaisie()
+{
+    bool enAttente = false;
+    for (SourceDonnees &source : m_sources)
+        enAttente = enAttente || (source.estOuverte() && source.Recordset().aDesModifications());
+    ecrireModifications(m_sources);
+    return enAttente;
 }
 
 bool SeptJours::eventFilter(QObject *objet, QEvent *evenement)

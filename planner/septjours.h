@@ -4,6 +4,7 @@
 #include "serie/ecrivainserie.h"
 #include "repetition/questionserie.h"
 #include "store/sourcedonnees.h"
+#include "widgets/annulation.h"
 
 #include <QObject>
 #include <array>
@@ -59,12 +60,15 @@ signals:
 
 private:
     // The context menu of a day's row: "Répétition…", the dialog on that
-    // appointment, whose choice makes it a series.
+    // appointment, whose choice makes it a series; the book's account; the
+    // book's undo and redo.
     void menuDuJour(int k, const QPoint &ou);
     void repeter(int k, int ligne);
     // The focus went from one control of the window to another: a day left
     // writes what was typed into it, while its week is still the one shown.
     void focusDeplace(QWidget *avant, QWidget *apres);
+    // What was typed into the days written before an undo or redo; true when there was some.
+    bool ecrireSaisie();
 
     QWidget *m_fenetre;
     std::array<QLabel *, 7> m_titres;
@@ -73,4 +77,6 @@ private:
     QuestionSerie m_question{QStringLiteral("REMARQUE")};
     EcrivainSerie m_ecrivainSerie;
     std::array<SourceDonnees, 7> m_sources;
+    // Ctrl+Z, Ctrl+Y and the menu's entries; it goes first, writing nothing as it goes.
+    Annulation m_annulation{m_fenetre, [this] { return ecrireSaisie(); }};
 };

@@ -52,6 +52,7 @@ FrmRecherche::FrmRecherche(const Carnet &carnet, QWidget *parent)
     configurerFenetre();
     connecterCommandes();
     ouvrirCarnet();
+    m_annulation.setCarnet(m_carnet);
 }
 
 FrmRecherche::~FrmRecherche() = default;

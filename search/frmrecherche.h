@@ -4,6 +4,7 @@
 #include "store/carnet.h"
 #include "store/recherche.h"
 #include "store/suividirect.h"
+#include "widgets/annulation.h"
 
 #include <QDate>
 #include <QTimer>
@@ -71,4 +72,8 @@ private:
     // the next keystroke comes first.
     QTimer m_comptage;
     std::optional<SuiviDirect::Retenue> m_retenue;  // while shown
+    // Ctrl+Z, Ctrl+Y: the book's undo and redo, the window having nothing
+    // typed into the book (nor a context menu) of its own; the field keeps
+    // Qt's undo of its text.
+    Annulation m_annulation{this, [] { return false; }};
 };

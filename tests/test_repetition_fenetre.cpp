@@ -383,10 +383,10 @@ void TestRepetitionFenetre::menuDuJourDansLeSemainier()
         auto *menu = samedi->findChild<QMenu *>(QStringLiteral("menuJour"));
         if (menu && menu->isVisible() && !menuVu) {
             menuVu = true;
-            // The row's repetition, then the book's account.
-            QCOMPARE(menu->actions().size(), 3);
+            // The row's repetition, then the book's account, then its undo and redo.
+            QCOMPARE(menu->actions().size(), 6);
             QCOMPARE(menu->actions().first()->text(), QStringLiteral("Répétition…"));
-            QCOMPARE(menu->actions().last()->text(), QStringLiteral("Compte de synchronisation…"));
+            QCOMPARE(menu->actions().at(2)->text(), QStringLiteral("Compte de synchronisation…"));
             // Chosen from another turn of the loop: the dialog it opens runs
             // its own, where this timer must fire again.
             QTimer::singleShot(0, menu, [menu] {

@@ -647,7 +647,7 @@ void TestSynchro::dialogueDuCompteDepuisLeMenuDuJour()
     QVERIFY(QTest::qWaitForWindowActive(semainier));
     QCOMPARE(semainier->toolTip(), QString());
 
-    // A right click in an empty day: the menu holds the account alone.
+    // A right click in an empty day: the menu holds the account and the book's undo.
     QTableView *lundi = semainier->grille(1);
     bool menuVu = false;
     QTimer attente;
@@ -657,7 +657,7 @@ void TestSynchro::dialogueDuCompteDepuisLeMenuDuJour()
         if (!menu || !menu->isVisible() || menuVu)
             return;
         menuVu = true;
-        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions().size(), 4);  // with the book's undo and redo, greyed
         QCOMPARE(menu->actions().first()->text(), QStringLiteral("Compte de synchronisation…"));
         QTimer::singleShot(0, menu, [menu] {
             QTest::keyClick(menu, Qt::Key_Down);

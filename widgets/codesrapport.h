@@ -22,6 +22,7 @@ inline const QString E37 = QStringLiteral("E37  ");  // "<<"
 inline const QString E38 = QStringLiteral("E38  ");  // "Aujourd'hui"
 inline const QString E39 = QStringLiteral("E39  ");  // the planner's week printed (Ctrl+P)
 inline const QString E40 = QStringLiteral("E40  ");  // an appointment made to repeat (Ctrl+R)
+inline const QString E41 = QStringLiteral("E41  ");  // a change undone or redone (Ctrl+Z, Ctrl+Y)
 inline const QString PurgeAvant = QStringLiteral("E5 ");   // purge before a date
 inline const QString PurgeEntre = QStringLiteral("E6 ");   // purge between two dates
 } // namespace CodesRapport
