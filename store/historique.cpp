@@ -154,14 +154,23 @@ void Historique::finir()
 {
     sqlite3 *base = m_connexion.brut();
     executerTexte(base, "DELETE FROM \"Journal actif\"");
+    // A step is kept when a row of it is not, at its end, as it was at its
+    // start (a write of the same values changes nothing to undo).
     bool ecrit = false;
     for (const Journal &j : std::as_const(m_tables->journaux)) {
-        Instruction compte(base, "SELECT 1 FROM " + j.nom + " WHERE Etape = ?1 LIMIT 1");
-        compte.lier(1, m_numero);
-        ecrit = ecrit || compte.etape();
+        const QByteArray cles = j.liste("", j.cles);
+        Instruction change(base, "SELECT 1 FROM (SELECT min(CASE WHEN Sens = 0 THEN N END) AS a, "
+                                 "max(CASE WHEN Sens = 1 THEN N END) AS p FROM " + j.nom + " WHERE Etape = ?1 GROUP BY "
+                                 + cles + ") g JOIN " + j.nom + " ja ON ja.N = g.a JOIN " + j.nom
+                                 + " jp ON jp.N = g.p WHERE NOT (ja.Existe IS jp.Existe AND "
+                                 + j.egalites("ja.", "jp.", j.colonnes) + ") LIMIT 1");
+        change.lier(1, m_numero);
+        ecrit = ecrit || change.etape();
     }
-    if (!ecrit)
+    if (!ecrit) {
+        effacer(m_numero);
         return;
+    }
     for (const Pas &p : std::as_const(m_defaites))
         effacer(p.numero);
     m_defaites.clear();

@@ -162,6 +162,8 @@ void TestHistorique::pasSansEcritureNiEcritureAnnulee()
     CarnetTest carnet({{"2027-01-12", "10:00:00", "Dentiste"}});
     auto connexion = Connexion::ouvrir(carnet.chemin());
     ecrireEnUnPas(*connexion, "UPDATE RendezVous SET \"Libellé\" = 'Dentiste' WHERE 0");
+    // Written with the values it had: nothing to undo either.
+    ecrireEnUnPas(*connexion, "UPDATE RendezVous SET \"Libellé\" = 'Dentiste'");
     {
         Historique::Etape etape(*connexion);
         Connexion::Transaction transaction(*connexion);
