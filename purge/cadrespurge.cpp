@@ -4,10 +4,12 @@
 
 #include "widgets/messages.h"
 #include "archives/archivepurge.h"
+#include "archives/archivespurges.h"
 #include "purge/interfaceliste.h"
 #include "purge/purges.h"
 #include "purge/selecteur.h"
 #include "store/erreur.h"
+#include "store/historique.h"
 #include "store/horloge.h"
 #include "store/sourcedonnees.h"
 #include "widgets/codesrapport.h"
@@ -213,6 +215,8 @@ void CadresPurge::cmdAnterieur_Click()
                                  QStringLiteral("Supprimer les rendez-vous antérieurs au ") + affichee);
             AvancementPurge avancement;
             const ResultatPurge r = purgerAvant(m_donnees->Recordset(), limite.numero(), &archive, avancement.suivi());
+            if (r.supprimes > 0)
+                noterPurge(QStringLiteral("purge des rendez-vous antérieurs au ") + affichee, r.archive);
             QString texte;
             if (r.fin == ResultatPurge::SeuleDonnee)
                 texte = QStringLiteral("Pas de suppression si une seule donnée restante.");
@@ -262,6 +266,8 @@ void CadresPurge::cmdCompris_Click()
             AvancementPurge avancement;
             const ResultatPurge r = purgerEntre(m_donnees->Recordset(), premier.numero(), second.numero(), &archive,
                                                 avancement.suivi());
+            if (r.supprimes > 0)
+                noterPurge(QStringLiteral("purge des rendez-vous compris entre le %1 et le %2").arg(d1, d2), r.archive);
             const QString entre = QStringLiteral(" rendez-vous compris entre le ") + d1 + QStringLiteral(" et le ") + d2;
             QString texte;
             if (r.fin == ResultatPurge::SeuleDonnee)
@@ -282,4 +288,26 @@ void CadresPurge::cmdCompris_Click()
                            QStringLiteral("ERREUR."));
     }
     emit purgeTerminee(Purge::Comprise);
+}
+
+void CadresPurge::noterPurge(const QString &nom, const QString &archive)
+{
+    if (archive.isEmpty())
+        return;
+    // The history lives with the connection: a raw reference, no cycle.
+    Connexion *connexion = &m_donnees->Recordset().connexion();
+    Historique::de(*connexion).ajouterExterne(nom, [connexion, archive] {
+        // Said while it works, as the restore says it; then what it did.
+        QProgressDialog avancement(QStringLiteral("Restauration de l'archive de la purge…"), QString(), 0, 0);
+        avancement.setWindowTitle(QStringLiteral("INFORMATION"));
+        avancement.setMinimumDuration(0);
+        QStringList dit;
+        ArchivesPurges::annulerPurge(*connexion, archive, [&avancement, &dit](const QString &texte) {
+            dit << texte;
+            avancement.setLabelText(texte);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+        avancement.close();
+        Messages::afficher(dit.join(SautLigne), QStringLiteral("INFORMATION"));
+    });
 }

@@ -58,6 +58,8 @@ private:
     void SubControleDate();
     void cmdAnterieur_Click();
     void cmdCompris_Click();
+    // A purge done is a step of the book's history: undone, its archive goes back.
+    void noterPurge(const QString &nom, const QString &archive);
 
     const std::unique_ptr<Ui::CadresPurge> ui;
     SourceDonnees *m_donnees = nullptr;

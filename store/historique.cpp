@@ -245,10 +245,31 @@ QString Historique::nommer(qint64 numero) const
                           : QStringLiteral("%1 de « %2 »").arg(quoi, titre);
 }
 
+void Historique::ajouterExterne(const QString &nom, std::function<void()> annuler)
+{
+    for (const Pas &p : std::as_const(m_defaites))
+        effacer(p.numero);
+    m_defaites.clear();
+    m_faites.append({++m_numero, nom, std::move(annuler)});
+    while (m_faites.size() > EtapesMaximum)
+        effacer(m_faites.takeFirst().numero);
+    emit change();
+}
+
 void Historique::annuler()
 {
     if (m_faites.isEmpty())
         return;
+    if (m_faites.last().externe) {
+        // Put back as it undoes itself; what was undone since cannot be redone over it.
+        m_faites.last().externe();
+        m_faites.removeLast();
+        for (const Pas &p : std::as_const(m_defaites))
+            effacer(p.numero);
+        m_defaites.clear();
+        emit change();
+        return;
+    }
     rejouer(m_faites.last(), true);
     m_defaites.append(m_faites.takeLast());
     emit change();

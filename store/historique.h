@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class Connexion;
@@ -69,6 +70,11 @@ public:
     // Every step forgotten (the file was replaced by another).
     void oublier();
 
+    // A change the history cannot note row by row (a purge, which keeps what
+    // it deletes in an archive): its undo is handed in, run when the step is
+    // undone (it throws Erreur to refuse); it is not redone.
+    void ajouterExterne(const QString &nom, std::function<void()> annuler);
+
 signals:
     // A step added, undone, redone or forgotten: the menus say it again.
     void change();
@@ -78,6 +84,7 @@ private:
     struct Pas {
         qint64 numero = 0;
         QString nom;
+        std::function<void()> externe;  // a change of its own undo, noted by no row
     };
     struct Tables;
     void installer();

@@ -61,6 +61,7 @@ private slots:
     void purgeAvant_data();
     void purgeAvant();
     void purgeAvantNonNeSupprimeRien();
+    void purgeAnnuleeParSonArchive();
     void purgeAvantFenetreOccupeePendantLaQuestionEtLaSuppression_data();
     void purgeAvantFenetreOccupeePendantLaQuestionEtLaSuppression();
     void purgeEntreNonCacheLaGrille300ms();
@@ -360,6 +361,36 @@ void TestPurgeFenetre::purgeAvant()
     QVERIFY(bouton("cmdAnterieur")->isEnabled());  // ready for another run
     QTRY_COMPARE(m_fenetre->findChild<QTableView *>("DBGrid1")->model()->rowCount(), restants);
     QTRY_COMPARE(m_fenetre->donnees()->Recordset().AbsolutePosition(), 0);
+}
+
+// A purge is a step of the book's history: Ctrl+Z in the entry window puts
+// its archive back, saying so, every row with its fields; it is not redone.
+void TestPurgeFenetre::purgeAnnuleeParSonArchive()
+{
+    ouvrir({"1999-01-01", "1999-02-01", "1999-03-01", "2001-01-01"});
+    const QStringList avant = m_carnet->rangees();
+    selecteur(1, "01", "Janvier", "00");
+    bouton("cmdAnterieur")->setEnabled(true);
+    QTest::mouseClick(bouton("cmdAnterieur"), Qt::LeftButton);
+    QCOMPARE(m_carnet->nombre(), 1);
+    m_boites->vider();
+    QTest::keyClick(m_fenetre->findChild<QTableView *>("DBGrid1"), Qt::Key_Z, Qt::ControlModifier);
+    QTRY_COMPARE(m_carnet->nombre(), 4);
+    // Same rows, keys apart: the archive gives them back as new rows.
+    const auto sansCle = [](QStringList rangees) {
+        for (QString &r : rangees)
+            r = r.section(QLatin1Char('|'), 1);
+        rangees.sort();
+        return rangees;
+    };
+    QCOMPARE(sansCle(m_carnet->rangees()), sansCle(avant));
+    QCOMPARE(m_boites->demandes.size(), 1);
+    QVERIFY2(m_boites->demandes[0].texte.contains(QStringLiteral("Restauration de")), qPrintable(m_boites->textes().join('\n')));
+    QVERIFY2(m_boites->demandes[0].texte.contains(QStringLiteral("3 rendez-vous remis dans le carnet")),
+             qPrintable(m_boites->textes().join('\n')));
+    m_boites->vider();
+    QTest::keyClick(m_fenetre->findChild<QTableView *>("DBGrid1"), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(m_carnet->nombre(), 4);
 }
 
 void TestPurgeFenetre::purgeAvantNonNeSupprimeRien()
