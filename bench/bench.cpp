@@ -13,6 +13,7 @@
 #include "store/connexion.h"
 #include "store/creation.h"
 #include "store/datetexte.h"
+#include "store/historique.h"
 #include "store/horloge.h"
 #include "tests/horlogetest.h"
 #include "store/recordset.h"
@@ -201,6 +202,44 @@ QJsonObject mesurer(int taille, const QString &chemin)
         std::sort(repeints.begin(), repeints.end());
         r["saisie_vers_semainier_ms"] = versVolet[versVolet.size() / 2];
         r["saisie_vers_semainier_repeint_ms"] = repeints[repeints.size() / 2];
+
+        // Ctrl+Z of an edit and of a deletion of the entry window, written and
+        // shown: from the undo to the windows holding the row as it was. The
+        // deletion's archive goes to a folder of the bench's own.
+        {
+            QTemporaryDir archives;
+            const QByteArray donneesAvant = qgetenv("XDG_DATA_HOME");
+            qputenv("XDG_DATA_HOME", archives.path().toUtf8());
+            Historique &historique = Historique::de(saisie->donnees()->Recordset().connexion());
+            std::vector<double> modification, suppression;
+            for (int i = 0; i < 7; ++i) {
+                auto &rs = saisie->donnees()->Recordset();
+                rs.MoveFirst();
+                rs.modifier(ColLieu, QStringLiteral("Salle %1").arg(i));
+                rs.Update();
+                QCoreApplication::processEvents();
+                QElapsedTimer t;
+                t.start();
+                historique.annuler();
+                QCoreApplication::processEvents();
+                modification.push_back(t.nsecsElapsed() / 1e6);
+                rs.MoveFirst();
+                rs.Delete();
+                QCoreApplication::processEvents();
+                t.restart();
+                historique.annuler();
+                QCoreApplication::processEvents();
+                suppression.push_back(t.nsecsElapsed() / 1e6);
+            }
+            std::sort(modification.begin(), modification.end());
+            std::sort(suppression.begin(), suppression.end());
+            r["annulation_modification_ms"] = modification[modification.size() / 2];
+            r["annulation_suppression_ms"] = suppression[suppression.size() / 2];
+            if (donneesAvant.isNull())
+                qunsetenv("XDG_DATA_HOME");
+            else
+                qputenv("XDG_DATA_HOME", donneesAvant);
+        }
         fenetres.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
