@@ -85,7 +85,7 @@ int LectureEnCours::dureeDe(icalcomponent *ev, const icaltimetype &debut, icalti
     return debut.is_date ? 1440 : 0;
 }
 
-QByteArray LectureEnCours::origineDe(icalcomponent *ev) const
+QByteArray LectureEnCours::origineDe(icalcomponent *ev)
 {
     // A day-long event too: the book keeps it at midnight, its file as a day.
     icalproperty *debut = icalcomponent_get_first_property(ev, ICAL_DTSTART_PROPERTY);
@@ -103,6 +103,14 @@ QByteArray LectureEnCours::origineDe(icalcomponent *ev) const
             nommees << nom;
             zones += m_textesZones.value(nom);
         }
+    }
+    if (garder && m_texteTropLong) {
+        const char *titre = icalcomponent_get_summary(ev);
+        remarques << QStringLiteral("Événement de la ligne %1 (« %2 ») : plus de %3 Mo, seuls ses champs sont gardés.")
+                         .arg(m_debutComposant)
+                         .arg(extrait(titre ? QByteArray(titre) : QByteArray()))
+                         .arg(LectureIcal::TexteGardeMaximum / (1024 * 1024));
+        return {};
     }
     return garder ? zones + m_texte : QByteArray();
 }

@@ -95,7 +95,7 @@ private:
     // Its length in minutes, from DTEND or DURATION.
     int dureeDe(icalcomponent *ev, const icaltimetype &debut, icaltimezone *zone);
     // What is kept of it (RendezVousIcal::origine), read from the lines given.
-    QByteArray origineDe(icalcomponent *ev) const;
+    QByteArray origineDe(icalcomponent *ev);
     Erreur erreurEvenement(icalcomponent *ev, const QString &texte) const;
 
     QDate m_fin;
@@ -108,6 +108,7 @@ private:
     bool m_calendrierVu = false;
     int m_debutComposant = 0;
     QByteArray m_texte;  // the lines of the component being read, as the file wrote them
+    bool m_texteTropLong = false;  // past LectureIcal::TexteGardeMaximum: no more is kept
     bool m_etrangere = false;  // it has a property Xol does not read
     QHash<QByteArray, QByteArray> m_textesZones;  // each VTIMEZONE's lines, by TZID
     QHash<QByteArray, std::shared_ptr<icaltimezone>> m_zones;

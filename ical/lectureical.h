@@ -94,6 +94,9 @@ public:
     // A time zone whose changes of time come more often than this up to
     // FinZones is refused: libical would list every one of them.
     static constexpr int ChangementsMaximum = 2000;
+    // The most of one event's text the book keeps (RendezVousIcal::origine):
+    // an event past it (an attachment written inline) keeps only its fields.
+    static constexpr qsizetype TexteGardeMaximum = 4 * 1024 * 1024;
     static constexpr int FinZones = 2040;
     // The Erreur number of a file that is not readable iCalendar.
     static constexpr int FichierIcal = CodeErreur::FichierIcal;

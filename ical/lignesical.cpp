@@ -106,13 +106,20 @@ void LectureEnCours::ligne(QByteArray &ligne, int numero)
             m_ouverts.append(quoi);
             m_debutComposant = numero;
             m_texte = ligne + "\r\n";
+            m_texteTropLong = false;
             m_etrangere = false;
             donner(ligne);
         }
         return;
     }
-    m_texte += ligne;
-    m_texte += "\r\n";
+    if (!m_texteTropLong && m_texte.size() + ligne.size() + 2 > LectureIcal::TexteGardeMaximum) {
+        m_texteTropLong = true;
+        m_texte.clear();
+    }
+    if (!m_texteTropLong) {
+        m_texte += ligne;
+        m_texte += "\r\n";
+    }
     // A property of an event that Xol does not read (an attendee, another
     // program's own): kept in the event's text alone, never parsed.
     if (!debut && !fin && m_ouverts.size() == 2 && m_ouverts.last() == "VEVENT" && !luParXol(nom)) {
@@ -190,7 +197,7 @@ void LectureEnCours::composant(Composant c)
             throw erreurLigne(m_debutComposant, QStringLiteral("VTIMEZONE illisible."));
         c.release();  // the zone owns it now
         m_zones.insert(nom, zone);
-        m_textesZones.insert(nom, m_texte);
+        m_textesZones.insert(nom, m_texteTropLong ? QByteArray() : m_texte);
         break;
     }
     case ICAL_VEVENT_COMPONENT:

@@ -224,6 +224,7 @@ private slots:
     void exportEntreDeuxDates();
     void exportFormeDesEvenements();
     void exportSansHeureNiDate();
+    void evenementTropLongGardeSesChamps();
     void exportTexteValide_data();
     void exportTexteValide();
     void fichiersDAutresProgrammes_data();
@@ -486,6 +487,30 @@ void TestIcal::exportSansHeureNiDate()
     QCOMPARE(r.sortie.count(QStringLiteral("BEGIN:VEVENT")), 1);
     QVERIFY2(r.sortie.contains(QStringLiteral("DTSTART;VALUE=DATE:20261214\r\n")), qPrintable(r.sortie));
     QVERIFY2(r.erreurs.contains(QStringLiteral("1 rendez-vous sans date")), qPrintable(r.erreurs));
+}
+
+// An event past what the book keeps of its text (an attachment written
+// inline) is imported with its fields, its text not kept, and said so.
+void TestIcal::evenementTropLongGardeSesChamps()
+{
+    CarnetTest carnet;
+    const QString fichier = carnet.dossier() + QStringLiteral("/piece.ics");
+    QFile f(fichier);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Autre//FR\r\nBEGIN:VEVENT\r\nUID:piece-1\r\n"
+            "DTSTAMP:20261201T000000Z\r\nDTSTART:20261214T100000\r\nSUMMARY:Avec pièce jointe\r\n"
+            "ATTACH;ENCODING=BASE64;VALUE=BINARY:");
+    const QByteArray bloc(74, 'A');
+    for (int i = 0; i < 5 * 1024 * 1024 / 74; ++i)
+        f.write(bloc + "\r\n ");
+    f.write("A\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    f.close();
+    const Resultat r = xolIcal({"importer", fichier}, carnet.dossier());
+    QVERIFY2(r.code == 0, qPrintable(r.erreurs));
+    QVERIFY2(r.sortie.contains(QStringLiteral("seuls ses champs sont gardés")), qPrintable(r.sortie));
+    QCOMPARE(requete(carnet.chemin(), QStringLiteral("SELECT \"Libellé\" FROM RendezVous")),
+             QStringList{QStringLiteral("Avec pièce jointe")});
+    QCOMPARE(requete(carnet.chemin(), QStringLiteral("SELECT count(*) FROM \"Événements d'origine\"")), QStringList{"0"});
 }
 
 void TestIcal::exportTexteValide_data()
