@@ -60,6 +60,8 @@ public:
 private:
     // The lines and components (lignesical.cpp).
     icalcomponent *donner(QByteArray &ligne);
+    // A line of the component being read added to its text, within the bound.
+    void garderLigne(const QByteArray &ligne);
     // An EXDATE or RDATE line of several values given one value a line.
     bool donnerUneParUne(const QByteArray &ligne, const QByteArray &nom, qsizetype valeur);
     void composant(Composant c);

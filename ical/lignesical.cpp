@@ -112,14 +112,7 @@ void LectureEnCours::ligne(QByteArray &ligne, int numero)
         }
         return;
     }
-    if (!m_texteTropLong && m_texte.size() + ligne.size() + 2 > LectureIcal::TexteGardeMaximum) {
-        m_texteTropLong = true;
-        m_texte.clear();
-    }
-    if (!m_texteTropLong) {
-        m_texte += ligne;
-        m_texte += "\r\n";
-    }
+    garderLigne(ligne);
     // A property of an event that Xol does not read (an attendee, another
     // program's own): kept in the event's text alone, never parsed.
     if (!debut && !fin && m_ouverts.size() == 2 && m_ouverts.last() == "VEVENT" && !luParXol(nom)) {
@@ -137,6 +130,18 @@ void LectureEnCours::ligne(QByteArray &ligne, int numero)
         if (!fait)
             throw erreurLigne(numero, QStringLiteral("composant %1 illisible.").arg(QString::fromUtf8(quoi)));
         composant(Composant(fait));
+    }
+}
+
+void LectureEnCours::garderLigne(const QByteArray &ligne)
+{
+    if (!m_texteTropLong && m_texte.size() + ligne.size() + 2 > LectureIcal::TexteGardeMaximum) {
+        m_texteTropLong = true;
+        m_texte.clear();
+    }
+    if (!m_texteTropLong) {
+        m_texte += ligne;
+        m_texte += "\r\n";
     }
 }
 
